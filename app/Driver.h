@@ -1,0 +1,7 @@
+#pragma once
+#include <string>
+
+// The command line: usage, --help, --version, or one full run on a parameter file.
+int RunProgram(int argc, char** argv);
+// One run on the parameter file; returns the exit status of a run that ends normally.
+int RunPipeline(const std::string& strParameterFilePath);

@@ -1,0 +1,46 @@
+#pragma once
+// Console and run-log reporting, and the one way the process ends early.
+//
+// Every reported condition goes first to the console (standard output, flushed at each line end),
+// then to the run log. Errors carry "Error:\t", warnings "Warning:\t".
+#include <fstream>
+#include <string>
+#include <string_view>
+
+// The run log, open from start-up until the driver (or a fatal condition) closes it.
+extern std::ofstream g_ofsLog;
+
+bool OpenLogFile(const std::string& strPath);
+// Tests may send the log to a stream of their own; nullptr returns to g_ofsLog.
+void AttachLogStream(std::ostream* pStream);
+// Appends the message to the log unchanged. Ends the process with status -4 when no log is open.
+void WriteLog(const std::string& strMessage);
+void CloseLogFile();
+bool IsLogOpen();
+
+// Writes text to standard output and flushes it when it holds a line end.
+void WriteConsole(std::string_view strText);
+// Writes text to standard error (sub-step timings and other notes the run's console text does not hold).
+void WriteDiagnostic(std::string_view strText);
+
+// One reported condition: the console text, then the log text.
+void Report(const std::string& strConsole, const std::string& strLog);
+// The same text to both.
+void Report(const std::string& strText);
+
+// A fatal condition: console text, log text (when a log is open), log closed, process ended.
+[[noreturn]] void Fatal(const std::string& strConsole, const std::string& strLog, int iStatus);
+[[noreturn]] void Fatal(const std::string& strText, int iStatus);
+// A fatal condition that the log does not see (before the log exists).
+[[noreturn]] void FatalConsoleOnly(const std::string& strConsole, int iStatus);
+
+// Every early end of the process passes here. Normally it calls std::exit; tests and fuzz targets
+// switch it to throwing CProcessEnd so that they can check the status and go on.
+struct CProcessEnd {
+    int m_iStatus;
+};
+[[noreturn]] void EndProcess(int iStatus);
+void SetEndProcessThrows(bool bThrow);
+
+// Out of memory anywhere: the run's own message, status -1.
+[[noreturn]] void FatalOutOfMemory();

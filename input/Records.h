@@ -1,0 +1,63 @@
+#pragma once
+// The two records that carry the data of a run: one protein of the identification run with its
+// sequence and the cleavage observations of its peptides, and one peptide (identified, digested or
+// chosen for the detectability training set).
+#include <map>
+#include <string>
+#include <vector>
+
+class CProtein;
+
+class CPeptide {
+public:
+    std::string m_strPeptideID;
+    std::string m_strSequence;
+    std::string m_strProteinName;
+    int m_iProteinIndex = 0;
+    std::vector<std::string> m_vProteinNames;
+    double m_dCleavagePro = 0.0;
+    bool m_bLocated = false;
+    int m_iSpectralCount = 0;
+    bool m_bIdentified = false;
+    bool m_bSelectedAsLow = false;
+    char m_cPreResidue = ' ';
+    char m_cNextResidue = ' ';
+    int m_iMCSiteNum = 0;
+    double m_dLeftSitePro = 0.0;
+    double m_dRightSitePro = 0.0;
+    // Inner K/R: position inside the peptide -> predicted cleavage probability.
+    std::map<int, double> m_mapInnerSitePro;
+
+    void Clear() { *this = CPeptide(); }
+
+    // Counts the missed sites (K or R anywhere but the last residue) and seeds m_mapInnerSitePro.
+    void CountInnerSites();
+    // Finds the peptide in its protein and records its cut and missed sites there.
+    bool LocateInProtein(CProtein& protein);
+};
+
+class CProtein {
+public:
+    std::string m_strHeader;
+    std::string m_strProteinName;
+    std::string m_strSequence;
+    std::vector<int> m_vMissedCount;
+    std::vector<int> m_vLeftObs;
+    std::vector<int> m_vRightObs;
+    std::map<int, std::vector<std::string>> m_mapMissedPeptides;
+    std::map<int, std::vector<int>> m_mapMissedSiteIndex;
+    std::map<int, std::vector<std::string>> m_mapLeftPeptides;
+    std::map<int, std::vector<std::string>> m_mapRightPeptides;
+    int m_iUniquePepNum = 0;
+    int m_iSharedPepNum = 0;
+    std::map<std::string, int> m_mapPeptideSC;
+    int m_iSpectralCount = 0;
+    double m_dSequenceCoverage = 0.0;
+    std::vector<std::string> m_vPeptideSeqs;
+    bool m_bSelected = false;
+
+    void Clear() { *this = CProtein(); }
+
+    // The peptide with up to 15 residues of this protein on each side, or "NULL" when not found.
+    std::string GetPeptideContext(const std::string& strPeptide) const;
+};

@@ -1,0 +1,129 @@
+#include "tests/TestSupport.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <vector>
+
+extern char** environ;
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+CTempDir::CTempDir()
+{
+    static std::atomic<int> s_iCounter{0};
+    const char* pBase = std::getenv("ORVAN_TEST_TMP");
+    fs::path base = pBase != nullptr ? fs::path(pBase) : fs::temp_directory_path() / "orvan-tests";
+    fs::create_directories(base);
+    m_path = base / ("t" + std::to_string(::getpid()) + "-" + std::to_string(s_iCounter++));
+    fs::remove_all(m_path);
+    fs::create_directories(m_path);
+}
+
+CTempDir::~CTempDir()
+{
+    std::error_code ec;
+    fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(m_path, ec);
+}
+
+std::string ReadFile(const std::string& strPath)
+{
+    std::ifstream ifs(strPath, std::ios::binary);
+    std::ostringstream oss;
+    oss << ifs.rdbuf();
+    return oss.str();
+}
+
+void WriteFile(const std::string& strPath, const std::string& strText)
+{
+    std::ofstream ofs(strPath, std::ios::binary | std::ios::trunc);
+    ofs << strText;
+}
+
+CCapture::CCapture()
+{
+    m_pOldCout = std::cout.rdbuf(m_ossConsole.rdbuf());
+    AttachLogStream(&m_ossLog);
+    SetEndProcessThrows(true);
+}
+
+CCapture::~CCapture()
+{
+    std::cout.rdbuf(m_pOldCout);
+    AttachLogStream(nullptr);
+    SetEndProcessThrows(false);
+}
+
+int StatusOf(const std::function<void()>& fn)
+{
+    const bool bOld = true;
+    SetEndProcessThrows(bOld);
+    try {
+        fn();
+    } catch (const CProcessEnd& end) {
+        return end.m_iStatus;
+    }
+    return kNoEnd;
+}
+
+
+CRunResult RunCommand(const std::string& strProgram, const std::vector<std::string>& vArgs,
+                      const std::string& strWorkingDirectory)
+{
+    CTempDir captureDir;
+    const std::string strOut = captureDir.File("stdout");
+    const std::string strErr = captureDir.File("stderr");
+    CRunResult result;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(strWorkingDirectory.c_str()) != 0) {
+            ::_exit(127);
+        }
+        const int iOut = ::open(strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int iErr = ::open(strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(iOut, 1);
+        ::dup2(iErr, 2);
+        std::vector<char*> vArgv;
+        vArgv.push_back(const_cast<char*>(strProgram.c_str()));
+        for (const std::string& strArg : vArgs) {
+            vArgv.push_back(const_cast<char*>(strArg.c_str()));
+        }
+        vArgv.push_back(nullptr);
+        ::execv(strProgram.c_str(), vArgv.data());
+        ::_exit(127);
+    }
+    int iWaitStatus = 0;
+    ::waitpid(pid, &iWaitStatus, 0);
+    if (WIFEXITED(iWaitStatus)) {
+        result.m_iStatus = WEXITSTATUS(iWaitStatus);
+    } else if (WIFSIGNALED(iWaitStatus)) {
+        result.m_iStatus = 1000 + WTERMSIG(iWaitStatus);
+    }
+    result.m_strStdout = ReadFile(strOut);
+    result.m_strStderr = ReadFile(strErr);
+    return result;
+}
+
+CRunResult RunOrvan(const std::vector<std::string>& vArgs, const std::string& strWorkingDirectory)
+{
+    return RunCommand(ORVAN_PROGRAM, vArgs, strWorkingDirectory);
+}
+
+std::string SourcePath(const std::string& strRelative)
+{
+    return std::string(ORVAN_SOURCE_DIR) + "/" + strRelative;
+}
+
+std::string ToolPath(const std::string& strToolName)
+{
+    return std::string(ORVAN_TOOLS_DIR) + "/" + strToolName;
+}
+
+} // namespace testsupport

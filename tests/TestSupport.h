@@ -1,0 +1,64 @@
+#pragma once
+// Helpers shared by the tests: temporary directories, captured console and log, running the built
+// program, and catching the process end of a fatal condition.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "common/Report.h"
+
+namespace testsupport {
+
+// A fresh directory under the build tree (or /tmp), removed when the object goes away.
+class CTempDir {
+public:
+    CTempDir();
+    ~CTempDir();
+    const std::filesystem::path& Path() const { return m_path; }
+    std::string Str() const { return m_path.string(); }
+    std::string File(const std::string& strName) const { return (m_path / strName).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+std::string ReadFile(const std::string& strPath);
+void WriteFile(const std::string& strPath, const std::string& strText);
+
+// Captures standard output and gives the stages a log of their own while it lives; fatal
+// conditions throw CProcessEnd instead of ending the test process.
+class CCapture {
+public:
+    CCapture();
+    ~CCapture();
+    std::string Console() const { return m_ossConsole.str(); }
+    std::string Log() const { return m_ossLog.str(); }
+
+private:
+    std::ostringstream m_ossConsole;
+    std::ostringstream m_ossLog;
+    std::streambuf* m_pOldCout;
+};
+
+// Runs fn and returns the status it ended the process with, or the sentinel 12345 when it returned.
+constexpr int kNoEnd = 12345;
+int StatusOf(const std::function<void()>& fn);
+
+struct CRunResult {
+    int m_iStatus = -1000;   // the exit status as the shell sees it (0..255)
+    std::string m_strStdout;
+    std::string m_strStderr;
+};
+// Runs a program with arguments in a working directory and collects its status and output.
+CRunResult RunCommand(const std::string& strProgram, const std::vector<std::string>& vArgs,
+                      const std::string& strWorkingDirectory);
+// Runs ConstructOrvanSeparateTrainSet.
+CRunResult RunOrvan(const std::vector<std::string>& vArgs, const std::string& strWorkingDirectory);
+
+std::string SourcePath(const std::string& strRelative);
+std::string ToolPath(const std::string& strToolName);
+
+} // namespace testsupport
