@@ -1,0 +1,28 @@
+#pragma once
+// The phases of one run, called by the driver in this order. Each phase owns its console lines and
+// its timing message; the driver owns the record lists and hands them over by reference.
+#include <string>
+#include <vector>
+
+#include "input/Records.h"
+#include "settings/BasicParameters.h"
+
+// Identification input and protein selection, then the identified proteins and peptides.
+void RunInputPhase(CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,
+                   std::vector<CPeptide>& vIdentifiedPeptides);
+
+// The cleavage training set; with a trained model also the digestion, the cleavage test set and
+// the predicted cleavage probabilities. Returns false when the run stops early for want of a model.
+bool RunCleavagePhase(const std::string& strParameterFilePath, CBasicParameters& basicParameters,
+                      std::vector<CProtein>& vProteins, std::vector<CPeptide>& vIdentifiedPeptides,
+                      std::vector<CPeptide>& vDigestedPeptides);
+
+// The detectability training lists, training data and test set.
+void RunDetectabilityPhase(const std::string& strParameterFilePath, CBasicParameters& basicParameters,
+                           std::vector<CProtein>& vProteins, std::vector<CPeptide>& vIdentifiedPeptides,
+                           std::vector<CPeptide>& vDigestedPeptides);
+
+// "label N ending" on the console, "label N.000000 ending" in the log, N the whole seconds since
+// iStartMilliseconds.
+long long NowMilliseconds();
+void ReportPhaseTime(const std::string& strLabel, long long iStartMilliseconds, const std::string& strEnding);
