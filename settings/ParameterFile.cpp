@@ -1,0 +1,83 @@
+#include "settings/ParameterFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+
+#include "common/Report.h"
+#include "common/Text.h"
+
+CParameterMap ReadParameterStream(std::istream& is)
+{
+    CParameterMap mapParameters;
+    std::string strLine;
+    while (ReadTextLine(is, strLine)) {
+        if (strLine.empty()) {
+            continue;
+        }
+        const size_t iOpen = strLine.find('"');
+        const size_t iClose = iOpen == std::string::npos ? std::string::npos : strLine.find('"', iOpen + 1);
+        if (iClose == std::string::npos) {
+            WriteConsole("Error:\tCannot read parameter from " + strLine + "\n");
+            break;
+        }
+        // Blanks before the "=" belong to the key; a line without "=" is all key.
+        const size_t iEquals = strLine.find('=');
+        std::string strKey = strLine.substr(0, iEquals);
+        mapParameters.emplace(std::move(strKey), strLine.substr(iOpen + 1, iClose - iOpen - 1));
+    }
+    return mapParameters;
+}
+
+CParameterMap ReadParameterFile(const std::string& strPath)
+{
+    std::ifstream ifs(strPath, std::ios::binary);
+    if (!ifs.is_open()) {
+        WriteConsole("Error:\tCannot open parameter file: " + strPath + "\n");
+        return {};
+    }
+    return ReadParameterStream(ifs);
+}
+
+bool StringToBool(const std::string& strValue, bool& bValue)
+{
+    std::string strLower = strValue;
+    for (char& c : strLower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    if (strLower == "true") {
+        bValue = true;
+        return true;
+    }
+    if (strLower == "false") {
+        bValue = false;
+        return true;
+    }
+    return false;
+}
+
+int StringToInt(const std::string& strValue)
+{
+    errno = 0;
+    const long long iValue = std::strtoll(strValue.c_str(), nullptr, 10);
+    if (iValue > INT_MAX) {
+        return INT_MAX;
+    }
+    if (iValue < INT_MIN) {
+        return INT_MIN;
+    }
+    return static_cast<int>(iValue);
+}
+
+bool FindParameter(const CParameterMap& mapParameters, const std::string& strKey, std::string& strValue)
+{
+    const auto it = mapParameters.find(strKey);
+    if (it == mapParameters.end()) {
+        return false;
+    }
+    strValue = it->second;
+    return true;
+}

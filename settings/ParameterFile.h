@@ -1,0 +1,23 @@
+#pragma once
+// The parameter file: one setting per line, key, "=", value in double quotes.
+#include <istream>
+#include <map>
+#include <string>
+
+using CParameterMap = std::map<std::string, std::string>;
+
+// Reads the file into a key-to-value map; the first occurrence of a key wins. A file that cannot be
+// opened gives an empty map (after a console message); a non-empty line without a quoted value
+// stops the reading. Never ends the process.
+CParameterMap ReadParameterFile(const std::string& strPath);
+CParameterMap ReadParameterStream(std::istream& is);
+
+// "true" or "false" in any mix of case; anything else fails and leaves bValue unchanged.
+bool StringToBool(const std::string& strValue, bool& bValue);
+
+// A base-10 integer as strtol reads it: leading white space, a sign, digits up to the first other
+// character; no digits gives 0; values beyond the 32-bit range clamp to its limits.
+int StringToInt(const std::string& strValue);
+
+// Looks a key up: true and the value when present (an empty value is present).
+bool FindParameter(const CParameterMap& mapParameters, const std::string& strKey, std::string& strValue);
