@@ -1,8 +1,33 @@
 #include "app/Driver.h"
 
+#include <chrono>
 #include <cstring>
+#include <new>
 
+#include "app/Phases.h"
+#include "common/Number.h"
 #include "common/Report.h"
+#include "settings/RunSetup.h"
+
+int RunPipeline(const std::string& strParameterFilePath)
+{
+    // The driver owns every record list of the run; the phases change them in place.
+    CBasicParameters basicParameters;
+    std::vector<CProtein> vProteins;
+    std::vector<CPeptide> vIdentifiedPeptides;
+    std::vector<CPeptide> vDigestedPeptides;
+
+    InitializeRun(basicParameters, strParameterFilePath);
+    RunInputPhase(basicParameters, vProteins, vIdentifiedPeptides);
+    if (!RunCleavagePhase(strParameterFilePath, basicParameters, vProteins, vIdentifiedPeptides, vDigestedPeptides)) {
+        // No trained cleavage model: the cleavage training set is the result of this run.
+        CloseLogFile();
+        return -1;
+    }
+    RunDetectabilityPhase(strParameterFilePath, basicParameters, vProteins, vIdentifiedPeptides, vDigestedPeptides);
+    CloseLogFile();
+    return 0;
+}
 
 int RunProgram(int argc, char** argv)
 {
@@ -17,16 +42,27 @@ int RunProgram(int argc, char** argv)
     if (std::strcmp(argv[1], "--help") == 0) {
         WriteConsole("Usage: ConstructOrvanSeparateTrainSet PARAMETER_FILE\n"
                      "\n"
-                     "Builds the training set of a trypsin cleavage model and, when a trained model\n"
-                     "CleavageModel.mat is in the result directory, the training and test sets of a\n"
-                     "peptide detectability model, from one protein identification run.\n");
+                     "Builds the training set of a trypsin cleavage model from one protein identification\n"
+                     "run and, when a trained model CleavageModel.mat is in the result directory, the\n"
+                     "training and test sets of a peptide detectability model. All settings come from\n"
+                     "the parameter file; every output goes to its OrvanResultPath directory.\n");
         return 0;
     }
-    return RunPipeline(argv[1]);
+    try {
+        return RunPipeline(argv[1]);
+    } catch (const std::bad_alloc&) {
+        FatalOutOfMemory();
+    }
 }
 
-int RunPipeline(const std::string& strParameterFilePath)
+long long NowMilliseconds()
 {
-    (void)strParameterFilePath;
-    return 0;
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void ReportPhaseTime(const std::string& strLabel, long long iStartMilliseconds, const std::string& strEnding)
+{
+    const int iSeconds = static_cast<int>(NowMilliseconds() - iStartMilliseconds) / 1000;
+    Report(strLabel + std::to_string(iSeconds) + strEnding, strLabel + DoubleToString(iSeconds) + strEnding);
 }

@@ -58,3 +58,15 @@ std::vector<std::string> SplitString(const std::string& strLine, char cDelimiter
     SplitString(strLine, cDelimiter, vFields);
     return vFields;
 }
+
+#include <filesystem>
+
+bool OpenInputFile(std::ifstream& ifs, const std::string& strPath)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(strPath, ec)) {
+        return false;
+    }
+    ifs.open(strPath, std::ios::binary);
+    return ifs.is_open();
+}

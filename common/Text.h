@@ -15,3 +15,8 @@ bool ReadTextLine(std::istream& is, std::string& strLine);
 // feed is not carried into the last field; an empty line gives no field at all.
 void SplitString(const std::string& strLine, char cDelimiter, std::vector<std::string>& vFields);
 std::vector<std::string> SplitString(const std::string& strLine, char cDelimiter);
+
+#include <fstream>
+// Opens a file for reading in binary mode (line ends are handled by ReadTextLine). A directory
+// counts as a file that cannot be opened.
+bool OpenInputFile(std::ifstream& ifs, const std::string& strPath);

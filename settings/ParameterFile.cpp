@@ -32,8 +32,8 @@ CParameterMap ReadParameterStream(std::istream& is)
 
 CParameterMap ReadParameterFile(const std::string& strPath)
 {
-    std::ifstream ifs(strPath, std::ios::binary);
-    if (!ifs.is_open()) {
+    std::ifstream ifs;
+    if (!OpenInputFile(ifs, strPath)) {
         WriteConsole("Error:\tCannot open parameter file: " + strPath + "\n");
         return {};
     }

@@ -1,0 +1,22 @@
+#include "app/Phases.h"
+
+#include "common/Path.h"
+#include "input/IdentifiedOutput.h"
+#include "input/PeptideTable.h"
+#include "input/ProteinGroups.h"
+#include "selection/ProteinFilter.h"
+#include "selection/TrainingSplit.h"
+
+void RunInputPhase(CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,
+                   std::vector<CPeptide>& vIdentifiedPeptides)
+{
+    const long long iStart = NowMilliseconds();
+    LoadIdentifiedPeptides(basicParameters, vIdentifiedPeptides);
+    LoadProteinGroups(basicParameters, vProteins, vIdentifiedPeptides);
+    DeleteLowAbundanceProteins(basicParameters, vProteins, vIdentifiedPeptides);
+    FilterIdentifiedPeptides(basicParameters, vProteins, vIdentifiedPeptides);
+    SelectTrainProteins(vProteins);
+    WriteIdentifiedProteins(JoinPath(basicParameters.m_strResultPath, "\\IdentifiedProteins.fasta"), vProteins);
+    WriteIdentifiedPeptides(JoinPath(basicParameters.m_strResultPath, "\\IdentifiedPeptides.txt"), vIdentifiedPeptides);
+    ReportPhaseTime("Preprocess the input data using ", iStart, " s\n\n");
+}

@@ -1,0 +1,83 @@
+#include "input/ExperimentalDesign.h"
+
+#include <fstream>
+#include <set>
+#include <vector>
+
+#include "common/Number.h"
+#include "common/Report.h"
+#include "common/Text.h"
+
+void ReadHeaderColumns(const std::string& strHeaderLine, CColumnMap& mapColumns)
+{
+    const size_t iLineFeed = strHeaderLine.find('\n');
+    if (iLineFeed == std::string::npos) {
+        Fatal("Error:\tThe format of proteinGroups.txt  is wrong.\n", 1);
+    }
+    int iColumn = 0;
+    size_t iStart = 0;
+    for (;;) {
+        const size_t iTab = strHeaderLine.find('\t', iStart);
+        if (iTab == std::string::npos || iTab > iLineFeed) {
+            mapColumns.emplace(strHeaderLine.substr(iStart, iLineFeed - iStart), iColumn);
+            break;
+        }
+        mapColumns.emplace(strHeaderLine.substr(iStart, iTab - iStart), iColumn);
+        ++iColumn;
+        iStart = iTab + 1;
+    }
+}
+
+void WarnShortRow(long long iLineNumber, const std::string& strPath, size_t iFieldNum)
+{
+    Report("Warning:\tSkipped line " + std::to_string(iLineNumber) + " of " + strPath + ": it has " +
+           std::to_string(iFieldNum) + " fields, fewer than the columns needed.\n");
+}
+
+void ReadExperimentalDesignStream(CExperimentalDesign& design, std::istream& is, const std::string& strPath)
+{
+    design.m_iExperimentNum = 0;
+    std::string strLine;
+    ReadTextLine(is, strLine);
+    std::vector<std::string> vFields;
+    SplitString(strLine, '\t', vFields);
+    size_t iExperimentColumn = vFields.size();
+    for (size_t i = 0; i < vFields.size(); ++i) {
+        if (vFields[i] == "Experiment") {
+            iExperimentColumn = i;
+            break;
+        }
+    }
+    if (iExperimentColumn == vFields.size()) {
+        Fatal("Cannot find Experiment column in the experimentDesignTempate.txt\n", -1);
+    }
+
+    std::set<std::string> setExperiments;
+    long long iLineNumber = 1;
+    while (ReadTextLine(is, strLine)) {
+        ++iLineNumber;
+        if (strLine.empty()) {
+            continue;
+        }
+        SplitString(strLine, '\t', vFields);
+        if (vFields.size() <= iExperimentColumn) {
+            WarnShortRow(iLineNumber, strPath, vFields.size());
+            continue;
+        }
+        setExperiments.insert(vFields[iExperimentColumn]);
+    }
+    design.m_iExperimentNum = static_cast<int>(setExperiments.size());
+    for (const std::string& strExperiment : setExperiments) {
+        design.m_mapIntensityColumns.emplace(strExperiment, "Intensity " + strExperiment);
+    }
+}
+
+void ReadExperimentalDesign(CExperimentalDesign& design, const std::string& strPath)
+{
+    design.m_iExperimentNum = 0;
+    std::ifstream ifs;
+    if (!OpenInputFile(ifs, strPath)) {
+        Fatal("Cannot open file " + strPath + "\n", "Error:\tCannot open file " + strPath + "\n", 2);
+    }
+    ReadExperimentalDesignStream(design, ifs, strPath);
+}

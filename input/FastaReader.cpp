@@ -1,0 +1,127 @@
+#include "input/FastaReader.h"
+
+#include <fstream>
+#include <unordered_set>
+
+#include "common/OutputFile.h"
+#include "common/Path.h"
+#include "common/Report.h"
+#include "common/Text.h"
+
+namespace {
+
+// The identifier is capture group 1 of the first match of the rule anywhere in the header line
+// (leading ">" and line feed included); a rule without a group 1 gives an empty identifier.
+std::string ParseIdentifier(const std::regex& regRule, const std::string& strHeader)
+{
+    std::smatch match;
+    if (!std::regex_search(strHeader, match, regRule)) {
+        Fatal("Error:\tCannot parse the fasta file by the regular expression.\n", 1);
+    }
+    if (match.size() < 2 || !match[1].matched) {
+        return {};
+    }
+    return match[1].str();
+}
+
+} // namespace
+
+void ReadFastaStream(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath,
+                     std::vector<CProtein>& vProteins, const CProteinGroupMap& mapGroups, std::string* pMissing)
+{
+    vProteins.clear();
+    std::string strLine;
+    bool bLineFeed = false;
+    bool bHaveLine = false;
+    while ((bHaveLine = ReadTextLine(is, strLine, bLineFeed)) && strLine.empty()) {
+    }
+    if (!bHaveLine) {
+        Report("Warning:\tThe protein sequence file " + strPath + " holds no entry.\n");
+        return;
+    }
+    if (strLine[0] != '>') {
+        Fatal("Error:\tThe first non-empty line of " + strPath + " is not a FASTA header.\n", 1);
+    }
+
+    std::string strHeader;
+    std::string strIdentifier;
+    std::string strSequence;
+    auto startEntry = [&](bool bHeaderLineFeed) {
+        strHeader = strLine;
+        if (bHeaderLineFeed) {
+            strHeader += '\n';
+        }
+        strIdentifier = ParseIdentifier(basicParameters.m_regIdentifierParsingRule, strHeader);
+        strSequence.clear();
+    };
+    auto finishEntry = [&]() {
+        const auto it = mapGroups.find(strIdentifier);
+        if (it == mapGroups.end()) {
+            if (pMissing != nullptr) {
+                pMissing->append(strIdentifier);
+                pMissing->push_back('\n');
+            }
+            return;
+        }
+        CProtein& protein = vProteins.emplace_back();
+        protein.m_strHeader = strHeader;
+        protein.m_strProteinName = strIdentifier;
+        protein.m_strSequence = strSequence;
+        protein.m_iSpectralCount = it->second;
+    };
+
+    startEntry(bLineFeed);
+    while (ReadTextLine(is, strLine, bLineFeed)) {
+        if (!strLine.empty() && strLine[0] == '>') {
+            finishEntry();
+            startEntry(bLineFeed);
+        } else {
+            strSequence += strLine;
+        }
+    }
+    finishEntry();
+}
+
+void ReadFastaFile(const CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,
+                   const CProteinGroupMap& mapGroups)
+{
+    const std::string& strPath = basicParameters.m_strProteinSequenceFilePath;
+    std::ifstream ifs;
+    if (!OpenInputFile(ifs, strPath)) {
+        Fatal("Error:\tCannot open " + strPath + "\n", 1);
+    }
+    // The list of database entries nobody identified is a courtesy file: when it cannot be created
+    // the run goes on without it.
+    COutputFile missingFile;
+    const bool bMissingOpen = missingFile.Open(JoinPath(basicParameters.m_strResultPath, "\\MissingProteins.txt"));
+    std::string strMissing;
+    ReadFastaStream(basicParameters, ifs, strPath, vProteins, mapGroups, bMissingOpen ? &strMissing : nullptr);
+    if (bMissingOpen) {
+        missingFile.Write(strMissing);
+        missingFile.Close();
+    }
+}
+
+void WriteIdentProteinsWithoutSeq(const CBasicParameters& basicParameters, const std::vector<CProtein>& vProteins,
+                                  const CProteinGroupMap& mapGroups)
+{
+    const std::string strPath = JoinPath(basicParameters.m_strResultPath, "\\IdentProteinsWithoutSeq.txt");
+    COutputFile file;
+    if (!file.Open(strPath)) {
+        Fatal("\tCan not open " + strPath + "\n", -1);
+    }
+    std::unordered_set<std::string> setNames;
+    for (const CProtein& protein : vProteins) {
+        setNames.insert(protein.m_strProteinName);
+    }
+    int iWithoutSequence = 0;
+    for (const auto& [strAccession, iSpectralCount] : mapGroups) {
+        if (setNames.count(strAccession) == 0) {
+            file.Write(strAccession);
+            file.Write('\n');
+            ++iWithoutSequence;
+        }
+    }
+    file.Close();
+    Report("Saved " + std::to_string(iWithoutSequence) + " identified proteins without protein sequences.\n");
+}

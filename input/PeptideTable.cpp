@@ -1,0 +1,255 @@
+#include "input/PeptideTable.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <unordered_set>
+
+#include "common/Path.h"
+#include "common/Report.h"
+#include "common/Text.h"
+
+namespace {
+
+// Where the columns a loader needs stand in the header.
+struct CPeptideColumns {
+    int m_iSequence = -1;
+    int m_iId = -1;
+    int m_iProteins = -1;
+    int m_iUnique = -1;
+    int m_iReverse = -1;
+    int m_iContaminant = -1;
+    int m_iMsMsIds = -1;
+    size_t m_iFieldsNeeded = 0; // a row needs at least this many fields
+};
+
+int RequireColumn(const CColumnMap& mapColumns, const std::string& strName, const std::string& strConsole,
+                  const std::string& strLog)
+{
+    const auto it = mapColumns.find(strName);
+    if (it == mapColumns.end()) {
+        Fatal(strConsole, strLog, 1);
+    }
+    return it->second;
+}
+
+// Most column messages share one wording; "id" and the intensity columns have their own.
+int RequireNamedColumn(const CColumnMap& mapColumns, const std::string& strName)
+{
+    const std::string strText = "Cannot find the column \"" + strName + "\" in the peptides.txt\n";
+    return RequireColumn(mapColumns, strName, strText, "Error:\t" + strText);
+}
+
+int RequireContaminantColumn(const CColumnMap& mapColumns)
+{
+    auto it = mapColumns.find("Potential contaminant");
+    if (it == mapColumns.end()) {
+        it = mapColumns.find("Contaminant");
+    }
+    if (it == mapColumns.end()) {
+        const std::string strText = "Cannot find the column \"Potential contaminant\" in the peptides.txt\n";
+        Fatal(strText, "Error:\t" + strText, 1);
+    }
+    return it->second;
+}
+
+// Reads the header line and looks the columns up in the order their messages are checked.
+CPeptideColumns ReadPeptideHeader(std::istream& is, const CExperimentalDesign* pDesign)
+{
+    std::string strHeader;
+    bool bLineFeed = false;
+    ReadTextLine(is, strHeader, bLineFeed);
+    if (bLineFeed) {
+        strHeader += '\n';
+    }
+    CColumnMap mapColumns;
+    ReadHeaderColumns(strHeader, mapColumns);
+
+    CPeptideColumns columns;
+    columns.m_iSequence = RequireNamedColumn(mapColumns, "Sequence");
+    if (pDesign != nullptr) {
+        const std::string strIdText = "Cannot find the column \"id\" in the peptides.txt.\n";
+        columns.m_iId = RequireColumn(mapColumns, "id", strIdText, "Error:\t" + strIdText);
+    }
+    columns.m_iProteins = RequireNamedColumn(mapColumns, "Proteins");
+    if (pDesign != nullptr) {
+        columns.m_iUnique = RequireNamedColumn(mapColumns, "Unique (Groups)");
+    }
+    columns.m_iReverse = RequireNamedColumn(mapColumns, "Reverse");
+    columns.m_iContaminant = RequireContaminantColumn(mapColumns);
+    if (pDesign != nullptr) {
+        for (const auto& [strExperiment, strColumn] : pDesign->m_mapIntensityColumns) {
+            if (mapColumns.find(strColumn) == mapColumns.end()) {
+                Fatal("Error:\tCannot find the column \"" + strColumn + "\" in the peptides.txt.", 1);
+            }
+        }
+        columns.m_iMsMsIds = RequireNamedColumn(mapColumns, "MS/MS IDs");
+    }
+    const int aiUsed[] = {columns.m_iSequence, columns.m_iId,           columns.m_iProteins, columns.m_iUnique,
+                          columns.m_iReverse,  columns.m_iContaminant, columns.m_iMsMsIds};
+    columns.m_iFieldsNeeded = static_cast<size_t>(*std::max_element(std::begin(aiUsed), std::end(aiUsed)) + 1);
+    return columns;
+}
+
+// The accessions of a row without the contaminant ones (when contaminants are to be removed).
+void ReadAccessions(const CBasicParameters& basicParameters, const std::string& strProteins,
+                    std::vector<std::string>& vAccessions)
+{
+    SplitString(strProteins, ';', vAccessions);
+    if (!basicParameters.m_bIfExistContaminantProtein) {
+        return;
+    }
+    const std::string& strPrefix = basicParameters.m_strPrefixOfContaminantProtein;
+    std::erase_if(vAccessions, [&](const std::string& strAccession) {
+        return strAccession.size() >= strPrefix.size() && strAccession.compare(0, strPrefix.size(), strPrefix) == 0;
+    });
+}
+
+// The number of ";"-separated entries, counted without splitting (a field can list many spectra).
+int CountListEntries(const std::string& strField)
+{
+    if (strField.empty()) {
+        return 0;
+    }
+    return static_cast<int>(std::count(strField.begin(), strField.end(), ';')) + 1;
+}
+
+// Walks the data rows: blank rows are skipped, short rows are skipped with a warning.
+template <typename TRowHandler>
+void ForEachDataRow(std::istream& is, const std::string& strPath, size_t iFieldsNeeded, TRowHandler handleRow)
+{
+    std::string strLine;
+    std::vector<std::string> vFields;
+    long long iLineNumber = 1;
+    while (ReadTextLine(is, strLine)) {
+        ++iLineNumber;
+        if (strLine.empty()) {
+            continue;
+        }
+        SplitString(strLine, '\t', vFields);
+        if (vFields.size() < iFieldsNeeded) {
+            WarnShortRow(iLineNumber, strPath, vFields.size());
+            continue;
+        }
+        handleRow(vFields);
+    }
+}
+
+void OpenPeptideTable(std::ifstream& ifs, const std::string& strPath)
+{
+    if (!OpenInputFile(ifs, strPath)) {
+        Fatal("Cannot open " + strPath + "\n",
+              "Error:\tCannot open " + strPath + ". The path of Peptides.txt is needed here.\n", 1);
+    }
+}
+
+} // namespace
+
+std::string PeptideTablePath(const std::string& strIdentResultDirectoryPath)
+{
+    const std::string strPath = JoinPath(strIdentResultDirectoryPath, "\\Peptides.txt");
+    std::error_code ec;
+    if (std::filesystem::exists(strPath, ec)) {
+        return strPath;
+    }
+    const std::string strLowerCasePath = JoinPath(strIdentResultDirectoryPath, "\\peptides.txt");
+    if (std::filesystem::exists(strLowerCasePath, ec)) {
+        return strLowerCasePath;
+    }
+    return strPath;
+}
+
+void ReadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicParameters& basicParameters,
+                             std::istream& is, const std::string& strPath, std::vector<CPeptide>& vPeptides)
+{
+    const CPeptideColumns columns = ReadPeptideHeader(is, &design);
+    std::vector<std::string> vAccessions;
+    ForEachDataRow(is, strPath, columns.m_iFieldsNeeded, [&](const std::vector<std::string>& vFields) {
+        if (!vFields[columns.m_iReverse].empty() || !vFields[columns.m_iContaminant].empty()) {
+            return;
+        }
+        ReadAccessions(basicParameters, vFields[columns.m_iProteins], vAccessions);
+        if (basicParameters.m_bIfExistContaminantProtein && vAccessions.empty()) {
+            return;
+        }
+        if (vFields[columns.m_iUnique] == "no") {
+            return;
+        }
+        CPeptide peptide;
+        peptide.m_strSequence = vFields[columns.m_iSequence];
+        peptide.m_strPeptideID = vFields[columns.m_iId];
+        if (vAccessions.empty()) {
+            Report("Warning:\tPeptide " + peptide.m_strSequence + " do not have corresponding proteins.\n");
+            return;
+        }
+        peptide.m_strProteinName = vAccessions.front();
+        peptide.m_vProteinNames = vAccessions;
+        peptide.m_iSpectralCount = CountListEntries(vFields[columns.m_iMsMsIds]);
+        vPeptides.push_back(std::move(peptide));
+    });
+}
+
+void ReadAllPeptides(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath,
+                     std::vector<CPeptide>& vPeptides)
+{
+    const CPeptideColumns columns = ReadPeptideHeader(is, nullptr);
+    std::vector<std::string> vAccessions;
+    ForEachDataRow(is, strPath, columns.m_iFieldsNeeded, [&](const std::vector<std::string>& vFields) {
+        if (!vFields[columns.m_iReverse].empty() || !vFields[columns.m_iContaminant].empty()) {
+            return;
+        }
+        ReadAccessions(basicParameters, vFields[columns.m_iProteins], vAccessions);
+        if (basicParameters.m_bIfExistContaminantProtein && vAccessions.empty()) {
+            return;
+        }
+        CPeptide peptide;
+        peptide.m_strSequence = vFields[columns.m_iSequence];
+        if (vAccessions.empty()) {
+            Report("Warning:\tPeptide " + peptide.m_strSequence + " do not have corresponding proteins.\n");
+            return;
+        }
+        peptide.m_strProteinName = vAccessions.front();
+        peptide.m_vProteinNames = vAccessions;
+        vPeptides.push_back(std::move(peptide));
+    });
+}
+
+void LoadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicParameters& basicParameters,
+                             const std::string& strPath, std::vector<CPeptide>& vPeptides)
+{
+    Report("Load group unique peptides from " + strPath + "\n");
+    std::ifstream ifs;
+    OpenPeptideTable(ifs, strPath);
+    ReadGroupUniquePeptides(design, basicParameters, ifs, strPath, vPeptides);
+    Report("\tLoaded " + std::to_string(vPeptides.size()) + " group unique peptides.\n");
+}
+
+void LoadAllPeptides(const CBasicParameters& basicParameters, const std::string& strPath,
+                     std::vector<CPeptide>& vPeptides)
+{
+    std::ifstream ifs;
+    OpenPeptideTable(ifs, strPath);
+    ReadAllPeptides(basicParameters, ifs, strPath, vPeptides);
+}
+
+void LoadIdentifiedPeptides(const CBasicParameters& basicParameters, std::vector<CPeptide>& vPeptides)
+{
+    CExperimentalDesign design;
+    ReadExperimentalDesign(design, basicParameters.m_strExperimentalDesignPath);
+    LoadGroupUniquePeptides(design, basicParameters, PeptideTablePath(basicParameters.m_strIdentResultDirectoryPath),
+                            vPeptides);
+}
+
+void MarkIdentifiedDigestedPeptides(const CBasicParameters& basicParameters, std::vector<CPeptide>& vDigestedPeptides)
+{
+    std::vector<CPeptide> vAllPeptides;
+    LoadAllPeptides(basicParameters, PeptideTablePath(basicParameters.m_strIdentResultDirectoryPath), vAllPeptides);
+    std::unordered_set<std::string> setSequences;
+    setSequences.reserve(vAllPeptides.size());
+    for (CPeptide& peptide : vAllPeptides) {
+        setSequences.insert(std::move(peptide.m_strSequence));
+    }
+    for (CPeptide& peptide : vDigestedPeptides) {
+        peptide.m_bIdentified = setSequences.count(peptide.m_strSequence) != 0;
+    }
+}

@@ -1,0 +1,163 @@
+#include "selection/ProteinFilter.h"
+
+#include <set>
+#include <unordered_map>
+
+#include "common/OutputFile.h"
+#include "common/Path.h"
+#include "common/Report.h"
+
+void QuickSort(std::vector<double>& vKeys, std::vector<int>& vPositions, int iLeft, int iRight)
+{
+    // The right-hand range is handled by the loop instead of a second recursive call: same order of
+    // moves, but a long run of equal keys no longer costs one stack frame per protein.
+    while (iLeft < iRight) {
+        int i = iLeft;
+        int j = iRight;
+        const double dKey = vKeys[iLeft];
+        const int iKeyPosition = vPositions[iLeft];
+        while (i < j) {
+            while (i < j && dKey >= vKeys[j]) {
+                --j;
+            }
+            if (i < j) {
+                vKeys[i] = vKeys[j];
+                vPositions[i] = vPositions[j];
+                ++i;
+            }
+            while (i < j && vKeys[i] > dKey) {
+                ++i;
+            }
+            if (i < j) {
+                vKeys[j] = vKeys[i];
+                vPositions[j] = vPositions[i];
+                --j;
+            }
+        }
+        vKeys[i] = dKey;
+        vPositions[i] = iKeyPosition;
+        if (iLeft < i - 1) {
+            QuickSort(vKeys, vPositions, iLeft, i - 1);
+        }
+        if (!(i + 1 < iRight)) {
+            break;
+        }
+        iLeft = i + 1;
+    }
+}
+
+void SaveProteinGroups(const std::string& strPath, const std::vector<CProtein>& vProteins)
+{
+    COutputFile file;
+    if (!file.Open(strPath)) {
+        Fatal("Cannot open " + strPath + "\n", -1);
+    }
+    Report("Save identified protein groups into " + strPath + "\n");
+    file.Write("Protein ID\tNumber of Group unique peptides\tNumber of Group shared peptides\tSC\tSequence Coverage\n");
+    for (const CProtein& protein : vProteins) {
+        file.Write(protein.m_strProteinName);
+        file.Write('\t');
+        file.WriteInt(protein.m_iUniquePepNum);
+        file.Write('\t');
+        file.WriteInt(protein.m_iSharedPepNum);
+        file.Write('\t');
+        file.WriteInt(protein.m_iSpectralCount);
+        file.Write('\t');
+        file.WriteDouble(protein.m_dSequenceCoverage);
+        file.Write('\n');
+    }
+    file.Close();
+}
+
+namespace {
+
+// The share of residues covered by the protein's peptides, each marked at its first occurrence.
+// A peptide missing from the sequence stops the marking for this protein.
+void ComputeSequenceCoverage(CProtein& protein)
+{
+    const std::string& strSequence = protein.m_strSequence;
+    std::vector<char> vCovered(strSequence.size(), 0);
+    for (const std::string& strPeptide : protein.m_vPeptideSeqs) {
+        if (strPeptide.empty()) {
+            continue;
+        }
+        const size_t iStart = strSequence.find(strPeptide);
+        if (iStart == std::string::npos) {
+            Report("Warning:\tCannot find peptide " + strPeptide + " in protein " + protein.m_strProteinName +
+                   "'s sequence\n");
+            break;
+        }
+        std::fill(vCovered.begin() + static_cast<std::ptrdiff_t>(iStart),
+                  vCovered.begin() + static_cast<std::ptrdiff_t>(iStart + strPeptide.size()), 1);
+    }
+    size_t iCovered = 0;
+    for (char c : vCovered) {
+        iCovered += static_cast<size_t>(c);
+    }
+    // An empty sequence covers nothing.
+    protein.m_dSequenceCoverage =
+        strSequence.empty() ? 0.0 : static_cast<double>(iCovered) / static_cast<double>(strSequence.size());
+}
+
+void RankDescending(std::vector<double>& vKeys, std::vector<int>& vPositions)
+{
+    for (size_t i = 0; i < vPositions.size(); ++i) {
+        vPositions[i] = static_cast<int>(i);
+    }
+    if (vKeys.size() >= 2) {
+        QuickSort(vKeys, vPositions, 0, static_cast<int>(vKeys.size()) - 1);
+    }
+}
+
+} // namespace
+
+void DeleteLowAbundanceProteins(const CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,
+                                const std::vector<CPeptide>& vPeptides)
+{
+    std::unordered_map<std::string, size_t> mapPositions;
+    for (size_t i = 0; i < vProteins.size(); ++i) {
+        mapPositions.emplace(vProteins[i].m_strProteinName, i);
+        vProteins[i].m_vPeptideSeqs.clear();
+    }
+    for (const CPeptide& peptide : vPeptides) {
+        const auto it = mapPositions.find(peptide.m_strProteinName);
+        if (it == mapPositions.end()) {
+            Report("Cannot find protein " + peptide.m_strProteinName + "\n");
+            continue;
+        }
+        vProteins[it->second].m_vPeptideSeqs.push_back(peptide.m_strSequence);
+    }
+
+    const size_t n = vProteins.size();
+    std::vector<double> vCountKeys(n);
+    std::vector<int> vCountRanking(n);
+    for (size_t i = 0; i < n; ++i) {
+        vCountKeys[i] = static_cast<double>(vProteins[i].m_iSpectralCount);
+    }
+    RankDescending(vCountKeys, vCountRanking);
+
+    std::vector<double> vCoverageKeys(n);
+    std::vector<int> vCoverageRanking(n);
+    for (size_t i = 0; i < n; ++i) {
+        ComputeSequenceCoverage(vProteins[i]);
+        vCoverageKeys[i] = vProteins[i].m_dSequenceCoverage;
+    }
+    RankDescending(vCoverageKeys, vCoverageRanking);
+
+    SaveProteinGroups(JoinPath(basicParameters.m_strResultPath, "\\AllIdentProteins.txt"), vProteins);
+
+    // Kept: among the first half by spectral count and the first half by coverage, in coverage order.
+    const size_t iHalf = n / 2;
+    const std::set<int> setTopByCount(vCountRanking.begin(), vCountRanking.begin() + static_cast<std::ptrdiff_t>(iHalf));
+    std::vector<CProtein> vAll;
+    vAll.swap(vProteins);
+    for (size_t r = 0; r < iHalf; ++r) {
+        const int iPosition = vCoverageRanking[r];
+        if (setTopByCount.count(iPosition) != 0) {
+            vProteins.push_back(vAll[static_cast<size_t>(iPosition)]);
+        }
+    }
+
+    SaveProteinGroups(JoinPath(basicParameters.m_strResultPath, "\\RemainIdentProteins.txt"), vProteins);
+    Report("After deleting low abundance proteins, leave " + std::to_string(vProteins.size()) + " proteins\n");
+}

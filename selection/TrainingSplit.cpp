@@ -1,0 +1,64 @@
+#include "selection/TrainingSplit.h"
+
+#include <random>
+#include <unordered_map>
+
+#include "common/OutputFile.h"
+#include "common/Path.h"
+#include "common/Report.h"
+
+void FilterIdentifiedPeptides(const CBasicParameters& basicParameters, const std::vector<CProtein>& vProteins,
+                              std::vector<CPeptide>& vPeptides)
+{
+    std::unordered_map<std::string, int> mapPositions;
+    for (size_t i = 0; i < vProteins.size(); ++i) {
+        mapPositions.emplace(vProteins[i].m_strProteinName, static_cast<int>(i));
+    }
+    std::vector<CPeptide> vAll;
+    vAll.swap(vPeptides);
+    std::vector<std::string> vDeletedNames;
+    for (CPeptide& peptide : vAll) {
+        const auto it = mapPositions.find(peptide.m_strProteinName);
+        if (it == mapPositions.end()) {
+            vDeletedNames.push_back(peptide.m_strProteinName);
+            continue;
+        }
+        peptide.m_iProteinIndex = it->second;
+        vPeptides.push_back(std::move(peptide));
+    }
+    SaveStringList(JoinPath(basicParameters.m_strResultPath, "\\FilteredProteins.txt"), vDeletedNames);
+    Report("After deleting proteins, leave " + std::to_string(vPeptides.size()) + " identified peptides\n");
+}
+
+void SaveStringList(const std::string& strPath, const std::vector<std::string>& vStrings)
+{
+    COutputFile file;
+    if (!file.Open(strPath)) {
+        Fatal("Cannot open file " + strPath + "\n", -1);
+    }
+    for (const std::string& str : vStrings) {
+        file.Write(str);
+        file.Write('\n');
+    }
+    file.Close();
+}
+
+void SelectTrainProteins(std::vector<CProtein>& vProteins)
+{
+    // A fixed seed: the same protein list always gives the same split.
+    std::mt19937 generator(0);
+    for (CProtein& protein : vProteins) {
+        protein.m_bSelected = false;
+    }
+    const uint32_t n = static_cast<uint32_t>(vProteins.size());
+    const uint32_t iTarget = n / 2;
+    uint32_t iSelected = 0;
+    while (iSelected < iTarget) {
+        const uint32_t k = static_cast<uint32_t>(generator()) % n;
+        if (!vProteins[k].m_bSelected) {
+            vProteins[k].m_bSelected = true;
+            ++iSelected;
+        }
+    }
+    WriteConsole("Select " + std::to_string(iSelected) + " proteins for training detectability model\n");
+}

@@ -1,0 +1,129 @@
+#include "settings/RunSetup.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/Path.h"
+#include "common/Report.h"
+#include "settings/ParameterFile.h"
+
+namespace {
+
+std::string RequireParameter(const CParameterMap& mapParameters, const std::string& strKey,
+                             const std::string& strConsole, const std::string& strLog)
+{
+    std::string strValue;
+    if (!FindParameter(mapParameters, strKey, strValue)) {
+        Fatal(strConsole, strLog, 1);
+    }
+    return strValue;
+}
+
+std::string RequirePath(const CParameterMap& mapParameters, const std::string& strKey)
+{
+    const std::string strText = "Parameter " + strKey + " is not correct\n";
+    return RequireParameter(mapParameters, strKey, strText, strText);
+}
+
+bool CanOpenForReading(const std::string& strPath)
+{
+    std::ifstream ifs(strPath, std::ios::binary);
+    return ifs.is_open();
+}
+
+} // namespace
+
+void InitializeRun(CBasicParameters& basicParameters, const std::string& strParameterFilePath)
+{
+    if (!ReadResultPath(basicParameters, strParameterFilePath)) {
+        FatalConsoleOnly("Cannot read the result directory path from the parameter file.\n", 2);
+    }
+    // A log that failed to open ends the run at the first log message, with status -4.
+    OpenLogFile(JoinPath(basicParameters.m_strResultPath, "\\Log.txt"));
+    Report("Start of ConstructOrvanSeparateTrainSet:\n");
+    SetBasicParameters(basicParameters, strParameterFilePath);
+    PrepareCleavageModelFile(basicParameters);
+}
+
+bool ReadResultPath(CBasicParameters& basicParameters, const std::string& strParameterFilePath)
+{
+    const CParameterMap mapParameters = ReadParameterFile(strParameterFilePath);
+    return FindParameter(mapParameters, "OrvanResultPath", basicParameters.m_strResultPath);
+}
+
+void SetBasicParameters(CBasicParameters& basicParameters, const std::string& strParameterFilePath)
+{
+    Report("\tSet basic parameters\n", "Set basic parameters\n");
+    const CParameterMap mapParameters = ReadParameterFile(strParameterFilePath);
+
+    basicParameters.m_strIdentResultDirectoryPath = RequirePath(mapParameters, "IdentResultDirectoryPath");
+    basicParameters.m_strProteinSequenceFilePath = RequirePath(mapParameters, "ProteinSequenceFilePath");
+    const std::string strRule = RequirePath(mapParameters, "IdentifierParsingRule");
+    try {
+        basicParameters.m_regIdentifierParsingRule = std::regex(strRule, std::regex::ECMAScript);
+    } catch (const std::regex_error&) {
+        Fatal("Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n", 1);
+    }
+    basicParameters.m_strResultPath = RequirePath(mapParameters, "OrvanResultPath");
+    basicParameters.m_strExperimentalDesignPath =
+        JoinPath(basicParameters.m_strIdentResultDirectoryPath, "\\experimentalDesignTemplate.txt");
+
+    const std::string strFlagFormat = "Error:\tThe format of parameter IfExistContaminantProtein is not correct.\n";
+    const std::string strFlag = RequireParameter(mapParameters, "IfExistContaminantProtein", strFlagFormat, strFlagFormat);
+    if (!StringToBool(strFlag, basicParameters.m_bIfExistContaminantProtein)) {
+        Fatal("Cannot convert " + strFlag + " to bool!\n", "Error:\tCannot convert " + strFlag + " to bool!\n", 1);
+    }
+    if (basicParameters.m_bIfExistContaminantProtein) {
+        const std::string strPrefixFormat =
+            "Error:\tThe format of parameter PrefixOfContaminantProtein is not correct.\n";
+        basicParameters.m_strPrefixOfContaminantProtein =
+            RequireParameter(mapParameters, "PrefixOfContaminantProtein", strPrefixFormat, strPrefixFormat);
+    }
+}
+
+void PrepareCleavageModelFile(const CBasicParameters& basicParameters)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path workingDirectory = fs::current_path(ec);
+    const std::string strWorkingCopy = JoinPath(workingDirectory.string(), "\\CleavageModel.mat");
+    const std::string strSource = JoinPath(basicParameters.m_strResultPath, "\\CleavageModel.mat");
+
+    // When the run works in its own result directory, the model is already where it is needed:
+    // deleting or copying it onto itself would destroy it.
+    const bool bSameDirectory = !ec && fs::equivalent(workingDirectory, fs::path(basicParameters.m_strResultPath), ec);
+    if (!bSameDirectory && CanOpenForReading(strWorkingCopy)) {
+        fs::remove(strWorkingCopy, ec); // a stale copy that cannot be deleted is left alone
+    }
+    if (!CanOpenForReading(strSource)) {
+        Report("There is not cleavagemodel.mat in " + basicParameters.m_strResultPath + "\n");
+        return;
+    }
+    if (bSameDirectory) {
+        return;
+    }
+    if (!CopyBinaryFile(strSource, strWorkingCopy)) {
+        Fatal("Error:\tCannot copy the CleavageModel.mat to the current working directory.\n", -1);
+    }
+}
+
+bool CopyBinaryFile(const std::string& strSourcePath, const std::string& strDestinationPath)
+{
+    std::ifstream ifs(strSourcePath, std::ios::binary);
+    if (!ifs.is_open()) {
+        Report("Error:\tFail to open " + strSourcePath + "\n");
+        return false;
+    }
+    std::ofstream ofs(strDestinationPath, std::ios::binary | std::ios::trunc);
+    if (!ofs.is_open()) {
+        Report("Error:\tFail to create" + strDestinationPath + "\n");
+        return false;
+    }
+    // An empty source is a valid (if useless) copy; operator<< would flag it as a failure.
+    if (ifs.peek() != std::ifstream::traits_type::eof()) {
+        ofs << ifs.rdbuf();
+    }
+    ofs.close();
+    // A copy that failed part-way (disk full) must not pass for the model.
+    return !ofs.fail() && !ifs.bad();
+}
