@@ -1,0 +1,278 @@
+#include "detectability/DetectabilityPredictor.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <unordered_map>
+
+#include "common/Number.h"
+#include "common/OutputFile.h"
+#include "common/Path.h"
+#include "common/Report.h"
+#include "detectability/ProteinNameIndex.h"
+#include "settings/ParameterFile.h"
+
+namespace {
+
+// Selenocysteine (U) and unknown residues (X) have no place in the detectability training set.
+bool HasUnusualResidue(const std::string& strSequence)
+{
+    return strSequence.find_first_of("UX") != std::string::npos;
+}
+
+// A digested peptide can be drawn as a low detectability peptide once: never identified, not yet
+// drawn, and free of U and X.
+bool IsEligibleLowPeptide(const CPeptide& peptide)
+{
+    return !peptide.m_bIdentified && !peptide.m_bSelectedAsLow && !HasUnusualResidue(peptide.m_strSequence);
+}
+
+// The draw log keeps every line on disk as soon as it is drawn, so an interrupted draw still shows
+// how far it got. A failed write is fatal at the end, like that of any other result file.
+class CDrawLog {
+public:
+    explicit CDrawLog(const std::string& strPath) : m_strPath(strPath), m_pFile(std::fopen(strPath.c_str(), "wb")) {}
+    CDrawLog(const CDrawLog&) = delete;
+    CDrawLog& operator=(const CDrawLog&) = delete;
+    ~CDrawLog()
+    {
+        if (m_pFile != nullptr) {
+            std::fclose(m_pFile);
+        }
+    }
+
+    void WriteDraw(uint32_t uPosition, bool bSelected, bool bIdentified, size_t iLowCount)
+    {
+        if (m_pFile == nullptr) {
+            return;
+        }
+        char acLine[4 * kMaxNumberChars];
+        char* p = WriteInt(acLine, uPosition);
+        *p++ = '\t';
+        *p++ = bSelected ? '1' : '0';
+        *p++ = '\t';
+        *p++ = bIdentified ? '1' : '0';
+        *p++ = '\t';
+        p = WriteInt(p, static_cast<long long>(iLowCount));
+        *p++ = '\n';
+        const size_t iLength = static_cast<size_t>(p - acLine);
+        if (std::fwrite(acLine, 1, iLength, m_pFile) != iLength || std::fflush(m_pFile) != 0) {
+            m_bFailed = true;
+        }
+    }
+
+    void Close()
+    {
+        if (m_pFile == nullptr) {
+            return;
+        }
+        if (std::ferror(m_pFile) != 0) {
+            m_bFailed = true;
+        }
+        if (std::fclose(m_pFile) != 0) {
+            m_bFailed = true;
+        }
+        m_pFile = nullptr;
+        if (m_bFailed) {
+            FatalCannotWrite(m_strPath);
+        }
+    }
+
+private:
+    std::string m_strPath;
+    std::FILE* m_pFile;
+    bool m_bFailed = false;
+};
+
+// Writes "sequence<tab>label" lines for one list.
+void WriteLabelledSequences(COutputFile& file, const std::vector<CPeptide>& vPeptides, char cLabel)
+{
+    for (const CPeptide& peptide : vPeptides) {
+        std::string& strBuffer = file.Buffer();
+        strBuffer += peptide.m_strSequence;
+        strBuffer += '\t';
+        strBuffer += cLabel;
+        strBuffer += '\n';
+        file.Flushed();
+    }
+}
+
+// Writes "before+sequence+after<tab>label" lines for one list.
+void WriteFlankedSequences(COutputFile& file, const std::vector<CPeptide>& vPeptides, char cLabel)
+{
+    for (const CPeptide& peptide : vPeptides) {
+        std::string& strBuffer = file.Buffer();
+        strBuffer += peptide.m_cPreResidue;
+        strBuffer += peptide.m_strSequence;
+        strBuffer += peptide.m_cNextResidue;
+        strBuffer += '\t';
+        strBuffer += cLabel;
+        strBuffer += '\n';
+        file.Flushed();
+    }
+}
+
+// Opens a training peptide file with its success message, or reports that it cannot be created.
+bool OpenTrainPeptideFile(COutputFile& file, const std::string& strPath)
+{
+    if (!file.Open(strPath)) {
+        Report("Cannot open " + strPath + "\n");
+        return false;
+    }
+    Report("Save the training peptides into " + strPath + "\n");
+    return true;
+}
+
+} // namespace
+
+void CDetectabilityParameters::SetParameters(const CBasicParameters& basicParameters,
+                                             const std::string& strParameterFilePath)
+{
+    Report("Set parameters for detectability predictor model\n");
+
+    m_BasicParameters.m_strIdentResultDirectoryPath = basicParameters.m_strIdentResultDirectoryPath;
+    m_BasicParameters.m_strProteinSequenceFilePath = basicParameters.m_strProteinSequenceFilePath;
+    m_BasicParameters.m_strResultPath = basicParameters.m_strResultPath;
+    m_BasicParameters.m_iMinPeptideLength = basicParameters.m_iMinPeptideLength;
+    m_BasicParameters.m_iMaxPeptideLength = basicParameters.m_iMaxPeptideLength;
+
+    const CParameterMap mapParameters = ReadParameterFile(strParameterFilePath);
+    std::string strValue;
+    m_iSCThresholdDetecTrain = FindParameter(mapParameters, "SCThresholdDetecTrain", strValue) ? StringToInt(strValue) : 2;
+    m_iRandomSeed = FindParameter(mapParameters, "RandomSeed", strValue) ? StringToInt(strValue) : 0;
+}
+
+void CDetectabilityPredictor::GetHighDetectedPeptides(const std::vector<CProtein>& vProteins,
+                                                      const std::vector<CPeptide>& vIdentifiedPeptides,
+                                                      std::vector<CPeptide>& vHighPeptides) const
+{
+    const std::unordered_map<std::string, size_t> mapProteinIndex = MapProteinNames(vProteins);
+    vHighPeptides.clear();
+    for (const CPeptide& peptide : vIdentifiedPeptides) {
+        const auto it = mapProteinIndex.find(peptide.m_strProteinName);
+        if (it == mapProteinIndex.end()) {
+            continue;
+        }
+        // Peptides of the cleavage-training half stay out of the detectability model.
+        if (vProteins[it->second].m_bSelected) {
+            continue;
+        }
+        if (peptide.m_iSpectralCount < m_Parameters.m_iSCThresholdDetecTrain) {
+            continue;
+        }
+        if (HasUnusualResidue(peptide.m_strSequence)) {
+            continue;
+        }
+        vHighPeptides.push_back(peptide);
+    }
+    Report("Get " + IntToString(static_cast<int>(vHighPeptides.size())) + " high detectability peptides.\n");
+}
+
+void CDetectabilityPredictor::GetLowDetectedPeptides(std::vector<CPeptide>& vDigestedPeptides,
+                                                     const std::vector<CPeptide>& vHighPeptides,
+                                                     std::vector<CPeptide>& vLowPeptides) const
+{
+    vLowPeptides.clear();
+    CDrawLog drawLog(JoinPath(m_Parameters.m_BasicParameters.m_strResultPath, "\\Randoms.txt"));
+    std::mt19937 generator(static_cast<uint32_t>(m_Parameters.m_iRandomSeed));
+
+    const size_t iDigestedNum = vDigestedPeptides.size();
+    Report("The number of digestion peptides: " + IntToString(static_cast<int>(iDigestedNum)) + "\n");
+
+    // The target is one low peptide per high peptide. A digest with fewer eligible peptides cannot
+    // reach it: the draw then stops once every eligible peptide is taken instead of drawing forever.
+    size_t iEligibleNum = 0;
+    for (const CPeptide& peptide : vDigestedPeptides) {
+        if (IsEligibleLowPeptide(peptide)) {
+            ++iEligibleNum;
+        }
+    }
+    const size_t iTargetNum = vHighPeptides.size();
+    const uint32_t uDigestedNum = static_cast<uint32_t>(iDigestedNum);
+    while (vLowPeptides.size() < iTargetNum && vLowPeptides.size() < iEligibleNum) {
+        const uint32_t uPosition = static_cast<uint32_t>(generator()) % uDigestedNum;
+        CPeptide& drawn = vDigestedPeptides[uPosition];
+        drawLog.WriteDraw(uPosition, drawn.m_bSelectedAsLow, drawn.m_bIdentified, vLowPeptides.size());
+        if (IsEligibleLowPeptide(drawn)) {
+            vLowPeptides.push_back(drawn);
+            drawn.m_bSelectedAsLow = true;
+        }
+    }
+    drawLog.Close();
+
+    if (vLowPeptides.size() < iTargetNum) {
+        Report("Warning:\tOnly " + IntToString(static_cast<int>(vLowPeptides.size())) +
+               " eligible low detectability peptides could be drawn.\n");
+    }
+    Report("Get " + IntToString(static_cast<int>(vLowPeptides.size())) + " low detectability peptides.\n");
+}
+
+void CDetectabilityPredictor::SavePeptideList(const std::string& strPath, const std::vector<CPeptide>& vPeptides) const
+{
+    COutputFile file;
+    if (!file.Open(strPath)) {
+        Fatal("Cannot open " + strPath + "\n", -1);
+    }
+    for (const CPeptide& peptide : vPeptides) {
+        std::string& strBuffer = file.Buffer();
+        strBuffer += peptide.m_strSequence;
+        strBuffer += '\t';
+        AppendDouble(strBuffer, peptide.m_dCleavagePro);
+        strBuffer += '\n';
+        file.Flushed();
+    }
+    file.Close();
+}
+
+void CDetectabilityPredictor::SaveTrainPeptides(const std::string& strPath, const std::vector<CPeptide>& vHighPeptides,
+                                                const std::vector<CPeptide>& vLowPeptides) const
+{
+    COutputFile file;
+    if (!OpenTrainPeptideFile(file, strPath)) {
+        return;
+    }
+    WriteLabelledSequences(file, vHighPeptides, '1');
+    WriteLabelledSequences(file, vLowPeptides, '0');
+    file.Close();
+}
+
+void CDetectabilityPredictor::SetFlankingResidues(std::vector<CPeptide>& vPeptides,
+                                                  const std::vector<CProtein>& vProteins) const
+{
+    const std::unordered_map<std::string, size_t> mapProteinIndex = MapProteinNames(vProteins);
+    for (CPeptide& peptide : vPeptides) {
+        const auto it = mapProteinIndex.find(peptide.m_strProteinName);
+        if (it == mapProteinIndex.end()) {
+            continue;
+        }
+        const std::string& strProtein = vProteins[it->second].m_strSequence;
+        const std::string& strPeptide = peptide.m_strSequence;
+        if (strProtein.empty() || strProtein.size() < strPeptide.size()) {
+            continue;
+        }
+        const size_t iStart = strProtein.find(strPeptide);
+        if (iStart == std::string::npos) {
+            continue;
+        }
+        // A side at the protein's end keeps the blank of a new record.
+        if (iStart >= 1) {
+            peptide.m_cPreResidue = strProtein[iStart - 1];
+        }
+        if (iStart + strPeptide.size() < strProtein.size()) {
+            peptide.m_cNextResidue = strProtein[iStart + strPeptide.size()];
+        }
+    }
+}
+
+void CDetectabilityPredictor::SaveTrainPeptidesForPeptideSieve(const std::string& strPath,
+                                                               const std::vector<CPeptide>& vHighPeptides,
+                                                               const std::vector<CPeptide>& vLowPeptides) const
+{
+    COutputFile file;
+    if (!OpenTrainPeptideFile(file, strPath)) {
+        return;
+    }
+    WriteFlankedSequences(file, vHighPeptides, '1');
+    WriteFlankedSequences(file, vLowPeptides, '0');
+    file.Close();
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The detectability model's settings and the stages that build its training and test sets: the
+// choice of high detectability peptides (identified often enough) and of as many low detectability
+// peptides (drawn at random from the never identified digestion products), their lists, and the
+// feature rows of the training data and of the test set of all digested peptides.
+#include <string>
+#include <vector>
+
+#include "input/Records.h"
+#include "settings/BasicParameters.h"
+
+class CDetectabilityParameters {
+public:
+    // Copy of the run's basic settings; the detectability stages use only the result directory.
+    CBasicParameters m_BasicParameters;
+    // Smallest spectral count that makes an identified peptide a high detectability peptide.
+    int m_iSCThresholdDetecTrain = 0;
+    // Seed of the draw of low detectability peptides (its bit pattern is the unsigned seed).
+    int m_iRandomSeed = 0;
+
+    // Reads SCThresholdDetecTrain (default 2) and RandomSeed (default 0); never fails.
+    void SetParameters(const CBasicParameters& basicParameters, const std::string& strParameterFilePath);
+};
+
+class CDetectabilityPredictor {
+public:
+    // Values in one row of the training and test data: the peptide features and the cleavage probability.
+    int m_iFeatureNum = 0;
+    CDetectabilityParameters m_Parameters;
+
+    // Copies of the identified peptides whose protein is known and outside the cleavage-training
+    // half, seen at least m_iSCThresholdDetecTrain times, and free of U and X.
+    void GetHighDetectedPeptides(const std::vector<CProtein>& vProteins,
+                                 const std::vector<CPeptide>& vIdentifiedPeptides,
+                                 std::vector<CPeptide>& vHighPeptides) const;
+
+    // Draws as many never identified digested peptides as there are high peptides (or every eligible
+    // one when the digest holds fewer), marks them m_bSelectedAsLow and logs each draw in Randoms.txt.
+    void GetLowDetectedPeptides(std::vector<CPeptide>& vDigestedPeptides,
+                                const std::vector<CPeptide>& vHighPeptides,
+                                std::vector<CPeptide>& vLowPeptides) const;
+
+    // Sequence and cleavage probability per line; a file that cannot be created ends the run.
+    void SavePeptideList(const std::string& strPath, const std::vector<CPeptide>& vPeptides) const;
+    // Sequence and label (1 high, 0 low) per line.
+    void SaveTrainPeptides(const std::string& strPath, const std::vector<CPeptide>& vHighPeptides,
+                           const std::vector<CPeptide>& vLowPeptides) const;
+    // Sets the residues before and after the first occurrence of each peptide in its protein.
+    void SetFlankingResidues(std::vector<CPeptide>& vPeptides, const std::vector<CProtein>& vProteins) const;
+    // Residue before, sequence and residue after, then the label, per line.
+    void SaveTrainPeptidesForPeptideSieve(const std::string& strPath, const std::vector<CPeptide>& vHighPeptides,
+                                          const std::vector<CPeptide>& vLowPeptides) const;
+
+    // Feature rows of the high and low peptides into DetectabilityTrainData.txt. Peptides whose
+    // protein is not in the list are dropped from their list.
+    void ConstructTrainData(std::vector<CPeptide>& vHighPeptides, std::vector<CPeptide>& vLowPeptides,
+                            std::vector<CProtein> vProteins) const;
+    // Writes H rows labelled 1, then W rows labelled 0, of m_iFeatureNum values each. Returns 0, or -1
+    // when the file cannot be created.
+    int SaveTrainData(const std::string& strPath, const std::vector<double>& vMatrix, int iHighNum,
+                      int iLowNum) const;
+    // One row per digested peptide whose protein is known, computed and written one at a time, with
+    // the identified flag as its label.
+    void ConstructTestSet(const std::string& strPath, std::vector<CPeptide> vDigestedPeptides,
+                          std::vector<CProtein> vProteins) const;
+};
