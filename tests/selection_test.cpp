@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "selection/ProteinFilter.h"
+#include "selection/TrainingSplit.h"
+#include "tests/TestSupport.h"
+
+using namespace testsupport;
+
+TEST(QuickSort, TieOrderDecidesTheHalves)
+{
+    const struct {
+        std::vector<double> vKeys;
+        std::vector<int> vExpectedPositions;
+    } aCases[] = {
+        {{2, 9, 2, 9, 1}, {3, 1, 0, 2, 4}},
+        {{5, 5, 3, 5}, {0, 1, 3, 2}},
+        {{4, 1, 5, 3}, {2, 0, 3, 1}},
+        {{1, 0.5, 0.5, 1}, {0, 3, 1, 2}},
+    };
+    for (const auto& c : aCases) {
+        std::vector<double> vKeys = c.vKeys;
+        std::vector<int> vPositions(vKeys.size());
+        for (size_t i = 0; i < vPositions.size(); ++i) {
+            vPositions[i] = static_cast<int>(i);
+        }
+        QuickSort(vKeys, vPositions, 0, static_cast<int>(vKeys.size()) - 1);
+        EXPECT_EQ(vPositions, c.vExpectedPositions);
+        EXPECT_TRUE(std::is_sorted(vKeys.rbegin(), vKeys.rend()));
+    }
+}
+
+TEST(QuickSort, ManyEqualKeysDoNotExhaustTheStack)
+{
+    std::vector<double> vKeys(200000, 1.0);
+    std::vector<int> vPositions(vKeys.size());
+    for (size_t i = 0; i < vPositions.size(); ++i) {
+        vPositions[i] = static_cast<int>(i);
+    }
+    vKeys[100] = 2.0;
+    QuickSort(vKeys, vPositions, 0, static_cast<int>(vKeys.size()) - 1);
+    EXPECT_EQ(vPositions[0], 100);
+    EXPECT_EQ(vKeys.back(), 1.0);
+}
+
+namespace {
+CProtein MakeProtein(const std::string& strName, const std::string& strSequence, int iSpectralCount)
+{
+    CProtein protein;
+    protein.m_strProteinName = strName;
+    protein.m_strSequence = strSequence;
+    protein.m_iSpectralCount = iSpectralCount;
+    return protein;
+}
+CPeptide MakePeptide(const std::string& strProtein, const std::string& strSequence)
+{
+    CPeptide peptide;
+    peptide.m_strProteinName = strProtein;
+    peptide.m_strSequence = strSequence;
+    return peptide;
+}
+} // namespace
+
+TEST(DeleteLowAbundanceProteins, KeepsTheUpperHalfByCountAndByCoverage)
+{
+    CTempDir dir;
+    CBasicParameters parameters;
+    parameters.m_strResultPath = dir.Str();
+    // P1: count 4, coverage 1; P2: 1, 0.5; P3: 5, 0.5 (a repeated peptide marks once);
+    // P4: 3, coverage 0.4 (the missing peptide stops the marking before GGGGR); P5: empty sequence.
+    std::vector<CProtein> vProteins = {MakeProtein("P1", "AAAAKCCCCR", 4), MakeProtein("P2", "DDDDKEEEER", 1),
+                                       MakeProtein("P3", "FFFFKGGGGR", 5), MakeProtein("P4", "HHHHKIIIIR", 3),
+                                       MakeProtein("P5", "", 0), MakeProtein("P6", "LLLLLLLLLL", 0)};
+    const std::vector<CPeptide> vPeptides = {
+        MakePeptide("P1", "AAAAK"), MakePeptide("P1", "KCCCCR"), MakePeptide("P2", "DDDDK"),
+        MakePeptide("P3", "FFFFK"), MakePeptide("P3", "FFFFK"),  MakePeptide("P4", "HHHH"),
+        MakePeptide("P4", "WWW"),   MakePeptide("P4", "IIIIR"),  MakePeptide("P9", "XK"),
+        MakePeptide("P6", "")};
+    CCapture capture;
+    DeleteLowAbundanceProteins(parameters, vProteins, vPeptides);
+    // Counts rank P3, P1, P4 first (h = 3); coverages rank P1, then the 0.5 ties, P4 at 0.4.
+    // Coverage keys (1, .5, .5, .4, 0, 0) sort to positions (0, 1, 2, 3, 4, 5): kept P1 and P3.
+    ASSERT_EQ(vProteins.size(), 2u);
+    EXPECT_EQ(vProteins[0].m_strProteinName, "P1");
+    EXPECT_EQ(vProteins[1].m_strProteinName, "P3");
+    EXPECT_EQ(ReadFile(dir.File("AllIdentProteins.txt")),
+              "Protein ID\tNumber of Group unique peptides\tNumber of Group shared peptides\tSC\tSequence Coverage\n"
+              "P1\t0\t0\t4\t1\nP2\t0\t0\t1\t0.5\nP3\t0\t0\t5\t0.5\nP4\t0\t0\t3\t0.4\nP5\t0\t0\t0\t0\nP6\t0\t0\t0\t0\n");
+    EXPECT_EQ(ReadFile(dir.File("RemainIdentProteins.txt")),
+              "Protein ID\tNumber of Group unique peptides\tNumber of Group shared peptides\tSC\tSequence Coverage\n"
+              "P1\t0\t0\t4\t1\nP3\t0\t0\t5\t0.5\n");
+    const std::string strExpected = "Cannot find protein P9\n"
+                                    "Warning:\tCannot find peptide WWW in protein P4's sequence\n"
+                                    "Save identified protein groups into " + dir.File("AllIdentProteins.txt") + "\n"
+                                    "Save identified protein groups into " + dir.File("RemainIdentProteins.txt") + "\n"
+                                    "After deleting low abundance proteins, leave 2 proteins\n";
+    EXPECT_EQ(capture.Console(), strExpected);
+    EXPECT_EQ(capture.Log(), strExpected);
+}
+
+TEST(DeleteLowAbundanceProteins, SmallLists)
+{
+    CTempDir dir;
+    CBasicParameters parameters;
+    parameters.m_strResultPath = dir.Str();
+    CCapture capture;
+    std::vector<CProtein> vNone;
+    DeleteLowAbundanceProteins(parameters, vNone, {});
+    EXPECT_EQ(ReadFile(dir.File("RemainIdentProteins.txt")),
+              "Protein ID\tNumber of Group unique peptides\tNumber of Group shared peptides\tSC\tSequence Coverage\n");
+    std::vector<CProtein> vOne = {MakeProtein("P1", "AAK", 3)};
+    DeleteLowAbundanceProteins(parameters, vOne, {MakePeptide("P1", "AAK")});
+    EXPECT_TRUE(vOne.empty());
+    // Larger count against larger coverage: neither is first in both rankings.
+    std::vector<CProtein> vTwo = {MakeProtein("P1", "AAKCCK", 9), MakeProtein("P2", "DDK", 1)};
+    DeleteLowAbundanceProteins(parameters, vTwo, {MakePeptide("P1", "AAK"), MakePeptide("P2", "DDK")});
+    EXPECT_TRUE(vTwo.empty());
+    EXPECT_NE(capture.Console().find("leave 0 proteins\n"), std::string::npos);
+
+    parameters.m_strResultPath = dir.File("missing-dir");
+    std::vector<CProtein> vAny = {MakeProtein("P1", "AAK", 3)};
+    EXPECT_EQ(StatusOf([&] { DeleteLowAbundanceProteins(parameters, vAny, {}); }), -1);
+}
+
+TEST(FilterIdentifiedPeptides, DropsPeptidesOfRemovedProteinsAndIndexesTheRest)
+{
+    CTempDir dir;
+    CBasicParameters parameters;
+    parameters.m_strResultPath = dir.Str();
+    const std::vector<CProtein> vProteins = {MakeProtein("P2", "", 0), MakeProtein("P1", "", 0)};
+    std::vector<CPeptide> vPeptides = {MakePeptide("P1", "A"), MakePeptide("P3", "B"), MakePeptide("P2", "C"),
+                                       MakePeptide("P3", "D"), MakePeptide("P4", "E"), MakePeptide("P3", "F")};
+    CCapture capture;
+    FilterIdentifiedPeptides(parameters, vProteins, vPeptides);
+    ASSERT_EQ(vPeptides.size(), 2u);
+    EXPECT_EQ(vPeptides[0].m_strSequence, "A");
+    EXPECT_EQ(vPeptides[0].m_iProteinIndex, 1);
+    EXPECT_EQ(vPeptides[1].m_iProteinIndex, 0);
+    EXPECT_EQ(ReadFile(dir.File("FilteredProteins.txt")), "P3\nP3\nP4\nP3\n");
+    EXPECT_EQ(capture.Log(), "After deleting proteins, leave 2 identified peptides\n");
+
+    std::vector<CPeptide> vKept = {MakePeptide("P1", "A")};
+    FilterIdentifiedPeptides(parameters, vProteins, vKept);
+    EXPECT_EQ(ReadFile(dir.File("FilteredProteins.txt")), "");
+}
+
+TEST(SelectTrainProteins, FixedSeedHalfOfTheProteins)
+{
+    CCapture capture;
+    for (size_t n : {0u, 1u, 2u, 7u, 10u, 101u}) {
+        std::vector<CProtein> vProteins(n);
+        if (n > 0) {
+            vProteins[0].m_bSelected = true; // cleared before the draw
+        }
+        SelectTrainProteins(vProteins);
+        size_t iSelected = 0;
+        for (const CProtein& protein : vProteins) {
+            iSelected += protein.m_bSelected ? 1 : 0;
+        }
+        EXPECT_EQ(iSelected, n / 2) << n;
+    }
+    // The first output of the generator seeded with 0 is 2357136044, so with 10 proteins the first
+    // draw takes protein 4; with 2 proteins it takes protein 0 (2357136044 is even).
+    std::vector<CProtein> vTwo(2);
+    SelectTrainProteins(vTwo);
+    EXPECT_TRUE(vTwo[0].m_bSelected);
+    EXPECT_FALSE(vTwo[1].m_bSelected);
+    std::vector<CProtein> vTen(10);
+    SelectTrainProteins(vTen);
+    EXPECT_TRUE(vTen[4].m_bSelected);
+    EXPECT_EQ(capture.Log(), ""); // the selection line goes to the console only
+    EXPECT_NE(capture.Console().find("Select 5 proteins for training detectability model\n"), std::string::npos);
+}

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <sstream>
+
+#include "settings/ParameterFile.h"
+#include "settings/RunSetup.h"
+#include "tests/TestSupport.h"
+
+using namespace testsupport;
+
+namespace {
+CParameterMap Parse(const std::string& strText, std::string* pConsole = nullptr)
+{
+    CCapture capture;
+    std::istringstream iss(strText);
+    CParameterMap map = ReadParameterStream(iss);
+    if (pConsole != nullptr) {
+        *pConsole = capture.Console();
+    }
+    return map;
+}
+} // namespace
+
+TEST(ParameterFile, LineRules)
+{
+    std::string strConsole;
+    // Key before the first "=", value between the first two quotes, remark after it ignored,
+    // blank line skipped, first occurrence wins, backslashes and blanks kept, CR LF harmless.
+    const CParameterMap map = Parse("A=\"1\" remark \"x\"\n"
+                                    "\n"
+                                    "RandomSeed =\"5\"\r\n"
+                                    "Path=\"C:\\My Data\\run=1\\\"\n"
+                                    "A=\"2\"\n"
+                                    "Empty=\"\"\n"
+                                    "NoEquals\"v\"\n",
+                                    &strConsole);
+    EXPECT_EQ(strConsole, "");
+    const CParameterMap expected = {{"A", "1"},
+                                    {"RandomSeed ", "5"},
+                                    {"Path", "C:\\My Data\\run=1\\"},
+                                    {"Empty", ""},
+                                    {"NoEquals\"v\"", "v"}};
+    EXPECT_EQ(map, expected);
+}
+
+TEST(ParameterFile, ALineWithoutQuotedValueStopsTheReading)
+{
+    std::string strConsole;
+    CParameterMap map = Parse("Run parameters\nA=\"1\"\n", &strConsole);
+    EXPECT_TRUE(map.empty());
+    EXPECT_EQ(strConsole, "Error:\tCannot read parameter from Run parameters\n");
+
+    map = Parse("A=\"1\"\nB=\"open\nC=\"3\"\n", &strConsole);
+    EXPECT_EQ(map, (CParameterMap{{"A", "1"}}));
+    EXPECT_EQ(strConsole, "Error:\tCannot read parameter from B=\"open\n");
+}
+
+TEST(ParameterFile, MissingFileGivesAnEmptyMap)
+{
+    CCapture capture;
+    EXPECT_TRUE(ReadParameterFile("/no/such/parameters.txt").empty());
+    EXPECT_EQ(capture.Console(), "Error:\tCannot open parameter file: /no/such/parameters.txt\n");
+}
+
+TEST(ParameterFile, StringToBool)
+{
+    const struct {
+        const char* pText;
+        bool bOk;
+        bool bValue;
+    } aCases[] = {{"true", true, true},   {"TRUE", true, true},   {"tRuE", true, true},  {"false", true, false},
+                  {"False", true, false}, {" true", false, false}, {"true ", false, false}, {"1", false, false},
+                  {"yes", false, false},  {"", false, false}};
+    for (const auto& c : aCases) {
+        bool bValue = false;
+        EXPECT_EQ(StringToBool(c.pText, bValue), c.bOk) << c.pText;
+        EXPECT_EQ(bValue, c.bValue) << c.pText;
+    }
+    bool bUnchanged = true;
+    EXPECT_FALSE(StringToBool("no", bUnchanged));
+    EXPECT_TRUE(bUnchanged);
+}
+
+TEST(ParameterFile, IntegersReadAsStrtolReadsThem)
+{
+    const struct {
+        const char* pText;
+        int iValue;
+    } aCases[] = {{"2x", 2},           {"x", 0},           {"   7", 7},         {"-3", -3},   {"+4", 4},
+                  {"", 0},             {"99999999999", INT_MAX}, {"-99999999999", INT_MIN}, {"0x10", 0}};
+    for (const auto& c : aCases) {
+        EXPECT_EQ(StringToInt(c.pText), c.iValue) << c.pText;
+    }
+}
+
+TEST(BasicParameters, EachMissingOrBadKeyEndsTheRunWithItsMessage)
+{
+    const std::string strAll = "IdentResultDirectoryPath=\"ident\"\nProteinSequenceFilePath=\"db.fasta\"\n"
+                               "IdentifierParsingRule=\">(\\S+)\"\nOrvanResultPath=\"out\"\n"
+                               "IfExistContaminantProtein=\"true\"\nPrefixOfContaminantProtein=\"CON__\"\n";
+    auto without = [&](const std::string& strKey) {
+        std::istringstream iss(strAll);
+        std::string strLine, strText;
+        while (std::getline(iss, strLine)) {
+            if (strLine.rfind(strKey + "=", 0) != 0) {
+                strText += strLine + "\n";
+            }
+        }
+        return strText;
+    };
+    auto replaced = [&](const std::string& strKey, const std::string& strValue) {
+        return strKey + "=\"" + strValue + "\"\n" + strAll;
+    };
+    const struct {
+        std::string strFile;
+        std::string strConsole;
+        std::string strLog;
+        int iStatus;
+    } aCases[] = {
+        {without("IdentResultDirectoryPath"), "Parameter IdentResultDirectoryPath is not correct\n",
+         "Parameter IdentResultDirectoryPath is not correct\n", 1},
+        {without("ProteinSequenceFilePath"), "Parameter ProteinSequenceFilePath is not correct\n",
+         "Parameter ProteinSequenceFilePath is not correct\n", 1},
+        {without("IdentifierParsingRule"), "Parameter IdentifierParsingRule is not correct\n",
+         "Parameter IdentifierParsingRule is not correct\n", 1},
+        {replaced("IdentifierParsingRule", "(["),
+         "Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n",
+         "Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n", 1},
+        {without("OrvanResultPath"), "Parameter OrvanResultPath is not correct\n",
+         "Parameter OrvanResultPath is not correct\n", 1},
+        {without("IfExistContaminantProtein"),
+         "Error:\tThe format of parameter IfExistContaminantProtein is not correct.\n",
+         "Error:\tThe format of parameter IfExistContaminantProtein is not correct.\n", 1},
+        {replaced("IfExistContaminantProtein", "yes"), "Cannot convert yes to bool!\n",
+         "Error:\tCannot convert yes to bool!\n", 1},
+        {without("PrefixOfContaminantProtein"),
+         "Error:\tThe format of parameter PrefixOfContaminantProtein is not correct.\n",
+         "Error:\tThe format of parameter PrefixOfContaminantProtein is not correct.\n", 1},
+    };
+    CTempDir dir;
+    for (const auto& c : aCases) {
+        WriteFile(dir.File("p.txt"), c.strFile);
+        CCapture capture;
+        CBasicParameters parameters;
+        EXPECT_EQ(StatusOf([&] { SetBasicParameters(parameters, dir.File("p.txt")); }), c.iStatus) << c.strConsole;
+        EXPECT_EQ(capture.Console(), "\tSet basic parameters\n" + c.strConsole);
+        EXPECT_EQ(capture.Log(), "Set basic parameters\n" + c.strLog);
+    }
+}
+
+TEST(BasicParameters, FilledFromTheFile)
+{
+    CTempDir dir;
+    WriteFile(dir.File("p.txt"), "IdentResultDirectoryPath=\"C:\\ident\"\nProteinSequenceFilePath=\"db.fasta\"\n"
+                                 "IdentifierParsingRule=\">sp\\|([^|]+)\\|\"\nOrvanResultPath=\"out\"\n"
+                                 "IfExistContaminantProtein=\"False\"\n");
+    CCapture capture;
+    CBasicParameters parameters;
+    EXPECT_EQ(StatusOf([&] { SetBasicParameters(parameters, dir.File("p.txt")); }), kNoEnd);
+    EXPECT_EQ(parameters.m_strIdentResultDirectoryPath, "C:\\ident");
+    EXPECT_EQ(parameters.m_strExperimentalDesignPath, "C:\\ident/experimentalDesignTemplate.txt");
+    EXPECT_EQ(parameters.m_strResultPath, "out");
+    EXPECT_FALSE(parameters.m_bIfExistContaminantProtein);
+    EXPECT_EQ(parameters.m_strPrefixOfContaminantProtein, ""); // not looked up when the flag is false
+    std::smatch match;
+    const std::string strHeader = ">sp|P12345|NAME_HUMAN text\n";
+    ASSERT_TRUE(std::regex_search(strHeader, match, parameters.m_regIdentifierParsingRule));
+    EXPECT_EQ(match[1].str(), "P12345");
+}
+
+TEST(CopyBinaryFile, CopiesEveryByteAndReportsFailures)
+{
+    CTempDir dir;
+    const std::string strBytes("MATLAB\0\x01\x02\r\n\x1a end", 17);
+    WriteFile(dir.File("src.mat"), strBytes);
+    CCapture capture;
+    EXPECT_TRUE(CopyBinaryFile(dir.File("src.mat"), dir.File("dst.mat")));
+    EXPECT_EQ(ReadFile(dir.File("dst.mat")), strBytes);
+
+    EXPECT_FALSE(CopyBinaryFile(dir.File("none.mat"), dir.File("dst2.mat")));
+    EXPECT_FALSE(CopyBinaryFile(dir.File("src.mat"), dir.File("no/dir/dst.mat")));
+    const std::string strExpected = "Error:\tFail to open " + dir.File("none.mat") + "\n" +
+                                    "Error:\tFail to create" + dir.File("no/dir/dst.mat") + "\n";
+    EXPECT_EQ(capture.Console(), strExpected);
+    EXPECT_EQ(capture.Log(), strExpected);
+    // A destination where writing fails part-way is not a copy.
+    if (std::filesystem::exists("/dev/full")) {
+        WriteFile(dir.File("big.mat"), std::string(1 << 20, 'x'));
+        EXPECT_FALSE(CopyBinaryFile(dir.File("big.mat"), "/dev/full"));
+    }
+}
