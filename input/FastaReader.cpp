@@ -12,16 +12,18 @@ namespace {
 
 // The identifier is capture group 1 of the first match of the rule anywhere in the header line
 // (leading ">" and line feed included); a rule without a group 1 gives an empty identifier.
-std::string ParseIdentifier(const std::regex& regRule, const std::string& strHeader)
+std::string ParseIdentifier(const CIdentifierRule& rule, const std::string& strHeader)
 {
-    std::smatch match;
-    if (!std::regex_search(strHeader, match, regRule)) {
+    std::string strIdentifier;
+    switch (rule.Search(strHeader, strIdentifier)) {
+    case CIdentifierRule::ESearch::Found:
+        break;
+    case CIdentifierRule::ESearch::NotFound:
         Fatal("Error:\tCannot parse the fasta file by the regular expression.\n", 1);
+    case CIdentifierRule::ESearch::TooComplex:
+        Fatal("Error:\tThe parameter IdentifierParsingRule needs too much work on a header line.\n", 1);
     }
-    if (match.size() < 2 || !match[1].matched) {
-        return {};
-    }
-    return match[1].str();
+    return strIdentifier;
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 #pragma once
 // The basic settings of a run, read from the parameter file at start-up.
-#include <regex>
 #include <string>
+
+#include "settings/IdentifierRule.h"
 
 class CBasicParameters {
 public:
-    std::regex m_regIdentifierParsingRule;
+    CIdentifierRule m_regIdentifierParsingRule;
     std::string m_strIdentResultDirectoryPath;
     std::string m_strProteinSequenceFilePath;
     std::string m_strResultPath;

@@ -59,9 +59,7 @@ void SetBasicParameters(CBasicParameters& basicParameters, const std::string& st
     basicParameters.m_strIdentResultDirectoryPath = RequirePath(mapParameters, "IdentResultDirectoryPath");
     basicParameters.m_strProteinSequenceFilePath = RequirePath(mapParameters, "ProteinSequenceFilePath");
     const std::string strRule = RequirePath(mapParameters, "IdentifierParsingRule");
-    try {
-        basicParameters.m_regIdentifierParsingRule = std::regex(strRule, std::regex::ECMAScript);
-    } catch (const std::regex_error&) {
+    if (!basicParameters.m_regIdentifierParsingRule.Compile(strRule)) {
         Fatal("Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n", 1);
     }
     basicParameters.m_strResultPath = RequirePath(mapParameters, "OrvanResultPath");

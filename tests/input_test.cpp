@@ -215,7 +215,7 @@ namespace {
 CBasicParameters FastaParameters(const std::string& strRule)
 {
     CBasicParameters parameters;
-    parameters.m_regIdentifierParsingRule = std::regex(strRule, std::regex::ECMAScript);
+    parameters.m_regIdentifierParsingRule.Compile(strRule);
     return parameters;
 }
 } // namespace

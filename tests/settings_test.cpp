@@ -163,10 +163,10 @@ TEST(BasicParameters, FilledFromTheFile)
     EXPECT_EQ(parameters.m_strResultPath, "out");
     EXPECT_FALSE(parameters.m_bIfExistContaminantProtein);
     EXPECT_EQ(parameters.m_strPrefixOfContaminantProtein, ""); // not looked up when the flag is false
-    std::smatch match;
-    const std::string strHeader = ">sp|P12345|NAME_HUMAN text\n";
-    ASSERT_TRUE(std::regex_search(strHeader, match, parameters.m_regIdentifierParsingRule));
-    EXPECT_EQ(match[1].str(), "P12345");
+    std::string strIdentifier;
+    EXPECT_EQ(parameters.m_regIdentifierParsingRule.Search(">sp|P12345|NAME_HUMAN text\n", strIdentifier),
+              CIdentifierRule::ESearch::Found);
+    EXPECT_EQ(strIdentifier, "P12345");
 }
 
 TEST(CopyBinaryFile, CopiesEveryByteAndReportsFailures)
@@ -189,4 +189,50 @@ TEST(CopyBinaryFile, CopiesEveryByteAndReportsFailures)
         WriteFile(dir.File("big.mat"), std::string(1 << 20, 'x'));
         EXPECT_FALSE(CopyBinaryFile(dir.File("big.mat"), "/dev/full"));
     }
+}
+
+TEST(IdentifierRule, SearchesLikeAnEcmaScriptRule)
+{
+    const struct {
+        const char* pRule;
+        const char* pHeader;
+        CIdentifierRule::ESearch eResult;
+        const char* pIdentifier;
+    } aCases[] = {
+        {">(\\S+)", ">sp|P47095|MTNB_YEAST Methylthio\n", CIdentifierRule::ESearch::Found, "sp|P47095|MTNB_YEAST"},
+        {"\\|([^|]*)\\|", ">sp|P47095|MTNB_YEAST\n", CIdentifierRule::ESearch::Found, "P47095"},
+        {">[^|]*\\|([^|]*)\\|", ">P02768ups|ALBU_HUMAN_UPS\n", CIdentifierRule::ESearch::NotFound, ""},
+        {">([^:]+)", ">4F5S:A|PDBID\n", CIdentifierRule::ESearch::Found, "4F5S"},
+        {">", ">a\n", CIdentifierRule::ESearch::Found, ""},             // no group 1
+        {">(x)?a", ">a\n", CIdentifierRule::ESearch::Found, ""},        // group 1 not taking part
+        {"(\\S+)$", ">abc\n", CIdentifierRule::ESearch::NotFound, ""},  // "$" is the very end, after the line feed
+        {"(\\S+)\\n$", ">abc\n", CIdentifierRule::ESearch::Found, ">abc"},
+        {"(?:a|ab)(c|bcd)", ">abcd\n", CIdentifierRule::ESearch::Found, "bcd"}, // first alternative that lets the rest match
+    };
+    for (const auto& c : aCases) {
+        CIdentifierRule rule;
+        ASSERT_TRUE(rule.Compile(c.pRule)) << c.pRule;
+        std::string strIdentifier = "stale";
+        EXPECT_EQ(rule.Search(c.pHeader, strIdentifier), c.eResult) << c.pRule;
+        EXPECT_EQ(strIdentifier, c.pIdentifier) << c.pRule;
+    }
+    for (const char* pInvalid : {"(", "[a", "a{2,1}", "(?<=a)b", "*"}) {
+        CIdentifierRule rule;
+        EXPECT_FALSE(rule.Compile(pInvalid)) << pInvalid;
+    }
+}
+
+TEST(IdentifierRule, LongHeadersAndRunawayRules)
+{
+    CIdentifierRule rule;
+    ASSERT_TRUE(rule.Compile(">(\\S+)"));
+    const std::string strLong = ">" + std::string(10000000, 'A') + "\n";
+    std::string strIdentifier;
+    EXPECT_EQ(rule.Search(strLong, strIdentifier), CIdentifierRule::ESearch::Found);
+    EXPECT_EQ(strIdentifier.size(), 10000000u);
+
+    // Catastrophic backtracking ends with an answer, not a hang.
+    CIdentifierRule runaway;
+    ASSERT_TRUE(runaway.Compile("(a|aa)+$"));
+    EXPECT_EQ(runaway.Search(std::string(60, 'a') + "!", strIdentifier), CIdentifierRule::ESearch::TooComplex);
 }

@@ -1,0 +1,72 @@
+#include "settings/IdentifierRule.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <regex>
+
+namespace {
+
+// Bounds a pathological rule's work so that it ends with an error instead of running for hours or
+// taking all memory.
+constexpr uint32_t kMatchLimit = 10000000;
+constexpr uint32_t kHeapLimitKiB = 512 * 1024;
+
+} // namespace
+
+bool CIdentifierRule::Compile(const std::string& strPattern)
+{
+    m_pCode.reset();
+    try {
+        std::regex regCheck(strPattern, std::regex::ECMAScript);
+    } catch (const std::regex_error&) {
+        return false;
+    }
+    // The options that make PCRE2 read and match a pattern as ECMAScript does: "$" only at the very
+    // end, \u escapes, an empty class, unset back references matching the empty string.
+    const uint32_t iOptions = PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS |
+                              PCRE2_MATCH_UNSET_BACKREF;
+    int iError = 0;
+    PCRE2_SIZE iErrorOffset = 0;
+    pcre2_code* pCode = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(strPattern.data()), strPattern.size(), iOptions,
+                                      &iError, &iErrorOffset, nullptr);
+    if (pCode == nullptr) {
+        return false;
+    }
+    m_pCode = std::shared_ptr<void>(pCode, [](void* p) { pcre2_code_free(static_cast<pcre2_code*>(p)); });
+    return true;
+}
+
+CIdentifierRule::ESearch CIdentifierRule::Search(const std::string& strSubject, std::string& strGroup1) const
+{
+    strGroup1.clear();
+    if (m_pCode == nullptr) {
+        return ESearch::NotFound;
+    }
+    pcre2_code* pCode = static_cast<pcre2_code*>(m_pCode.get());
+    pcre2_match_data* pMatch = pcre2_match_data_create_from_pattern(pCode, nullptr);
+    pcre2_match_context* pContext = pcre2_match_context_create(nullptr);
+    if (pMatch == nullptr || pContext == nullptr) {
+        pcre2_match_data_free(pMatch);
+        pcre2_match_context_free(pContext);
+        throw std::bad_alloc();
+    }
+    pcre2_set_match_limit(pContext, kMatchLimit);
+    pcre2_set_heap_limit(pContext, kHeapLimitKiB);
+    const int iResult = pcre2_match(pCode, reinterpret_cast<PCRE2_SPTR>(strSubject.data()), strSubject.size(), 0, 0,
+                                    pMatch, pContext);
+    ESearch eResult = ESearch::Found;
+    if (iResult == PCRE2_ERROR_NOMATCH) {
+        eResult = ESearch::NotFound;
+    } else if (iResult < 0) {
+        eResult = ESearch::TooComplex;
+    } else if (pcre2_get_ovector_count(pMatch) >= 2) {
+        const PCRE2_SIZE* pOffsets = pcre2_get_ovector_pointer(pMatch);
+        if (pOffsets[2] != PCRE2_UNSET && pOffsets[3] != PCRE2_UNSET && pOffsets[3] >= pOffsets[2]) {
+            strGroup1.assign(strSubject, pOffsets[2], pOffsets[3] - pOffsets[2]);
+        }
+    }
+    pcre2_match_data_free(pMatch);
+    pcre2_match_context_free(pContext);
+    return eResult;
+}
