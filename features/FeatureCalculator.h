@@ -1,0 +1,125 @@
+#pragma once
+// The peptide feature calculator: 587 sequence features of a peptide and of its extended sequence
+// (the peptide with up to 15 residues of its protein on each side), the inputs of the detectability
+// model. It holds a few built-in amino-acid constants and the 544 amino-acid indices of "aaindex.ini".
+#include <array>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "features/AminoAcidTables.h"
+#include "features/ResidueProfile.h"
+
+class CFeatureCalculator {
+public:
+    static constexpr int kFeatureNum = 587;
+    static constexpr int kAAIndexNum = kAminoAcidIndexRows; // rows of the index table
+    static constexpr int kResidueNum = kStandardResidueNum; // columns: "ACDEFGHIKLMNPQRSTVWY"
+
+    // Positions (0-based) of the feature groups inside the vector.
+    static constexpr int kPosComposition = 3;
+    static constexpr int kPosAAIndexMeans = 23;
+    static constexpr int kPosNetCharge = 567;
+    static constexpr int kPosFlexibility = 578;
+    static constexpr int kPosHydrophobicMoments = 579;
+    static constexpr int kPosProfileProbability = 582;
+    static constexpr int kPosLinearProfileScores = 583;
+
+    // Built-in constants, then "aaindex.ini" read from the working directory. A missing or malformed
+    // file ends the run (status 1).
+    CFeatureCalculator();
+    // The same with another index file (tests, tools); the messages name that file.
+    explicit CFeatureCalculator(const std::string& strAAIndexFile);
+    // Built-in constants and an empty index table, for code that loads the table from a stream itself.
+    struct CWithoutIndexFile {};
+    explicit CFeatureCalculator(CWithoutIndexFile);
+
+    // Reads m_strAAIndexFile into the index table; returns only when it succeeded.
+    void ReadAAIndexFile();
+    // Reads an index table from a stream (a header line, then one index per line). Returns false with
+    // a description of the fault in strError (the table is then incomplete); never ends the process.
+    bool ReadAAIndexStream(std::istream& is, std::string& strError);
+
+    // The 587 features of a peptide (peptide features from strPeptide, window and profile features from
+    // strExtendedSeq; "NULL" as extended sequence is featurised as the residues N, U, L, L).
+    std::vector<double> CalculatePeptideFeatures(const std::string& strPeptide,
+                                                 const std::string& strExtendedSeq) const;
+    // The same values written to pOut[0..586], with no allocation once the thread has seen a sequence
+    // as long as these.
+    void CalculatePeptideFeatures(const std::string& strPeptide, const std::string& strExtendedSeq,
+                                  double* pOut) const;
+
+    // Features of the peptide alone. A non-standard character (X, B, Z, U, lower case, a modification
+    // mark) counts in the length and in no residue group but the uncharged one.
+    int CountMissedCleavageSites(const std::string& strSequence) const;
+    double CalculatePeptideMass(const std::string& strSequence) const;
+    std::vector<double> CalculateComposition(const std::string& strSequence,
+                                             const std::string& strAlphabet) const;
+    std::vector<int> GetResidueIndexes(const std::string& strSequence) const;
+    std::vector<double> CalculateAAIndexMeans(const std::string& strSequence) const;
+    double CalculateNetCharge(const std::string& strSequence, double dPH) const;
+    int CountNonpolarResidues(const std::string& strSequence) const;
+    int CountPolarResidues(const std::string& strSequence) const;
+    int CountPolarUnchargedResidues(const std::string& strSequence) const;
+    int CountChargedResidues(const std::string& strSequence) const;
+    int CountBasicResidues(const std::string& strSequence) const;
+    int CountUnchargedResidues(const std::string& strSequence) const;
+    double CalculateMILKRFYWFraction(const std::string& strSequence) const;
+    double CalculateCPTDNAGSFraction(const std::string& strSequence) const;
+    double CalculateMeanResidueMass(const std::string& strSequence) const;
+    double CalculateCompositionEntropy(const std::vector<double>& vComposition) const;
+
+    // Window features of the extended sequence. A character outside a scale counts 0 for that scale.
+    double CalculateFlexibility(const std::string& strSequence) const;
+    double CalculateHydrophobicMoment(const std::string& strSequence, double dWindow,
+                                      double dAngle) const;
+
+    // Scores of the fixed residue-profile models over the extended sequence.
+    double CalculateProfileProbability(const std::string& strSequence) const;
+    std::vector<double> CalculateLinearProfileScores(const std::string& strSequence) const;
+
+    // Built-in constants.
+    double m_dPi = 0.0;
+    double m_dWaterMass = 0.0;
+    double m_dResidueMass[kResidueNum] = {};
+    double m_dPKaNTerm = 0.0;
+    double m_dPKaCTerm = 0.0;
+    double m_dPKaK = 0.0;
+    double m_dPKaR = 0.0;
+    double m_dPKaH = 0.0;
+    double m_dPKaD = 0.0;
+    double m_dPKaE = 0.0;
+    double m_dPKaC = 0.0;
+    double m_dPKaY = 0.0;
+
+    // The index table: row r is the r-th index of the file, column j the residue at position j of
+    // "ACDEFGHIKLMNPQRSTVWY". A cell the file gave as "NA" (or did not give) holds 0 and flag 0.
+    std::string m_strAAIndexFile;
+    double m_dAAIndex[kAAIndexNum][kResidueNum] = {};
+    unsigned char m_bAAIndexAvailable[kAAIndexNum][kResidueNum] = {};
+
+private:
+    void SetBuiltInConstants();
+    // Rebuilds the lookup tables that the fast feature path reads (after the index table changed).
+    void PrepareFastTables();
+
+    // Fast path, one part of the vector each; every sum keeps the order of the operations above.
+    void CalculateSequenceFeatures(std::string_view strPeptide, double* pOut) const;
+    void CalculateContextFeatures(std::string_view strSequence, double* pOut) const;
+    void CalculateMomentsFast(std::string_view strSequence, double* pOut) const;
+    double CalculateProfileProbabilityFast(std::string_view strSequence) const;
+    void CalculateLinearProfileScoresFast(std::string_view strSequence, double* pOut) const;
+
+    // Index table by residue: m_vAAIndexByResidue[a * kAAIndexNum + r] is row r's value for residue a
+    // (0 where not available), m_vAAIndexWeightByResidue the same place's flag as 1.0 or 0.0.
+    std::vector<double> m_vAAIndexByResidue;
+    std::vector<double> m_vAAIndexWeightByResidue;
+    // Net charge contribution of each character at pH 7.0 and the charge of the two termini.
+    double m_dChargeAtPH7[256] = {};
+    double m_dTerminalChargeAtPH7 = 0.0;
+    // sin(k * theta) and cos(k * theta) of the three moment angles, for k below kMomentTableSize.
+    static constexpr int kMomentTableSize = 512;
+    std::vector<double> m_vMomentSin;
+    std::vector<double> m_vMomentCos;
+};
