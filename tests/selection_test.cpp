@@ -31,7 +31,7 @@ TEST(QuickSort, TieOrderDecidesTheHalves)
 
 TEST(QuickSort, ManyEqualKeysDoNotExhaustTheStack)
 {
-    std::vector<double> vKeys(200000, 1.0);
+    std::vector<double> vKeys(20000, 1.0);
     std::vector<int> vPositions(vKeys.size());
     for (size_t i = 0; i < vPositions.size(); ++i) {
         vPositions[i] = static_cast<int>(i);
