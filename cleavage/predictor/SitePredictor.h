@@ -1,0 +1,25 @@
+#pragma once
+// The cleavage site predictor: the one door between the run and the trained cleavage model.
+//
+// The run initialises it once (the model file "CleavageModel.mat" in the working directory is
+// loaded and checked), hands it all site samples in one matrix, and terminates it. Each sample is the
+// 168 one-hot values of a site; the answer is, per sample, the probability in [0, 1] that trypsin
+// cuts there. A failure comes back as false with a reason; the caller decides how the run ends.
+#include <cstddef>
+#include <string>
+
+constexpr int kSiteFeatureNum = 168;
+
+// Loads "CleavageModel.mat" from the working directory.
+bool InitializeSitePredictor(std::string& strReason);
+// Loads a model file from the path given (tools and tests).
+bool InitializeSitePredictorFromFile(const std::string& strModelPath, std::string& strReason);
+
+// pFeatures holds iSampleNum samples of 168 values one after another (a 168-row matrix stored column
+// by column, one column per sample); pProbabilities receives iSampleNum probabilities in sample order.
+// Fails when the predictor is not initialised or a sample holds a value that is not a finite number.
+bool PredictSiteProbabilities(const double* pFeatures, size_t iSampleNum, double* pProbabilities,
+                              std::string& strReason);
+
+// Releases the model; a later prediction needs a new initialisation.
+void TerminateSitePredictor();

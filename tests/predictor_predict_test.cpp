@@ -1,0 +1,202 @@
+// The site predictor: probabilities by the logistic formula in sample order, the same sum as a
+// full sum in ascending index order, and no value outside [0, 1] whatever the model holds.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "cleavage/predictor/CleavageModelFile.h"
+#include "cleavage/predictor/SitePredictor.h"
+#include "tests/TestSupport.h"
+
+using namespace testsupport;
+
+namespace {
+
+// Writes the model into a fresh directory and initialises the predictor from it.
+class CPredictorWithModel {
+public:
+    explicit CPredictorWithModel(const CCleavageModel& model)
+    {
+        std::string strReason;
+        EXPECT_TRUE(WriteCleavageModel(m_dir.File("CleavageModel.mat"), model, strReason)) << strReason;
+        EXPECT_TRUE(InitializeSitePredictorFromFile(m_dir.File("CleavageModel.mat"), strReason)) << strReason;
+    }
+    ~CPredictorWithModel() { TerminateSitePredictor(); }
+    const CTempDir& Dir() const { return m_dir; }
+
+private:
+    CTempDir m_dir;
+};
+
+// The 168 values of a site whose eight encoded residues have the letter indexes given.
+std::vector<double> Site(const std::vector<int>& vLetters)
+{
+    std::vector<double> v(168, 0.0);
+    for (int b = 0; b < 8; ++b) {
+        if (vLetters[b] >= 0) {
+            v[21 * b + vLetters[b]] = 1.0;
+        }
+    }
+    return v;
+}
+
+std::vector<double> Join(const std::vector<std::vector<double>>& vSamples)
+{
+    std::vector<double> v;
+    for (const auto& vSample : vSamples) {
+        v.insert(v.end(), vSample.begin(), vSample.end());
+    }
+    return v;
+}
+
+} // namespace
+
+TEST(SitePredictor, LogisticProbabilityOfEachSampleInOrder)
+{
+    CCleavageModel model;
+    model.m_dBias = 0.5;
+    model.m_vWeights[0] = 1.0;          // A before the site, block 0
+    model.m_vWeights[21] = -0.5;        // A in block 1
+    model.m_vWeights[84 + 13] = -3.0;   // P right after the site
+    model.m_vWeights[147 + 20] = 2.0;   // Z padding in the last block
+    CPredictorWithModel predictor(model);
+
+    const std::vector<double> vFeatures = Join({
+        Site({0, 0, 0, 0, 0, 0, 0, 0}),      // AAAAKAAAA: 0.5 + 1 - 0.5 = 1
+        Site({1, 1, 1, 1, 13, 1, 1, 20}),    // ...P..Z: 0.5 - 3 + 2 = -0.5
+        Site({-1, -1, -1, -1, -1, -1, -1, -1}), // nothing known: the bias alone
+    });
+    std::vector<double> vProbabilities(3, -1.0);
+    std::string strReason;
+    ASSERT_TRUE(PredictSiteProbabilities(vFeatures.data(), 3, vProbabilities.data(), strReason)) << strReason;
+    EXPECT_DOUBLE_EQ(vProbabilities[0], 1.0 / (1.0 + std::exp(-1.0)));   // 0.7310585786
+    EXPECT_NEAR(vProbabilities[0], 0.7310585786, 1e-10);
+    EXPECT_DOUBLE_EQ(vProbabilities[1], 1.0 / (1.0 + std::exp(0.5)));    // 0.3775406688
+    EXPECT_NEAR(vProbabilities[1], 0.3775406688, 1e-10);
+    EXPECT_DOUBLE_EQ(vProbabilities[2], 1.0 / (1.0 + std::exp(-0.5)));
+}
+
+TEST(SitePredictor, SkippingZerosGivesExactlyTheFullAscendingSum)
+{
+    std::mt19937 engine(7);
+    std::uniform_real_distribution<double> weight(-3.0, 3.0);
+    CCleavageModel model;
+    for (double& d : model.m_vWeights) {
+        d = weight(engine);
+    }
+    model.m_dBias = weight(engine);
+    CPredictorWithModel predictor(model);
+
+    constexpr size_t kSamples = 2000;
+    std::vector<double> vFeatures;
+    for (size_t k = 0; k < kSamples; ++k) {
+        std::vector<int> vLetters(8);
+        for (int& i : vLetters) {
+            i = static_cast<int>(engine() % 22) - 1;   // -1: an unknown residue, block left empty
+        }
+        const std::vector<double> vSite = Site(vLetters);
+        vFeatures.insert(vFeatures.end(), vSite.begin(), vSite.end());
+    }
+    std::vector<double> vProbabilities(kSamples);
+    std::string strReason;
+    ASSERT_TRUE(PredictSiteProbabilities(vFeatures.data(), kSamples, vProbabilities.data(), strReason)) << strReason;
+    for (size_t k = 0; k < kSamples; ++k) {
+        double dScore = model.m_dBias;
+        for (int i = 0; i < 168; ++i) {
+            dScore += model.m_vWeights[i] * vFeatures[k * 168 + i];
+        }
+        const double dExpected = 1.0 / (1.0 + std::exp(-dScore));
+        ASSERT_EQ(std::memcmp(&vProbabilities[k], &dExpected, sizeof(double)), 0) << "sample " << k;
+    }
+}
+
+TEST(SitePredictor, ExtremeModelsStayWithinZeroAndOne)
+{
+    CCleavageModel model;
+    for (int i = 0; i < 168; ++i) {
+        model.m_vWeights[i] = i < 84 ? 1e308 : -1e308;
+    }
+    CPredictorWithModel predictor(model);
+    const std::vector<double> vFeatures = Join({
+        Site({0, 1, 2, 3, -1, -1, -1, -1}),    // past the largest double: +inf, probability 1
+        Site({-1, -1, -1, -1, 4, 5, 6, 7}),    // -inf: probability 0
+        Site({-1, -1, -1, 3, 4, -1, -1, -1}),  // 1e308 - 1e308 = 0: one half
+        // +inf is reached before the negative weights come: it stays +inf, never NaN.
+        Site({0, 1, 2, 3, 4, 5, 6, 7}),
+    });
+    std::vector<double> vProbabilities(4);
+    std::string strReason;
+    ASSERT_TRUE(PredictSiteProbabilities(vFeatures.data(), 4, vProbabilities.data(), strReason)) << strReason;
+    EXPECT_EQ(vProbabilities[0], 1.0);
+    EXPECT_EQ(vProbabilities[1], 0.0);
+    EXPECT_EQ(vProbabilities[2], 0.5);
+    EXPECT_EQ(vProbabilities[3], 1.0);
+}
+
+TEST(SitePredictor, RefusesWhatItCannotScore)
+{
+    std::string strReason;
+    double dProbability = -1.0;
+    const std::vector<double> vSite = Site({0, 0, 0, 0, 0, 0, 0, 0});
+    TerminateSitePredictor();
+    EXPECT_FALSE(PredictSiteProbabilities(vSite.data(), 1, &dProbability, strReason));
+    EXPECT_EQ(strReason, "the predictor was not initialised with a model");
+
+    {
+        CPredictorWithModel predictor{CCleavageModel()};
+        std::vector<double> vBad = Join({vSite, vSite});
+        vBad[168 + 30] = std::numeric_limits<double>::quiet_NaN();
+        std::vector<double> vOut(2);
+        EXPECT_FALSE(PredictSiteProbabilities(vBad.data(), 2, vOut.data(), strReason));
+        EXPECT_EQ(strReason, "site sample 1 holds a value that is not a finite number");
+
+        // Finite but huge values whose products overflow to both infinities have no score.
+        std::vector<double> vHuge(168, 0.0);
+        vHuge[0] = 1e300;
+        vHuge[1] = -1e300;
+        CCleavageModel model;
+        model.m_vWeights[0] = 1e10;
+        model.m_vWeights[1] = 1e10;
+        CPredictorWithModel huge(model);
+        EXPECT_FALSE(PredictSiteProbabilities(vHuge.data(), 1, vOut.data(), strReason));
+        EXPECT_EQ(strReason, "the model gives no score for site sample 0");
+
+        // No sample at all is no failure.
+        EXPECT_TRUE(PredictSiteProbabilities(nullptr, 0, nullptr, strReason));
+
+        // A failed initialisation does not leave the earlier model in use.
+        EXPECT_FALSE(InitializeSitePredictorFromFile(predictor.Dir().File("absent.mat"), strReason));
+        EXPECT_EQ(strReason, predictor.Dir().File("absent.mat") + " does not exist");
+        EXPECT_FALSE(PredictSiteProbabilities(vSite.data(), 1, &dProbability, strReason));
+        EXPECT_EQ(strReason, "the predictor was not initialised with a model");
+    }
+    EXPECT_EQ(dProbability, -1.0);
+}
+
+TEST(SitePredictor, InitialisationReadsTheModelOfTheWorkingDirectory)
+{
+    CTempDir dir;
+    CCleavageModel model;
+    model.m_dBias = std::log(3.0);   // probability 0.75 for a site without known residues
+    std::string strReason;
+    ASSERT_TRUE(WriteCleavageModel(dir.File("CleavageModel.mat"), model, strReason)) << strReason;
+
+    char acOld[4096];
+    ASSERT_NE(::getcwd(acOld, sizeof acOld), nullptr);
+    ASSERT_EQ(::chdir(dir.Str().c_str()), 0);
+    const bool bReady = InitializeSitePredictor(strReason);
+    ASSERT_EQ(::chdir(acOld), 0);
+    ASSERT_TRUE(bReady) << strReason;
+
+    const std::vector<double> vEmpty(168, 0.0);
+    double dProbability = 0.0;
+    ASSERT_TRUE(PredictSiteProbabilities(vEmpty.data(), 1, &dProbability, strReason)) << strReason;
+    EXPECT_NEAR(dProbability, 0.75, 1e-15);
+    TerminateSitePredictor();
+    EXPECT_FALSE(PredictSiteProbabilities(vEmpty.data(), 1, &dProbability, strReason));
+}
