@@ -1,0 +1,220 @@
+#include "cleavage/predictor/CleavageTrainer.h"
+
+#include <linear.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <random>
+
+#include "cleavage/predictor/SitePredictor.h"
+
+namespace {
+
+void QuietLiblinear(const char*) {}
+
+// LIBLINEAR's stopping tolerance: tighter than its command-line default of 0.01, so that the weights
+// are close to the optimum; the problem is small (nine values per site) and this costs little.
+constexpr double kTolerance = 1e-4;
+
+} // namespace
+
+bool TrainCleavageWeights(const CCleavageTrainSet& trainSet, const std::vector<size_t>& vRows, double dCost,
+                          std::vector<double>& vWeights, double& dBias, std::string& strError)
+{
+    if (!(dCost > 0.0) || !std::isfinite(dCost)) {
+        strError = "the cost C must be a positive number";
+        return false;
+    }
+    std::vector<size_t> vAll;
+    const std::vector<size_t>* pRows = &vRows;
+    if (vRows.empty()) {
+        vAll.resize(trainSet.SiteNum());
+        std::iota(vAll.begin(), vAll.end(), size_t{0});
+        pRows = &vAll;
+    }
+    const std::vector<size_t>& vUse = *pRows;
+    if (vUse.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        strError = "the training set has too many sites";
+        return false;
+    }
+
+    // One node per one-valued feature (LIBLINEAR counts features from 1), the bias node
+    // (index 169, value 1) and the terminator.
+    size_t iNodeNum = 0;
+    size_t iPositives = 0;
+    for (size_t k : vUse) {
+        iNodeNum += trainSet.m_vRowStart[k + 1] - trainSet.m_vRowStart[k] + 2;
+        iPositives += trainSet.m_vLabels[k];
+    }
+    if (iPositives == 0 || iPositives == vUse.size()) {
+        strError = "the training sites do not hold both classes";
+        return false;
+    }
+    std::vector<feature_node> vNodes;
+    vNodes.reserve(iNodeNum);
+    std::vector<feature_node*> vRowNodes(vUse.size());
+    std::vector<double> vY(vUse.size());
+    for (size_t r = 0; r < vUse.size(); ++r) {
+        const size_t k = vUse[r];
+        vRowNodes[r] = vNodes.data() + vNodes.size();
+        for (size_t j = trainSet.m_vRowStart[k]; j < trainSet.m_vRowStart[k + 1]; ++j) {
+            vNodes.push_back({trainSet.m_vOnes[j] + 1, 1.0});
+        }
+        vNodes.push_back({kSiteFeatureNum + 1, 1.0});
+        vNodes.push_back({-1, 0.0});
+        vY[r] = trainSet.m_vLabels[k] == 1 ? 1.0 : -1.0;
+    }
+
+    problem prob{};
+    prob.l = static_cast<int>(vUse.size());
+    prob.n = kSiteFeatureNum + 1;
+    prob.y = vY.data();
+    prob.x = vRowNodes.data();
+    prob.bias = 1.0;
+
+    parameter param{};
+    param.solver_type = L2R_LR;
+    param.eps = kTolerance;
+    param.C = dCost;
+    param.nr_weight = 0;
+    param.weight_label = nullptr;
+    param.weight = nullptr;
+    param.p = 0.1;
+    param.init_sol = nullptr;
+    if (const char* pProblem = check_parameter(&prob, &param)) {
+        strError = std::string("LIBLINEAR refused the parameters: ") + pProblem;
+        return false;
+    }
+    set_print_string_function(QuietLiblinear);
+    model* pModel = train(&prob, &param);
+    if (pModel == nullptr) {
+        strError = "LIBLINEAR could not train the model";
+        return false;
+    }
+    // The decision function of LIBLINEAR is written for its first label; take it for label +1.
+    int aLabels[2] = {0, 0};
+    get_labels(pModel, aLabels);
+    const int iLabelIndex = aLabels[0] == 1 ? 0 : 1;
+    vWeights.assign(kSiteFeatureNum, 0.0);
+    for (int i = 0; i < kSiteFeatureNum; ++i) {
+        vWeights[i] = get_decfun_coef(pModel, i + 1, iLabelIndex);
+    }
+    dBias = get_decfun_bias(pModel, iLabelIndex);
+    free_and_destroy_model(&pModel);
+    return true;
+}
+
+double CleavageScore(const CCleavageTrainSet& trainSet, size_t k, const std::vector<double>& vWeights, double dBias)
+{
+    double dScore = dBias;
+    for (size_t j = trainSet.m_vRowStart[k]; j < trainSet.m_vRowStart[k + 1]; ++j) {
+        dScore += vWeights[trainSet.m_vOnes[j]];
+    }
+    return dScore;
+}
+
+double RocAUC(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels)
+{
+    const size_t n = vScores.size();
+    std::vector<size_t> vOrder(n);
+    std::iota(vOrder.begin(), vOrder.end(), size_t{0});
+    std::sort(vOrder.begin(), vOrder.end(), [&](size_t a, size_t b) { return vScores[a] < vScores[b]; });
+    // Mann-Whitney: the sum of the ranks of the positives, tied scores sharing their mean rank.
+    double dPositiveRankSum = 0.0;
+    double dPositives = 0.0;
+    size_t i = 0;
+    while (i < n) {
+        size_t j = i;
+        while (j < n && vScores[vOrder[j]] == vScores[vOrder[i]]) {
+            ++j;
+        }
+        const double dMeanRank = (static_cast<double>(i + 1) + static_cast<double>(j)) / 2.0;
+        for (size_t t = i; t < j; ++t) {
+            if (vLabels[vOrder[t]] == 1) {
+                dPositiveRankSum += dMeanRank;
+                dPositives += 1.0;
+            }
+        }
+        i = j;
+    }
+    const double dNegatives = static_cast<double>(n) - dPositives;
+    if (dPositives == 0.0 || dNegatives == 0.0) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return (dPositiveRankSum - dPositives * (dPositives + 1.0) / 2.0) / (dPositives * dNegatives);
+}
+
+bool CrossValidateCleavageModel(const CCleavageTrainSet& trainSet, double dCost, int iFolds, std::uint32_t iSeed,
+                                CCrossValidation& result, std::string& strError)
+{
+    result = CCrossValidation();
+    if (iFolds < 2) {
+        strError = "cross-validation needs at least 2 folds";
+        return false;
+    }
+    const size_t iFoldNum = static_cast<size_t>(iFolds);
+    if (trainSet.m_iPositiveNum < iFoldNum || trainSet.m_iNegativeNum < iFoldNum) {
+        strError = "cross-validation with " + std::to_string(iFolds) + " folds needs at least "
+            + std::to_string(iFolds) + " sites of each class";
+        return false;
+    }
+    // Stratified folds: each class is shuffled on its own (Fisher-Yates, one MT19937 draw modulo the
+    // remaining count per step, so the split is the same on every platform) and dealt out in turn.
+    std::mt19937 engine(iSeed);
+    std::vector<size_t> vFoldOf(trainSet.SiteNum());
+    for (unsigned char cClass = 0; cClass <= 1; ++cClass) {
+        std::vector<size_t> vClass;
+        for (size_t k = 0; k < trainSet.SiteNum(); ++k) {
+            if (trainSet.m_vLabels[k] == cClass) {
+                vClass.push_back(k);
+            }
+        }
+        for (size_t i = vClass.size(); i > 1; --i) {
+            const size_t j = static_cast<size_t>(engine()) % i;
+            std::swap(vClass[i - 1], vClass[j]);
+        }
+        for (size_t i = 0; i < vClass.size(); ++i) {
+            vFoldOf[vClass[i]] = i % iFoldNum;
+        }
+    }
+    double dSum = 0.0;
+    for (size_t iFold = 0; iFold < iFoldNum; ++iFold) {
+        std::vector<size_t> vTrain;
+        std::vector<size_t> vTest;
+        for (size_t k = 0; k < trainSet.SiteNum(); ++k) {
+            (vFoldOf[k] == iFold ? vTest : vTrain).push_back(k);
+        }
+        std::vector<double> vWeights;
+        double dBias = 0.0;
+        if (!TrainCleavageWeights(trainSet, vTrain, dCost, vWeights, dBias, strError)) {
+            return false;
+        }
+        std::vector<double> vScores;
+        std::vector<unsigned char> vLabels;
+        for (size_t k : vTest) {
+            vScores.push_back(CleavageScore(trainSet, k, vWeights, dBias));
+            vLabels.push_back(trainSet.m_vLabels[k]);
+        }
+        const double dAUC = RocAUC(vScores, vLabels);
+        result.m_vFoldAUC.push_back(dAUC);
+        dSum += dAUC;
+    }
+    result.m_dMeanAUC = dSum / static_cast<double>(iFoldNum);
+    return true;
+}
+
+bool TrainCleavageModel(const CCleavageTrainSet& trainSet, double dCost, double dCrossValidatedAUC,
+                        CCleavageModel& model, std::string& strError)
+{
+    model = CCleavageModel();
+    if (!TrainCleavageWeights(trainSet, {}, dCost, model.m_vWeights, model.m_dBias, strError)) {
+        return false;
+    }
+    model.m_dCost = dCost;
+    model.m_dTrainPositives = static_cast<double>(trainSet.m_iPositiveNum);
+    model.m_dTrainNegatives = static_cast<double>(trainSet.m_iNegativeNum);
+    model.m_dCrossValidatedAUC = dCrossValidatedAUC;
+    return true;
+}

@@ -1,0 +1,325 @@
+// TrainCleavageModel end to end, and the pieces of training it rests on: the ROC AUC, the
+// stratified cross-validation and the logistic regression on a set whose best weights are obvious.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "cleavage/predictor/CleavageModelFile.h"
+#include "cleavage/predictor/CleavageTrainSet.h"
+#include "cleavage/predictor/CleavageTrainer.h"
+#include "cleavage/predictor/SitePredictor.h"
+#include "tests/TestSupport.h"
+
+using namespace testsupport;
+
+namespace {
+
+constexpr int kLetterD = 3;   // index of D in ANKDCQEGIRLMFPSTWYVHZ
+constexpr int kLetterA = 0;
+
+std::string Line(const std::vector<int>& vOnes, int iLabel)
+{
+    std::vector<char> vValues(168, '0');
+    for (int i : vOnes) {
+        vValues[i] = '1';
+    }
+    std::string strLine;
+    for (char c : vValues) {
+        strLine += c;
+        strLine += '\t';
+    }
+    return strLine + std::to_string(iLabel) + "\n";
+}
+
+// Every pair of letters in block 0 (four residues before the site) and block 4 (the residue right
+// after it), A everywhere else. A site is cut exactly when D follows it: 21 cleavage sites and 420
+// likely missed sites. The best model puts a large positive weight on D in block 4, and weights
+// that do not tell the block-0 letters apart.
+std::string ObviousTrainingSet()
+{
+    std::string strText;
+    for (int iBefore = 0; iBefore < 21; ++iBefore) {
+        for (int iAfter = 0; iAfter < 21; ++iAfter) {
+            strText += Line({iBefore, 21 + kLetterA, 42 + kLetterA, 63 + kLetterA, 84 + iAfter, 105 + kLetterA,
+                             126 + kLetterA, 147 + kLetterA},
+                            iAfter == kLetterD ? 1 : 0);
+        }
+    }
+    return strText;
+}
+
+CCleavageTrainSet ReadSet(const std::string& strText)
+{
+    std::istringstream iss(strText);
+    CCleavageTrainSet trainSet;
+    std::string strError;
+    EXPECT_TRUE(ReadCleavageTrainSet(iss, "set", trainSet, strError)) << strError;
+    return trainSet;
+}
+
+// matdump from matio's own tools, or empty when it is not installed.
+std::string MatdumpPath()
+{
+    const char* pPath = std::getenv("PATH");
+    std::stringstream ss(pPath != nullptr ? pPath : "/usr/bin:/bin");
+    std::string strDir;
+    while (std::getline(ss, strDir, ':')) {
+        const std::filesystem::path candidate = std::filesystem::path(strDir) / "matdump";
+        if (!strDir.empty() && ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
+        }
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(CleavageTraining, RocAUCByHand)
+{
+    // Of the four positive-negative pairs, 0.8 > 0.1, 0.8 > 0.4, 0.35 > 0.1 are ordered right and
+    // 0.35 < 0.4 wrong: 3/4. Ties count half.
+    EXPECT_DOUBLE_EQ(RocAUC({0.1, 0.4, 0.35, 0.8}, {0, 0, 1, 1}), 0.75);
+    EXPECT_DOUBLE_EQ(RocAUC({0.5, 0.5, 0.2}, {1, 0, 0}), 0.75);
+    EXPECT_DOUBLE_EQ(RocAUC({3, 2, 1}, {0, 1, 1}), 0.0);
+    EXPECT_TRUE(std::isnan(RocAUC({0.2, 0.3}, {1, 1})));
+}
+
+TEST(CleavageTraining, TheLetterThatAlwaysMeansCutGetsTheWeight)
+{
+    const CCleavageTrainSet trainSet = ReadSet(ObviousTrainingSet());
+    ASSERT_EQ(trainSet.m_iPositiveNum, 21u);
+    ASSERT_EQ(trainSet.m_iNegativeNum, 420u);
+    CCleavageModel model;
+    std::string strError;
+    ASSERT_TRUE(TrainCleavageModel(trainSet, 1.0, 0.5, model, strError)) << strError;
+
+    const int iD = 84 + kLetterD;
+    for (int i = 0; i < 168; ++i) {
+        if (i != iD) {
+            EXPECT_GT(model.m_vWeights[iD], model.m_vWeights[i] + 3.0) << "weight " << i;
+        }
+    }
+    // The other letters after the site all mean "not cut" alike, and the letters before the site
+    // carry no information: equal weights within each group.
+    for (int iLetter = 0; iLetter < 21; ++iLetter) {
+        EXPECT_NEAR(model.m_vWeights[iLetter], model.m_vWeights[0], 1e-3) << "block 0 letter " << iLetter;
+        if (iLetter != kLetterD) {
+            EXPECT_NEAR(model.m_vWeights[84 + iLetter], model.m_vWeights[84], 1e-3) << "block 4 letter " << iLetter;
+            EXPECT_LT(model.m_vWeights[84 + iLetter], 0.0);
+        }
+    }
+    // Letters never seen keep weight 0 (the regularisation pulls them there).
+    EXPECT_EQ(model.m_vWeights[21 + 5], 0.0);
+    EXPECT_EQ(model.m_dCost, 1.0);
+    EXPECT_EQ(model.m_dTrainPositives, 21.0);
+    EXPECT_EQ(model.m_dTrainNegatives, 420.0);
+    EXPECT_EQ(model.m_dCrossValidatedAUC, 0.5);
+
+    // Every site is on the right side of one half.
+    for (size_t k = 0; k < trainSet.SiteNum(); ++k) {
+        const double dScore = CleavageScore(trainSet, k, model.m_vWeights, model.m_dBias);
+        EXPECT_EQ(dScore > 0.0, trainSet.m_vLabels[k] == 1) << "site " << k;
+    }
+}
+
+TEST(CleavageTraining, CrossValidationIsStratifiedAndRepeatable)
+{
+    const CCleavageTrainSet obvious = ReadSet(ObviousTrainingSet());
+    CCrossValidation validation;
+    std::string strError;
+    ASSERT_TRUE(CrossValidateCleavageModel(obvious, 1.0, 5, 0, validation, strError)) << strError;
+    // Stratified: each fold holds 4 or 5 of the 21 cleavage sites, so every fold has an AUC, and
+    // the held-out D sites are always ranked first.
+    ASSERT_EQ(validation.m_vFoldAUC.size(), 5u);
+    for (double dAUC : validation.m_vFoldAUC) {
+        EXPECT_EQ(dAUC, 1.0);
+    }
+    EXPECT_EQ(validation.m_dMeanAUC, 1.0);
+
+    // A noisy set: the same seed gives the same folds and AUCs, a proper AUC between 0.5 and 1.
+    std::string strNoisy;
+    unsigned iState = 12345;
+    for (int k = 0; k < 600; ++k) {
+        iState = iState * 1103515245u + 12345u;
+        const int iAfter = static_cast<int>((iState >> 16) % 21);
+        iState = iState * 1103515245u + 12345u;
+        const bool bFlip = (iState >> 16) % 4 == 0;
+        strNoisy += Line({(k * 7) % 21, 84 + iAfter}, (iAfter < 10) != bFlip ? 1 : 0);
+    }
+    const CCleavageTrainSet noisy = ReadSet(strNoisy);
+    CCrossValidation first;
+    CCrossValidation second;
+    ASSERT_TRUE(CrossValidateCleavageModel(noisy, 1.0, 5, 0, first, strError)) << strError;
+    ASSERT_TRUE(CrossValidateCleavageModel(noisy, 1.0, 5, 0, second, strError)) << strError;
+    EXPECT_EQ(first.m_vFoldAUC, second.m_vFoldAUC);
+    EXPECT_GT(first.m_dMeanAUC, 0.6);
+    EXPECT_LT(first.m_dMeanAUC, 0.95);
+
+    EXPECT_FALSE(CrossValidateCleavageModel(ReadSet(Line({}, 1) + Line({}, 1) + Line({}, 0)), 1.0, 2, 0, first,
+                                            strError));
+    EXPECT_EQ(strError, "cross-validation with 2 folds needs at least 2 sites of each class");
+}
+
+TEST(TrainCleavageModelTool, TrainsReportsAndWritesTheModelBesideTheTrainingFile)
+{
+    CTempDir dir;
+    const std::string strTrain = dir.File("CCleavagePredictorTrainXY.txt");
+    WriteFile(strTrain, ObviousTrainingSet());
+    const CRunResult result = RunCommand(ToolPath("TrainCleavageModel"), {strTrain}, dir.Str());
+    ASSERT_EQ(result.m_iStatus, 0) << result.m_strStderr;
+    EXPECT_EQ(result.m_strStdout,
+              "Read 441 training sites from " + strTrain + "\n"
+              "Cleavage sites (label 1): 21\n"
+              "Likely missed sites (label 0): 420\n"
+              "Cost C: 1\n"
+              "ROC AUC of the folds: 1.0000 1.0000 1.0000 1.0000 1.0000\n"
+              "Cross-validated ROC AUC (5 folds, stratified, seed 0): 1.0000\n"
+              "Saved the cleavage model into " + dir.File("CleavageModel.mat") + "\n");
+    EXPECT_EQ(result.m_strStderr, "");
+
+    // The program's predictor loads it and gives the D sites the cut.
+    std::string strReason;
+    ASSERT_TRUE(InitializeSitePredictorFromFile(dir.File("CleavageModel.mat"), strReason)) << strReason;
+    std::vector<double> vSites(2 * 168, 0.0);
+    for (int b : {0, 1, 2, 3, 5, 6, 7}) {
+        vSites[21 * b] = 1.0;
+        vSites[168 + 21 * b] = 1.0;
+    }
+    vSites[84 + kLetterD] = 1.0;         // AAAAKDAAA
+    vSites[168 + 84 + 13] = 1.0;         // AAAAKPAAA
+    double aProbabilities[2] = {-1.0, -1.0};
+    ASSERT_TRUE(PredictSiteProbabilities(vSites.data(), 2, aProbabilities, strReason)) << strReason;
+    TerminateSitePredictor();
+    EXPECT_GT(aProbabilities[0], 0.5);
+    EXPECT_LT(aProbabilities[1], 0.5);
+}
+
+TEST(TrainCleavageModelTool, OptionsCostAndOutput)
+{
+    CTempDir dir;
+    const std::string strTrain = dir.File("train.txt");
+    WriteFile(strTrain, ObviousTrainingSet());
+    std::filesystem::create_directory(dir.File("models"));
+
+    CRunResult result = RunCommand(ToolPath("TrainCleavageModel"), {strTrain, "--cost", "0.5", "--output", dir.File("models")},
+                                   dir.Str());
+    ASSERT_EQ(result.m_iStatus, 0) << result.m_strStderr;
+    CCleavageModel model;
+    std::string strReason;
+    ASSERT_TRUE(ReadCleavageModel(dir.File("models/CleavageModel.mat"), model, strReason)) << strReason;
+    EXPECT_EQ(model.m_dCost, 0.5);
+    EXPECT_EQ(model.m_dCrossValidatedAUC, 1.0);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("CleavageModel.mat")));
+
+    result = RunCommand(ToolPath("TrainCleavageModel"), {strTrain, "-o", dir.File("other.mat"), "-k", "3"}, dir.Str());
+    ASSERT_EQ(result.m_iStatus, 0) << result.m_strStderr;
+    EXPECT_NE(result.m_strStdout.find("Cross-validated ROC AUC (3 folds, stratified, seed 0): 1.0000\n"), std::string::npos);
+    EXPECT_TRUE(ReadCleavageModel(dir.File("other.mat"), model, strReason)) << strReason;
+
+    // Too few sites of a class for the folds: the model is still trained, its AUC left open.
+    WriteFile(strTrain, Line({1}, 1) + Line({2}, 0) + Line({3}, 0) + Line({4}, 1));
+    result = RunCommand(ToolPath("TrainCleavageModel"), {strTrain}, dir.Str());
+    ASSERT_EQ(result.m_iStatus, 0) << result.m_strStderr;
+    EXPECT_NE(result.m_strStdout.find("Cross-validated ROC AUC: not computed (cross-validation with 5 folds needs at "
+                                      "least 5 sites of each class)\n"),
+              std::string::npos);
+    ASSERT_TRUE(ReadCleavageModel(dir.File("CleavageModel.mat"), model, strReason)) << strReason;
+    EXPECT_TRUE(std::isnan(model.m_dCrossValidatedAUC));
+    EXPECT_EQ(model.m_dTrainPositives, 2.0);
+}
+
+TEST(TrainCleavageModelTool, FaultsEndWithStatusOneAndLeaveNoModel)
+{
+    CTempDir dir;
+    const std::string strTrain = dir.File("train.txt");
+    struct Case {
+        std::string strContent;
+        std::string strError;
+    };
+    const Case aCases[] = {
+        {ObviousTrainingSet() + "0\t1\n", "Error:\tline 442 of " + strTrain + " has 2 fields, not 169 (168 values and the label)\n"},
+        {Line({}, 1) + Line({}, 3), "Error:\tline 2 of " + strTrain + ": the label is \"3\", not 0 or 1\n"},
+        {"", "Error:\t" + strTrain + " holds no training site\n"},
+    };
+    for (const Case& c : aCases) {
+        WriteFile(strTrain, c.strContent);
+        const CRunResult result = RunCommand(ToolPath("TrainCleavageModel"), {strTrain}, dir.Str());
+        EXPECT_EQ(result.m_iStatus, 1);
+        EXPECT_EQ(result.m_strStderr, c.strError);
+        EXPECT_FALSE(std::filesystem::exists(dir.File("CleavageModel.mat")));
+    }
+    CRunResult result = RunCommand(ToolPath("TrainCleavageModel"), {dir.File("absent.txt")}, dir.Str());
+    EXPECT_EQ(result.m_iStatus, 1);
+    EXPECT_EQ(result.m_strStderr, "Error:\tCannot open " + dir.File("absent.txt") + "\n");
+
+    WriteFile(strTrain, ObviousTrainingSet());
+    for (const std::vector<std::string>& vArgs : std::vector<std::vector<std::string>>{
+             {strTrain, "--cost", "0"}, {strTrain, "--cost", "abc"}, {strTrain, "--folds", "1"}, {}}) {
+        result = RunCommand(ToolPath("TrainCleavageModel"), vArgs, dir.Str());
+        EXPECT_EQ(result.m_iStatus, 2) << (vArgs.size() > 1 ? vArgs[1] + " " + vArgs[2] : "no argument");
+        EXPECT_FALSE(result.m_strStderr.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("CleavageModel.mat")));
+}
+
+TEST(TrainCleavageModelTool, MatioOwnToolReadsTheModelFile)
+{
+    const std::string strMatdump = MatdumpPath();
+    if (strMatdump.empty()) {
+        GTEST_SKIP() << "matdump (Debian package matio-tools) is not installed";
+    }
+    CTempDir dir;
+    WriteFile(dir.File("train.txt"), ObviousTrainingSet());
+    ASSERT_EQ(RunCommand(ToolPath("TrainCleavageModel"), {dir.File("train.txt")}, dir.Str()).m_iStatus, 0);
+    const std::string strModel = dir.File("CleavageModel.mat");
+
+    CRunResult result = RunCommand(strMatdump, {"-f", "whos", strModel}, dir.Str());
+    ASSERT_EQ(result.m_iStatus, 0) << result.m_strStderr;
+    const char* apExpected[] = {
+        "ModelType                  1x8                  16  mxCHAR_CLASS",
+        "Weights                    1x168              1344  mxDOUBLE_CLASS",
+        "Bias                       1x1                   8  mxDOUBLE_CLASS",
+        "LetterOrder                1x21                 42  mxCHAR_CLASS",
+        "FeatureNum                 1x1                   8  mxDOUBLE_CLASS",
+        "Cost                       1x1                   8  mxDOUBLE_CLASS",
+        "TrainPositives             1x1                   8  mxDOUBLE_CLASS",
+        "TrainNegatives             1x1                   8  mxDOUBLE_CLASS",
+        "CrossValidatedAUC          1x1                   8  mxDOUBLE_CLASS",
+    };
+    size_t iFrom = 0;
+    for (const char* pLine : apExpected) {
+        const size_t iAt = result.m_strStdout.find(pLine, iFrom);
+        EXPECT_NE(iAt, std::string::npos) << pLine << "\n" << result.m_strStdout;
+        iFrom = iAt == std::string::npos ? iFrom : iAt;
+    }
+
+    result = RunCommand(strMatdump, {"-d", strModel, "FeatureNum", "TrainPositives", "TrainNegatives", "Cost",
+                                     "CrossValidatedAUC"}, dir.Str());
+    ASSERT_EQ(result.m_iStatus, 0) << result.m_strStderr;
+    EXPECT_EQ(result.m_strStdout, "168 \n21 \n420 \n1 \n1 \n");
+
+    result = RunCommand(strMatdump, {"-d", strModel, "ModelType", "LetterOrder"}, dir.Str());
+    EXPECT_NE(result.m_strStdout.find("{\nlogistic\n}"), std::string::npos) << result.m_strStdout;
+    EXPECT_NE(result.m_strStdout.find("{\nANKDCQEGIRLMFPSTWYVHZ\n}"), std::string::npos) << result.m_strStdout;
+
+    // The weights as matdump prints them (six significant digits) are the weights we read.
+    result = RunCommand(strMatdump, {"-d", strModel, "Weights", "Bias"}, dir.Str());
+    CCleavageModel model;
+    std::string strReason;
+    ASSERT_TRUE(ReadCleavageModel(strModel, model, strReason)) << strReason;
+    std::istringstream iss(result.m_strStdout);
+    std::vector<double> vPrinted;
+    double d = 0.0;
+    while (iss >> d) {
+        vPrinted.push_back(d);
+    }
+    ASSERT_EQ(vPrinted.size(), 169u) << result.m_strStdout;
+    for (int i = 0; i < 168; ++i) {
+        EXPECT_NEAR(vPrinted[i], model.m_vWeights[i], 1e-5 * std::max(1.0, std::fabs(model.m_vWeights[i]))) << i;
+    }
+    EXPECT_NEAR(vPrinted[168], model.m_dBias, 1e-5 * std::max(1.0, std::fabs(model.m_dBias)));
+    EXPECT_GT(model.m_vWeights[84 + kLetterD], 1.0);
+}
