@@ -8,6 +8,7 @@
 #include "common/Path.h"
 #include "common/Report.h"
 #include "detectability/DetectabilityPredictor.h"
+#include "detectability/FastDouble.h"
 #include "detectability/ProteinNameIndex.h"
 #include "features/FeatureCalculator.h"
 
@@ -26,7 +27,7 @@ void CalculatePeptideValues(const CFeatureCalculator& calculator, const CPeptide
 }
 
 // Appends one row, every value followed by a tab, then the label (and a tab when asked) and a line
-// feed. The numbers are formatted in place in the file's pending buffer.
+// feed. The numbers are formatted in place in the file's pending buffer, the %.6g text of each.
 void WriteRow(COutputFile& file, const double* pValues, size_t iValueNum, char cLabel, bool bTabAfterLabel)
 {
     std::string& strBuffer = file.Buffer();
@@ -35,7 +36,7 @@ void WriteRow(COutputFile& file, const double* pValues, size_t iValueNum, char c
     char* const pStart = strBuffer.data();
     char* p = pStart + iOldSize;
     for (size_t i = 0; i < iValueNum; ++i) {
-        p = WriteDouble(p, pValues[i]);
+        p = WriteDoubleFast(p, pValues[i]);
         *p++ = '\t';
     }
     *p++ = cLabel;
