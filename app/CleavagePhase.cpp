@@ -1,13 +1,47 @@
 #include "app/Phases.h"
 
+#include "cleavage/CleavagePredictor.h"
+#include "cleavage/CleavageSite.h"
+#include "cleavage/Digestion.h"
+#include "cleavage/PeptideLocation.h"
+#include "common/Path.h"
+#include "common/Report.h"
+
+// Marks the digested peptides whose sequence the peptide table holds (input/PeptideTable.h).
+void MarkIdentifiedDigestedPeptides(const CBasicParameters& basicParameters, std::vector<CPeptide>& vDigestedPeptides);
+
 bool RunCleavagePhase(const std::string& strParameterFilePath, CBasicParameters& basicParameters,
                       std::vector<CProtein>& vProteins, std::vector<CPeptide>& vIdentifiedPeptides,
                       std::vector<CPeptide>& vDigestedPeptides)
 {
-    (void)strParameterFilePath;
-    (void)basicParameters;
-    (void)vProteins;
-    (void)vIdentifiedPeptides;
-    (void)vDigestedPeptides;
-    return false;
+    const long long iStartMilliseconds = NowMilliseconds();
+    CCleavagePredictor cleavagePredictor;
+    cleavagePredictor.m_iFeatureNum = kCleavageFeatureNum;
+    cleavagePredictor.SetParameters(basicParameters, strParameterFilePath);
+    const std::string& strResultPath = cleavagePredictor.m_basicParameters.m_strResultPath;
+
+    // The training set: observations per residue, example sites of the training half, the site files.
+    LocateIdentifiedPeptides(vIdentifiedPeptides, vProteins);
+    SaveLikelyCleavageSites(JoinPath(strResultPath, "\\AllLikelyCleavageSites.txt"), vProteins);
+    std::vector<CCleavageSite> vCleavageSites;
+    std::vector<CCleavageSite> vMissedSites;
+    cleavagePredictor.DistinguishCleaSites(vProteins, vCleavageSites, vMissedSites);
+    cleavagePredictor.ConstructTrainSet(vMissedSites, vCleavageSites);
+
+    // Without a trained model nothing can be predicted: the run stops after the training set.
+    if (!cleavagePredictor.IfCleavageModelExists()) {
+        Report("Have constructed the training set for cleavage model.\n");
+        return false;
+    }
+
+    // The test set: every cleavage site of every candidate peptide of the other half.
+    SetPeptideLengthRange(basicParameters, vIdentifiedPeptides);
+    InSilicoDigest(basicParameters, vDigestedPeptides, vProteins);
+    MarkIdentifiedDigestedPeptides(basicParameters, vDigestedPeptides);
+    cleavagePredictor.SaveTestSet(JoinPath(strResultPath, "\\CleavageTestSet.txt"), vDigestedPeptides, vProteins);
+
+    // The prediction of the site probabilities and the peptide probabilities goes here.
+
+    ReportPhaseTime("The cleavage model use ", iStartMilliseconds, " s\n\n");
+    return true;
 }

@@ -12,7 +12,12 @@ void RunInputPhase(CBasicParameters& basicParameters, std::vector<CProtein>& vPr
                    std::vector<CPeptide>& vIdentifiedPeptides);
 
 // The cleavage training set; with a trained model also the digestion, the cleavage test set and
-// the predicted cleavage probabilities. Returns false when the run stops early for want of a model.
+// the predicted cleavage probabilities, then the phase's timing message; returns true.
+// Without "CleavageModel.mat" in the working directory the phase stops after the training set: it
+// has written "Have constructed the training set for cleavage model.\n" to the console and the log
+// and returns false. The driver then closes the log and ends the run with status -1; nothing of the
+// detectability phase runs. Every other stop (bad parameters, unwritable files) ends the process
+// inside the phase.
 bool RunCleavagePhase(const std::string& strParameterFilePath, CBasicParameters& basicParameters,
                       std::vector<CProtein>& vProteins, std::vector<CPeptide>& vIdentifiedPeptides,
                       std::vector<CPeptide>& vDigestedPeptides);

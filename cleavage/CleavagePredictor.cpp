@@ -1,0 +1,318 @@
+#include "cleavage/CleavagePredictor.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <regex>
+
+#include "cleavage/PeptideNineMers.h"
+#include "common/Number.h"
+#include "common/OutputFile.h"
+#include "common/Path.h"
+#include "common/Report.h"
+#include "settings/ParameterFile.h"
+
+namespace {
+
+// Calls fn(nineMer) for each sample of one digested peptide, in sample order.
+template <class Fn>
+void ForEachSampleNineMer(const CPeptide& peptide, const CPeptideNineMers& nineMers, Fn fn)
+{
+    fn(nineMers.m_strLeftNineMer);
+    if (peptide.m_cNextResidue != ' ') {
+        fn(nineMers.m_strRightNineMer);
+    }
+    for (const auto& [iIndex, strNineMer] : nineMers.m_mapInnerNineMers) {
+        fn(strNineMer);
+    }
+}
+
+bool IsKOrR(char c)
+{
+    return c == 'K' || c == 'R';
+}
+
+} // namespace
+
+void CCleavagePredictor::SetParameters(const CBasicParameters& basicParameters, const std::string& strParameterFilePath)
+{
+    Report("Set parameters for cleavage predictor model\n");
+    m_basicParameters.m_strIdentResultDirectoryPath = basicParameters.m_strIdentResultDirectoryPath;
+    m_basicParameters.m_strProteinSequenceFilePath = basicParameters.m_strProteinSequenceFilePath;
+    m_basicParameters.m_strResultPath = basicParameters.m_strResultPath;
+    m_basicParameters.m_iMinPeptideLength = basicParameters.m_iMinPeptideLength;
+    m_basicParameters.m_iMaxPeptideLength = basicParameters.m_iMaxPeptideLength;
+
+    const CParameterMap mapParameters = ReadParameterFile(strParameterFilePath);
+    std::string strValue;
+    if (!FindParameter(mapParameters, "IdentifierParsingRule", strValue)) {
+        Fatal("Parameter IdentifierParsingRule is not correct\n", 1);
+    }
+    try {
+        m_basicParameters.m_regIdentifierParsingRule = std::regex(strValue, std::regex::ECMAScript);
+    } catch (const std::regex_error&) {
+        Fatal("Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n", 1);
+    }
+    const struct {
+        const char* pKey;
+        int CCleavagePredictor::*pMember;
+    } aThresholds[] = {
+        {"MaxMiss", &CCleavagePredictor::m_iMaxMiss},   {"MinLeft", &CCleavagePredictor::m_iMinLeft},
+        {"MinRight", &CCleavagePredictor::m_iMinRight}, {"MaxLeft", &CCleavagePredictor::m_iMaxLeft},
+        {"MaxRight", &CCleavagePredictor::m_iMaxRight}, {"MinMiss", &CCleavagePredictor::m_iMinMiss},
+    };
+    for (const auto& threshold : aThresholds) {
+        if (!FindParameter(mapParameters, threshold.pKey, strValue)) {
+            Fatal(std::string("Error:\tThe format of parameter ") + threshold.pKey + " is not correct.\n", 1);
+        }
+        this->*threshold.pMember = StringToInt(strValue);
+    }
+    m_strMcSitesPath = JoinPath(m_basicParameters.m_strResultPath, "\\mcsites.txt");
+    m_strNMcSitesPath = JoinPath(m_basicParameters.m_strResultPath, "\\nmcsites.txt");
+}
+
+bool CCleavagePredictor::IfCleavageModelExists() const
+{
+    std::error_code ec;
+    const std::filesystem::path currentPath = std::filesystem::current_path(ec);
+    if (ec) {
+        return false;
+    }
+    std::ifstream ifs(JoinPath(currentPath.string(), "\\CleavageModel.mat"), std::ios::binary);
+    return ifs.is_open();
+}
+
+void CCleavagePredictor::DistinguishCleaSites(const std::vector<CProtein>& vProteins,
+                                              std::vector<CCleavageSite>& vCleavageSites,
+                                              std::vector<CCleavageSite>& vMissedSites) const
+{
+    Report("DistinguishCleaSites\n");
+    vCleavageSites.clear();
+    vMissedSites.clear();
+    const std::string& strResultPath = m_basicParameters.m_strResultPath;
+    CCleavageSite site;
+
+    // Likely missed sites: K/R that identified peptides ran across but rarely ended at.
+    for (const CProtein& protein : vProteins) {
+        if (!protein.m_bSelected) {
+            continue;
+        }
+        const int iLength = static_cast<int>(protein.m_strSequence.size());
+        for (int p = 0; p < iLength; ++p) {
+            if (ObservationAt(protein.m_vMissedCount, p) < m_iMinMiss || ObservationAt(protein.m_vLeftObs, p) > m_iMaxLeft ||
+                ObservationAt(protein.m_vRightObs, p) > m_iMaxRight) {
+                continue;
+            }
+            if (!IsKOrR(protein.m_strSequence[p])) {
+                WriteConsole("protein " + protein.m_strProteinName + "'s position " + IntToString(p) +
+                             " have observations but not K or R\n");
+                continue;
+            }
+            MakeCleavageSite(protein, p, 0, site);
+            vMissedSites.push_back(site);
+        }
+    }
+    Report("Get " + std::to_string(vMissedSites.size()) + " likely missing cut cleavage sites\n");
+    SaveCleavageSites(m_strMcSitesPath, vMissedSites, '\0');
+    SaveCleavageSites(JoinPath(strResultPath, "\\McSitesMidR.txt"), vMissedSites, 'R');
+    SaveCleavageSites(JoinPath(strResultPath, "\\McSitesMidK.txt"), vMissedSites, 'K');
+
+    // Cleavage sites: peptides end there and others start right after; any residue qualifies.
+    for (const CProtein& protein : vProteins) {
+        if (!protein.m_bSelected) {
+            continue;
+        }
+        const int iLength = static_cast<int>(protein.m_strSequence.size());
+        for (int p = 0; p < iLength; ++p) {
+            if (ObservationAt(protein.m_vLeftObs, p) >= m_iMinLeft && ObservationAt(protein.m_vRightObs, p) >= m_iMinRight &&
+                ObservationAt(protein.m_vMissedCount, p) <= m_iMaxMiss) {
+                MakeCleavageSite(protein, p, 1, site);
+                vCleavageSites.push_back(site);
+            }
+        }
+    }
+    Report("Get " + std::to_string(vCleavageSites.size()) + " cleavage sites\n");
+    SaveCleavageSites(m_strNMcSitesPath, vCleavageSites, '\0');
+    SaveCleavageSites(JoinPath(strResultPath, "\\NMcSitesMidR.txt"), vCleavageSites, 'R');
+    SaveCleavageSites(JoinPath(strResultPath, "\\NMcSitesMidK.txt"), vCleavageSites, 'K');
+}
+
+void CCleavagePredictor::EncodeNineMer(std::string_view strNineMer, double* pDest) const
+{
+    const int iFeatureNum = std::max(m_iFeatureNum, 0);
+    std::fill(pDest, pDest + iFeatureNum, 0.0);
+    CNineMerCode code;
+    EncodeNineMerCode(strNineMer, code);
+    for (int b = 0; b < kNineMerBlockNum; ++b) {
+        const int j = b * kNineMerLetterNum + code[b];
+        if (code[b] != kNoLetter && j < iFeatureNum) {
+            pDest[j] = 1.0;
+        }
+    }
+}
+
+std::string CCleavagePredictor::ZeroLine() const
+{
+    std::string strLine;
+    const int iFeatureNum = std::max(m_iFeatureNum, 0);
+    strLine.reserve(2 * static_cast<size_t>(iFeatureNum));
+    for (int j = 0; j < iFeatureNum; ++j) {
+        strLine += "0\t";
+    }
+    return strLine;
+}
+
+void CCleavagePredictor::AppendSampleLine(std::string& strBuffer, const std::string& strZeroLine,
+                                          const CNineMerCode& code) const
+{
+    const size_t iBase = strBuffer.size();
+    strBuffer += strZeroLine;
+    const int iFeatureNum = static_cast<int>(strZeroLine.size() / 2);
+    for (int b = 0; b < kNineMerBlockNum; ++b) {
+        const int j = b * kNineMerLetterNum + code[b];
+        if (code[b] != kNoLetter && j < iFeatureNum) {
+            strBuffer[iBase + 2 * static_cast<size_t>(j)] = '1';
+        }
+    }
+}
+
+void CCleavagePredictor::ConstructTrainSet(const std::vector<CCleavageSite>& vMissedSites,
+                                           const std::vector<CCleavageSite>& vCleavageSites) const
+{
+    // One row per site, cleavage sites first; each row is kept as the positions of its ones.
+    std::vector<CNineMerCode> vXSpace;
+    try {
+        vXSpace.resize(vMissedSites.size() + vCleavageSites.size());
+    } catch (const std::bad_alloc&) {
+        Fatal("Error:\tCannot allocate memory for the x_space.\n", -1);
+    }
+    size_t iRow = 0;
+    for (const CCleavageSite& site : vCleavageSites) {
+        EncodeNineMerCode(site.m_cNineMer, vXSpace[iRow++]);
+    }
+    for (const CCleavageSite& site : vMissedSites) {
+        EncodeNineMerCode(site.m_cNineMer, vXSpace[iRow++]);
+    }
+    Report("Train data for cleavage prediction model is ready\n");
+    SaveTrainSet(vXSpace, vCleavageSites.size(), vMissedSites.size());
+}
+
+void CCleavagePredictor::SaveTrainSet(const std::vector<CNineMerCode>& vXSpace, std::size_t iCleavageNum,
+                                      std::size_t iMissedNum) const
+{
+    const std::string strPath = JoinPath(m_basicParameters.m_strResultPath, "\\CCleavagePredictorTrainXY.txt");
+    COutputFile file;
+    if (!file.Open(strPath)) {
+        Fatal("Cannot open " + strPath + "\n", -1);
+    }
+    const std::string strZeroLine = ZeroLine();
+    const size_t iRowNum = std::min(vXSpace.size(), iCleavageNum + iMissedNum);
+    for (size_t iRow = 0; iRow < iRowNum; ++iRow) {
+        std::string& strBuffer = file.Buffer();
+        AppendSampleLine(strBuffer, strZeroLine, vXSpace[iRow]);
+        strBuffer += iRow < iCleavageNum ? "1\n" : "0\n";
+        file.Flushed();
+    }
+    file.Close();
+    Report("Saved the training set of cleavage model into " + strPath + "\n");
+}
+
+void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,
+                                     const std::vector<CProtein>& vProteins) const
+{
+    COutputFile file;
+    if (!file.Open(strPath)) {
+        Report("Cannot open " + strPath + "\n");
+        return;
+    }
+    Report("Begin to save cleavage site properties into " + strPath + "\n");
+    std::string strZeroLine;
+    try {
+        strZeroLine = ZeroLine();
+    } catch (const std::bad_alloc&) {
+        Fatal("Error:\tCannot allocate the memory for x_node.\n", -1);
+    }
+    long long iCount = 0;
+    CPeptideNineMers nineMers;
+    CNineMerCode code;
+    for (const CPeptide& peptide : vDigestedPeptides) {
+        GetPeptideNineMers(peptide.m_strSequence, ProteinOfDigestedPeptide(peptide, vProteins).m_strSequence, nineMers);
+        if (static_cast<long long>(peptide.m_iMCSiteNum) != static_cast<long long>(nineMers.m_mapInnerNineMers.size())) {
+            WriteConsole("The peptide " + peptide.m_strSequence + " in protein " + peptide.m_strProteinName +
+                         " does not have enough missing cut number\n");
+        }
+        ForEachSampleNineMer(peptide, nineMers, [&](const std::string& strNineMer) {
+            EncodeNineMerCode(strNineMer, code);
+            std::string& strBuffer = file.Buffer();
+            AppendSampleLine(strBuffer, strZeroLine, code);
+            strBuffer += '\n';
+            file.Flushed();
+            ++iCount;
+        });
+    }
+    file.Close();
+    Report("Save " + std::to_string(iCount) + " cleavage site properties into " + strPath + "\n");
+}
+
+namespace {
+
+void ReportSampleCount(std::size_t iCount, std::size_t iSampleNum)
+{
+    if (iCount != iSampleNum) {
+        Report("There is something wrong with the sample number of digestion model.\n");
+    }
+    WriteConsole("Calculated the features for the digested peptides.\n");
+}
+
+} // namespace
+
+void CCleavagePredictor::CalculateTestFeatures(const std::vector<CPeptide>& vDigestedPeptides,
+                                               const std::vector<CProtein>& vProteins, CCleavageFeatureMatrix& matrix,
+                                               std::size_t iSampleNum) const
+{
+    CNineMerCode zeroCode;
+    zeroCode.fill(kNoLetter);
+    try {
+        matrix.m_vSamples.assign(iSampleNum, zeroCode);
+    } catch (const std::bad_alloc&) {
+        FatalOutOfMemory();
+    }
+    std::size_t k = 0;
+    CPeptideNineMers nineMers;
+    CNineMerCode code;
+    for (const CPeptide& peptide : vDigestedPeptides) {
+        GetPeptideNineMers(peptide.m_strSequence, ProteinOfDigestedPeptide(peptide, vProteins).m_strSequence, nineMers);
+        ForEachSampleNineMer(peptide, nineMers, [&](const std::string& strNineMer) {
+            EncodeNineMerCode(strNineMer, code);
+            if (k < iSampleNum) {
+                matrix.m_vSamples[k] = code;
+            }
+            ++k;
+        });
+    }
+    ReportSampleCount(k, iSampleNum);
+}
+
+void CCleavagePredictor::CalculateTestFeatures(const std::vector<CPeptide>& vDigestedPeptides,
+                                               const std::vector<CProtein>& vProteins, double* pCleavageFeatures,
+                                               std::size_t iSampleNum) const
+{
+    const std::size_t iFeatureNum = static_cast<std::size_t>(std::max(m_iFeatureNum, 0));
+    std::fill(pCleavageFeatures, pCleavageFeatures + iSampleNum * iFeatureNum, 0.0);
+    std::size_t k = 0;
+    CPeptideNineMers nineMers;
+    for (const CPeptide& peptide : vDigestedPeptides) {
+        GetPeptideNineMers(peptide.m_strSequence, ProteinOfDigestedPeptide(peptide, vProteins).m_strSequence, nineMers);
+        ForEachSampleNineMer(peptide, nineMers, [&](const std::string& strNineMer) {
+            if (k < iSampleNum) {
+                EncodeNineMer(strNineMer, pCleavageFeatures + k * iFeatureNum);
+            } else {
+                CNineMerCode code; // reported like any other sample, but never stored past the block
+                EncodeNineMerCode(strNineMer, code);
+            }
+            ++k;
+        });
+    }
+    ReportSampleCount(k, iSampleNum);
+}

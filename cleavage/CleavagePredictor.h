@@ -1,0 +1,78 @@
+#pragma once
+// The cleavage model's settings and the data sets built for it: the classified example sites and
+// the training set, and the test set of every cleavage site of the digested peptides.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cleavage/CleavageFeatureMatrix.h"
+#include "cleavage/CleavageSite.h"
+#include "cleavage/NineMerCode.h"
+#include "input/Records.h"
+#include "settings/BasicParameters.h"
+
+class CCleavagePredictor {
+public:
+    // Copy of the run's basic settings; the cleavage model writes every file into m_strResultPath.
+    CBasicParameters m_basicParameters;
+    // A position is a cleavage site when left observations >= MinLeft, right observations >= MinRight
+    // and missed cleavages <= MaxMiss; a likely missed site when missed cleavages >= MinMiss, left
+    // observations <= MaxLeft and right observations <= MaxRight.
+    int m_iMaxMiss = 0;
+    int m_iMinLeft = 0;
+    int m_iMinRight = 0;
+    int m_iMaxLeft = 0;
+    int m_iMaxRight = 0;
+    int m_iMinMiss = 0;
+    std::string m_strMcSitesPath;
+    std::string m_strNMcSitesPath;
+    // Values per site in the training and test files (the encoding has 168).
+    int m_iFeatureNum = kCleavageFeatureNum;
+
+    // Copies the directories of the basic settings and reads IdentifierParsingRule and the six
+    // thresholds from the parameter file; a missing key ends the run (status 1). Thresholds read as
+    // strtol reads them ("2x" is 2, "x" is 0, values beyond 32 bits clamp).
+    void SetParameters(const CBasicParameters& basicParameters, const std::string& strParameterFilePath);
+
+    // True when "CleavageModel.mat" can be opened for reading in the current working directory.
+    bool IfCleavageModelExists() const;
+
+    // Picks the example sites of the proteins selected for training, in protein order then position
+    // order, into the two lists (emptied first), and writes the six site files.
+    void DistinguishCleaSites(const std::vector<CProtein>& vProteins, std::vector<CCleavageSite>& vCleavageSites,
+                              std::vector<CCleavageSite>& vMissedSites) const;
+
+    // The m_iFeatureNum dense values of a nine-mer into pDest (0.0 or 1.0); unknown characters are
+    // reported as EncodeNineMerCode says.
+    void EncodeNineMer(std::string_view strNineMer, double* pDest) const;
+
+    // Encodes the cleavage sites, then the likely missed sites, and writes them with SaveTrainSet.
+    void ConstructTrainSet(const std::vector<CCleavageSite>& vMissedSites,
+                           const std::vector<CCleavageSite>& vCleavageSites) const;
+    // Writes CCleavagePredictorTrainXY.txt: the first iCleavageNum rows of vXSpace labelled 1, the next
+    // iMissedNum labelled 0. A file that cannot be created ends the run (status -1).
+    void SaveTrainSet(const std::vector<CNineMerCode>& vXSpace, std::size_t iCleavageNum, std::size_t iMissedNum) const;
+
+    // Writes every sample of the digested peptides (see PeptideNineMers.h for the order), one line of
+    // m_iFeatureNum values each followed by a tab. A file that cannot be created is reported and
+    // skipped.
+    void SaveTestSet(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,
+                     const std::vector<CProtein>& vProteins) const;
+
+    // The feature matrix of all samples for the predictor, iSampleNum being CountCleavageSamples of
+    // the list. The matrix is sized to iSampleNum samples; samples the peptides do not fill stay zero,
+    // and samples beyond iSampleNum are counted but never stored. A count that differs from
+    // iSampleNum is reported and not corrected.
+    void CalculateTestFeatures(const std::vector<CPeptide>& vDigestedPeptides, const std::vector<CProtein>& vProteins,
+                               CCleavageFeatureMatrix& matrix, std::size_t iSampleNum) const;
+    // The same into a caller's dense block of iSampleNum x m_iFeatureNum doubles, sample k at
+    // k x m_iFeatureNum (a 168-row matrix stored column by column, one column per sample).
+    void CalculateTestFeatures(const std::vector<CPeptide>& vDigestedPeptides, const std::vector<CProtein>& vProteins,
+                               double* pCleavageFeatures, std::size_t iSampleNum) const;
+
+private:
+    // A line of m_iFeatureNum "0\t" pairs, into which the ones of a sample are set.
+    std::string ZeroLine() const;
+    void AppendSampleLine(std::string& strBuffer, const std::string& strZeroLine, const CNineMerCode& code) const;
+};

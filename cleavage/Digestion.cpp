@@ -1,0 +1,136 @@
+#include "cleavage/Digestion.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_set>
+
+#include "common/Number.h"
+#include "common/Report.h"
+
+void CEnzyme::DigestSpans(std::string_view s, std::vector<std::pair<size_t, size_t>>& vSpans) const
+{
+    vSpans.clear();
+    const size_t L = s.size();
+    if (L == 0) {
+        return;
+    }
+    std::array<bool, 256> vIsSite{};
+    for (char c : m_strCleavageSites) {
+        vIsSite[static_cast<unsigned char>(c)] = true;
+    }
+    std::vector<size_t> t;
+    for (size_t i = 0; i < L; ++i) {
+        if (vIsSite[static_cast<unsigned char>(s[i])]) {
+            t.push_back(i);
+        }
+    }
+    if (t.empty()) {
+        vSpans.emplace_back(0, L);
+        return;
+    }
+    // The protein's end closes the last piece like a site.
+    if (t.back() != L - 1) {
+        t.push_back(L - 1);
+    }
+    const size_t c = t.size();
+    const size_t M = std::min(static_cast<size_t>(std::max(m_iMaxMissedCleavages, 0)), c - 1);
+
+    // Within one protein a peptide is kept once; the views point into s, which outlives the set.
+    std::unordered_set<std::string_view> setSeen;
+    auto Append = [&](size_t iStart, size_t iLength) {
+        if (iLength < static_cast<size_t>(std::max(m_iMinLength, 0)) ||
+            static_cast<long long>(iLength) > static_cast<long long>(m_iMaxLength)) {
+            return;
+        }
+        if (setSeen.insert(s.substr(iStart, iLength)).second) {
+            vSpans.emplace_back(iStart, iLength);
+        }
+    };
+    for (size_t g = 0; g <= M; ++g) {
+        size_t iStart = 0;
+        for (size_t j = 0; j + g < c; ++j) {
+            const size_t iEnd = t[j + g];
+            // A one-residue piece at the protein's carboxyl end is never produced.
+            if (iEnd == L - 1 && iStart >= L - 1) {
+                continue;
+            }
+            Append(iStart, iEnd - iStart + 1);
+            iStart = t[j] + 1;
+        }
+    }
+    // Initiator methionine: the same pieces once more without the leading M.
+    if (s[0] == 'M') {
+        for (size_t j = 0; j <= M; ++j) {
+            const size_t e = t[j];
+            if (static_cast<long long>(e) >= m_iMinLength && static_cast<long long>(e) <= m_iMaxLength) {
+                Append(1, e);
+            }
+        }
+    }
+}
+
+std::vector<std::string> CEnzyme::Digest(const std::string& strSequence) const
+{
+    std::vector<std::pair<size_t, size_t>> vSpans;
+    DigestSpans(strSequence, vSpans);
+    std::vector<std::string> vPeptides;
+    vPeptides.reserve(vSpans.size());
+    for (const auto& [iStart, iLength] : vSpans) {
+        vPeptides.emplace_back(strSequence, iStart, iLength);
+    }
+    return vPeptides;
+}
+
+void SetPeptideLengthRange(CBasicParameters& basicParameters, const std::vector<CPeptide>& vIdentifiedPeptides)
+{
+    int iMin = 1000;
+    int iMax = 0;
+    for (const CPeptide& peptide : vIdentifiedPeptides) {
+        const int n = static_cast<int>(std::min<size_t>(peptide.m_strSequence.size(), 0x7fffffff));
+        iMin = std::min(iMin, n);
+        iMax = std::max(iMax, n);
+    }
+    basicParameters.m_iMinPeptideLength = iMin;
+    basicParameters.m_iMaxPeptideLength = iMax;
+    Report("The minimum length of identified peptides is " + IntToString(iMin) + "\n");
+    Report("The maximum length of identified peptides is " + IntToString(iMax) + "\n");
+}
+
+void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptide>& vDigestedPeptides,
+                    const std::vector<CProtein>& vProteins)
+{
+    Report("Construct test set by in silico digestion\n");
+    vDigestedPeptides.clear();
+    CEnzyme enzyme;
+    enzyme.m_iMinLength = basicParameters.m_iMinPeptideLength;
+    enzyme.m_iMaxLength = basicParameters.m_iMaxPeptideLength;
+
+    // Every sequence produced so far, as views into the protein sequences (which do not change here).
+    std::unordered_set<std::string_view> setProduced;
+    std::vector<std::pair<size_t, size_t>> vSpans;
+    for (size_t iProtein = 0; iProtein < vProteins.size(); ++iProtein) {
+        const CProtein& protein = vProteins[iProtein];
+        if (protein.m_bSelected) {
+            continue;
+        }
+        const std::string_view strProtein = protein.m_strSequence;
+        enzyme.DigestSpans(strProtein, vSpans);
+        for (const auto& [iStart, iLength] : vSpans) {
+            const std::string_view strPeptide = strProtein.substr(iStart, iLength);
+            if (!setProduced.insert(strPeptide).second) {
+                continue;
+            }
+            CPeptide peptide;
+            peptide.m_strSequence.assign(strPeptide);
+            peptide.m_strProteinName = protein.m_strProteinName;
+            peptide.m_iProteinIndex = static_cast<int>(iProtein);
+            // The flanks come from the first occurrence, which may lie before the piece's own place.
+            const size_t iFirst = strProtein.find(strPeptide);
+            peptide.m_cPreResidue = iFirst > 0 ? strProtein[iFirst - 1] : ' ';
+            peptide.m_cNextResidue = iFirst + iLength < strProtein.size() ? strProtein[iFirst + iLength] : ' ';
+            peptide.CountInnerSites();
+            vDigestedPeptides.push_back(std::move(peptide));
+        }
+    }
+    Report("Get " + std::to_string(vDigestedPeptides.size()) + " digested peptides\n");
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Placing the identified peptides in their proteins. Each protein collects, position by position,
+// how often identified peptides ended at a residue (left observations), started right after it (right
+// observations) or ran across a K/R there without a cut (missed cleavages), all weighted by spectral
+// count. A site position is the index of the residue after which trypsin cuts.
+#include <string>
+#include <vector>
+
+#include "input/Records.h"
+
+// Counts and records every identified peptide in its protein (the one at m_iProteinIndex) and drops,
+// with a message, those that cannot be found; the others keep their order. Linear in the list size.
+void LocateIdentifiedPeptides(std::vector<CPeptide>& vIdentifiedPeptides, std::vector<CProtein>& vProteins);
+
+// Writes the observations of every K and R of every protein, one line each:
+// "Protein name\tPosition\tleft_observations\tright_observations\tmissing cut number".
+// A file that cannot be created ends the run (status -1).
+void SaveLikelyCleavageSites(const std::string& strPath, const std::vector<CProtein>& vProteins);

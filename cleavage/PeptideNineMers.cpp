@@ -1,0 +1,56 @@
+#include "cleavage/PeptideNineMers.h"
+
+#include "cleavage/CleavageSite.h"
+#include "common/Report.h"
+
+namespace {
+
+[[noreturn]] void EndForPeptideNotInProtein(const std::string& strPeptide, const std::string& strWhere)
+{
+    // The run's own texts say nothing here; the note on standard error tells the user why it ended.
+    WriteDiagnostic("Error:\tThe digested peptide " + strPeptide + " is not found in " + strWhere + ".\n");
+    CloseLogFile();
+    EndProcess(1);
+}
+
+} // namespace
+
+void GetPeptideNineMers(const std::string& strPeptide, const std::string& strProtein, CPeptideNineMers& nineMers)
+{
+    const size_t iFound = strPeptide.empty() ? std::string::npos : strProtein.find(strPeptide);
+    if (iFound == std::string::npos) {
+        EndForPeptideNotInProtein(strPeptide, "its protein sequence");
+    }
+    const int a = static_cast<int>(iFound);
+    const int n = static_cast<int>(strPeptide.size());
+    nineMers.m_mapInnerNineMers.clear();
+    nineMers.m_iStartPos = a;
+    nineMers.m_strLeftNineMer = GetNineMer(strProtein, a - 1);
+    nineMers.m_strRightNineMer = GetNineMer(strProtein, a + n - 1);
+    for (int d = 0; d < n - 1; ++d) {
+        if (strPeptide[d] == 'K' || strPeptide[d] == 'R') {
+            nineMers.m_mapInnerNineMers.emplace(d, GetNineMer(strProtein, a + d));
+        }
+    }
+}
+
+std::size_t CountCleavageSamples(const std::vector<CPeptide>& vDigestedPeptides)
+{
+    std::size_t iCount = 0;
+    for (const CPeptide& peptide : vDigestedPeptides) {
+        iCount += 1 + (peptide.m_cNextResidue != ' ' ? 1 : 0);
+        if (peptide.m_iMCSiteNum > 0) {
+            iCount += static_cast<std::size_t>(peptide.m_iMCSiteNum);
+        }
+    }
+    return iCount;
+}
+
+const CProtein& ProteinOfDigestedPeptide(const CPeptide& peptide, const std::vector<CProtein>& vProteins)
+{
+    const int iIndex = peptide.m_iProteinIndex;
+    if (iIndex < 0 || static_cast<size_t>(iIndex) >= vProteins.size()) {
+        EndForPeptideNotInProtein(peptide.m_strSequence, "the protein list (protein index " + std::to_string(iIndex) + ")");
+    }
+    return vProteins[static_cast<size_t>(iIndex)];
+}
