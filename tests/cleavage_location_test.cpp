@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "cleavage/PeptideLocation.h"
+#include "tests/TestSupport.h"
+
+using namespace testsupport;
+
+namespace {
+
+CProtein MakeProtein(const std::string& strName, const std::string& strSequence)
+{
+    CProtein protein;
+    protein.m_strProteinName = strName;
+    protein.m_strSequence = strSequence;
+    protein.m_vLeftObs.assign(strSequence.size(), 0);
+    protein.m_vRightObs.assign(strSequence.size(), 0);
+    protein.m_vMissedCount.assign(strSequence.size(), 0);
+    return protein;
+}
+
+CPeptide MakePeptide(const std::string& strSequence, int iSpectralCount, int iProteinIndex = 0,
+                     const std::string& strProtein = "P1")
+{
+    CPeptide peptide;
+    peptide.m_strSequence = strSequence;
+    peptide.m_iSpectralCount = iSpectralCount;
+    peptide.m_iProteinIndex = iProteinIndex;
+    peptide.m_strProteinName = strProtein;
+    return peptide;
+}
+
+} // namespace
+
+TEST(CountInnerSites, CountsKAndRButNeverTheLastResidue)
+{
+    struct Case {
+        std::string strSequence;
+        int iExpected;
+        std::map<int, double> mapExpected;
+    };
+    const Case aCases[] = {
+        {"AKR", 1, {{1, 0.0}}},
+        {"KPGRSTK", 2, {{0, 0.0}, {3, 0.0}}}, // a K before P is a missed site like any other
+        {"K", 0, {}},
+        {"", 0, {}},
+        {"AAAA", 0, {}},
+    };
+    for (const Case& c : aCases) {
+        CPeptide peptide;
+        peptide.m_strSequence = c.strSequence;
+        peptide.CountInnerSites();
+        EXPECT_EQ(peptide.m_iMCSiteNum, c.iExpected) << c.strSequence;
+        EXPECT_EQ(peptide.m_mapInnerSitePro, c.mapExpected) << c.strSequence;
+    }
+}
+
+TEST(LocateInProtein, AddsSpectralCountWeightedObservationsAtTheFirstOccurrence)
+{
+    CCapture capture;
+    CProtein protein = MakeProtein("P1", "GGGGGGGGGGAKRGG");
+    CPeptide peptide = MakePeptide("AKR", 2);
+    peptide.CountInnerSites();
+    ASSERT_TRUE(peptide.LocateInProtein(protein));
+    EXPECT_TRUE(peptide.m_bLocated);
+    EXPECT_EQ(peptide.m_iMCSiteNum, 1);
+    EXPECT_EQ(peptide.m_mapInnerSitePro, (std::map<int, double>{{1, 0.0}}));
+    // The peptide ends at 12, starts right after 9, and runs across the K at 11.
+    for (int p = 0; p < 15; ++p) {
+        EXPECT_EQ(protein.m_vLeftObs[p], p == 12 ? 2 : 0) << p;
+        EXPECT_EQ(protein.m_vRightObs[p], p == 9 ? 2 : 0) << p;
+        EXPECT_EQ(protein.m_vMissedCount[p], p == 11 ? 2 : 0) << p;
+    }
+    using CLists = std::map<int, std::vector<std::string>>;
+    EXPECT_EQ(protein.m_mapLeftPeptides, (CLists{{12, {"AKR"}}}));
+    EXPECT_EQ(protein.m_mapRightPeptides, (CLists{{9, {"AKR"}}}));
+    EXPECT_EQ(protein.m_mapMissedPeptides, (CLists{{11, {"AKR"}}}));
+    EXPECT_EQ(protein.m_mapMissedSiteIndex, (std::map<int, std::vector<int>>{{11, {1}}}));
+    EXPECT_EQ(protein.m_mapPeptideSC, (std::map<std::string, int>{{"AKR", 2}}));
+    EXPECT_EQ(capture.Console(), "");
+}
+
+TEST(LocateInProtein, ProteinEndsRepeatsAndZeroCounts)
+{
+    CCapture capture;
+    struct Case {
+        std::string strName;
+        std::string strProtein;
+        std::string strPeptide;
+        int iSpectralCount;
+        std::vector<int> vLeft, vRight, vMissed;
+    };
+    const Case aCases[] = {
+        // At the N-terminus: no right observation.
+        {"n-terminal", "KAAR", "KA", 1, {0, 1, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}},
+        // Ending at the last residue: a left observation there.
+        {"c-terminal", "KAAR", "AAR", 3, {0, 0, 0, 3}, {3, 0, 0, 0}, {0, 0, 0, 0}},
+        // A one-residue K: left and right, no missed count.
+        {"single K", "AKA", "K", 1, {0, 1, 0}, {1, 0, 0}, {0, 0, 0}},
+        // Twice in the protein: counted at the first occurrence only.
+        {"repeat", "AKAKA", "KA", 1, {0, 0, 1, 0, 0}, {1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}},
+        // Spectral count 0 adds nothing.
+        {"zero count", "AKR", "AK", 0, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const Case& c : aCases) {
+        CProtein protein = MakeProtein("P1", c.strProtein);
+        CPeptide peptide = MakePeptide(c.strPeptide, c.iSpectralCount);
+        ASSERT_TRUE(peptide.LocateInProtein(protein)) << c.strName;
+        EXPECT_EQ(protein.m_vLeftObs, c.vLeft) << c.strName;
+        EXPECT_EQ(protein.m_vRightObs, c.vRight) << c.strName;
+        EXPECT_EQ(protein.m_vMissedCount, c.vMissed) << c.strName;
+    }
+    // A peptide with spectral count 0 is still listed.
+    CProtein protein = MakeProtein("P1", "AKR");
+    CPeptide peptide = MakePeptide("AK", 0);
+    ASSERT_TRUE(peptide.LocateInProtein(protein));
+    EXPECT_EQ(protein.m_mapLeftPeptides.at(1), std::vector<std::string>{"AK"});
+    EXPECT_EQ(protein.m_mapPeptideSC.at("AK"), 0);
+}
+
+TEST(LocateInProtein, UnsizedCountTablesAreSizedInsteadOfOverrun)
+{
+    CCapture capture;
+    CProtein protein;
+    protein.m_strProteinName = "P1";
+    protein.m_strSequence = "AAKR";
+    CPeptide peptide = MakePeptide("KR", 1);
+    ASSERT_TRUE(peptide.LocateInProtein(protein));
+    EXPECT_EQ(protein.m_vLeftObs, (std::vector<int>{0, 0, 0, 1}));
+    EXPECT_EQ(protein.m_vRightObs, (std::vector<int>{0, 1, 0, 0}));
+    EXPECT_EQ(protein.m_vMissedCount, (std::vector<int>{0, 0, 1, 0}));
+}
+
+TEST(LocateIdentifiedPeptides, DropsPeptidesNotFoundAndKeepsTheOrder)
+{
+    CCapture capture;
+    std::vector<CProtein> vProteins = {MakeProtein("P1", "MAKPGRSTK"), MakeProtein("P2", "GGKR")};
+    std::vector<CPeptide> vPeptides = {
+        MakePeptide("MAK", 1, 0, "P1"),  MakePeptide("WWW", 1, 0, "P1"), MakePeptide("GGK", 2, 1, "P2"),
+        MakePeptide("PGR", 1, 7, "P9"),  MakePeptide("", 1, 1, "P2"),    MakePeptide("STK", 1, 0, "P1"),
+        MakePeptide("MAK", 5, 0, "P1"),
+    };
+    LocateIdentifiedPeptides(vPeptides, vProteins);
+
+    std::vector<std::string> vKept;
+    for (const CPeptide& peptide : vPeptides) {
+        vKept.push_back(peptide.m_strSequence);
+        EXPECT_TRUE(peptide.m_bLocated);
+    }
+    EXPECT_EQ(vKept, (std::vector<std::string>{"MAK", "GGK", "STK", "MAK"}));
+    // Both MAK peptides add to the observations; the spectral count map keeps the first value.
+    EXPECT_EQ(vProteins[0].m_vLeftObs[2], 6);
+    EXPECT_EQ(vProteins[0].m_mapPeptideSC.at("MAK"), 1);
+    EXPECT_EQ(vProteins[0].m_mapPeptideSC.count("WWW"), 1u);
+
+    // Not found: the two messages of the protein search, then the drop; a protein index outside
+    // the list gives the drop message alone.
+    const std::string strExpected =
+        "Locate identified peptides in their protein sequence\n"
+        "Cannot find WWW in MAKPGRSTK\n"
+        "Cannot find WWW's protein P1 in proteins\n"
+        "\tCannot find protein P1 in fasta file\n"
+        "\tCannot find protein P9 in fasta file\n"
+        "Cannot find  in GGKR\n"
+        "Cannot find 's protein P2 in proteins\n"
+        "\tCannot find protein P2 in fasta file\n";
+    EXPECT_EQ(capture.Console(), strExpected);
+    EXPECT_EQ(capture.Log(), strExpected);
+}
+
+TEST(SaveLikelyCleavageSites, WritesEveryKAndROfEveryProtein)
+{
+    CTempDir dir;
+    CCapture capture;
+    std::vector<CProtein> vProteins = {MakeProtein("P1", "MKAR"), MakeProtein("P2", "GGG"), MakeProtein("P3", "RAK")};
+    vProteins[2].m_vLeftObs = {4, 0, 1};
+    vProteins[2].m_vRightObs = {2, 0, 0};
+    vProteins[2].m_vMissedCount = {7, 0, 0};
+    vProteins[2].m_bSelected = true;
+    const std::string strPath = dir.File("AllLikelyCleavageSites.txt");
+    SaveLikelyCleavageSites(strPath, vProteins);
+    EXPECT_EQ(ReadFile(strPath),
+              "Protein name\tPosition\tleft_observations\tright_observations\tmissing cut number\n"
+              "P1\t1\t0\t0\t0\n"
+              "P1\t3\t0\t0\t0\n"
+              "P3\t0\t4\t2\t7\n"
+              "P3\t2\t1\t0\t0\n");
+    EXPECT_EQ(capture.Console(), "Save K/R's cleavage information into " + strPath + "\n" +
+                                     "Saved 4 cleavage sites into " + strPath + "\n");
+    EXPECT_EQ(capture.Log(), "Saved 4 cleavage sites into " + strPath + "\n");
+}
+
+TEST(SaveLikelyCleavageSites, AFileThatCannotBeCreatedEndsTheRun)
+{
+    CTempDir dir;
+    CCapture capture;
+    const std::string strPath = dir.File("missing/AllLikelyCleavageSites.txt");
+    EXPECT_EQ(StatusOf([&] { SaveLikelyCleavageSites(strPath, {}); }), -1);
+    EXPECT_EQ(capture.Console(), "Can not open " + strPath + "\n");
+    EXPECT_EQ(capture.Log(), "Can not open " + strPath);
+}
