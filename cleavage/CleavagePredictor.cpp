@@ -79,7 +79,12 @@ bool CCleavagePredictor::IfCleavageModelExists() const
     if (ec) {
         return false;
     }
-    std::ifstream ifs(JoinPath(currentPath.string(), "\\CleavageModel.mat"), std::ios::binary);
+    const std::string strPath = JoinPath(currentPath.string(), "\\CleavageModel.mat");
+    // A directory of that name opens on Linux but is no model file.
+    if (std::filesystem::is_directory(strPath, ec)) {
+        return false;
+    }
+    std::ifstream ifs(strPath, std::ios::binary);
     return ifs.is_open();
 }
 

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include "cleavage/CleavagePredictor.h"
+#include "cleavage/Digestion.h"
+#include "cleavage/PeptideNineMers.h"
+#include "tests/TestSupport.h"
+
+using namespace testsupport;
+
+namespace {
+
+CPeptide Digested(const std::string& strSequence, char cNext, int iProteinIndex = 0)
+{
+    CPeptide peptide;
+    peptide.m_strSequence = strSequence;
+    peptide.m_strProteinName = "P1";
+    peptide.m_iProteinIndex = iProteinIndex;
+    peptide.m_cNextResidue = cNext;
+    peptide.CountInnerSites();
+    return peptide;
+}
+
+std::vector<CProtein> OneProtein(const std::string& strSequence)
+{
+    std::vector<CProtein> vProteins(1);
+    vProteins[0].m_strProteinName = "P1";
+    vProteins[0].m_strSequence = strSequence;
+    return vProteins;
+}
+
+// AKPGR (three samples), STK (left only), MAK (left and right) of MAKPGRSTK.
+const std::vector<CPeptide> kPeptides = {Digested("AKPGR", 'S'), Digested("STK", ' '), Digested("MAK", 'P')};
+const std::vector<std::string> kNineMers = {"ZZZZMAKPG", "AKPGRSTKZ", "ZZMAKPGRS", "AKPGRSTKZ",
+                                            "ZZZZZMAKP", "ZZMAKPGRS"};
+
+std::string DenseLine(const double* pValues)
+{
+    std::string strLine;
+    for (int j = 0; j < 168; ++j) {
+        strLine += pValues[j] == 1.0 ? "1\t" : "0\t";
+    }
+    return strLine;
+}
+
+} // namespace
+
+TEST(GetPeptideNineMers, LeftRightAndInnerWindows)
+{
+    const std::string strProtein = "MAKPGRSTK";
+    struct Case {
+        std::string strPeptide;
+        int iStart;
+        std::string strLeft;
+        std::string strRight;
+        std::map<int, std::string> mapInner;
+    };
+    const Case aCases[] = {
+        {"AKPGR", 1, "ZZZZMAKPG", "AKPGRSTKZ", {{1, "ZZMAKPGRS"}}},
+        {"STK", 6, "AKPGRSTKZ", "GRSTKZZZZ", {}},
+        {"MAK", 0, "ZZZZZMAKP", "ZZMAKPGRS", {}},
+        {"RSTK", 5, "MAKPGRSTK", "GRSTKZZZZ", {{0, "AKPGRSTKZ"}}},
+        // K at index 0 comes before the R at index 3.
+        {"KPGRSTK", 2, "ZZZMAKPGR", "GRSTKZZZZ", {{0, "ZZMAKPGRS"}, {3, "AKPGRSTKZ"}}},
+    };
+    CPeptideNineMers nineMers;
+    nineMers.m_mapInnerNineMers[9] = "stale";
+    for (const Case& c : aCases) {
+        GetPeptideNineMers(c.strPeptide, strProtein, nineMers);
+        EXPECT_EQ(nineMers.m_iStartPos, c.iStart) << c.strPeptide;
+        EXPECT_EQ(nineMers.m_strLeftNineMer, c.strLeft) << c.strPeptide;
+        EXPECT_EQ(nineMers.m_strRightNineMer, c.strRight) << c.strPeptide;
+        EXPECT_EQ(nineMers.m_mapInnerNineMers, c.mapInner) << c.strPeptide;
+    }
+}
+
+TEST(GetPeptideNineMers, APeptideItsProteinDoesNotHoldEndsTheRunWithStatusOne)
+{
+    CCapture capture;
+    CPeptideNineMers nineMers;
+    EXPECT_EQ(StatusOf([&] { GetPeptideNineMers("WWW", "MAKPGRSTK", nineMers); }), 1);
+    // A protein index outside the list is the same fault.
+    const std::vector<CPeptide> vPeptides = {Digested("MAK", 'P', 3)};
+    const CCleavagePredictor predictor;
+    CCleavageFeatureMatrix matrix;
+    EXPECT_EQ(StatusOf([&] { predictor.CalculateTestFeatures(vPeptides, OneProtein("MAKPGRSTK"), matrix, 2); }), 1);
+    EXPECT_EQ(capture.Console(), "");
+    EXPECT_EQ(capture.Log(), "");
+}
+
+TEST(CountCleavageSamples, LeftAlwaysRightUnlessAtTheEndAndEachInnerSite)
+{
+    EXPECT_EQ(CountCleavageSamples(kPeptides), 6u);
+    EXPECT_EQ(CountCleavageSamples({}), 0u);
+}
+
+TEST(SaveTestSet, OneLinePerSampleInSampleOrder)
+{
+    CTempDir dir;
+    CCapture capture;
+    const CCleavagePredictor predictor;
+    const std::string strPath = dir.File("CleavageTestSet.txt");
+    predictor.SaveTestSet(strPath, kPeptides, OneProtein("MAKPGRSTK"));
+
+    std::string strExpected;
+    std::vector<double> vValues(168);
+    for (const std::string& strNineMer : kNineMers) {
+        predictor.EncodeNineMer(strNineMer, vValues.data());
+        strExpected += DenseLine(vValues.data()) + "\n";
+    }
+    const std::string strFile = ReadFile(strPath);
+    EXPECT_EQ(strFile, strExpected);
+    // The first sample by hand: ZZZZMAKPG has Z in blocks 0 to 3, then A, K, P, G.
+    std::string strFirst(336, '0');
+    for (size_t i = 1; i < 336; i += 2) {
+        strFirst[i] = '\t';
+    }
+    for (int j : {20, 41, 62, 83, 84, 107, 139, 154}) {
+        strFirst[2 * j] = '1';
+    }
+    EXPECT_EQ(strFile.substr(0, 337), strFirst + "\n");
+    const std::string strMessages = "Begin to save cleavage site properties into " + strPath + "\n" +
+                                    "Save 6 cleavage site properties into " + strPath + "\n";
+    EXPECT_EQ(capture.Console(), strMessages);
+    EXPECT_EQ(capture.Log(), strMessages);
+}
+
+TEST(SaveTestSet, InconsistentMissedSiteCountIsReportedAndAFileThatCannotBeCreatedSkipped)
+{
+    CTempDir dir;
+    CCapture capture;
+    const CCleavagePredictor predictor;
+    std::vector<CPeptide> vPeptides = {Digested("AKPGR", 'S')};
+    vPeptides[0].m_iMCSiteNum = 2;
+    const std::string strPath = dir.File("CleavageTestSet.txt");
+    predictor.SaveTestSet(strPath, vPeptides, OneProtein("MAKPGRSTK"));
+    EXPECT_NE(capture.Console().find("The peptide AKPGR in protein P1 does not have enough missing cut number\n"),
+              std::string::npos);
+    EXPECT_EQ(capture.Log().find("does not have enough"), std::string::npos);
+
+    CCapture capture2;
+    const std::string strAbsent = dir.File("absent/CleavageTestSet.txt");
+    EXPECT_EQ(StatusOf([&] { predictor.SaveTestSet(strAbsent, kPeptides, OneProtein("MAKPGRSTK")); }), kNoEnd);
+    EXPECT_EQ(capture2.Console(), "Cannot open " + strAbsent + "\n");
+    EXPECT_EQ(capture2.Log(), "Cannot open " + strAbsent + "\n");
+}
+
+TEST(CalculateTestFeatures, SparseAndDenseMatricesHoldTheSamplesInOrder)
+{
+    CCapture capture;
+    const CCleavagePredictor predictor;
+    const std::vector<CProtein> vProteins = OneProtein("MAKPGRSTK");
+    CCleavageFeatureMatrix matrix;
+    predictor.CalculateTestFeatures(kPeptides, vProteins, matrix, 6);
+    std::vector<double> vDense(6 * 168, 9.0);
+    predictor.CalculateTestFeatures(kPeptides, vProteins, vDense.data(), 6);
+    ASSERT_EQ(matrix.SampleNum(), 6u);
+    std::vector<double> vExpected(168);
+    std::vector<double> vExpanded(168);
+    for (size_t k = 0; k < 6; ++k) {
+        predictor.EncodeNineMer(kNineMers[k], vExpected.data());
+        matrix.ExpandSample(k, vExpanded.data());
+        EXPECT_EQ(vExpanded, vExpected) << k;
+        EXPECT_EQ(std::vector<double>(vDense.begin() + k * 168, vDense.begin() + (k + 1) * 168), vExpected) << k;
+    }
+    EXPECT_EQ(capture.Console(), "Calculated the features for the digested peptides.\n"
+                                 "Calculated the features for the digested peptides.\n");
+    EXPECT_EQ(capture.Log(), "");
+}
+
+TEST(CalculateTestFeatures, AWrongSampleNumberIsReportedAndNeverOverrunsTheMatrix)
+{
+    CCapture capture;
+    const CCleavagePredictor predictor;
+    const std::vector<CProtein> vProteins = OneProtein("MAKPGRSTK");
+    // Room for five of the six samples, with a guard after the block.
+    std::vector<double> vDense(5 * 168 + 1, 0.0);
+    vDense.back() = 42.0;
+    predictor.CalculateTestFeatures(kPeptides, vProteins, vDense.data(), 5);
+    EXPECT_EQ(vDense.back(), 42.0);
+    CCleavageFeatureMatrix matrix;
+    predictor.CalculateTestFeatures(kPeptides, vProteins, matrix, 7);
+    ASSERT_EQ(matrix.SampleNum(), 7u);
+    std::vector<double> vLast(168, 1.0);
+    matrix.ExpandSample(6, vLast.data());
+    EXPECT_EQ(vLast, std::vector<double>(168, 0.0));
+    const std::string strWrong = "There is something wrong with the sample number of digestion model.\n";
+    EXPECT_EQ(capture.Log(), strWrong + strWrong);
+    EXPECT_EQ(capture.Console(), strWrong + "Calculated the features for the digested peptides.\n" + strWrong +
+                                     "Calculated the features for the digested peptides.\n");
+}
+
+TEST(CalculateTestFeatures, DigestedProteinsGiveTheCountedNumberOfSamples)
+{
+    CCapture capture;
+    CBasicParameters basicParameters;
+    basicParameters.m_iMinPeptideLength = 1;
+    basicParameters.m_iMaxPeptideLength = 30;
+    std::vector<CProtein> vProteins = OneProtein("MAKPGRSTKWWRPKCCDEKRRHK");
+    vProteins.push_back(vProteins[0]);
+    vProteins[1].m_strSequence = "GGKRAAKHHR";
+    std::vector<CPeptide> vDigested;
+    InSilicoDigest(basicParameters, vDigested, vProteins);
+    const size_t iSampleNum = CountCleavageSamples(vDigested);
+    const CCleavagePredictor predictor;
+    CCleavageFeatureMatrix matrix;
+    predictor.CalculateTestFeatures(vDigested, vProteins, matrix, iSampleNum);
+    EXPECT_EQ(capture.Log().find("something wrong"), std::string::npos);
+    EXPECT_GT(iSampleNum, vDigested.size());
+}
