@@ -6,9 +6,7 @@
 #include "cleavage/PeptideLocation.h"
 #include "common/Path.h"
 #include "common/Report.h"
-
-// Marks the digested peptides whose sequence the peptide table holds (input/PeptideTable.h).
-void MarkIdentifiedDigestedPeptides(const CBasicParameters& basicParameters, std::vector<CPeptide>& vDigestedPeptides);
+#include "input/PeptideTable.h"
 
 bool RunCleavagePhase(const std::string& strParameterFilePath, CBasicParameters& basicParameters,
                       std::vector<CProtein>& vProteins, std::vector<CPeptide>& vIdentifiedPeptides,
