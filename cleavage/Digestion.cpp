@@ -107,6 +107,13 @@ void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptid
 
     // Every sequence produced so far, as views into the protein sequences (which do not change here).
     std::unordered_set<std::string_view> setProduced;
+    // About one distinct peptide per four residues at the usual length ranges: sized once, the set
+    // is not rebuilt while it grows.
+    size_t iResidueNum = 0;
+    for (const CProtein& protein : vProteins) {
+        iResidueNum += protein.m_bSelected ? 0 : protein.m_strSequence.size();
+    }
+    setProduced.reserve(iResidueNum / 4);
     std::vector<std::pair<size_t, size_t>> vSpans;
     for (size_t iProtein = 0; iProtein < vProteins.size(); ++iProtein) {
         const CProtein& protein = vProteins[iProtein];
