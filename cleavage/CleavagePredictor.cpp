@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
-#include <regex>
 
 #include "cleavage/PeptideNineMers.h"
 #include "common/Number.h"
@@ -49,9 +48,8 @@ void CCleavagePredictor::SetParameters(const CBasicParameters& basicParameters, 
     if (!FindParameter(mapParameters, "IdentifierParsingRule", strValue)) {
         Fatal("Parameter IdentifierParsingRule is not correct\n", 1);
     }
-    try {
-        m_basicParameters.m_regIdentifierParsingRule = std::regex(strValue, std::regex::ECMAScript);
-    } catch (const std::regex_error&) {
+    // The cleavage model never applies the rule; it is compiled and kept like the run's own copy.
+    if (!m_basicParameters.m_regIdentifierParsingRule.Compile(strValue)) {
         Fatal("Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n", 1);
     }
     const struct {

@@ -73,8 +73,12 @@ TEST(CleavageSetParameters, ThresholdsReadAsStrtolReadsThem)
     EXPECT_EQ(predictor.m_basicParameters.m_iMinPeptideLength, 6);
     // Not copied: the design path stays as constructed.
     EXPECT_EQ(predictor.m_basicParameters.m_strExperimentalDesignPath, "");
-    EXPECT_TRUE(std::regex_search("sp|P1|X_HUMAN", predictor.m_basicParameters.m_regIdentifierParsingRule) == false);
-    EXPECT_TRUE(std::regex_search(">sp|P1|X_HUMAN desc", predictor.m_basicParameters.m_regIdentifierParsingRule));
+    std::string strGroup;
+    EXPECT_EQ(predictor.m_basicParameters.m_regIdentifierParsingRule.Search("sp|P1|X_HUMAN", strGroup),
+              CIdentifierRule::ESearch::NotFound);
+    EXPECT_EQ(predictor.m_basicParameters.m_regIdentifierParsingRule.Search(">sp|P1|X_HUMAN desc", strGroup),
+              CIdentifierRule::ESearch::Found);
+    EXPECT_EQ(strGroup, "sp|P1|X_HUMAN");
     EXPECT_EQ(capture.Console(), "Set parameters for cleavage predictor model\n");
     EXPECT_EQ(capture.Log(), "Set parameters for cleavage predictor model\n");
 }
