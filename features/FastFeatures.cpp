@@ -4,6 +4,7 @@
 // quantities that are exact in any order (window counts) are kept as integers.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 #include "features/FeatureCalculator.h"
@@ -90,40 +91,70 @@ const CProfileTables& ProfileTables()
     return s_tables;
 }
 
+// The composition inputs of the linear scores by letter: which letters are inputs, and their input
+// number. Input numbers rise with the letters' column numbers.
+struct CLinearInputs {
+    unsigned m_iLetters = 0;
+    int m_aiInputOfLetter[kStandardResidueNum] = {};
+    CLinearInputs()
+    {
+        for (int t = 0; t < 18; ++t) {
+            m_iLetters |= 1u << kLinearColumns[t];
+            m_aiInputOfLetter[kLinearColumns[t]] = t;
+        }
+    }
+};
+
+const CLinearInputs& LinearInputs()
+{
+    static const CLinearInputs s_inputs;
+    return s_inputs;
+}
+
 // ----- per-thread scratch space
 
 struct CScratch {
-    std::vector<double> m_vIndexSum;
-    std::vector<double> m_vIndexCount;
+    std::vector<int> m_vResidueList;             // residue indexes of the peptide's standard residues
+    std::vector<double> m_vIndexDivisor;         // per index row: how many of them have a value
     std::vector<signed char> m_vResidue;         // residue index per position, -1 for others
     std::vector<double> m_vFlexibility;          // profile flexibility per position (0 for others)
     std::vector<unsigned char> m_vCounts;        // 20 window counts per position
-    std::vector<unsigned char> m_vWindowSize;
+    std::vector<int> m_vWindowSize;
+    std::vector<unsigned> m_vPresent;            // per position: bit a set when residue a is in the window
+    std::vector<double> m_vForward;
+    std::vector<double> m_vBackward;
     std::vector<double> m_vLocalFlexibility;
     std::vector<double> m_vLocalEntropy;
-    std::vector<double> m_vSeries;               // up to 4 interleaved series
+    std::vector<double> m_vSeries;               // up to 4 series, one after the other
     std::vector<double> m_vSmoothed;
-    std::vector<double> m_vMomentSin;
-    std::vector<double> m_vMomentCos;
+    std::vector<double> m_vSinTerm;
+    std::vector<double> m_vCosTerm;
+    std::vector<double> m_vSin;
+    std::vector<double> m_vCos;
 
     void Fit(size_t n)
     {
-        if (m_vIndexSum.size() < static_cast<size_t>(kAminoAcidIndexRows)) {
-            m_vIndexSum.resize(kAminoAcidIndexRows);
-            m_vIndexCount.resize(kAminoAcidIndexRows);
+        if (m_vIndexDivisor.empty()) {
+            m_vIndexDivisor.resize(kAminoAcidIndexRows);
         }
         if (m_vResidue.size() < n) {
             const size_t m = std::max<size_t>(n, 128);
+            m_vResidueList.resize(m);
             m_vResidue.resize(m);
             m_vFlexibility.resize(m);
             m_vCounts.resize(m * kStandardResidueNum);
             m_vWindowSize.resize(m);
+            m_vPresent.resize(m);
+            m_vForward.resize(m * kLinearScoreNum);
+            m_vBackward.resize(m * kLinearScoreNum);
             m_vLocalFlexibility.resize(m);
             m_vLocalEntropy.resize(m);
             m_vSeries.resize(m * kLinearScoreNum);
             m_vSmoothed.resize(m);
-            m_vMomentSin.resize(m);
-            m_vMomentCos.resize(m);
+            m_vSinTerm.resize(m);
+            m_vCosTerm.resize(m);
+            m_vSin.resize(m);
+            m_vCos.resize(m);
         }
     }
 };
@@ -135,6 +166,31 @@ CScratch& Scratch(size_t n)
     return t_scratch;
 }
 
+// The symmetric smoothing of a series x of N values with filter length L, written to pdS. The filter
+// sums of all positions advance together, one filter term at a time, so each position's sums still
+// take their terms with j ascending.
+void SmoothSymmetricFast(const double* __restrict pdX, int iN, int iL, double* __restrict pdForward,
+                         double* __restrict pdBackward, double* __restrict pdS)
+{
+    for (int k = 0; k < iN; ++k) {
+        pdForward[k] = 0.0 + 0.5 * pdX[k];
+        pdBackward[k] = 0.0 + 0.5 * pdX[k];
+    }
+    for (int j = 1; j < iL && j < iN; ++j) {
+        for (int k = j; k < iN; ++k) {
+            pdForward[k] += pdX[k - j];
+        }
+        for (int k = 0; k + j < iN; ++k) {
+            pdBackward[k] += pdX[k + j];
+        }
+    }
+    for (int k = 0; k < iN; ++k) {
+        // The filter's response to ones: 0.5 plus one per further term on each side.
+        const double dNormalizer = ((0.5 + std::min(k, iL - 1)) + (0.5 + std::min(iN - 1 - k, iL - 1))) * 0.5;
+        pdS[k] = ((pdForward[k] + pdBackward[k]) * 0.5) / dNormalizer;
+    }
+}
+
 // The residue profile of filter length L: window size and residue counts per position (the local
 // composition is count / size, exactly as the smoothing filter computes it), and the smoothed
 // flexibility and the entropy of each row.
@@ -142,8 +198,8 @@ void BuildProfileFast(CScratch& scratch, int iN, int iL)
 {
     const CProfileTables& tables = ProfileTables();
     const signed char* piResidue = scratch.m_vResidue.data();
-    const double* pdFlex = scratch.m_vFlexibility.data();
     int aiCount[kStandardResidueNum] = {};
+    unsigned iPresent = 0;
     int iLow = 0;
     int iHigh = -1;
     for (int k = 0; k < iN; ++k) {
@@ -151,44 +207,36 @@ void BuildProfileFast(CScratch& scratch, int iN, int iL)
         const int iNewHigh = std::min(iN - 1, k + (iL - 1));
         while (iHigh < iNewHigh) {
             ++iHigh;
-            if (piResidue[iHigh] >= 0) {
-                ++aiCount[piResidue[iHigh]];
+            const int a = piResidue[iHigh];
+            if (a >= 0) {
+                ++aiCount[a];
+                iPresent |= 1u << a;
             }
         }
         while (iLow < iNewLow) {
-            if (piResidue[iLow] >= 0) {
-                --aiCount[piResidue[iLow]];
+            const int a = piResidue[iLow];
+            if (a >= 0 && --aiCount[a] == 0) {
+                iPresent &= ~(1u << a);
             }
             ++iLow;
         }
         const int iSize = iHigh - iLow + 1;
-        scratch.m_vWindowSize[k] = static_cast<unsigned char>(iSize);
+        scratch.m_vWindowSize[k] = iSize;
+        scratch.m_vPresent[k] = iPresent;
         unsigned char* pCounts = &scratch.m_vCounts[static_cast<size_t>(k) * kStandardResidueNum];
-        double dEntropy = 0.0;
         for (int a = 0; a < kStandardResidueNum; ++a) {
             pCounts[a] = static_cast<unsigned char>(aiCount[a]);
-            if (aiCount[a] != 0) {
-                dEntropy += tables.m_dEntropyTerm[iSize][aiCount[a]];
-            }
+        }
+        // The letters present, in column order; an absent letter has no term.
+        const double* pdTerm = tables.m_dEntropyTerm[iSize];
+        double dEntropy = 0.0;
+        for (unsigned iBits = iPresent; iBits != 0; iBits &= iBits - 1) {
+            dEntropy += pdTerm[aiCount[std::countr_zero(iBits)]];
         }
         scratch.m_vLocalEntropy[k] = dEntropy;
-
-        // Flexibility column: forward and backward filter sums term by term, as the filter adds them.
-        const int iBack = std::min(k, iL - 1);
-        const int iAhead = std::min(iN - 1 - k, iL - 1);
-        double dForward = 0.0;
-        dForward += 0.5 * pdFlex[k];
-        for (int j = 1; j <= iBack; ++j) {
-            dForward += pdFlex[k - j];
-        }
-        double dBackward = 0.0;
-        dBackward += 0.5 * pdFlex[k];
-        for (int j = 1; j <= iAhead; ++j) {
-            dBackward += pdFlex[k + j];
-        }
-        const double dNormalizer = ((0.5 + iBack) + (0.5 + iAhead)) * 0.5;
-        scratch.m_vLocalFlexibility[k] = ((dForward + dBackward) * 0.5) / dNormalizer;
     }
+    SmoothSymmetricFast(scratch.m_vFlexibility.data(), iN, iL, scratch.m_vForward.data(),
+                        scratch.m_vBackward.data(), scratch.m_vLocalFlexibility.data());
 }
 
 } // namespace
@@ -199,10 +247,8 @@ void CFeatureCalculator::CalculateSequenceFeatures(std::string_view strPeptide, 
 {
     const size_t iLength = strPeptide.size();
     CScratch& scratch = Scratch(iLength);
-    double* pdSum = scratch.m_vIndexSum.data();
-    double* pdCount = scratch.m_vIndexCount.data();
-    std::fill(pdSum, pdSum + kAAIndexNum, 0.0);
-    std::fill(pdCount, pdCount + kAAIndexNum, 0.0);
+    int* piResidues = scratch.m_vResidueList.data();
+    int iStandard = 0;
 
     int aiResidueCount[kResidueNum] = {};
     int iMissed = 0;
@@ -228,17 +274,10 @@ void CFeatureCalculator::CalculateSequenceFeatures(std::string_view strPeptide, 
             dCharge += dChargeTerm;
         }
         const int a = StandardResidueIndex(c);
-        if (a < 0) {
-            continue;
-        }
-        ++aiResidueCount[a];
-        dMass += m_dResidueMass[a];
-        // The 544 index sums advance together, each still in residue order.
-        const double* pdValue = &m_vAAIndexByResidue[static_cast<size_t>(a) * kAAIndexNum];
-        const double* pdWeight = &m_vAAIndexWeightByResidue[static_cast<size_t>(a) * kAAIndexNum];
-        for (int r = 0; r < kAAIndexNum; ++r) {
-            pdSum[r] += pdValue[r];
-            pdCount[r] += pdWeight[r];
+        if (a >= 0) {
+            ++aiResidueCount[a];
+            dMass += m_dResidueMass[a];
+            piResidues[iStandard++] = a;
         }
     }
 
@@ -250,10 +289,20 @@ void CFeatureCalculator::CalculateSequenceFeatures(std::string_view strPeptide, 
     for (int a = 0; a < kResidueNum; ++a) {
         pdComposition[a] = aiResidueCount[a] != 0 ? static_cast<double>(aiResidueCount[a]) / dLength : 0.0;
     }
-    double* pdMeans = pOut + kPosAAIndexMeans;
-    for (int r = 0; r < kAAIndexNum; ++r) {
-        pdMeans[r] = pdSum[r] / pdCount[r];
+
+    // Index means. A row with a value for every residue averages over all standard residues; the
+    // few rows with gaps count their available cells (whole numbers, exact in any order).
+    double* pdDivisor = scratch.m_vIndexDivisor.data();
+    std::fill(pdDivisor, pdDivisor + kAAIndexNum, static_cast<double>(iStandard));
+    for (int r : m_vAAIndexRowsWithGaps) {
+        int n = 0;
+        for (int a = 0; a < kResidueNum; ++a) {
+            n += aiResidueCount[a] * m_bAAIndexAvailable[r][a];
+        }
+        pdDivisor[r] = static_cast<double>(n);
     }
+    AccumulateAAIndexMeans(piResidues, iStandard, pdDivisor, pOut + kPosAAIndexMeans);
+
     double* p = pOut + kPosNetCharge;
     *p++ = dCharge;
     *p++ = iNonpolar;
@@ -273,6 +322,31 @@ void CFeatureCalculator::CalculateSequenceFeatures(std::string_view strPeptide, 
         }
     }
     *p++ = s == 0.0 ? 0.0 : -s * 1000.0;
+}
+
+void CFeatureCalculator::AccumulateAAIndexMeans(const int* piResidues, int iResidueNum, const double* pdDivisor,
+                                                double* pdMeans) const
+{
+    // Blocks of rows stay in registers while the residues pass, each row summing in residue order.
+    // A cell without a value adds 0, which leaves the sum unchanged: it starts at +0 and so is never -0.
+    constexpr int kBlock = 16;
+    static_assert(kAAIndexNum % kBlock == 0);
+    const double* pdTable = m_vAAIndexByResidue.data();
+    for (int r0 = 0; r0 < kAAIndexNum; r0 += kBlock) {
+        double adSum[kBlock];
+        for (int q = 0; q < kBlock; ++q) {
+            adSum[q] = 0.0;
+        }
+        for (int i = 0; i < iResidueNum; ++i) {
+            const double* pdRow = pdTable + static_cast<size_t>(piResidues[i]) * kAAIndexNum + r0;
+            for (int q = 0; q < kBlock; ++q) {
+                adSum[q] += pdRow[q];
+            }
+        }
+        for (int q = 0; q < kBlock; ++q) {
+            pdMeans[r0 + q] = adSum[q] / pdDivisor[r0 + q];
+        }
+    }
 }
 
 void CFeatureCalculator::CalculateContextFeatures(std::string_view strSequence, double* pOut) const
@@ -299,34 +373,39 @@ void CFeatureCalculator::CalculateMomentsFast(std::string_view strSequence, doub
     static constexpr int kHalf = 5;
     CScratch& scratch = Scratch(strSequence.size());
     const int iN = static_cast<int>(strSequence.size());
-    double* pdSinTerm = scratch.m_vMomentSin.data();
-    double* pdCosTerm = scratch.m_vMomentCos.data();
+    double* pdSinTerm = scratch.m_vSinTerm.data();
+    double* pdCosTerm = scratch.m_vCosTerm.data();
+    double* pdSin = scratch.m_vSin.data();
+    double* pdCos = scratch.m_vCos.data();
     for (int iAngle = 0; iAngle < 3; ++iAngle) {
-        const double* pdSin = &m_vMomentSin[static_cast<size_t>(iAngle) * kMomentTableSize];
-        const double* pdCos = &m_vMomentCos[static_cast<size_t>(iAngle) * kMomentTableSize];
+        const double* pdSinTable = &m_vMomentSin[static_cast<size_t>(iAngle) * kMomentTableSize];
+        const double* pdCosTable = &m_vMomentCos[static_cast<size_t>(iAngle) * kMomentTableSize];
         const double dTheta = kAngles[iAngle] * m_dPi / 180.0;
         for (int k = 0; k < iN; ++k) {
             const double h = HydrophobicityOf(strSequence[k]);
             if (k < kMomentTableSize) {
-                pdSinTerm[k] = pdSin[k] * h;
-                pdCosTerm[k] = pdCos[k] * h;
+                pdSinTerm[k] = pdSinTable[k] * h;
+                pdCosTerm[k] = pdCosTable[k] * h;
             } else {
                 pdSinTerm[k] = std::sin(static_cast<double>(k) * dTheta) * h;
                 pdCosTerm[k] = std::cos(static_cast<double>(k) * dTheta) * h;
             }
+            pdSin[k] = 0.0;
+            pdCos[k] = 0.0;
+        }
+        // Window sums of all positions advance together, each taking its terms left to right.
+        for (int d = -kHalf; d <= kHalf; ++d) {
+            const int iFirst = std::max(0, -d);
+            const int iEnd = std::min(iN, iN - d);
+            for (int i = iFirst; i < iEnd; ++i) {
+                pdSin[i] += pdSinTerm[i + d];
+                pdCos[i] += pdCosTerm[i + d];
+            }
         }
         double dTotal = 0.0;
         for (int i = 0; i < iN; ++i) {
-            const int iStart = std::max(0, i - kHalf);
-            const int iEnd = std::min(i + kHalf, iN - 1);
-            const int n = iEnd - iStart + 1;
-            double dSin = 0.0;
-            double dCos = 0.0;
-            for (int k = iStart; k <= iEnd; ++k) {
-                dSin += pdSinTerm[k];
-                dCos += pdCosTerm[k];
-            }
-            double dMoment = std::sqrt(dSin * dSin + dCos * dCos);
+            const int n = std::min(i + kHalf, iN - 1) - std::max(0, i - kHalf) + 1;
+            double dMoment = std::sqrt(pdSin[i] * pdSin[i] + pdCos[i] * pdCos[i]);
             if (kWindow > n) {
                 dMoment /= n;
             } else {
@@ -344,23 +423,30 @@ double CFeatureCalculator::CalculateProfileProbabilityFast(std::string_view strS
     CScratch& scratch = Scratch(strSequence.size());
     const int iN = static_cast<int>(strSequence.size());
     BuildProfileFast(scratch, iN, kProbabilityFilterLength);
-    double* pdProbability = scratch.m_vSeries.data();
+    const int* piSize = scratch.m_vWindowSize.data();
+    const unsigned char* pCounts = scratch.m_vCounts.data();
+    double* pdScore = scratch.m_vSeries.data();
     for (int k = 0; k < iN; ++k) {
-        const int n = scratch.m_vWindowSize[k];
-        const unsigned char* pCounts = &scratch.m_vCounts[static_cast<size_t>(k) * kResidueNum];
-        double s = 0.0;
-        for (int t = 0; t < 18; ++t) {
-            s += tables.m_dProbabilityTerm[t][n][pCounts[kProbabilityColumns[t]]];
+        pdScore[k] = 0.0;
+    }
+    // The inputs in table order, all positions together.
+    for (int t = 0; t < 18; ++t) {
+        const int iColumn = kProbabilityColumns[t];
+        for (int k = 0; k < iN; ++k) {
+            pdScore[k] += tables.m_dProbabilityTerm[t][piSize[k]][pCounts[k * kResidueNum + iColumn]];
         }
+    }
+    for (int k = 0; k < iN; ++k) {
+        double s = pdScore[k];
         double z = (scratch.m_vLocalFlexibility[k] - kProbabilityMean[18]) / kProbabilityStdDev[18];
         s += kProbabilityWeight[18] * z;
         z = (scratch.m_vLocalEntropy[k] - kProbabilityMean[19]) / kProbabilityStdDev[19];
         s += kProbabilityWeight[19] * z;
         s += kProbabilityBias;
-        pdProbability[k] = 1.0 / (std::exp(-s) + 1.0);
+        pdScore[k] = 1.0 / (std::exp(-s) + 1.0);
     }
     double* pdSmoothed = scratch.m_vSmoothed.data();
-    MovingAverage5(pdProbability, iN, pdSmoothed);
+    MovingAverage5(pdScore, iN, pdSmoothed);
     double dSum = 0.0;
     for (int k = 0; k < iN; ++k) {
         dSum += pdSmoothed[k];
@@ -376,20 +462,28 @@ void CFeatureCalculator::CalculateLinearProfileScoresFast(std::string_view strSe
     CScratch& scratch = Scratch(strSequence.size());
     const int iN = static_cast<int>(strSequence.size());
     BuildProfileFast(scratch, iN, L);
+    const int* piSize = scratch.m_vWindowSize.data();
+    const unsigned char* pCounts = scratch.m_vCounts.data();
 
-    // The four scores of every position, interleaved so that they advance together.
+    // Score m of position k at pdSeries[m * N + k]. A letter absent from the window adds coefficient
+    // times +0, a signed zero, which leaves a score that started at a non-zero bias unchanged; so only
+    // the letters present are visited, in column order, which is the inputs' table order.
+    const CLinearInputs& inputs = LinearInputs();
+    const unsigned* piPresent = scratch.m_vPresent.data();
     double* pdSeries = scratch.m_vSeries.data();
     for (int k = 0; k < iN; ++k) {
-        const int n = scratch.m_vWindowSize[k];
-        const unsigned char* pCounts = &scratch.m_vCounts[static_cast<size_t>(k) * kResidueNum];
+        const double* pdFraction = tables.m_dFraction[piSize[k]];
+        const unsigned char* pCount = pCounts + static_cast<size_t>(k) * kResidueNum;
         double adScore[M];
         for (int m = 0; m < M; ++m) {
             adScore[m] = kLinearBias[m];
         }
-        for (int t = 0; t < 18; ++t) {
-            const double dInput = tables.m_dFraction[n][pCounts[kLinearColumns[t]]];
+        for (unsigned iBits = piPresent[k] & inputs.m_iLetters; iBits != 0; iBits &= iBits - 1) {
+            const int a = std::countr_zero(iBits);
+            const double dInput = pdFraction[pCount[a]];
+            const double* pdCoefficient = kLinearCoefficient[inputs.m_aiInputOfLetter[a]];
             for (int m = 0; m < M; ++m) {
-                adScore[m] += kLinearCoefficient[t][m] * dInput;
+                adScore[m] += pdCoefficient[m] * dInput;
             }
         }
         for (int m = 0; m < M; ++m) {
@@ -399,39 +493,18 @@ void CFeatureCalculator::CalculateLinearProfileScoresFast(std::string_view strSe
             adScore[m] += kLinearCoefficient[19][m] * scratch.m_vLocalEntropy[k];
         }
         for (int m = 0; m < M; ++m) {
-            pdSeries[k * M + m] = adScore[m];
+            pdSeries[static_cast<size_t>(m) * iN + k] = adScore[m];
         }
     }
 
-    // Symmetric smoothing of each score series, then its mean over the positions.
-    double adTotal[M] = {};
-    for (int k = 0; k < iN; ++k) {
-        const int iBack = std::min(k, L - 1);
-        const int iAhead = std::min(iN - 1 - k, L - 1);
-        double adForward[M];
-        double adBackward[M];
-        for (int m = 0; m < M; ++m) {
-            adForward[m] = 0.0;
-            adForward[m] += 0.5 * pdSeries[k * M + m];
-            adBackward[m] = 0.0;
-            adBackward[m] += 0.5 * pdSeries[k * M + m];
-        }
-        for (int j = 1; j <= iBack; ++j) {
-            for (int m = 0; m < M; ++m) {
-                adForward[m] += pdSeries[(k - j) * M + m];
-            }
-        }
-        for (int j = 1; j <= iAhead; ++j) {
-            for (int m = 0; m < M; ++m) {
-                adBackward[m] += pdSeries[(k + j) * M + m];
-            }
-        }
-        const double dNormalizer = ((0.5 + iBack) + (0.5 + iAhead)) * 0.5;
-        for (int m = 0; m < M; ++m) {
-            adTotal[m] += ((adForward[m] + adBackward[m]) * 0.5) / dNormalizer;
-        }
-    }
+    // Each score series smoothed, then averaged over the positions.
+    double* pdSmoothed = scratch.m_vSmoothed.data();
     for (int m = 0; m < M; ++m) {
-        pOut[m] = adTotal[m] / static_cast<double>(iN);
+        SmoothSymmetricFast(pdSeries + static_cast<size_t>(m) * iN, iN, L, scratch.m_vForward.data(), scratch.m_vBackward.data(), pdSmoothed);
+        double dSum = 0.0;
+        for (int k = 0; k < iN; ++k) {
+            dSum += pdSmoothed[k];
+        }
+        pOut[m] = dSum / static_cast<double>(iN);
     }
 }

@@ -110,11 +110,13 @@ private:
     void CalculateMomentsFast(std::string_view strSequence, double* pOut) const;
     double CalculateProfileProbabilityFast(std::string_view strSequence) const;
     void CalculateLinearProfileScoresFast(std::string_view strSequence, double* pOut) const;
+    void AccumulateAAIndexMeans(const int* piResidues, int iResidueNum, const double* pdDivisor,
+                                double* pdMeans) const;
 
     // Index table by residue: m_vAAIndexByResidue[a * kAAIndexNum + r] is row r's value for residue a
-    // (0 where not available), m_vAAIndexWeightByResidue the same place's flag as 1.0 or 0.0.
+    // (0 where not available); the rows that lack a value for some residue.
     std::vector<double> m_vAAIndexByResidue;
-    std::vector<double> m_vAAIndexWeightByResidue;
+    std::vector<int> m_vAAIndexRowsWithGaps;
     // Net charge contribution of each character at pH 7.0 and the charge of the two termini.
     double m_dChargeAtPH7[256] = {};
     double m_dTerminalChargeAtPH7 = 0.0;
