@@ -109,9 +109,6 @@ void BM_CalculatePeptideFeatures(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["us_per_peptide"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CalculatePeptideFeatures)->MinTime(2.0);
 

@@ -2,10 +2,17 @@
 // enough. Every sum keeps the order of the plain operations (residues in sequence order, filter terms
 // with j ascending, model inputs in table order); only independent sums are interleaved, and
 // quantities that are exact in any order (window counts) are kept as integers.
+//
+// Two facts let the sums run in fixed-size blocks. A sum that starts at +0 and adds terms in order is
+// never -0 (x + y is -0 only when both are -0), so adding a +0 term leaves it unchanged. Hence:
+// - series are padded with zeros on both sides, and a window clipped at a sequence end may run over
+//   the padding: the extra terms are +0;
+// - terms that are +0 by construction (a letter absent from a window) may be left out.
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "features/FeatureCalculator.h"
 #include "features/ProfileModels.h"
@@ -53,15 +60,15 @@ constexpr std::array<unsigned char, 256> kGroups = MakeGroupTable();
 // The widest profile window: 2 L - 1 positions for the longer filter.
 constexpr int kMaxWindow = 2 * kLinearFilterLength - 1;
 constexpr int kTableSide = kMaxWindow + 1;
+constexpr int kSmallSide = 2 * kProbabilityFilterLength;
 
 struct CProfileTables {
     // The local fraction of a residue seen c times in a window of n positions, as the smoothing filter
     // computes it, and that fraction's entropy term p * log2(1 / p).
     double m_dFraction[kTableSide][kTableSide] = {};
     double m_dEntropyTerm[kTableSide][kTableSide] = {};
-    // Weighted standardized composition inputs of the logistic model, for windows of up to 5.
-    static constexpr int kSmallSide = 2 * kProbabilityFilterLength;
-    double m_dProbabilityTerm[18][kSmallSide][kSmallSide] = {};
+    // Weighted standardized composition inputs t of the logistic model, for windows n of up to 5.
+    double m_dProbabilityTerm[kSmallSide][18][kSmallSide] = {};
 
     CProfileTables()
     {
@@ -74,11 +81,11 @@ struct CProfileTables {
                 m_dEntropyTerm[n][c] = p != 0.0 ? p * std::log(1.0 / p) / std::log(2.0) : 0.0;
             }
         }
-        for (int t = 0; t < 18; ++t) {
-            for (int n = 1; n < kSmallSide; ++n) {
+        for (int n = 1; n < kSmallSide; ++n) {
+            for (int t = 0; t < 18; ++t) {
                 for (int c = 0; c <= n; ++c) {
                     const double z = (m_dFraction[n][c] - kProbabilityMean[t]) / kProbabilityStdDev[t];
-                    m_dProbabilityTerm[t][n][c] = kProbabilityWeight[t] * z;
+                    m_dProbabilityTerm[n][t][c] = kProbabilityWeight[t] * z;
                 }
             }
         }
@@ -111,50 +118,149 @@ const CLinearInputs& LinearInputs()
     return s_inputs;
 }
 
+// Window flexibility: the nine weights, and for a window with l residues on the left and r on the
+// right the factor 5.25 / (sum of the weights used), the weights summed left to right.
+constexpr double kFlexibilityWeights[9] = {0.25, 0.4375, 0.625, 0.8125, 1.0, 0.8125, 0.625, 0.4375, 0.25};
+
+struct CFlexibilityFactors {
+    double m_dFactor[5][5] = {};
+    CFlexibilityFactors()
+    {
+        for (int l = 0; l <= 4; ++l) {
+            for (int r = 0; r <= 4; ++r) {
+                double dWeightSum = 0.0;
+                for (int k = -l; k <= r; ++k) {
+                    dWeightSum += kFlexibilityWeights[4 + k];
+                }
+                m_dFactor[l][r] = 5.25 / dWeightSum;
+            }
+        }
+    }
+};
+
+const CFlexibilityFactors& FlexibilityFactors()
+{
+    static const CFlexibilityFactors s_factors;
+    return s_factors;
+}
+
 // ----- per-thread scratch space
+
+// Positions are computed in blocks of this many.
+constexpr int kBlock = 8;
+// Zeros kept on each side of a padded series: wider than any half window plus a block.
+constexpr int kPad = 32;
+static_assert(kPad >= kLinearFilterLength - 1 + kBlock);
+
+// Two doubles added lane by lane: each lane is an ordinary double addition, so a block of positions
+// (or index rows) advances together while every single sum keeps its own order.
+using V2 = double __attribute__((vector_size(16)));
+
+inline V2 Load2(const double* p)
+{
+    V2 v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+inline void Store2(double* p, V2 v)
+{
+    std::memcpy(p, &v, sizeof(v));
+}
+
+// A block of kBlock sums as four pairs, each started at 0.
+struct CBlockSums {
+    V2 m_a[kBlock / 2];
+    CBlockSums()
+    {
+        for (V2& v : m_a) {
+            v = V2{0.0, 0.0};
+        }
+    }
+    // Adds x[0 .. kBlock - 1] to the sums.
+    void Add(const double* pdX)
+    {
+        for (int i = 0; i < kBlock / 2; ++i) {
+            m_a[i] += Load2(pdX + 2 * i);
+        }
+    }
+    // Adds w * x[0 .. kBlock - 1] to the sums.
+    void AddScaled(double w, const double* pdX)
+    {
+        const V2 vW = {w, w};
+        for (int i = 0; i < kBlock / 2; ++i) {
+            m_a[i] += vW * Load2(pdX + 2 * i);
+        }
+    }
+    void Store(double* pdOut) const
+    {
+        for (int i = 0; i < kBlock / 2; ++i) {
+            Store2(pdOut + 2 * i, m_a[i]);
+        }
+    }
+};
+
+// A series with kPad zeros before its first value and at least kPad after its last.
+class CPaddedSeries {
+public:
+    double* Prepare(int iN)
+    {
+        const size_t iSize = static_cast<size_t>(iN) + 2 * kPad;
+        if (m_vValues.size() < iSize) {
+            m_vValues.assign(std::max<size_t>(iSize, 256), 0.0);
+        }
+        double* p = m_vValues.data() + kPad;
+        std::fill(p + iN, p + iN + kPad, 0.0);
+        return p; // the front padding is never written
+    }
+    // The series as the last Prepare left it.
+    double* Data() { return m_vValues.data() + kPad; }
+
+private:
+    std::vector<double> m_vValues;
+};
 
 struct CScratch {
     std::vector<int> m_vResidueList;             // residue indexes of the peptide's standard residues
-    std::vector<double> m_vIndexDivisor;         // per index row: how many of them have a value
+    std::vector<double> m_vIndexDivisor;         // per index row: how many residues have a value
     std::vector<signed char> m_vResidue;         // residue index per position, -1 for others
-    std::vector<double> m_vFlexibility;          // profile flexibility per position (0 for others)
     std::vector<unsigned char> m_vCounts;        // 20 window counts per position
     std::vector<int> m_vWindowSize;
     std::vector<unsigned> m_vPresent;            // per position: bit a set when residue a is in the window
-    std::vector<double> m_vForward;
-    std::vector<double> m_vBackward;
     std::vector<double> m_vLocalFlexibility;
     std::vector<double> m_vLocalEntropy;
-    std::vector<double> m_vSeries;               // up to 4 series, one after the other
+    std::vector<double> m_vForward;
+    std::vector<double> m_vBackward;
     std::vector<double> m_vSmoothed;
-    std::vector<double> m_vSinTerm;
-    std::vector<double> m_vCosTerm;
     std::vector<double> m_vSin;
     std::vector<double> m_vCos;
+    CPaddedSeries m_flexibility23;               // window-flexibility scale per position
+    CPaddedSeries m_flexibility20;               // profile flexibility per position
+    CPaddedSeries m_sinTerm;
+    CPaddedSeries m_cosTerm;
+    CPaddedSeries m_aScore[kLinearScoreNum];
 
     void Fit(size_t n)
     {
         if (m_vIndexDivisor.empty()) {
             m_vIndexDivisor.resize(kAminoAcidIndexRows);
         }
-        if (m_vResidue.size() < n) {
-            const size_t m = std::max<size_t>(n, 128);
-            m_vResidueList.resize(m);
-            m_vResidue.resize(m);
-            m_vFlexibility.resize(m);
-            m_vCounts.resize(m * kStandardResidueNum);
-            m_vWindowSize.resize(m);
-            m_vPresent.resize(m);
-            m_vForward.resize(m * kLinearScoreNum);
-            m_vBackward.resize(m * kLinearScoreNum);
-            m_vLocalFlexibility.resize(m);
-            m_vLocalEntropy.resize(m);
-            m_vSeries.resize(m * kLinearScoreNum);
-            m_vSmoothed.resize(m);
-            m_vSinTerm.resize(m);
-            m_vCosTerm.resize(m);
-            m_vSin.resize(m);
-            m_vCos.resize(m);
+        // Blocks may run up to kBlock - 1 positions past the end.
+        const size_t m = n + kBlock;
+        if (m_vResidue.size() < m) {
+            const size_t iSize = std::max<size_t>(m, 128);
+            m_vResidueList.resize(iSize);
+            m_vResidue.resize(iSize);
+            m_vCounts.resize(iSize * kStandardResidueNum);
+            m_vWindowSize.resize(iSize);
+            m_vPresent.resize(iSize);
+            m_vLocalFlexibility.resize(iSize);
+            m_vLocalEntropy.resize(iSize);
+            m_vForward.resize(iSize);
+            m_vBackward.resize(iSize);
+            m_vSmoothed.resize(iSize);
+            m_vSin.resize(iSize);
+            m_vCos.resize(iSize);
         }
     }
 };
@@ -166,39 +272,64 @@ CScratch& Scratch(size_t n)
     return t_scratch;
 }
 
-// The symmetric smoothing of a series x of N values with filter length L, written to pdS. The filter
-// sums of all positions advance together, one filter term at a time, so each position's sums still
-// take their terms with j ascending.
-void SmoothSymmetricFast(const double* __restrict pdX, int iN, int iL, double* __restrict pdForward,
-                         double* __restrict pdBackward, double* __restrict pdS)
+// Filter sums of a padded series x of N values for the coefficients (0.5, 1, ..., 1) of length L:
+// forward F[k] = 0.5 x[k] + x[k - 1] + ... + x[k - (L - 1)] and backward
+// B[k] = 0.5 x[k] + x[k + 1] + ... + x[k + (L - 1)], each added from 0 in that order; the terms past
+// the sequence ends are padding zeros.
+template <int L>
+void FilterSums(const double* pdX, int iN, double* pdF, double* pdB)
 {
-    for (int k = 0; k < iN; ++k) {
-        pdForward[k] = 0.0 + 0.5 * pdX[k];
-        pdBackward[k] = 0.0 + 0.5 * pdX[k];
-    }
-    for (int j = 1; j < iL && j < iN; ++j) {
-        for (int k = j; k < iN; ++k) {
-            pdForward[k] += pdX[k - j];
+    for (int k = 0; k < iN; k += kBlock) {
+        CBlockSums forward;
+        forward.AddScaled(0.5, pdX + k);
+        CBlockSums backward = forward;
+        for (int j = 1; j < L; ++j) {
+            forward.Add(pdX + k - j);
         }
-        for (int k = 0; k + j < iN; ++k) {
-            pdBackward[k] += pdX[k + j];
+        for (int j = 1; j < L; ++j) {
+            backward.Add(pdX + k + j);
         }
+        forward.Store(pdF + k);
+        backward.Store(pdB + k);
     }
+}
+
+// The symmetric smoothing of a padded series x of N values with filter length L, written to pdS.
+template <int L>
+void SmoothSymmetricFast(const double* pdX, int iN, CScratch& scratch, double* pdS)
+{
+    double* pdForward = scratch.m_vForward.data();
+    double* pdBackward = scratch.m_vBackward.data();
+    FilterSums<L>(pdX, iN, pdForward, pdBackward);
     for (int k = 0; k < iN; ++k) {
-        // The filter's response to ones: 0.5 plus one per further term on each side.
-        const double dNormalizer = ((0.5 + std::min(k, iL - 1)) + (0.5 + std::min(iN - 1 - k, iL - 1))) * 0.5;
+        // The filter's response to ones: 0.5 plus one per further term inside the sequence, each side.
+        const double dNormalizer = ((0.5 + std::min(k, L - 1)) + (0.5 + std::min(iN - 1 - k, L - 1))) * 0.5;
         pdS[k] = ((pdForward[k] + pdBackward[k]) * 0.5) / dNormalizer;
     }
 }
 
-// The residue profile of filter length L: window size and residue counts per position (the local
-// composition is count / size, exactly as the smoothing filter computes it), and the smoothed
-// flexibility and the entropy of each row.
-void BuildProfileFast(CScratch& scratch, int iN, int iL)
+// Sums of a padded series x over the windows k - half .. k + half, each added from 0 left to right.
+template <int kHalf>
+void WindowSums(const double* pdX, int iN, double* pdSum)
+{
+    for (int k = 0; k < iN; k += kBlock) {
+        CBlockSums sums;
+        for (int d = -kHalf; d <= kHalf; ++d) {
+            sums.Add(pdX + k + d);
+        }
+        sums.Store(pdSum + k);
+    }
+}
+
+// The residue profile of filter length L: window size, residue counts and present letters per
+// position (the local composition is count / size, exactly as the smoothing filter computes it), and
+// the smoothed flexibility and the entropy of each row.
+template <int iL>
+void BuildProfileFast(CScratch& scratch, const double* pdFlexibility, int iN)
 {
     const CProfileTables& tables = ProfileTables();
     const signed char* piResidue = scratch.m_vResidue.data();
-    int aiCount[kStandardResidueNum] = {};
+    unsigned char acCount[kStandardResidueNum] = {};
     unsigned iPresent = 0;
     int iLow = 0;
     int iHigh = -1;
@@ -209,13 +340,13 @@ void BuildProfileFast(CScratch& scratch, int iN, int iL)
             ++iHigh;
             const int a = piResidue[iHigh];
             if (a >= 0) {
-                ++aiCount[a];
+                ++acCount[a];
                 iPresent |= 1u << a;
             }
         }
         while (iLow < iNewLow) {
             const int a = piResidue[iLow];
-            if (a >= 0 && --aiCount[a] == 0) {
+            if (a >= 0 && --acCount[a] == 0) {
                 iPresent &= ~(1u << a);
             }
             ++iLow;
@@ -223,20 +354,16 @@ void BuildProfileFast(CScratch& scratch, int iN, int iL)
         const int iSize = iHigh - iLow + 1;
         scratch.m_vWindowSize[k] = iSize;
         scratch.m_vPresent[k] = iPresent;
-        unsigned char* pCounts = &scratch.m_vCounts[static_cast<size_t>(k) * kStandardResidueNum];
-        for (int a = 0; a < kStandardResidueNum; ++a) {
-            pCounts[a] = static_cast<unsigned char>(aiCount[a]);
-        }
-        // The letters present, in column order; an absent letter has no term.
+        std::memcpy(&scratch.m_vCounts[static_cast<size_t>(k) * kStandardResidueNum], acCount, sizeof(acCount));
+        // The letters present, in column order; an absent letter's term would be +0.
         const double* pdTerm = tables.m_dEntropyTerm[iSize];
         double dEntropy = 0.0;
         for (unsigned iBits = iPresent; iBits != 0; iBits &= iBits - 1) {
-            dEntropy += pdTerm[aiCount[std::countr_zero(iBits)]];
+            dEntropy += pdTerm[acCount[std::countr_zero(iBits)]];
         }
         scratch.m_vLocalEntropy[k] = dEntropy;
     }
-    SmoothSymmetricFast(scratch.m_vFlexibility.data(), iN, iL, scratch.m_vForward.data(),
-                        scratch.m_vBackward.data(), scratch.m_vLocalFlexibility.data());
+    SmoothSymmetricFast<iL>(pdFlexibility, iN, scratch, scratch.m_vLocalFlexibility.data());
 }
 
 } // namespace
@@ -328,23 +455,21 @@ void CFeatureCalculator::AccumulateAAIndexMeans(const int* piResidues, int iResi
                                                 double* pdMeans) const
 {
     // Blocks of rows stay in registers while the residues pass, each row summing in residue order.
-    // A cell without a value adds 0, which leaves the sum unchanged: it starts at +0 and so is never -0.
-    constexpr int kBlock = 16;
-    static_assert(kAAIndexNum % kBlock == 0);
+    // A cell without a value adds +0, which leaves the sum unchanged.
+    constexpr int kRows = 2 * kBlock;
+    static_assert(kAAIndexNum % kRows == 0);
     const double* pdTable = m_vAAIndexByResidue.data();
-    for (int r0 = 0; r0 < kAAIndexNum; r0 += kBlock) {
-        double adSum[kBlock];
-        for (int q = 0; q < kBlock; ++q) {
-            adSum[q] = 0.0;
-        }
+    for (int r0 = 0; r0 < kAAIndexNum; r0 += kRows) {
+        CBlockSums low;
+        CBlockSums high;
         for (int i = 0; i < iResidueNum; ++i) {
             const double* pdRow = pdTable + static_cast<size_t>(piResidues[i]) * kAAIndexNum + r0;
-            for (int q = 0; q < kBlock; ++q) {
-                adSum[q] += pdRow[q];
-            }
+            low.Add(pdRow);
+            high.Add(pdRow + kBlock);
         }
-        for (int q = 0; q < kBlock; ++q) {
-            pdMeans[r0 + q] = adSum[q] / pdDivisor[r0 + q];
+        for (int i = 0; i < kBlock / 2; ++i) {
+            Store2(pdMeans + r0 + 2 * i, low.m_a[i] / Load2(pdDivisor + r0 + 2 * i));
+            Store2(pdMeans + r0 + kBlock + 2 * i, high.m_a[i] / Load2(pdDivisor + r0 + kBlock + 2 * i));
         }
     }
 }
@@ -353,13 +478,33 @@ void CFeatureCalculator::CalculateContextFeatures(std::string_view strSequence, 
 {
     CScratch& scratch = Scratch(strSequence.size());
     const int iN = static_cast<int>(strSequence.size());
+    double* pdFlexibility23 = scratch.m_flexibility23.Prepare(iN);
+    double* pdFlexibility20 = scratch.m_flexibility20.Prepare(iN);
     for (int k = 0; k < iN; ++k) {
         const int a = StandardResidueIndex(strSequence[k]);
         scratch.m_vResidue[k] = static_cast<signed char>(a);
+        pdFlexibility23[k] = FlexibilityOf(strSequence[k]);
         // The profile knows the twenty standard letters only; any other character counts 0.
-        scratch.m_vFlexibility[k] = a >= 0 ? FlexibilityScale[a] : 0.0;
+        pdFlexibility20[k] = a >= 0 ? FlexibilityScale[a] : 0.0;
     }
-    pOut[0] = WindowFlexibility(strSequence);
+
+    // Window flexibility: weighted sums of the nine-residue windows (the weights of positions past an
+    // end meet padding zeros), scaled by the weights actually inside the sequence.
+    const CFlexibilityFactors& factors = FlexibilityFactors();
+    double* pdSum = scratch.m_vSmoothed.data();
+    for (int g = 0; g < iN; g += kBlock) {
+        CBlockSums sums;
+        for (int d = -4; d <= 4; ++d) {
+            sums.AddScaled(kFlexibilityWeights[4 + d], pdFlexibility23 + g + d);
+        }
+        sums.Store(pdSum + g);
+    }
+    double dTotal = 0.0;
+    for (int g = 0; g < iN; ++g) {
+        dTotal += pdSum[g] * factors.m_dFactor[std::min(g, 4)][std::min(iN - 1 - g, 4)];
+    }
+    pOut[0] = dTotal / iN;
+
     CalculateMomentsFast(strSequence, pOut + 1);
     pOut[4] = CalculateProfileProbabilityFast(strSequence);
     CalculateLinearProfileScoresFast(strSequence, pOut + 5);
@@ -373,8 +518,8 @@ void CFeatureCalculator::CalculateMomentsFast(std::string_view strSequence, doub
     static constexpr int kHalf = 5;
     CScratch& scratch = Scratch(strSequence.size());
     const int iN = static_cast<int>(strSequence.size());
-    double* pdSinTerm = scratch.m_vSinTerm.data();
-    double* pdCosTerm = scratch.m_vCosTerm.data();
+    double* pdSinTerm = scratch.m_sinTerm.Prepare(iN);
+    double* pdCosTerm = scratch.m_cosTerm.Prepare(iN);
     double* pdSin = scratch.m_vSin.data();
     double* pdCos = scratch.m_vCos.data();
     for (int iAngle = 0; iAngle < 3; ++iAngle) {
@@ -390,18 +535,11 @@ void CFeatureCalculator::CalculateMomentsFast(std::string_view strSequence, doub
                 pdSinTerm[k] = std::sin(static_cast<double>(k) * dTheta) * h;
                 pdCosTerm[k] = std::cos(static_cast<double>(k) * dTheta) * h;
             }
-            pdSin[k] = 0.0;
-            pdCos[k] = 0.0;
         }
-        // Window sums of all positions advance together, each taking its terms left to right.
-        for (int d = -kHalf; d <= kHalf; ++d) {
-            const int iFirst = std::max(0, -d);
-            const int iEnd = std::min(iN, iN - d);
-            for (int i = iFirst; i < iEnd; ++i) {
-                pdSin[i] += pdSinTerm[i + d];
-                pdCos[i] += pdCosTerm[i + d];
-            }
-        }
+        // The window sums start with the padding zeros before a clipped window: 0 + 0 + x is x, also
+        // for x = -0 (0 + -0 is +0, as it is in a sum started at 0).
+        WindowSums<kHalf>(pdSinTerm, iN, pdSin);
+        WindowSums<kHalf>(pdCosTerm, iN, pdCos);
         double dTotal = 0.0;
         for (int i = 0; i < iN; ++i) {
             const int n = std::min(i + kHalf, iN - 1) - std::max(0, i - kHalf) + 1;
@@ -422,31 +560,27 @@ double CFeatureCalculator::CalculateProfileProbabilityFast(std::string_view strS
     const CProfileTables& tables = ProfileTables();
     CScratch& scratch = Scratch(strSequence.size());
     const int iN = static_cast<int>(strSequence.size());
-    BuildProfileFast(scratch, iN, kProbabilityFilterLength);
+    BuildProfileFast<kProbabilityFilterLength>(scratch, scratch.m_flexibility20.Data(), iN);
     const int* piSize = scratch.m_vWindowSize.data();
     const unsigned char* pCounts = scratch.m_vCounts.data();
-    double* pdScore = scratch.m_vSeries.data();
+    double* pdProbability = scratch.m_vForward.data();
     for (int k = 0; k < iN; ++k) {
-        pdScore[k] = 0.0;
-    }
-    // The inputs in table order, all positions together.
-    for (int t = 0; t < 18; ++t) {
-        const int iColumn = kProbabilityColumns[t];
-        for (int k = 0; k < iN; ++k) {
-            pdScore[k] += tables.m_dProbabilityTerm[t][piSize[k]][pCounts[k * kResidueNum + iColumn]];
+        // The inputs in table order; every composition input counts, absent letters included.
+        const double(*pdTerm)[kSmallSide] = tables.m_dProbabilityTerm[piSize[k]];
+        const unsigned char* pCount = pCounts + static_cast<size_t>(k) * kResidueNum;
+        double s = 0.0;
+        for (int t = 0; t < 18; ++t) {
+            s += pdTerm[t][pCount[kProbabilityColumns[t]]];
         }
-    }
-    for (int k = 0; k < iN; ++k) {
-        double s = pdScore[k];
         double z = (scratch.m_vLocalFlexibility[k] - kProbabilityMean[18]) / kProbabilityStdDev[18];
         s += kProbabilityWeight[18] * z;
         z = (scratch.m_vLocalEntropy[k] - kProbabilityMean[19]) / kProbabilityStdDev[19];
         s += kProbabilityWeight[19] * z;
         s += kProbabilityBias;
-        pdScore[k] = 1.0 / (std::exp(-s) + 1.0);
+        pdProbability[k] = 1.0 / (std::exp(-s) + 1.0);
     }
     double* pdSmoothed = scratch.m_vSmoothed.data();
-    MovingAverage5(pdScore, iN, pdSmoothed);
+    MovingAverage5(pdProbability, iN, pdSmoothed);
     double dSum = 0.0;
     for (int k = 0; k < iN; ++k) {
         dSum += pdSmoothed[k];
@@ -461,16 +595,19 @@ void CFeatureCalculator::CalculateLinearProfileScoresFast(std::string_view strSe
     const CProfileTables& tables = ProfileTables();
     CScratch& scratch = Scratch(strSequence.size());
     const int iN = static_cast<int>(strSequence.size());
-    BuildProfileFast(scratch, iN, L);
+    BuildProfileFast<L>(scratch, scratch.m_flexibility20.Data(), iN);
     const int* piSize = scratch.m_vWindowSize.data();
     const unsigned char* pCounts = scratch.m_vCounts.data();
 
-    // Score m of position k at pdSeries[m * N + k]. A letter absent from the window adds coefficient
-    // times +0, a signed zero, which leaves a score that started at a non-zero bias unchanged; so only
-    // the letters present are visited, in column order, which is the inputs' table order.
+    // A letter absent from the window adds coefficient times +0, a signed zero, which leaves a score
+    // that started at a non-zero bias unchanged; so only the letters present are visited, in column
+    // order, which is the inputs' table order.
     const CLinearInputs& inputs = LinearInputs();
     const unsigned* piPresent = scratch.m_vPresent.data();
-    double* pdSeries = scratch.m_vSeries.data();
+    double* apdScore[M];
+    for (int m = 0; m < M; ++m) {
+        apdScore[m] = scratch.m_aScore[m].Prepare(iN);
+    }
     for (int k = 0; k < iN; ++k) {
         const double* pdFraction = tables.m_dFraction[piSize[k]];
         const unsigned char* pCount = pCounts + static_cast<size_t>(k) * kResidueNum;
@@ -493,14 +630,14 @@ void CFeatureCalculator::CalculateLinearProfileScoresFast(std::string_view strSe
             adScore[m] += kLinearCoefficient[19][m] * scratch.m_vLocalEntropy[k];
         }
         for (int m = 0; m < M; ++m) {
-            pdSeries[static_cast<size_t>(m) * iN + k] = adScore[m];
+            apdScore[m][k] = adScore[m];
         }
     }
 
     // Each score series smoothed, then averaged over the positions.
     double* pdSmoothed = scratch.m_vSmoothed.data();
     for (int m = 0; m < M; ++m) {
-        SmoothSymmetricFast(pdSeries + static_cast<size_t>(m) * iN, iN, L, scratch.m_vForward.data(), scratch.m_vBackward.data(), pdSmoothed);
+        SmoothSymmetricFast<L>(apdScore[m], iN, scratch, pdSmoothed);
         double dSum = 0.0;
         for (int k = 0; k < iN; ++k) {
             dSum += pdSmoothed[k];
