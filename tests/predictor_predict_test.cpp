@@ -81,7 +81,7 @@ TEST(SitePredictor, LogisticProbabilityOfEachSampleInOrder)
     EXPECT_DOUBLE_EQ(vProbabilities[2], 1.0 / (1.0 + std::exp(-0.5)));
 }
 
-TEST(SitePredictor, SkippingZerosGivesExactlyTheFullAscendingSum)
+TEST(SitePredictor, SkippingZerosGivesExactlyBiasPlusTheFullAscendingSum)
 {
     std::mt19937 engine(7);
     std::uniform_real_distribution<double> weight(-3.0, 3.0);
@@ -106,11 +106,11 @@ TEST(SitePredictor, SkippingZerosGivesExactlyTheFullAscendingSum)
     std::string strReason;
     ASSERT_TRUE(PredictSiteProbabilities(vFeatures.data(), kSamples, vProbabilities.data(), strReason)) << strReason;
     for (size_t k = 0; k < kSamples; ++k) {
-        double dScore = model.m_dBias;
+        double dSum = 0.0;
         for (int i = 0; i < 168; ++i) {
-            dScore += model.m_vWeights[i] * vFeatures[k * 168 + i];
+            dSum += model.m_vWeights[i] * vFeatures[k * 168 + i];
         }
-        const double dExpected = 1.0 / (1.0 + std::exp(-dScore));
+        const double dExpected = 1.0 / (1.0 + std::exp(-(model.m_dBias + dSum)));
         ASSERT_EQ(std::memcmp(&vProbabilities[k], &dExpected, sizeof(double)), 0) << "sample " << k;
     }
 }

@@ -45,6 +45,22 @@ struct CLoadedModel {
 
 CLoadedModel g_model;
 
+// p = 1 / (1 + exp(-(Bias + sum))), the sum of the weights times the values in ascending index order.
+bool SetProbability(double dSum, size_t k, double* pProbabilities, std::string& strReason)
+{
+    // With one-hot values the sum is a number, or an infinity once it overflows, which later finite
+    // terms cannot undo. Huge values can give products of both signs that overflow: no score then,
+    // rather than a NaN probability.
+    const double dScore = g_model.m_dBias + dSum;
+    if (std::isnan(dScore)) {
+        strReason = "the model gives no score for site sample " + std::to_string(k);
+        return false;
+    }
+    // exp(+inf) is 0 and exp(-inf) is inf: probabilities 1 and 0 exactly.
+    pProbabilities[k] = 1.0 / (1.0 + std::exp(-dScore));
+    return true;
+}
+
 } // namespace
 
 bool InitializeSitePredictorFromFile(const std::string& strModelPath, std::string& strReason)
@@ -77,9 +93,9 @@ bool PredictSiteProbabilities(const double* pFeatures, size_t iSampleNum, double
     const double* pWeights = g_model.m_aWeights;
     for (size_t k = 0; k < iSampleNum; ++k) {
         const double* pSample = pFeatures + k * kSiteFeatureNum;
-        // A site has eight ones among its 168 values: only those add to the score. Zeros are
+        // A site has eight ones among its 168 values: only those add to the sum. Zeros are
         // skipped, which leaves the sum exactly as a full sum in ascending index order would be.
-        double dScore = g_model.m_dBias;
+        double dSum = 0.0;
         for (int iGroup = 0; iGroup < kSiteFeatureNum; iGroup += kGroupSize) {
             for (unsigned iMask = NonZeroMask(pSample + iGroup); iMask != 0; iMask &= iMask - 1) {
                 const int i = iGroup + __builtin_ctz(iMask);
@@ -88,18 +104,12 @@ bool PredictSiteProbabilities(const double* pFeatures, size_t iSampleNum, double
                     strReason = "site sample " + std::to_string(k) + " holds a value that is not a finite number";
                     return false;
                 }
-                dScore += pWeights[i] * dValue;
+                dSum += pWeights[i] * dValue;
             }
         }
-        // With one-hot values the score is a number, or an infinity once the sum overflows, which
-        // later finite terms cannot undo. Huge values can give products of both signs that overflow:
-        // no score then, rather than a NaN probability.
-        if (std::isnan(dScore)) {
-            strReason = "the model gives no score for site sample " + std::to_string(k);
+        if (!SetProbability(dSum, k, pProbabilities, strReason)) {
             return false;
         }
-        // exp(+inf) is 0 and exp(-inf) is inf: probabilities 1 and 0 exactly.
-        pProbabilities[k] = 1.0 / (1.0 + std::exp(-dScore));
     }
     return true;
 }
