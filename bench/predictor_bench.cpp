@@ -1,5 +1,6 @@
 // Prediction speed of the cleavage site predictor: one call for all samples, as the run makes it.
-// The target is one million samples (1.3 GB of one-hot values) in under one second.
+// The target is one million samples in under one second, from the dense 168 x N matrix (1.3 GB of
+// one-hot values at a million) and from the sparse form the run passes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cleavage/CleavageFeatureMatrix.h"
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "cleavage/predictor/SitePredictor.h"
 
@@ -68,8 +70,35 @@ void BM_PredictSites(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(iSamples));
 }
 
+// The same sites in the sparse form the run passes (the letter of each block): 8 bytes a site.
+void BM_PredictSparseSites(benchmark::State& state)
+{
+    LoadRandomModel();
+    const size_t iSamples = static_cast<size_t>(state.range(0));
+    CCleavageFeatureMatrix matrix;
+    matrix.m_vSamples.resize(iSamples);
+    std::mt19937 engine(5);
+    for (CNineMerCode& code : matrix.m_vSamples) {
+        for (std::uint8_t& iLetter : code) {
+            iLetter = static_cast<std::uint8_t>(engine() % 21);
+        }
+    }
+    std::vector<double> vProbabilities(iSamples);
+    std::string strReason;
+    for (auto _ : state) {
+        if (!PredictSiteProbabilities(matrix, vProbabilities.data(), strReason)) {
+            state.SkipWithError(strReason.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(vProbabilities.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(iSamples));
+}
+
 } // namespace
 
 BENCHMARK(BM_PredictSites)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PredictSparseSites)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -6,9 +6,11 @@
 #include <emmintrin.h>
 #endif
 
+#include "cleavage/CleavageFeatureMatrix.h"
 #include "cleavage/predictor/CleavageModelFile.h"
 
 static_assert(kSiteFeatureNum == kCleavageModelFeatureNum);
+static_assert(kSiteFeatureNum == kCleavageFeatureNum && kSiteFeatureNum == kNineMerBlockNum * kNineMerLetterNum);
 
 namespace {
 
@@ -106,6 +108,36 @@ bool PredictSiteProbabilities(const double* pFeatures, size_t iSampleNum, double
                 }
                 dSum += pWeights[i] * dValue;
             }
+        }
+        if (!SetProbability(dSum, k, pProbabilities, strReason)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PredictSiteProbabilities(const CCleavageFeatureMatrix& matrix, double* pProbabilities, std::string& strReason)
+{
+    if (!g_model.m_bReady) {
+        strReason = "the predictor was not initialised with a model";
+        return false;
+    }
+    const double* pWeights = g_model.m_aWeights;
+    for (std::size_t k = 0; k < matrix.SampleNum(); ++k) {
+        // The value 21 x block + letter is 1 for each block with a letter: blocks in order give the
+        // ascending index order, and a weight times 1 is the weight, so this is the dense sum exactly.
+        const CNineMerCode& code = matrix.m_vSamples[k];
+        double dSum = 0.0;
+        for (int b = 0; b < kNineMerBlockNum; ++b) {
+            const std::uint8_t iLetter = code[static_cast<std::size_t>(b)];
+            if (iLetter == kNoLetter) {
+                continue;
+            }
+            if (iLetter >= kNineMerLetterNum) {
+                strReason = "site sample " + std::to_string(k) + " holds a letter outside the letter table";
+                return false;
+            }
+            dSum += pWeights[b * kNineMerLetterNum + iLetter];
         }
         if (!SetProbability(dSum, k, pProbabilities, strReason)) {
             return false;

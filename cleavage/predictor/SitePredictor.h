@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string>
 
+class CCleavageFeatureMatrix;
+
 constexpr int kSiteFeatureNum = 168;
 
 // Loads "CleavageModel.mat" from the working directory.
@@ -20,6 +22,10 @@ bool InitializeSitePredictorFromFile(const std::string& strModelPath, std::strin
 // Fails when the predictor is not initialised or a sample holds a value that is not a finite number.
 bool PredictSiteProbabilities(const double* pFeatures, size_t iSampleNum, double* pProbabilities,
                               std::string& strReason);
+
+// The same for the samples of the cleavage feature matrix, kept in their sparse form (the letter of
+// each block); pProbabilities receives one probability per sample.
+bool PredictSiteProbabilities(const CCleavageFeatureMatrix& matrix, double* pProbabilities, std::string& strReason);
 
 // Releases the model; a later prediction needs a new initialisation.
 void TerminateSitePredictor();

@@ -1,0 +1,157 @@
+#include "cleavage/CleavagePrediction.h"
+
+#include <new>
+#include <unordered_map>
+
+#include "cleavage/CleavageFeatureMatrix.h"
+#include "cleavage/CleavagePredictor.h"
+#include "cleavage/PeptideNineMers.h"
+#include "cleavage/predictor/SitePredictor.h"
+#include "common/Number.h"
+#include "common/OutputFile.h"
+#include "common/Path.h"
+#include "common/Report.h"
+
+namespace {
+
+[[noreturn]] void FatalPredictor(const std::string& strReason)
+{
+    Fatal("Error:\tThe cleavage predictor failed: " + strReason + "\n", -1);
+}
+
+} // namespace
+
+void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vector<CPeptide>& vDigestedPeptides,
+                           const std::vector<CProtein>& vProteins, std::vector<CPeptide>& vIdentifiedPeptides)
+{
+    std::string strReason;
+    if (!InitializeSitePredictor(strReason)) {
+        FatalPredictor(strReason);
+    }
+    const std::size_t iSampleNum = CountCleavageSamples(vDigestedPeptides);
+    WriteConsole("The number of sampes is " + std::to_string(iSampleNum) + "\n");
+
+    // The 168 x N matrix of all samples, kept in its sparse form (eight letter indexes a sample
+    // instead of 168 doubles), which is what the linear model reads.
+    CCleavageFeatureMatrix matrix;
+    cleavagePredictor.CalculateTestFeatures(vDigestedPeptides, vProteins, matrix, iSampleNum);
+    std::vector<double> vPredicty;
+    try {
+        vPredicty.assign(iSampleNum, 0.0);
+    } catch (const std::bad_alloc&) {
+        FatalOutOfMemory();
+    }
+
+    if (!PredictSiteProbabilities(matrix, vPredicty.data(), strReason)) {
+        TerminateSitePredictor();
+        FatalPredictor(strReason);
+    }
+    WriteConsole("Predict the cleavage probability for the digested peptides.\n");
+    WriteConsole("Get the predicted y\n");
+    TerminateSitePredictor();
+    WriteConsole("Terminate the Clevra\n");
+
+    SetCleavageSitePro(vPredicty.data(), vPredicty.size(), vDigestedPeptides);
+    WriteConsole("SetCleavageSitePro\n");
+    CCleavageFeatureMatrix().m_vSamples.swap(matrix.m_vSamples);
+    WriteConsole("free(pCleavageFeatures);\n");
+    std::vector<double>().swap(vPredicty);
+    WriteConsole("free(pPredicty)\n");
+
+    SaveAllPepCleavagePros(JoinPath(cleavagePredictor.m_basicParameters.m_strResultPath,
+                                    "\\AllPepCleavageProsUsedInDetectModel.txt"),
+                           vDigestedPeptides, vProteins);
+    CopyCleavageProsToIdentified(vIdentifiedPeptides, vDigestedPeptides);
+}
+
+void SetCleavageSitePro(const double* pPredicty, std::size_t iSampleNum, std::vector<CPeptide>& vDigestedPeptides)
+{
+    WriteConsole("Setting cleavage site pros\n");
+    std::size_t i = 0;
+    auto next = [&]() {
+        if (i >= iSampleNum) {
+            Fatal("Error:\tThe digested peptides hold more cleavage sites than the " + std::to_string(iSampleNum)
+                      + " predicted.\n",
+                  -1);
+        }
+        return pPredicty[i++];
+    };
+    for (CPeptide& peptide : vDigestedPeptides) {
+        peptide.m_dLeftSitePro = next();
+        // A peptide that ends the protein needs no cut after it.
+        peptide.m_dRightSitePro = peptide.m_cNextResidue == ' ' ? 1.0 : next();
+        for (auto& [iPosition, dPro] : peptide.m_mapInnerSitePro) {
+            (void)iPosition;
+            dPro = next();
+        }
+        peptide.m_dCleavagePro = peptide.m_dRightSitePro * peptide.m_dLeftSitePro;
+        for (const auto& [iPosition, dPro] : peptide.m_mapInnerSitePro) {
+            (void)iPosition;
+            peptide.m_dCleavagePro = peptide.m_dCleavagePro * (1.0 - dPro);
+        }
+    }
+}
+
+void SaveAllPepCleavagePros(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,
+                            const std::vector<CProtein>& vProteins)
+{
+    COutputFile file;
+    if (!file.Open(strPath)) {
+        Fatal("Cannot open " + strPath + "\n", -1);
+    }
+    file.Write("Peptide Sequence\tProtein Id\tIfIdentified\tCleavage Probability\tL_NineMer\tL_NineMer_Pro\t"
+               "R_NineMer\tR_NineMer_Pro\tM_NineMers\tM_NineMer_Pros\tMissing Cut Number\n");
+    CPeptideNineMers nineMers;
+    for (const CPeptide& peptide : vDigestedPeptides) {
+        GetPeptideNineMers(peptide.m_strSequence, ProteinOfDigestedPeptide(peptide, vProteins).m_strSequence,
+                           nineMers);
+        std::string& strLine = file.Buffer();
+        strLine += peptide.m_strSequence;
+        strLine += '\t';
+        strLine += peptide.m_strProteinName;
+        strLine += peptide.m_bIdentified ? "\t1\t" : "\t0\t";
+        AppendDouble(strLine, peptide.m_dCleavagePro);
+        strLine += '\t';
+        strLine += nineMers.m_strLeftNineMer;
+        strLine += '\t';
+        AppendDouble(strLine, peptide.m_dLeftSitePro);
+        strLine += '\t';
+        strLine += nineMers.m_strRightNineMer;
+        strLine += '\t';
+        AppendDouble(strLine, peptide.m_dRightSitePro);
+        strLine += '\t';
+        for (const auto& [iPosition, strNineMer] : nineMers.m_mapInnerNineMers) {
+            (void)iPosition;
+            strLine += strNineMer;
+            strLine += ';';
+        }
+        strLine += '\t';
+        for (const auto& [iPosition, dPro] : peptide.m_mapInnerSitePro) {
+            (void)iPosition;
+            AppendDouble(strLine, dPro);
+            strLine += ';';
+        }
+        strLine += '\t';
+        AppendInt(strLine, peptide.m_iMCSiteNum);
+        strLine += '\n';
+        file.Flushed();
+    }
+    file.Close();
+    Report("Save cleavage probability of all digested peptides into " + strPath + " \n");
+}
+
+void CopyCleavageProsToIdentified(std::vector<CPeptide>& vIdentifiedPeptides,
+                                  const std::vector<CPeptide>& vDigestedPeptides)
+{
+    std::unordered_map<std::string, double> mapPros;
+    mapPros.reserve(vDigestedPeptides.size());
+    for (const CPeptide& peptide : vDigestedPeptides) {
+        mapPros.emplace(peptide.m_strSequence, peptide.m_dCleavagePro);   // the first of a sequence stays
+    }
+    for (CPeptide& peptide : vIdentifiedPeptides) {
+        const auto it = mapPros.find(peptide.m_strSequence);
+        if (it != mapPros.end()) {
+            peptide.m_dCleavagePro = it->second;
+        }
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The cleavage probabilities of the candidate peptides. Every site of every digested peptide is
+// predicted at once by the site predictor; a peptide's probability is the probability that both
+// its ends are cut and none of its inner K/R is, the sites taken as independent:
+//   left x right x (1 - inner_1) x ... x (1 - inner_m),
+// with right = 1 for a peptide that ends the protein (nothing has to be cut there).
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "input/Records.h"
+
+class CCleavagePredictor;
+
+// The whole prediction step of the cleavage phase: count the site samples, encode them, predict
+// them with the model "CleavageModel.mat" of the working directory, set the site and peptide
+// probabilities of the digested peptides, write AllPepCleavageProsUsedInDetectModel.txt into the
+// result directory and copy the probabilities to the identified peptides of the same sequence.
+// A model or a prediction that fails ends the run: "Error:\tThe cleavage predictor failed: " and
+// the reason, on the console and in the log, status -1.
+void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vector<CPeptide>& vDigestedPeptides,
+                           const std::vector<CProtein>& vProteins, std::vector<CPeptide>& vIdentifiedPeptides);
+
+// Hands the iSampleNum predictions (in sample order: per peptide the left site, the right site
+// unless the peptide ends the protein, the inner sites in position order) to the peptides and
+// computes each peptide's m_dCleavagePro. Peptides that claim more sites than were predicted end
+// the run (status -1) rather than read past the predictions.
+void SetCleavageSitePro(const double* pPredicty, std::size_t iSampleNum, std::vector<CPeptide>& vDigestedPeptides);
+
+// One line per digested peptide: sequence, protein, identified flag, probability, the nine-mers of
+// its sites and their probabilities, the missed-cleavage count. A file that cannot be created ends
+// the run (status -1).
+void SaveAllPepCleavagePros(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,
+                            const std::vector<CProtein>& vProteins);
+
+// Identified peptides whose sequence was digested take the digested peptide's probability; the
+// others keep theirs.
+void CopyCleavageProsToIdentified(std::vector<CPeptide>& vIdentifiedPeptides,
+                                  const std::vector<CPeptide>& vDigestedPeptides);
