@@ -1,5 +1,6 @@
 #include "app/Phases.h"
 
+#include "cleavage/CleavagePrediction.h"
 #include "cleavage/CleavagePredictor.h"
 #include "cleavage/CleavageSite.h"
 #include "cleavage/Digestion.h"
@@ -38,7 +39,8 @@ bool RunCleavagePhase(const std::string& strParameterFilePath, CBasicParameters&
     MarkIdentifiedDigestedPeptides(basicParameters, vDigestedPeptides);
     cleavagePredictor.SaveTestSet(JoinPath(strResultPath, "\\CleavageTestSet.txt"), vDigestedPeptides, vProteins);
 
-    // The prediction of the site probabilities and the peptide probabilities goes here.
+    // The site probabilities and the peptide probabilities, written and copied to the identified peptides.
+    RunCleavagePrediction(cleavagePredictor, vDigestedPeptides, vProteins, vIdentifiedPeptides);
 
     ReportPhaseTime("The cleavage model use ", iStartMilliseconds, " s\n\n");
     return true;
