@@ -16,7 +16,6 @@
 
 #include "features/FeatureCalculator.h"
 #include "features/ProfileModels.h"
-#include "features/WindowFeatures.h"
 
 using namespace profilemodel;
 

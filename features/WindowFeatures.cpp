@@ -4,9 +4,8 @@
 #include <cmath>
 
 #include "features/FeatureCalculator.h"
-#include "features/WindowFeatures.h"
 
-double WindowFlexibility(std::string_view strSequence)
+double CFeatureCalculator::CalculateFlexibility(const std::string& strSequence) const
 {
     // Nine weights falling linearly from the centre (1.0) to a quarter at the ends; total 5.25.
     static constexpr double kWeights[9] = {0.25, 0.4375, 0.625, 0.8125, 1.0, 0.8125, 0.625, 0.4375, 0.25};
@@ -27,11 +26,6 @@ double WindowFlexibility(std::string_view strSequence)
         dTotal += dSum * (kWeightTotal / dWeightSum);
     }
     return dTotal / iLength;
-}
-
-double CFeatureCalculator::CalculateFlexibility(const std::string& strSequence) const
-{
-    return WindowFlexibility(strSequence);
 }
 
 double CFeatureCalculator::CalculateHydrophobicMoment(const std::string& strSequence, double dWindow,
