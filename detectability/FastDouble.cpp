@@ -20,12 +20,40 @@ inline double ScaleByPow10(double a, int k)
     return a * kScale[k + 16];
 }
 
+// The three digits of every number below 1000 (with leading zeros) and their trailing zeros.
+struct CDigitTable {
+    char m_acDigits[1000][4];
+    unsigned char m_acTrailingZeros[1000];
+
+    CDigitTable()
+    {
+        for (int i = 0; i < 1000; ++i) {
+            m_acDigits[i][0] = static_cast<char>('0' + i / 100);
+            m_acDigits[i][1] = static_cast<char>('0' + i / 10 % 10);
+            m_acDigits[i][2] = static_cast<char>('0' + i % 10);
+            m_acDigits[i][3] = 0;
+            m_acTrailingZeros[i] = i == 0 ? 3 : i % 100 == 0 ? 2 : i % 10 == 0 ? 1 : 0;
+        }
+    }
+};
+
+const CDigitTable& DigitTable()
+{
+    static const CDigitTable s_table;
+    return s_table;
+}
+
 } // namespace
 
 char* WriteDoubleFast(char* p, double d)
 {
+    // Zero is the most common value of a row (the composition of absent residues).
+    if (d == 0.0 && !std::signbit(d)) {
+        *p = '0';
+        return p + 1;
+    }
     const double a = std::fabs(d);
-    // Zero, NaN, infinities and magnitudes beyond the scale table.
+    // Negative zero, NaN, infinities and magnitudes beyond the scale table.
     if (!(a >= 1e-15 && a < 1e16)) {
         return WriteDouble(p, d);
     }
@@ -59,49 +87,45 @@ char* WriteDoubleFast(char* p, double d)
         ++iExponent;
     }
 
-    char acDigits[6];
-    for (int i = 5; i >= 0; --i) {
-        acDigits[i] = static_cast<char>('0' + uDigits % 10u);
-        uDigits /= 10u;
-    }
+    // The six digits, as two groups of three from a table, and the count of trailing zeros.
+    const CDigitTable& table = DigitTable();
+    const uint32_t uHigh = uDigits / 1000u;
+    const uint32_t uLow = uDigits - uHigh * 1000u;
+    char acDigits[16] = {};
+    std::memcpy(acDigits, table.m_acDigits[uHigh], 4);
+    std::memcpy(acDigits + 3, table.m_acDigits[uLow], 4);
     // %g drops trailing zeros of the fraction, and the point with them.
-    int iDigitNum = 6;
-    while (iDigitNum > 1 && acDigits[iDigitNum - 1] == '0') {
-        --iDigitNum;
-    }
+    const int iDigitNum = uLow != 0 ? 6 - table.m_acTrailingZeros[uLow] : 3 - table.m_acTrailingZeros[uHigh];
 
+    // The text is put together from fixed-size copies, which stay within the caller's room: a sign,
+    // at most five characters before the digits, and eight bytes copied from acDigits.
     if (d < 0) {
         *p++ = '-';
     }
-    if (iExponent >= -4 && iExponent < 6) {
-        if (iExponent >= 0) {
-            for (int i = 0; i <= iExponent; ++i) {
-                *p++ = acDigits[i];
-            }
-            if (iDigitNum > iExponent + 1) {
-                *p++ = '.';
-                for (int i = iExponent + 1; i < iDigitNum; ++i) {
-                    *p++ = acDigits[i];
-                }
-            }
-        } else {
-            *p++ = '0';
-            *p++ = '.';
-            for (int i = -1; i > iExponent; --i) {
-                *p++ = '0';
-            }
-            for (int i = 0; i < iDigitNum; ++i) {
-                *p++ = acDigits[i];
-            }
+    if (iExponent >= 0 && iExponent < 6) {
+        const int iIntegerNum = iExponent + 1;
+        std::memcpy(p, acDigits, 8);
+        p += iIntegerNum;
+        if (iDigitNum > iIntegerNum) {
+            *p = '.';
+            std::memcpy(p + 1, acDigits + iIntegerNum, 8);
+            p += 1 + iDigitNum - iIntegerNum;
         }
         return p;
     }
-    *p++ = acDigits[0];
+    if (iExponent < 0 && iExponent >= -4) {
+        std::memcpy(p, "0.000000", 8);
+        p += 1 - iExponent;
+        std::memcpy(p, acDigits, 8);
+        return p + iDigitNum;
+    }
+    *p = acDigits[0];
     if (iDigitNum > 1) {
-        *p++ = '.';
-        for (int i = 1; i < iDigitNum; ++i) {
-            *p++ = acDigits[i];
-        }
+        p[1] = '.';
+        std::memcpy(p + 2, acDigits + 1, 8);
+        p += 1 + iDigitNum;
+    } else {
+        p += 1;
     }
     *p++ = 'e';
     *p++ = iExponent < 0 ? '-' : '+';
