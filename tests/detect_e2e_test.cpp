@@ -1,0 +1,183 @@
+// A full run of the built program with a trained cleavage model: every output file of the run, and
+// the detectability files line by line. Every count and value below is worked out by hand.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "cleavage/predictor/CleavageModelFile.h"
+#include "common/Text.h"
+#include "tests/TestSupport.h"
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Four proteins. A (spectral count 5, coverage 1) and B (3, 3/7) lead both rankings, C and D are
+// removed; the seed-0 split selects A for the cleavage training, so B = MDEKGHR is digested (lengths
+// 3 to 7: MDEK, GHR, MDEKGHR, DEK, DEKGHR). DEK is identified with 3 spectra: the one high peptide.
+const char* kPeptides =
+    "Sequence\tProteins\tUnique (Groups)\tReverse\tPotential contaminant\tid\tIntensity E1\tMS/MS IDs\n"
+    "GGK\tA\tyes\t\t\t0\t0\t1;2\n"
+    "AAAK\tA\tyes\t\t\t1\t0\t3\n"
+    "CCR\tA\tyes\t\t\t2\t0\t4\n"
+    "AAAKCCR\tA\tyes\t\t\t3\t0\t5\n"
+    "DEK\tB\tyes\t\t\t4\t0\t6;7;8\n"
+    "NNK\tC\tyes\t\t\t5\t0\t9\n"
+    "QQK\tD\tyes\t\t\t6\t0\t10;11\n";
+
+const char* kFasta = ">A\nGGKAAAKCCR\n>B\nMDEKGHR\n>C\nFFFFFFFFFFFFNNK\n>D\nHHHHHHHHHHHHHHHHHHQQK\n";
+
+struct CFixture {
+    CTempDir m_dir;
+    CFixture()
+    {
+        fs::create_directories(m_dir.Path() / "ident");
+        fs::create_directories(m_dir.Path() / "out");
+        WriteFile(m_dir.File("ident/experimentalDesignTemplate.txt"), "Name\tFraction\tExperiment\nraw1\t\tE1\n");
+        WriteFile(m_dir.File("ident/Peptides.txt"), kPeptides);
+        WriteFile(m_dir.File("db.fasta"), kFasta);
+        WriteFile(m_dir.File("parameters.txt"),
+                  "OrvanResultPath=\"out\"\n"
+                  "IdentResultDirectoryPath=\"ident\"\n"
+                  "ProteinSequenceFilePath=\"db.fasta\"\n"
+                  "IdentifierParsingRule=\">(\\S+)\"\n"
+                  "IfExistContaminantProtein=\"true\"\n"
+                  "PrefixOfContaminantProtein=\"CON__\"\n"
+                  "MaxMiss=\"0\"\nMinLeft=\"1\"\nMinRight=\"1\"\nMaxLeft=\"1\"\nMaxRight=\"1\"\nMinMiss=\"1\"\n"
+                  "SCThresholdDetecTrain=\"2\"\nRandomSeed=\"0\"\n");
+        fs::copy_file(SourcePath("data/aaindex.ini"), m_dir.File("aaindex.ini"));
+        // All weights and the bias 0: every site is cut with probability 1/2.
+        std::string strReason;
+        EXPECT_TRUE(WriteCleavageModel(Out("CleavageModel.mat"), CCleavageModel(), strReason)) << strReason;
+    }
+    std::string Out(const std::string& strName) const { return m_dir.File("out/" + strName); }
+};
+
+std::vector<std::vector<std::string>> Rows(const std::string& strText)
+{
+    std::vector<std::vector<std::string>> vRows;
+    for (const std::string& strLine : SplitString(strText, '\n')) {
+        vRows.push_back(SplitString(strLine, '\t'));
+    }
+    // The text ends with a line feed: the last split piece is empty.
+    if (!vRows.empty() && vRows.back().empty()) {
+        vRows.pop_back();
+    }
+    return vRows;
+}
+
+} // namespace
+
+TEST(DetectabilityEndToEnd, AFullRunWritesEveryFileAndEndsWithStatusZero)
+{
+    CFixture fixture;
+    const CRunResult result = RunOrvan({"parameters.txt"}, fixture.m_dir.Str());
+    ASSERT_EQ(result.m_iStatus, 0) << result.m_strStdout << result.m_strStderr;
+
+    // Every output file: its lines and the fields of each line (0 for a file without lines).
+    struct CShape {
+        size_t m_iLines;
+        size_t m_iFields;
+    };
+    const std::map<std::string, CShape> mapShapes = {
+        {"MissingProteins.txt", {0, 0}},
+        {"IdentProteinsWithoutSeq.txt", {0, 0}},
+        {"IdentifiedProteins.fasta", {2, 1}},                 // B
+        {"IdentifiedPeptides.txt", {6, 2}},                   // header, 4 of A, 1 of B
+        {"AllIdentProteins.txt", {5, 5}},
+        {"RemainIdentProteins.txt", {3, 5}},
+        {"FilteredProteins.txt", {2, 1}},                     // the peptides of C and D
+        {"AllLikelyCleavageSites.txt", {6, 5}},
+        {"mcsites.txt", {2, 6}},
+        {"McSitesMidR.txt", {1, 6}},
+        {"McSitesMidK.txt", {2, 6}},
+        {"nmcsites.txt", {2, 6}},
+        {"NMcSitesMidR.txt", {1, 6}},
+        {"NMcSitesMidK.txt", {2, 6}},
+        {"CCleavagePredictorTrainXY.txt", {2, 169}},
+        {"CleavageTestSet.txt", {9, 169}},                    // 168 values, each followed by a tab
+        {"AllPepCleavageProsUsedInDetectModel.txt", {6, 11}},
+        {"Randoms.txt", {1, 4}},
+        {"HighDetectedPeptides0.txt", {1, 2}},
+        {"LowDetectedPeptides0.txt", {1, 2}},
+        {"PeptidesInTrainSet.txt", {2, 2}},
+        {"PeptidesInTrainSet_PeptideSieve.txt", {2, 2}},
+        {"DetectabilityTrainData.txt", {2, 589}},
+        {"DetectTestForAllPeptides.txt", {5, 590}},          // a tab after the label
+    };
+    for (const auto& [strName, shape] : mapShapes) {
+        EXPECT_TRUE(fs::exists(fixture.Out(strName))) << strName;
+        const auto vRows = Rows(ReadFile(fixture.Out(strName)));
+        EXPECT_EQ(vRows.size(), shape.m_iLines) << strName;
+        for (const auto& vFields : vRows) {
+            EXPECT_EQ(vFields.size(), shape.m_iFields) << strName;
+        }
+    }
+    EXPECT_TRUE(fs::exists(fixture.Out("Log.txt")));
+    size_t iFiles = 0;
+    for (const auto& entry : fs::directory_iterator(fixture.m_dir.Path() / "out")) {
+        iFiles += entry.path().filename() != "CleavageModel.mat";
+    }
+    EXPECT_EQ(iFiles, 25u);  // the 24 above and the log
+
+    // The draw: 2357136044 mod 5 = 4 picks DEKGHR, the one low peptide needed. With every site at 1/2,
+    // DEK (both ends inside B) has 1/4, DEKGHR (it ends B, one inner K) 1/2 * 1/2.
+    EXPECT_EQ(ReadFile(fixture.Out("Randoms.txt")), "4\t0\t0\t0\n");
+    EXPECT_EQ(ReadFile(fixture.Out("HighDetectedPeptides0.txt")), "DEK\t0.25\n");
+    EXPECT_EQ(ReadFile(fixture.Out("LowDetectedPeptides0.txt")), "DEKGHR\t0.25\n");
+    EXPECT_EQ(ReadFile(fixture.Out("PeptidesInTrainSet.txt")), "DEK\t1\nDEKGHR\t0\n");
+    EXPECT_EQ(ReadFile(fixture.Out("PeptidesInTrainSet_PeptideSieve.txt")), "MDEKG\t1\nMDEKGHR \t0\n");
+
+    const auto vTrain = Rows(ReadFile(fixture.Out("DetectabilityTrainData.txt")));
+    ASSERT_EQ(vTrain.size(), 2u);
+    // Length, missed sites, ..., cleavage probability, label.
+    EXPECT_EQ(vTrain[0][0], "3");
+    EXPECT_EQ(vTrain[0][1], "0");
+    EXPECT_EQ(vTrain[0][587], "0.25");
+    EXPECT_EQ(vTrain[0][588], "1");
+    EXPECT_EQ(vTrain[1][0], "6");
+    EXPECT_EQ(vTrain[1][1], "1");
+    EXPECT_EQ(vTrain[1][587], "0.25");
+    EXPECT_EQ(vTrain[1][588], "0");
+
+    // The test set in digestion order; GHR and MDEKGHR end B, so only their left site counts.
+    const auto vTest = Rows(ReadFile(fixture.Out("DetectTestForAllPeptides.txt")));
+    ASSERT_EQ(vTest.size(), 5u);
+    const struct {
+        const char* pLength;
+        const char* pMissed;
+        const char* pCleavagePro;
+        const char* pLabel;
+    } aExpected[] = {{"4", "0", "0.25", "0"}, {"3", "0", "0.5", "0"}, {"7", "1", "0.25", "0"},
+                     {"3", "0", "0.25", "1"}, {"6", "1", "0.25", "0"}};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(vTest[i][0], aExpected[i].pLength) << i;
+        EXPECT_EQ(vTest[i][1], aExpected[i].pMissed) << i;
+        EXPECT_EQ(vTest[i][587], aExpected[i].pCleavagePro) << i;
+        EXPECT_EQ(vTest[i][588], aExpected[i].pLabel) << i;
+        EXPECT_EQ(vTest[i][589], "") << i;
+    }
+    // The high peptide DEK has the features of its row in the test set, label aside.
+    EXPECT_EQ(std::vector<std::string>(vTrain[0].begin(), vTrain[0].begin() + 588),
+              std::vector<std::string>(vTest[3].begin(), vTest[3].begin() + 588));
+
+    const std::string strDetectLog =
+        "Set parameters for detectability predictor model\n"
+        "Get 1 high detectability peptides.\n"
+        "The number of digestion peptides: 5\n"
+        "Get 1 low detectability peptides.\n"
+        "Save the training peptides into out/PeptidesInTrainSet.txt\n"
+        "Save the training peptides into out/PeptidesInTrainSet_PeptideSieve.txt\n"
+        "Training data for detectabiltiy model is ready\n"
+        "Save the training set of detectability model into out/DetectabilityTrainData.txt\n"
+        "Save the detectability test set of digested peptides into out/DetectTestForAllPeptides.txt\n";
+    const std::string strLog = ReadFile(fixture.Out("Log.txt"));
+    const size_t iStart = strLog.find("Set parameters for detectability predictor model");
+    ASSERT_NE(iStart, std::string::npos) << strLog;
+    EXPECT_EQ(strLog.substr(iStart), strDetectLog + "The detectability model use 0.000000 s\n");
+    const size_t iConsoleStart = result.m_strStdout.find("Set parameters for detectability predictor model");
+    ASSERT_NE(iConsoleStart, std::string::npos);
+    EXPECT_EQ(result.m_strStdout.substr(iConsoleStart), strDetectLog + "The detectability model use 0 s\n");
+}
