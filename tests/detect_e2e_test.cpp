@@ -181,3 +181,24 @@ TEST(DetectabilityEndToEnd, AFullRunWritesEveryFileAndEndsWithStatusZero)
     ASSERT_NE(iConsoleStart, std::string::npos);
     EXPECT_EQ(result.m_strStdout.substr(iConsoleStart), strDetectLog + "The detectability model use 0 s\n");
 }
+
+TEST(DetectabilityEndToEnd, EveryFileOfAFullRunIsCheckedAfterWriting)
+{
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    // Each output of the cleavage and detectability phases in turn sits on a device where every
+    // write fails: the run must end with the write error and status 255, never with status 0.
+    for (const std::string strName :
+         {"AllLikelyCleavageSites.txt", "mcsites.txt", "NMcSitesMidK.txt", "CCleavagePredictorTrainXY.txt",
+          "CleavageTestSet.txt", "AllPepCleavageProsUsedInDetectModel.txt", "Randoms.txt", "HighDetectedPeptides0.txt",
+          "LowDetectedPeptides0.txt", "PeptidesInTrainSet.txt", "PeptidesInTrainSet_PeptideSieve.txt",
+          "DetectabilityTrainData.txt", "DetectTestForAllPeptides.txt"}) {
+        CFixture fixture;
+        fs::create_symlink("/dev/full", fixture.Out(strName));
+        const CRunResult result = RunOrvan({"parameters.txt"}, fixture.m_dir.Str());
+        EXPECT_EQ(result.m_iStatus, 255) << strName << "\n" << result.m_strStdout;
+        EXPECT_NE(result.m_strStdout.find("Error:\tCannot write out/" + strName + "\n"), std::string::npos)
+            << strName << "\n" << result.m_strStdout;
+    }
+}
