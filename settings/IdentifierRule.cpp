@@ -12,11 +12,50 @@ namespace {
 constexpr uint32_t kMatchLimit = 10000000;
 constexpr uint32_t kHeapLimitKiB = 512 * 1024;
 
+// A back reference or a repeat count of more than nine digits: the standard library's grammar check
+// would overflow reading it, and no FASTA rule needs one.
+bool HasHugeNumber(const std::string& strPattern)
+{
+    bool bInBraces = false;
+    for (size_t i = 0; i < strPattern.size(); ++i) {
+        const char c = strPattern[i];
+        bool bNumberFollows = false;
+        size_t iStart = i + 1;
+        if (c == '\\' && i + 1 < strPattern.size()) {
+            bNumberFollows = true;
+        } else if (c == '{') {
+            bInBraces = true;
+            bNumberFollows = true;
+        } else if (c == ',' && bInBraces) {
+            bNumberFollows = true;
+        } else if (c == '}') {
+            bInBraces = false;
+        }
+        if (!bNumberFollows) {
+            continue;
+        }
+        size_t iEnd = iStart;
+        while (iEnd < strPattern.size() && strPattern[iEnd] >= '0' && strPattern[iEnd] <= '9') {
+            ++iEnd;
+        }
+        if (iEnd - iStart > 9) {
+            return true;
+        }
+        if (c == '\\') {
+            ++i; // the escaped character is not a pattern character of its own
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool CIdentifierRule::Compile(const std::string& strPattern)
 {
     m_pCode.reset();
+    if (HasHugeNumber(strPattern)) {
+        return false;
+    }
     try {
         std::regex regCheck(strPattern, std::regex::ECMAScript);
     } catch (const std::regex_error&) {

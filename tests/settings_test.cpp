@@ -204,6 +204,8 @@ TEST(IdentifierRule, SearchesLikeAnEcmaScriptRule)
         {">[^|]*\\|([^|]*)\\|", ">P02768ups|ALBU_HUMAN_UPS\n", CIdentifierRule::ESearch::NotFound, ""},
         {">([^:]+)", ">4F5S:A|PDBID\n", CIdentifierRule::ESearch::Found, "4F5S"},
         {">", ">a\n", CIdentifierRule::ESearch::Found, ""},             // no group 1
+        {">P12345678901", ">P12345678901\n", CIdentifierRule::ESearch::Found, ""}, // long literal digits are fine
+        {">\\\\12345678901|(a)", ">a\n", CIdentifierRule::ESearch::Found, "a"},
         {">(x)?a", ">a\n", CIdentifierRule::ESearch::Found, ""},        // group 1 not taking part
         {"(\\S+)$", ">abc\n", CIdentifierRule::ESearch::NotFound, ""},  // "$" is the very end, after the line feed
         {"(\\S+)\\n$", ">abc\n", CIdentifierRule::ESearch::Found, ">abc"},
@@ -216,7 +218,7 @@ TEST(IdentifierRule, SearchesLikeAnEcmaScriptRule)
         EXPECT_EQ(rule.Search(c.pHeader, strIdentifier), c.eResult) << c.pRule;
         EXPECT_EQ(strIdentifier, c.pIdentifier) << c.pRule;
     }
-    for (const char* pInvalid : {"(", "[a", "a{2,1}", "(?<=a)b", "*"}) {
+    for (const char* pInvalid : {"(", "[a", "a{2,1}", "(?<=a)b", "*", ">(\\99999999999999999999S+)", "a{1,99999999999}"}) {
         CIdentifierRule rule;
         EXPECT_FALSE(rule.Compile(pInvalid)) << pInvalid;
     }
