@@ -10,6 +10,7 @@
 #include "tests/RunFixture.h"
 
 using namespace testsupport;
+using namespace std::string_literals;
 namespace fs = std::filesystem;
 
 namespace {
@@ -58,7 +59,7 @@ TEST(Catalogue, BadInputsEndCleanly)
         {"NUL bytes inside rows",
          [](CFixture& f) {
              WriteFile(f.m_dir.File("ident/peptides.txt"),
-                       std::string(kHeader) + std::string("AA\0AK\tP1\tyes\t\t\t1\t0\t0\t1\n", 27) +
+                       std::string(kHeader) + std::string("AA\0AK\tP1\tyes\t\t\t1\t0\t0\t1\n"s) +
                            "CCCCR\tP1\tyes\t\t\t2\t0\t0\t1\n");
          },
          255, {"\tLoaded 2 group unique peptides.\n", "Warning:\tCannot find peptide AA", kTrainingEnd}, "", ""},
