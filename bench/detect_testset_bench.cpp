@@ -24,7 +24,7 @@
 #include "common/Report.h"
 #include "common/Text.h"
 #include "detectability/DetectabilityPredictor.h"
-#include "detectability/FastDouble.h"
+#include "common/FastDouble.h"
 #include "features/FeatureCalculator.h"
 
 namespace fs = std::filesystem;

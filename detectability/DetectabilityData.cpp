@@ -8,7 +8,7 @@
 #include "common/Path.h"
 #include "common/Report.h"
 #include "detectability/DetectabilityPredictor.h"
-#include "detectability/FastDouble.h"
+#include "common/FastDouble.h"
 #include "detectability/ProteinNameIndex.h"
 #include "features/FeatureCalculator.h"
 

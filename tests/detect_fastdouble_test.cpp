@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/Number.h"
-#include "detectability/FastDouble.h"
+#include "common/FastDouble.h"
 
 namespace {
 

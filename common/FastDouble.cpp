@@ -1,4 +1,4 @@
-#include "detectability/FastDouble.h"
+#include "common/FastDouble.h"
 
 #include <cmath>
 #include <cstdint>
