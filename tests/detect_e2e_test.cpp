@@ -7,6 +7,7 @@
 
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "common/Text.h"
+#include "tests/FourProteinRun.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;
@@ -17,36 +18,12 @@ namespace {
 // Four proteins. A (spectral count 5, coverage 1) and B (3, 3/7) lead both rankings, C and D are
 // removed; the seed-0 split selects A for the cleavage training, so B = MDEKGHR is digested (lengths
 // 3 to 7: MDEK, GHR, MDEKGHR, DEK, DEKGHR). DEK is identified with 3 spectra: the one high peptide.
-const char* kPeptides =
-    "Sequence\tProteins\tUnique (Groups)\tReverse\tPotential contaminant\tid\tIntensity E1\tMS/MS IDs\n"
-    "GGK\tA\tyes\t\t\t0\t0\t1;2\n"
-    "AAAK\tA\tyes\t\t\t1\t0\t3\n"
-    "CCR\tA\tyes\t\t\t2\t0\t4\n"
-    "AAAKCCR\tA\tyes\t\t\t3\t0\t5\n"
-    "DEK\tB\tyes\t\t\t4\t0\t6;7;8\n"
-    "NNK\tC\tyes\t\t\t5\t0\t9\n"
-    "QQK\tD\tyes\t\t\t6\t0\t10;11\n";
-
-const char* kFasta = ">A\nGGKAAAKCCR\n>B\nMDEKGHR\n>C\nFFFFFFFFFFFFNNK\n>D\nHHHHHHHHHHHHHHHHHHQQK\n";
 
 struct CFixture {
     CTempDir m_dir;
     CFixture()
     {
-        fs::create_directories(m_dir.Path() / "ident");
-        fs::create_directories(m_dir.Path() / "out");
-        WriteFile(m_dir.File("ident/experimentalDesignTemplate.txt"), "Name\tFraction\tExperiment\nraw1\t\tE1\n");
-        WriteFile(m_dir.File("ident/Peptides.txt"), kPeptides);
-        WriteFile(m_dir.File("db.fasta"), kFasta);
-        WriteFile(m_dir.File("parameters.txt"),
-                  "OrvanResultPath=\"out\"\n"
-                  "IdentResultDirectoryPath=\"ident\"\n"
-                  "ProteinSequenceFilePath=\"db.fasta\"\n"
-                  "IdentifierParsingRule=\">(\\S+)\"\n"
-                  "IfExistContaminantProtein=\"true\"\n"
-                  "PrefixOfContaminantProtein=\"CON__\"\n"
-                  "MaxMiss=\"0\"\nMinLeft=\"1\"\nMinRight=\"1\"\nMaxLeft=\"1\"\nMaxRight=\"1\"\nMinMiss=\"1\"\n"
-                  "SCThresholdDetecTrain=\"2\"\nRandomSeed=\"0\"\n");
+        WriteFourProteinRun(m_dir, "2", "0");
         fs::copy_file(SourcePath("data/aaindex.ini"), m_dir.File("aaindex.ini"));
         // All weights and the bias 0: every site is cut with probability 1/2.
         std::string strReason;
