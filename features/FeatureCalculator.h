@@ -96,6 +96,8 @@ public:
     // The index table: row r is the r-th index of the file, column j the residue at position j of
     // "ACDEFGHIKLMNPQRSTVWY". A cell the file gave as "NA" (or did not give) holds 0 and flag 0.
     std::string m_strAAIndexFile;
+    // The identifier (first field) of each index row read, in row order: the accession of the index.
+    std::vector<std::string> m_vAAIndexIds;
     double m_dAAIndex[kAAIndexNum][kResidueNum] = {};
     unsigned char m_bAAIndexAvailable[kAAIndexNum][kResidueNum] = {};
 
