@@ -1,0 +1,53 @@
+#pragma once
+// Progress of a long step on standard error. On a terminal a bar is redrawn in place (percentage,
+// items done, rate, time left) at most five times a second; elsewhere (a batch log, a workflow
+// engine's log file) the step writes one line when it ends, so logs stay readable. Neither touches
+// standard output or the run log.
+#include <chrono>
+#include <cstddef>
+#include <ostream>
+#include <string>
+
+class CProgress {
+public:
+    // A step over iTotal items ("peptides", "sites") reported on standard error.
+    CProgress(std::string strStep, std::string strUnit, size_t iTotal);
+    // The same on a stream of the caller's (tests); bTerminal chooses the live bar.
+    CProgress(std::string strStep, std::string strUnit, size_t iTotal, std::ostream& os, bool bTerminal);
+    CProgress(const CProgress&) = delete;
+    CProgress& operator=(const CProgress&) = delete;
+    ~CProgress();
+
+    // Counts iItems more items done; cheap enough to call once per item.
+    void Advance(size_t iItems = 1)
+    {
+        m_iDone += iItems;
+        if (m_bTerminal && m_iDone >= m_iNextCheck) {
+            Redraw();
+        }
+    }
+    // Ends the step: the last bar, or the step's one line. Called by the destructor if not before.
+    void Finish();
+
+    // Progress can be switched off for a whole process (tests that compare standard error).
+    static void SetEnabled(bool bEnabled);
+
+private:
+    using CClock = std::chrono::steady_clock;
+    void Redraw();
+    std::string Line(double dSeconds) const;
+
+    std::string m_strStep;
+    std::string m_strUnit;
+    size_t m_iTotal = 0;
+    size_t m_iDone = 0;
+    size_t m_iNextCheck = 0;
+    std::ostream* m_pStream = nullptr;
+    bool m_bTerminal = false;
+    bool m_bFinished = false;
+    CClock::time_point m_start;
+    CClock::time_point m_lastDraw;
+};
+
+// "12,345": a count with thousands separators, as people read them.
+std::string GroupedCount(size_t i);
