@@ -7,9 +7,11 @@
 
 #include "common/Report.h"
 #include "common/Text.h"
+#include "settings/ParameterCheck.h"
 
 CParameterMap ReadParameterStream(std::istream& is)
 {
+    SkipByteOrderMark(is);
     CParameterMap mapParameters;
     std::string strLine;
     while (ReadTextLine(is, strLine)) {
