@@ -301,7 +301,8 @@ TEST(PooledCleavageTraining, OptionErrorsReadAsAPersonWouldWriteThem)
     CTempDir dir;
     WriteFile(dir.File("train.txt"), RunA());
     const std::string strHelp = "\nRun TrainCleavageModel --help for the options.\n";
-    const std::string strCost = ": the cost C must be a positive number, such as 0.1, 1 or 10";
+    const std::string strCost = ": the cost C must be a positive number, such as 0.1, 1 or 10, or a list of them such "
+                                "as 0.1,1,10";
     struct Case {
         std::vector<std::string> vArgs;
         std::string strError;
@@ -312,6 +313,7 @@ TEST(PooledCleavageTraining, OptionErrorsReadAsAPersonWouldWriteThem)
         {{"--cost", "-2"}, "--cost -2" + strCost},
         {{"--cost", "inf"}, "--cost inf" + strCost},
         {{"--cost", "1e999"}, "--cost 1e999" + strCost},
+        {{"--cost", "1,,3"}, "--cost 1,,3" + strCost},
         {{"--folds", "1"}, "--folds 1: the number of folds must be a whole number from 2 to 1000"},
         {{"--folds", "2.5"}, "--folds 2.5: the number of folds must be a whole number from 2 to 1000"},
         {{"--seed", "-1"}, "--seed -1: the seed must be a whole number from 0 to 4294967295"},
@@ -331,4 +333,69 @@ TEST(PooledCleavageTraining, OptionErrorsReadAsAPersonWouldWriteThem)
     EXPECT_EQ(result.m_iStatus, 2);
     EXPECT_EQ(result.m_strStderr, "Error:\tname a training file, or peptide tables with --from-peptides" + strHelp);
     EXPECT_FALSE(fs::exists(dir.File("CleavageModel.mat")));
+}
+
+TEST(PooledCleavageTraining, SeveralCostsChooseTheBestCrossValidatedOne)
+{
+    CTempDir dir;
+    WriteFile(dir.File("A.txt"), RunA());
+    WriteFile(dir.File("B.txt"), RunB());
+    const CRunResult result = RunCommand(ToolPath("TrainCleavageModel"),
+                                         {dir.File("A.txt"), dir.File("B.txt"), "--cost", "0.001,0.01,1"}, dir.Str());
+    ASSERT_EQ(result.m_iStatus, 0) << result.m_strStderr;
+    // Each candidate's AUC on standard error; the chosen C is the one with the highest.
+    std::map<std::string, std::string> mapAUC;
+    std::istringstream iss(result.m_strStderr);
+    std::string strLine;
+    const std::string strPrefix = "Cross-validated ROC AUC with C = ";
+    while (std::getline(iss, strLine)) {
+        if (strLine.rfind(strPrefix, 0) == 0) {
+            const size_t iColon = strLine.find(": ");
+            mapAUC[strLine.substr(strPrefix.size(), iColon - strPrefix.size())] = strLine.substr(iColon + 2);
+        }
+    }
+    ASSERT_EQ(mapAUC.size(), 3u) << result.m_strStderr;
+    std::string strBest;
+    for (const char* pCost : {"0.001", "0.01", "1"}) {
+        if (strBest.empty() || mapAUC.at(pCost) > mapAUC.at(strBest)) {
+            strBest = pCost;
+        }
+    }
+    EXPECT_NE(result.m_strStdout.find("Cost C: " + strBest + "\n"), std::string::npos) << result.m_strStdout;
+    EXPECT_NE(result.m_strStdout.find("Cross-validated ROC AUC (5 folds, stratified, seed 0): " + mapAUC.at(strBest) + "\n"),
+              std::string::npos)
+        << result.m_strStdout;
+    CCleavageModel model;
+    std::string strReason;
+    ASSERT_TRUE(ReadCleavageModel(dir.File("CleavageModel.mat"), model, strReason)) << strReason;
+    EXPECT_EQ(model.m_dCost, std::stod(strBest));
+}
+
+TEST(DefaultCleavageModel, ShipsAsAModelTheRunLoads)
+{
+    CCleavageModel model;
+    std::string strReason;
+    ASSERT_TRUE(ReadCleavageModel(SourcePath("data/CleavageModel-default.mat"), model, strReason)) << strReason;
+    // A proline right after the site blocks trypsin: the most negative weight of the first block
+    // after the site.
+    const auto itBegin = model.m_vWeights.begin() + 84;
+    EXPECT_EQ(std::min_element(itBegin, itBegin + 21) - itBegin, kLetterP);
+}
+
+// The real tables are not part of the checkout; the test runs where they lie beside it (or where
+// ORVAN_REAL_DATA points).
+TEST(DefaultCleavageModel, RebuildsByteForByteFromTheRealTables)
+{
+    const char* pData = std::getenv("ORVAN_REAL_DATA");
+    const std::string strData = pData != nullptr ? pData : SourcePath("../shared/data/real");
+    if (!fs::exists(strData + "/latosinska-human-large/peptides.zip")) {
+        GTEST_SKIP() << "the real peptide tables are not in " << strData;
+    }
+    CTempDir dir;
+    const CRunResult result = RunCommand("/bin/sh",
+                                         {SourcePath("scripts/rebuild-default-cleavage-model"), strData,
+                                          dir.File("model.mat"), ToolPath("TrainCleavageModel")},
+                                         dir.Str());
+    ASSERT_EQ(result.m_iStatus, 0) << result.m_strStderr;
+    EXPECT_EQ(ReadFile(dir.File("model.mat")), ReadFile(SourcePath("data/CleavageModel-default.mat")));
 }

@@ -24,6 +24,7 @@
 #include "cleavage/predictor/CleavageTrainer.h"
 #include "cleavage/predictor/TableTrainSet.h"
 #include "cleavage/predictor/TrainerOutput.h"
+#include "common/Text.h"
 #include "input/TableText.h"
 
 namespace fs = std::filesystem;
@@ -106,7 +107,8 @@ struct COptions {
     std::vector<std::string> m_vTablePaths;
     std::string m_strOutput;
     std::string m_strEvaluate;
-    double m_dCost = 1.0;
+    // One cost, or several to choose from by cross-validation.
+    std::vector<double> m_vCosts;
     int m_iFolds = 5;
     std::uint32_t m_iSeed = 0;
     bool m_bLeaveOneOut = false;
@@ -146,7 +148,9 @@ int ParseOptions(int argc, char** argv, COptions& options)
                    "read from the columns \"N-term cleavage window\" and \"C-term cleavage window\", join the "
                    "training")
         ->expected(1, -1);
-    app.add_option("-c,--cost", strCost, "regularisation C of the logistic regression (a positive number)")
+    app.add_option("-c,--cost", strCost,
+                   "regularisation C of the logistic regression (a positive number), or a list such as "
+                   "0.1,0.3,1,3: the C of the best cross-validated ROC AUC is used")
         ->capture_default_str();
     app.add_option("-k,--folds", strFolds, "folds of the cross-validation (2 to 1000)")->capture_default_str();
     app.add_option("--seed", strSeed, "seed of the fold split (0 to 4294967295)")->capture_default_str();
@@ -177,8 +181,17 @@ int ParseOptions(int argc, char** argv, COptions& options)
         return iStatus == 0 ? 0 : 2;
     }
 
-    if (!ReadPositiveNumber(strCost, options.m_dCost)) {
-        return OptionFail("--cost " + strCost + ": the cost C must be a positive number, such as 0.1, 1 or 10");
+    for (const std::string& strOne : SplitString(strCost, ',')) {
+        double dCost = 0.0;
+        if (!ReadPositiveNumber(strOne, dCost)) {
+            return OptionFail("--cost " + strCost
+                              + ": the cost C must be a positive number, such as 0.1, 1 or 10, or a list of them "
+                                "such as 0.1,1,10");
+        }
+        options.m_vCosts.push_back(dCost);
+    }
+    if (options.m_vCosts.empty()) {
+        return OptionFail("--cost needs a value");
     }
     long long iValue = 0;
     if (!ReadWholeNumber(strFolds, 2, 1000, iValue)) {
@@ -347,10 +360,28 @@ int main(int argc, char** argv)
     if (options.m_bSitesOnly) {
         return 0;
     }
+    // With several costs, the one of the best cross-validated AUC (the first of equals).
+    CCrossValidation validation;
+    bool bValidated = false;
+    double dCost = options.m_vCosts.front();
+    for (double dCandidate : options.m_vCosts) {
+        CCrossValidation candidate;
+        const bool bDone =
+            CrossValidateCleavageModel(pooled, dCandidate, options.m_iFolds, options.m_iSeed, candidate, strError);
+        if (options.m_vCosts.size() > 1) {
+            std::cerr << "Cross-validated ROC AUC with C = " << dCandidate << ": "
+                      << (bDone ? FixedText(candidate.m_dMeanAUC, 4) : "not computed (" + strError + ")") << "\n";
+        }
+        if (bDone && (!bValidated || candidate.m_dMeanAUC > validation.m_dMeanAUC)) {
+            validation = candidate;
+            dCost = dCandidate;
+            bValidated = true;
+        }
+    }
     std::cout << "Read " << pooled.SiteNum() << " training sites from " << Joined(vNames) << "\n"
               << "Cleavage sites (label 1): " << pooled.m_iPositiveNum << "\n"
               << "Likely missed sites (label 0): " << pooled.m_iNegativeNum << "\n"
-              << "Cost C: " << options.m_dCost << std::endl;
+              << "Cost C: " << dCost << std::endl;
     if (pooled.SourceNum() > 1) {
         for (size_t i = 0; i < vNames.size(); ++i) {
             size_t aCounts[2] = {0, 0};
@@ -362,9 +393,8 @@ int main(int argc, char** argv)
         }
     }
 
-    CCrossValidation validation;
     double dAUC = std::nan("");
-    if (CrossValidateCleavageModel(pooled, options.m_dCost, options.m_iFolds, options.m_iSeed, validation, strError)) {
+    if (bValidated) {
         dAUC = validation.m_dMeanAUC;
         std::cout << "ROC AUC of the folds:";
         for (double dFoldAUC : validation.m_vFoldAUC) {
@@ -376,11 +406,11 @@ int main(int argc, char** argv)
         std::cout << "Cross-validated ROC AUC: not computed (" << strError << ")" << std::endl;
     }
     if (options.m_bLeaveOneOut) {
-        ReportLeaveOneOut(pooled, options.m_dCost);
+        ReportLeaveOneOut(pooled, dCost);
     }
 
     CCleavageModel model;
-    if (!TrainCleavageModel(pooled, options.m_dCost, dAUC, model, strError)) {
+    if (!TrainCleavageModel(pooled, dCost, dAUC, model, strError)) {
         return Fail(strError);
     }
     if (!SaveCleavageModelFile(strModelPath, model, strError)) {
