@@ -321,6 +321,10 @@ TEST(PooledCleavageTraining, OptionErrorsReadAsAPersonWouldWriteThem)
         {{"--MinLeft", "0"}, "--MinLeft is 0: it must be at least 1, since only observed sites can be told apart"},
         {{"--IfExistContaminantProtein", "yes"}, "--IfExistContaminantProtein yes: say true or false"},
         {{"--sites-only"}, "--sites-only writes the sites of peptide tables: name them with --from-peptides"},
+        // The option parser's own faults, said plainly too.
+        {{"--folds"}, "--folds needs a value"},
+        {{"-o", "a.mat", "--output", "b.mat"}, "--output is given 2 times; give it once"},
+        {{"--bogus"}, "unknown option or argument: --bogus"},
     };
     for (const Case& c : aCases) {
         std::vector<std::string> vArgs = {dir.File("train.txt")};

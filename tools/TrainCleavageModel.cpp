@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,22 @@ int OptionFail(const std::string& strMessage)
 {
     std::cerr << "Error:\t" << strMessage << "\nRun TrainCleavageModel --help for the options.\n";
     return 2;
+}
+
+// The option parser's own words for a few common slips, said plainly.
+std::string Rephrased(const std::string& strMessage)
+{
+    std::smatch match;
+    if (std::regex_match(strMessage, match, std::regex(R"((\S+): \d+ required \S+ missing)"))) {
+        return match[1].str() + " needs a value";
+    }
+    if (std::regex_match(strMessage, match, std::regex(R"((\S+): At Most 1 required but received (\d+))"))) {
+        return match[1].str() + " is given " + match[2].str() + " times; give it once";
+    }
+    if (std::regex_match(strMessage, match, std::regex(R"(The following arguments? (?:was|were) not expected: (.*))"))) {
+        return "unknown option or argument: " + match[1].str();
+    }
+    return strMessage;
 }
 
 std::string FixedText(double d, int iDecimals)
@@ -142,43 +159,54 @@ int ParseOptions(int argc, char** argv, COptions& options)
         "...and at most this many one starting right after it"};
 
     app.add_option("TRAINING_FILE", options.m_vTrainPaths,
-                   "CCleavagePredictorTrainXY.txt of first runs (or files in its layout); several are pooled");
+                   "CCleavagePredictorTrainXY.txt of first runs (or files in its layout); several are pooled")
+        ->type_name("FILE");
     app.add_option("--from-peptides", options.m_vTablePaths,
                    "peptide tables of the search engine (peptides.txt, or a zip holding one): their clear sites, "
                    "read from the columns \"N-term cleavage window\" and \"C-term cleavage window\", join the "
                    "training")
-        ->expected(1, -1);
+        ->expected(1, -1)
+        ->type_name("TABLE");
     app.add_option("-c,--cost", strCost,
                    "regularisation C of the logistic regression (a positive number), or a list such as "
                    "0.1,0.3,1,3: the C of the best cross-validated ROC AUC is used")
+        ->type_name("C")
         ->capture_default_str();
-    app.add_option("-k,--folds", strFolds, "folds of the cross-validation (2 to 1000)")->capture_default_str();
-    app.add_option("--seed", strSeed, "seed of the fold split (0 to 4294967295)")->capture_default_str();
-    app.add_option("-o,--output", options.m_strOutput, "model file to write, or a directory to write CleavageModel.mat into");
+    app.add_option("-k,--folds", strFolds, "folds of the cross-validation (2 to 1000)")
+        ->type_name("K")
+        ->capture_default_str();
+    app.add_option("--seed", strSeed, "seed of the fold split (0 to 4294967295)")->type_name("S")->capture_default_str();
+    app.add_option("-o,--output", options.m_strOutput, "model file to write, or a directory to write CleavageModel.mat into")
+        ->type_name("FILE_OR_DIR");
     app.add_flag("--leave-one-run-out,--leave-one-table-out", options.m_bLeaveOneOut,
                  "per training file or table, the ROC AUC of a model trained on the others without the held-out "
                  "sites");
     app.add_option("--evaluate", options.m_strEvaluate,
-                   "score the sites with this model file and report its ROC AUC; nothing is trained or written");
+                   "score the sites with this model file and report its ROC AUC; nothing is trained or written")
+        ->type_name("MODEL");
     app.add_flag("--sites-only", options.m_bSitesOnly, "with --from-peptides: write the table sites, train nothing");
     for (int i = 0; i < 6; ++i) {
         app.add_option(std::string("--") + apThresholdName[i], aThresholdText[i], apThresholdHelp[i])
+            ->type_name("N")
             ->capture_default_str()
             ->group("Site thresholds (--from-peptides)");
     }
     app.add_option("--IfExistContaminantProtein", strContaminantFlag,
                    "true: drop accessions with the contaminant prefix, and rows left without one")
+        ->type_name("true|false")
         ->capture_default_str()
         ->group("Site thresholds (--from-peptides)");
     app.add_option("--PrefixOfContaminantProtein", options.m_filter.m_strPrefixOfContaminantProtein,
                    "the contaminant prefix")
+        ->type_name("PREFIX")
         ->capture_default_str()
         ->group("Site thresholds (--from-peptides)");
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        const int iStatus = app.exit(e);
-        return iStatus == 0 ? 0 : 2;
+        return OptionFail(Rephrased(e.what()));
     }
 
     for (const std::string& strOne : SplitString(strCost, ',')) {
