@@ -1,22 +1,39 @@
 // TrainCleavageModel: trains the cleavage model on the training set that a first run of
 // ConstructOrvanSeparateTrainSet writes (CCleavagePredictorTrainXY.txt) and saves it as
 // CleavageModel.mat, the file a second run needs to go on to the detectability sets.
+//
+// Several training files are pooled into one model; peptide tables of the search engine give more
+// sites without a run (--from-peptides). Cross-validation keeps identical sites in one fold, and
+// --leave-one-run-out shows how a model transfers to a run or table it has not seen.
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
+#include <regex>
 #include <string>
+#include <vector>
 
+#include "cleavage/TableSites.h"
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "cleavage/predictor/CleavageTrainSet.h"
 #include "cleavage/predictor/CleavageTrainer.h"
+#include "cleavage/predictor/TableTrainSet.h"
+#include "cleavage/predictor/TrainerOutput.h"
+#include "common/Text.h"
+#include "input/TableText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kTableTrainFileName = "TableCleavageTrainXY.txt";
+constexpr const char* kTableSiteFileName = "TableCleavageSites.txt";
 
 int Fail(const std::string& strMessage)
 {
@@ -24,18 +41,71 @@ int Fail(const std::string& strMessage)
     return 1;
 }
 
+// An option value that does not read: said as a person would say it, status 2 as for every option error.
+int OptionFail(const std::string& strMessage)
+{
+    std::cerr << "Error:\t" << strMessage << "\nRun TrainCleavageModel --help for the options.\n";
+    return 2;
+}
+
+// The option parser's own words for a few common slips, said plainly.
+std::string Rephrased(const std::string& strMessage)
+{
+    std::smatch match;
+    if (std::regex_match(strMessage, match, std::regex(R"((\S+): \d+ required \S+ missing)"))) {
+        return match[1].str() + " needs a value";
+    }
+    if (std::regex_match(strMessage, match, std::regex(R"((\S+): At Most 1 required but received (\d+))"))) {
+        return match[1].str() + " is given " + match[2].str() + " times; give it once";
+    }
+    if (std::regex_match(strMessage, match, std::regex(R"(The following arguments? (?:was|were) not expected: (.*))"))) {
+        return "unknown option or argument: " + match[1].str();
+    }
+    return strMessage;
+}
+
 std::string FixedText(double d, int iDecimals)
 {
+    if (std::isnan(d)) {
+        return "n/a";
+    }
     char acBuffer[64];
     std::snprintf(acBuffer, sizeof acBuffer, "%.*f", iDecimals, d);
     return acBuffer;
 }
 
-// The model file goes beside the training file unless --output names a file or a directory.
-std::string ModelPath(const std::string& strTrainPath, const std::string& strOutput)
+// A whole number from iLowest to iHighest, written plainly (no sign for positives, no fraction).
+bool ReadWholeNumber(const std::string& strText, long long iLowest, long long iHighest, long long& iValue)
+{
+    const char* pEnd = strText.data() + strText.size();
+    const auto result = std::from_chars(strText.data(), pEnd, iValue);
+    return !strText.empty() && result.ec == std::errc() && result.ptr == pEnd && iValue >= iLowest && iValue <= iHighest;
+}
+
+bool ReadPositiveNumber(const std::string& strText, double& dValue)
+{
+    const char* pEnd = strText.data() + strText.size();
+    const auto result = std::from_chars(strText.data(), pEnd, dValue);
+    return !strText.empty() && result.ec == std::errc() && result.ptr == pEnd && std::isfinite(dValue) && dValue > 0.0;
+}
+
+std::string Joined(const std::vector<std::string>& vNames)
+{
+    std::string str;
+    for (size_t i = 0; i < vNames.size(); ++i) {
+        str += i == 0 ? "" : (i + 1 == vNames.size() ? " and " : ", ");
+        str += vNames[i];
+    }
+    return str;
+}
+
+// The model file goes beside the first training file unless --output names a file or a directory;
+// with peptide tables only, into the working directory.
+std::string ModelPath(const std::vector<std::string>& vTrainPaths, const std::string& strOutput)
 {
     if (strOutput.empty()) {
-        return (fs::path(strTrainPath).parent_path() / kCleavageModelFileName).string();
+        const fs::path dir = vTrainPaths.empty() ? fs::path() : fs::path(vTrainPaths.front()).parent_path();
+        return (dir / kCleavageModelFileName).string();
     }
     std::error_code ec;
     if (fs::is_directory(strOutput, ec)) {
@@ -44,72 +114,345 @@ std::string ModelPath(const std::string& strTrainPath, const std::string& strOut
     return strOutput;
 }
 
+std::string Beside(const std::string& strModelPath, const std::string& strName)
+{
+    return (fs::path(strModelPath).parent_path() / strName).string();
+}
+
+struct COptions {
+    std::vector<std::string> m_vTrainPaths;
+    std::vector<std::string> m_vTablePaths;
+    std::string m_strOutput;
+    std::string m_strEvaluate;
+    // One cost, or several to choose from by cross-validation.
+    std::vector<double> m_vCosts;
+    int m_iFolds = 5;
+    std::uint32_t m_iSeed = 0;
+    bool m_bLeaveOneOut = false;
+    bool m_bSitesOnly = false;
+    CSiteThresholds m_thresholds;
+    CTableRowFilter m_filter;
+};
+
+// Reads the options; returns -1 when they are fine, else the exit status.
+int ParseOptions(int argc, char** argv, COptions& options)
+{
+    CLI::App app{"Trains the trypsin cleavage model (L2-regularised logistic regression over the eight\n"
+                 "residues around each K/R site) on CCleavagePredictorTrainXY.txt and writes\n"
+                 "CleavageModel.mat, by default into the directory of the training file. Several\n"
+                 "training files are pooled; peptide tables of the search engine add their sites."};
+    std::string strCost = "1";
+    std::string strFolds = "5";
+    std::string strSeed = "0";
+    std::string strContaminantFlag = "true";
+    std::string aThresholdText[6] = {"2", "2", "0", "2", "0", "0"};
+    int* apThreshold[6] = {&options.m_thresholds.m_iMinLeft, &options.m_thresholds.m_iMinRight,
+                           &options.m_thresholds.m_iMaxMiss, &options.m_thresholds.m_iMinMiss,
+                           &options.m_thresholds.m_iMaxLeft, &options.m_thresholds.m_iMaxRight};
+    const char* apThresholdName[6] = {"MinLeft", "MinRight", "MaxMiss", "MinMiss", "MaxLeft", "MaxRight"};
+    const char* apThresholdHelp[6] = {
+        "a clear cleavage site: peptides end at it in at least this many spectra",
+        "...peptides start right after it in at least this many spectra",
+        "...and at most this many spectra show a peptide running across it",
+        "a clear missed site: at least this many spectra show peptides running across it",
+        "...at most this many show a peptide ending at it",
+        "...and at most this many one starting right after it"};
+
+    app.add_option("TRAINING_FILE", options.m_vTrainPaths,
+                   "CCleavagePredictorTrainXY.txt of first runs (or files in its layout); several are pooled")
+        ->type_name("FILE");
+    app.add_option("--from-peptides", options.m_vTablePaths,
+                   "peptide tables of the search engine (peptides.txt, or a zip holding one): their clear sites, "
+                   "read from the columns \"N-term cleavage window\" and \"C-term cleavage window\", join the "
+                   "training")
+        ->expected(1, -1)
+        ->type_name("TABLE");
+    app.add_option("-c,--cost", strCost,
+                   "regularisation C of the logistic regression (a positive number), or a list such as "
+                   "0.1,0.3,1,3: the C of the best cross-validated ROC AUC is used")
+        ->type_name("C")
+        ->capture_default_str();
+    app.add_option("-k,--folds", strFolds, "folds of the cross-validation (2 to 1000)")
+        ->type_name("K")
+        ->capture_default_str();
+    app.add_option("--seed", strSeed, "seed of the fold split (0 to 4294967295)")->type_name("S")->capture_default_str();
+    app.add_option("-o,--output", options.m_strOutput, "model file to write, or a directory to write CleavageModel.mat into")
+        ->type_name("FILE_OR_DIR");
+    app.add_flag("--leave-one-run-out,--leave-one-table-out", options.m_bLeaveOneOut,
+                 "per training file or table, the ROC AUC of a model trained on the others without the held-out "
+                 "sites");
+    app.add_option("--evaluate", options.m_strEvaluate,
+                   "score the sites with this model file and report its ROC AUC; nothing is trained or written")
+        ->type_name("MODEL");
+    app.add_flag("--sites-only", options.m_bSitesOnly, "with --from-peptides: write the table sites, train nothing");
+    for (int i = 0; i < 6; ++i) {
+        app.add_option(std::string("--") + apThresholdName[i], aThresholdText[i], apThresholdHelp[i])
+            ->type_name("N")
+            ->capture_default_str()
+            ->group("Site thresholds (--from-peptides)");
+    }
+    app.add_option("--IfExistContaminantProtein", strContaminantFlag,
+                   "true: drop accessions with the contaminant prefix, and rows left without one")
+        ->type_name("true|false")
+        ->capture_default_str()
+        ->group("Site thresholds (--from-peptides)");
+    app.add_option("--PrefixOfContaminantProtein", options.m_filter.m_strPrefixOfContaminantProtein,
+                   "the contaminant prefix")
+        ->type_name("PREFIX")
+        ->capture_default_str()
+        ->group("Site thresholds (--from-peptides)");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return OptionFail(Rephrased(e.what()));
+    }
+
+    for (const std::string& strOne : SplitString(strCost, ',')) {
+        double dCost = 0.0;
+        if (!ReadPositiveNumber(strOne, dCost)) {
+            return OptionFail("--cost " + strCost
+                              + ": the cost C must be a positive number, such as 0.1, 1 or 10, or a list of them "
+                                "such as 0.1,1,10");
+        }
+        options.m_vCosts.push_back(dCost);
+    }
+    if (options.m_vCosts.empty()) {
+        return OptionFail("--cost needs a value");
+    }
+    long long iValue = 0;
+    if (!ReadWholeNumber(strFolds, 2, 1000, iValue)) {
+        return OptionFail("--folds " + strFolds + ": the number of folds must be a whole number from 2 to 1000");
+    }
+    options.m_iFolds = static_cast<int>(iValue);
+    if (!ReadWholeNumber(strSeed, 0, std::numeric_limits<std::uint32_t>::max(), iValue)) {
+        return OptionFail("--seed " + strSeed + ": the seed must be a whole number from 0 to 4294967295");
+    }
+    options.m_iSeed = static_cast<std::uint32_t>(iValue);
+    for (int i = 0; i < 6; ++i) {
+        if (!ReadWholeNumber(aThresholdText[i], 0, std::numeric_limits<int>::max(), iValue)) {
+            return OptionFail(std::string("--") + apThresholdName[i] + " " + aThresholdText[i]
+                              + ": a threshold must be a whole number of spectra, 0 or more");
+        }
+        *apThreshold[i] = static_cast<int>(iValue);
+    }
+    const std::string strThresholdProblem = CheckSiteThresholds(options.m_thresholds);
+    if (!strThresholdProblem.empty()) {
+        return OptionFail("--" + strThresholdProblem);
+    }
+    std::string strFlag = strContaminantFlag;
+    for (char& c : strFlag) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (strFlag != "true" && strFlag != "false") {
+        return OptionFail("--IfExistContaminantProtein " + strContaminantFlag + ": say true or false");
+    }
+    options.m_filter.m_bIfExistContaminantProtein = strFlag == "true";
+    if (options.m_vTrainPaths.empty() && options.m_vTablePaths.empty()) {
+        return OptionFail("name a training file, or peptide tables with --from-peptides");
+    }
+    if (options.m_bSitesOnly && options.m_vTablePaths.empty()) {
+        return OptionFail("--sites-only writes the sites of peptide tables: name them with --from-peptides");
+    }
+    return -1;
+}
+
+// Reads the training files and the tables into one pooled set, in the order given (files, then tables).
+bool LoadSources(const COptions& options, CCleavageTrainSet& pooled, std::vector<CTableTrainSet>& vTables,
+                 std::vector<std::string>& vNames, std::string& strError)
+{
+    for (const std::string& strPath : options.m_vTrainPaths) {
+        std::ifstream ifs(strPath, std::ios::binary);
+        if (!ifs.is_open()) {
+            strError = "Cannot open " + strPath;
+            return false;
+        }
+        CCleavageTrainSet set;
+        if (!ReadCleavageTrainSet(ifs, strPath, set, strError)) {
+            return false;
+        }
+        AppendCleavageTrainSet(pooled, set, strPath);
+        vNames.push_back(strPath);
+    }
+    for (const std::string& strPath : options.m_vTablePaths) {
+        std::string strText;
+        std::string strName;
+        if (!ReadTableText(strPath, strText, strName, strError)) {
+            return false;
+        }
+        CTableTrainSet tableSet;
+        if (!BuildTableTrainSet(strText, strName, options.m_filter, options.m_thresholds, tableSet, strError)) {
+            return false;
+        }
+        std::cerr << TableSummary(tableSet);
+        AppendCleavageTrainSet(pooled, tableSet.m_trainSet, strName);
+        vNames.push_back(strName);
+        vTables.push_back(std::move(tableSet));
+    }
+    if (pooled.m_iPositiveNum == 0 || pooled.m_iNegativeNum == 0) {
+        strError = "the sites hold no " + std::string(pooled.m_iPositiveNum == 0 ? "cleavage site" : "likely missed site")
+            + "; a model needs sites of both classes";
+        return false;
+    }
+    return true;
+}
+
+bool SaveTableSites(const std::vector<CTableTrainSet>& vTables, const std::string& strModelPath, std::string& strError)
+{
+    std::string strTrain;
+    std::string strList = kTableSiteListHeader;
+    for (const CTableTrainSet& tableSet : vTables) {
+        AppendTableTrainLines(strTrain, tableSet);
+        AppendTableSiteList(strList, tableSet);
+    }
+    const std::string strTrainPath = Beside(strModelPath, kTableTrainFileName);
+    const std::string strListPath = Beside(strModelPath, kTableSiteFileName);
+    if (!SaveTextFile(strTrainPath, strTrain, strError) || !SaveTextFile(strListPath, strList, strError)) {
+        return false;
+    }
+    std::cerr << "Saved the table sites into " << strTrainPath << " and " << strListPath << "\n";
+    return true;
+}
+
+void ReportLeaveOneOut(const CCleavageTrainSet& pooled, double dCost)
+{
+    std::cerr << "Leave one out: each file scored by a model trained on the others, without any site the held-out "
+                 "file holds\nfile\tcleavage sites\tlikely missed sites\ttraining sites\tROC AUC\n";
+    for (const CSourceTransfer& t : LeaveOneSourceOut(pooled, dCost)) {
+        std::cerr << pooled.m_vSourceNames[t.m_iSource] << "\t" << t.m_iPositiveNum << "\t" << t.m_iNegativeNum << "\t"
+                  << t.m_iTrainSiteNum << "\t" << FixedText(t.m_dAUC, 4)
+                  << (t.m_strNote.empty() ? "" : " (" + t.m_strNote + ")") << "\n";
+    }
+}
+
+int Evaluate(const COptions& options, const CCleavageTrainSet& pooled)
+{
+    CCleavageModel model;
+    std::string strReason;
+    if (!ReadCleavageModel(options.m_strEvaluate, model, strReason)) {
+        return Fail(strReason);
+    }
+    for (size_t iSource = 0; iSource < pooled.SourceNum(); ++iSource) {
+        CCleavageTrainSet part;
+        for (size_t k = 0; k < pooled.SiteNum(); ++k) {
+            if (pooled.SourceOf(k) == iSource) {
+                part.AddSite(pooled.m_vLabels[k],
+                             std::vector<unsigned char>(pooled.m_vOnes.begin() + static_cast<std::ptrdiff_t>(pooled.m_vRowStart[k]),
+                                                        pooled.m_vOnes.begin() + static_cast<std::ptrdiff_t>(pooled.m_vRowStart[k + 1])));
+            }
+        }
+        std::cout << "ROC AUC of " << options.m_strEvaluate << " on " << pooled.m_vSourceNames[iSource] << " ("
+                  << part.m_iPositiveNum << " cleavage sites, " << part.m_iNegativeNum
+                  << " likely missed sites): " << FixedText(ModelAUC(part, model.m_vWeights, model.m_dBias), 4) << "\n";
+    }
+    if (pooled.SourceNum() > 1) {
+        std::cout << "ROC AUC of " << options.m_strEvaluate << " on all " << pooled.SiteNum()
+                  << " sites: " << FixedText(ModelAUC(pooled, model.m_vWeights, model.m_dBias), 4) << "\n";
+    }
+    std::cout.flush();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"Trains the trypsin cleavage model (L2-regularised logistic regression over the eight\n"
-                 "residues around each K/R site) on CCleavagePredictorTrainXY.txt and writes\n"
-                 "CleavageModel.mat, by default into the directory of the training file."};
-    std::string strTrainPath;
-    std::string strOutput;
-    double dCost = 1.0;
-    int iFolds = 5;
-    std::uint32_t iSeed = 0;
-    app.add_option("TRAINING_FILE", strTrainPath, "CCleavagePredictorTrainXY.txt of a first run")->required();
-    app.add_option("-c,--cost", dCost, "regularisation C of the logistic regression")
-        ->check(CLI::PositiveNumber)
-        ->capture_default_str();
-    app.add_option("-k,--folds", iFolds, "folds of the stratified cross-validation")
-        ->check(CLI::Range(2, 1000))
-        ->capture_default_str();
-    app.add_option("--seed", iSeed, "seed of the fold split")->capture_default_str();
-    app.add_option("-o,--output", strOutput, "model file to write, or a directory to write CleavageModel.mat into");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        const int iStatus = app.exit(e);
-        return iStatus == 0 ? 0 : 2;
+    COptions options;
+    const int iStatus = ParseOptions(argc, argv, options);
+    if (iStatus >= 0) {
+        return iStatus;
     }
-    if (!std::isfinite(dCost)) {
-        return Fail("the cost must be a finite positive number");
+    const std::string strModelPath = ModelPath(options.m_vTrainPaths, options.m_strOutput);
+    std::string strError;
+    // Refused before any work, so that a long training does not end in nothing.
+    if (options.m_strEvaluate.empty()) {
+        const std::string strRefusal = NonRegularTargetReason(strModelPath);
+        if (!strRefusal.empty()) {
+            return Fail(strRefusal);
+        }
     }
 
-    std::ifstream ifs(strTrainPath, std::ios::binary);
-    if (!ifs.is_open()) {
-        return Fail("Cannot open " + strTrainPath);
-    }
-    CCleavageTrainSet trainSet;
-    std::string strError;
-    if (!ReadCleavageTrainSet(ifs, strTrainPath, trainSet, strError)) {
+    CCleavageTrainSet pooled;
+    std::vector<CTableTrainSet> vTables;
+    std::vector<std::string> vNames;
+    if (!LoadSources(options, pooled, vTables, vNames, strError)) {
         return Fail(strError);
     }
-    std::cout << "Read " << trainSet.SiteNum() << " training sites from " << strTrainPath << "\n"
-              << "Cleavage sites (label 1): " << trainSet.m_iPositiveNum << "\n"
-              << "Likely missed sites (label 0): " << trainSet.m_iNegativeNum << "\n"
-              << "Cost C: " << dCost << std::endl;
-
+    if (!options.m_strEvaluate.empty()) {
+        return Evaluate(options, pooled);
+    }
+    if (!vTables.empty() && !SaveTableSites(vTables, strModelPath, strError)) {
+        return Fail(strError);
+    }
+    if (options.m_bSitesOnly) {
+        return 0;
+    }
+    // With several costs, the one of the best cross-validated AUC (the first of equals).
     CCrossValidation validation;
+    bool bValidated = false;
+    double dCost = options.m_vCosts.front();
+    for (double dCandidate : options.m_vCosts) {
+        CCrossValidation candidate;
+        const bool bDone =
+            CrossValidateCleavageModel(pooled, dCandidate, options.m_iFolds, options.m_iSeed, candidate, strError);
+        if (options.m_vCosts.size() > 1) {
+            std::cerr << "Cross-validated ROC AUC with C = " << dCandidate << ": "
+                      << (bDone ? FixedText(candidate.m_dMeanAUC, 4) : "not computed (" + strError + ")") << "\n";
+        }
+        if (bDone && (!bValidated || candidate.m_dMeanAUC > validation.m_dMeanAUC)) {
+            validation = candidate;
+            dCost = dCandidate;
+            bValidated = true;
+        }
+    }
+    std::cout << "Read " << pooled.SiteNum() << " training sites from " << Joined(vNames) << "\n"
+              << "Cleavage sites (label 1): " << pooled.m_iPositiveNum << "\n"
+              << "Likely missed sites (label 0): " << pooled.m_iNegativeNum << "\n"
+              << "Cost C: " << dCost << std::endl;
+    if (pooled.SourceNum() > 1) {
+        for (size_t i = 0; i < vNames.size(); ++i) {
+            size_t aCounts[2] = {0, 0};
+            for (size_t k = 0; k < pooled.SiteNum(); ++k) {
+                aCounts[pooled.m_vLabels[k]] += pooled.SourceOf(k) == i ? 1 : 0;
+            }
+            std::cerr << vNames[i] << ": " << aCounts[1] << " cleavage sites, " << aCounts[0]
+                      << " likely missed sites\n";
+        }
+    }
+
     double dAUC = std::nan("");
-    if (CrossValidateCleavageModel(trainSet, dCost, iFolds, iSeed, validation, strError)) {
+    if (bValidated) {
         dAUC = validation.m_dMeanAUC;
         std::cout << "ROC AUC of the folds:";
         for (double dFoldAUC : validation.m_vFoldAUC) {
             std::cout << " " << FixedText(dFoldAUC, 4);
         }
-        std::cout << "\nCross-validated ROC AUC (" << iFolds << " folds, stratified, seed " << iSeed
+        std::cout << "\nCross-validated ROC AUC (" << options.m_iFolds << " folds, stratified, seed " << options.m_iSeed
                   << "): " << FixedText(dAUC, 4) << std::endl;
     } else {
         std::cout << "Cross-validated ROC AUC: not computed (" << strError << ")" << std::endl;
     }
+    if (options.m_bLeaveOneOut) {
+        ReportLeaveOneOut(pooled, dCost);
+    }
 
     CCleavageModel model;
-    if (!TrainCleavageModel(trainSet, dCost, dAUC, model, strError)) {
+    if (!TrainCleavageModel(pooled, dCost, dAUC, model, strError)) {
         return Fail(strError);
     }
-    const std::string strModelPath = ModelPath(strTrainPath, strOutput);
-    if (!WriteCleavageModel(strModelPath, model, strError)) {
+    if (!SaveCleavageModelFile(strModelPath, model, strError)) {
         return Fail("The cleavage model was not saved: " + strError);
+    }
+    // The scores beside the model always belong to it: without a cross-validation an older file goes.
+    const std::string strScoresPath = Beside(strModelPath, kCrossValidationFileName);
+    if (validation.m_vFoldOf.empty()) {
+        std::error_code ec;
+        if (NonRegularTargetReason(strScoresPath).empty()) {
+            fs::remove(strScoresPath, ec);
+        }
+    } else if (!SaveTextFile(strScoresPath, CrossValidationText(pooled, validation), strError)) {
+        return Fail("The cross-validation scores were not saved: " + strError);
     }
     std::cout << "Saved the cleavage model into " << strModelPath << std::endl;
     return 0;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "cleavage/NineMerCode.h"
 #include "cleavage/predictor/SitePredictor.h"
 #include "common/Text.h"
 
@@ -90,4 +91,62 @@ bool ReadCleavageTrainSet(std::istream& is, const std::string& strPath, CCleavag
         return false;
     }
     return true;
+}
+
+void CCleavageTrainSet::AddSite(unsigned char cLabel, const std::vector<unsigned char>& vOnes)
+{
+    m_vLabels.push_back(cLabel);
+    m_vOnes.insert(m_vOnes.end(), vOnes.begin(), vOnes.end());
+    m_vRowStart.push_back(m_vOnes.size());
+    ++(cLabel == 1 ? m_iPositiveNum : m_iNegativeNum);
+}
+
+void AppendCleavageTrainSet(CCleavageTrainSet& pooled, const CCleavageTrainSet& part, const std::string& strName)
+{
+    // A set read from one file becomes the first source of the pool.
+    if (pooled.m_vSourceNames.empty() && pooled.SiteNum() > 0) {
+        pooled.m_vSourceNames.push_back("");
+        pooled.m_vSourceOf.assign(pooled.SiteNum(), 0);
+    }
+    const size_t iSource = pooled.m_vSourceNames.size();
+    pooled.m_vSourceNames.push_back(strName);
+    const size_t iOffset = pooled.m_vOnes.size();
+    pooled.m_vOnes.insert(pooled.m_vOnes.end(), part.m_vOnes.begin(), part.m_vOnes.end());
+    for (size_t k = 0; k < part.SiteNum(); ++k) {
+        pooled.m_vLabels.push_back(part.m_vLabels[k]);
+        pooled.m_vRowStart.push_back(iOffset + part.m_vRowStart[k + 1]);
+        pooled.m_vSourceOf.push_back(iSource);
+    }
+    pooled.m_iPositiveNum += part.m_iPositiveNum;
+    pooled.m_iNegativeNum += part.m_iNegativeNum;
+}
+
+std::vector<unsigned char> NineMerOnes(const std::string& strNineMer)
+{
+    std::vector<unsigned char> vOnes;
+    for (int i = 0; i < kNineMerLength && i < static_cast<int>(strNineMer.size()); ++i) {
+        if (i == 4) {
+            continue;
+        }
+        const std::uint8_t iLetter = CleavageLetterIndex(strNineMer[static_cast<size_t>(i)]);
+        if (iLetter != kNoLetter) {
+            const int iBlock = i < 4 ? i : i - 1;
+            vOnes.push_back(static_cast<unsigned char>(kNineMerLetterNum * iBlock + iLetter));
+        }
+    }
+    return vOnes;
+}
+
+void AppendTrainSetLine(std::string& strOut, const std::vector<unsigned char>& vOnes, unsigned char cLabel)
+{
+    const size_t iStart = strOut.size();
+    strOut.append(2 * kSiteFeatureNum, '\t');
+    for (int i = 0; i < kSiteFeatureNum; ++i) {
+        strOut[iStart + 2 * static_cast<size_t>(i)] = '0';
+    }
+    for (unsigned char c : vOnes) {
+        strOut[iStart + 2 * static_cast<size_t>(c)] = '1';
+    }
+    strOut += cLabel == 1 ? '1' : '0';
+    strOut += '\n';
 }

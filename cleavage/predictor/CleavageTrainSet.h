@@ -16,9 +16,28 @@ public:
     std::vector<unsigned char> m_vOnes;
     size_t m_iPositiveNum = 0;
     size_t m_iNegativeNum = 0;
+    // Where each site came from when several files (runs' training sets, peptide tables) are pooled:
+    // the index of its source in m_vSourceNames. Empty for a set read from one file.
+    std::vector<size_t> m_vSourceOf;
+    std::vector<std::string> m_vSourceNames;
 
     size_t SiteNum() const { return m_vLabels.size(); }
+    size_t SourceNum() const { return m_vSourceNames.empty() ? 1 : m_vSourceNames.size(); }
+    size_t SourceOf(size_t k) const { return m_vSourceOf.empty() ? 0 : m_vSourceOf[k]; }
+
+    // Adds one site: its label and the indexes of its values that are 1, in ascending order.
+    void AddSite(unsigned char cLabel, const std::vector<unsigned char>& vOnes);
 };
+
+// Appends the sites of part to pooled as one more source named strName.
+void AppendCleavageTrainSet(CCleavageTrainSet& pooled, const CCleavageTrainSet& part, const std::string& strName);
+
+// The 168 values of a nine-mer as the run encodes it: the indexes of its ones, one per encoded
+// residue that is in the letter table ("ANKDCQEGIRLMFPSTWYVHZ"); the centre is not encoded.
+std::vector<unsigned char> NineMerOnes(const std::string& strNineMer);
+
+// Writes one site as a line of the training file: its 168 values, each followed by a TAB, and the label.
+void AppendTrainSetLine(std::string& strOut, const std::vector<unsigned char>& vOnes, unsigned char cLabel);
 
 // Reads a training set. Blank lines are skipped; any other fault stops the reading and returns false
 // with a message that names strPath and the line: a line with other than 169 fields, a value or a

@@ -7,6 +7,7 @@
 #include <limits>
 #include <numeric>
 #include <random>
+#include <unordered_map>
 
 #include "cleavage/predictor/SitePredictor.h"
 
@@ -146,6 +147,24 @@ double RocAUC(const std::vector<double>& vScores, const std::vector<unsigned cha
     return (dPositiveRankSum - dPositives * (dPositives + 1.0) / 2.0) / (dPositives * dNegatives);
 }
 
+std::vector<size_t> IdenticalSiteGroups(const CCleavageTrainSet& trainSet)
+{
+    std::unordered_map<std::string, size_t> mapGroupOf;
+    std::vector<size_t> vGroupOf(trainSet.SiteNum());
+    std::string strKey;
+    for (size_t k = 0; k < trainSet.SiteNum(); ++k) {
+        strKey.assign(trainSet.m_vOnes.begin() + static_cast<std::ptrdiff_t>(trainSet.m_vRowStart[k]),
+                      trainSet.m_vOnes.begin() + static_cast<std::ptrdiff_t>(trainSet.m_vRowStart[k + 1]));
+        vGroupOf[k] = mapGroupOf.emplace(strKey, mapGroupOf.size()).first->second;
+    }
+    return vGroupOf;
+}
+
+double CutProbability(double dScore)
+{
+    return 1.0 / (1.0 + std::exp(-dScore));
+}
+
 bool CrossValidateCleavageModel(const CCleavageTrainSet& trainSet, double dCost, int iFolds, std::uint32_t iSeed,
                                 CCrossValidation& result, std::string& strError)
 {
@@ -160,31 +179,46 @@ bool CrossValidateCleavageModel(const CCleavageTrainSet& trainSet, double dCost,
             + std::to_string(iFolds) + " sites of each class";
         return false;
     }
-    // Stratified folds: each class is shuffled on its own (Fisher-Yates, one MT19937 draw modulo the
-    // remaining count per step, so the split is the same on every platform) and dealt out in turn.
+    // The class of each group: that of most of its sites.
+    const std::vector<size_t> vGroupOf = IdenticalSiteGroups(trainSet);
+    const size_t iGroupNum = trainSet.SiteNum() == 0 ? 0 : *std::max_element(vGroupOf.begin(), vGroupOf.end()) + 1;
+    std::vector<long long> vBalance(iGroupNum, 0);
+    for (size_t k = 0; k < trainSet.SiteNum(); ++k) {
+        vBalance[vGroupOf[k]] += trainSet.m_vLabels[k] == 1 ? 1 : -1;
+    }
+    // Stratified folds: the groups of each class are shuffled on their own (Fisher-Yates, one MT19937
+    // draw modulo the remaining count per step, so the split is the same on every platform) and
+    // dealt out in turn.
     std::mt19937 engine(iSeed);
-    std::vector<size_t> vFoldOf(trainSet.SiteNum());
+    std::vector<size_t> vFoldOfGroup(iGroupNum);
     for (unsigned char cClass = 0; cClass <= 1; ++cClass) {
         std::vector<size_t> vClass;
-        for (size_t k = 0; k < trainSet.SiteNum(); ++k) {
-            if (trainSet.m_vLabels[k] == cClass) {
-                vClass.push_back(k);
+        for (size_t g = 0; g < iGroupNum; ++g) {
+            if ((vBalance[g] >= 0) == (cClass == 1)) {
+                vClass.push_back(g);
             }
+        }
+        if (vClass.size() < iFoldNum) {
+            strError = "cross-validation with " + std::to_string(iFolds) + " folds needs at least "
+                + std::to_string(iFolds) + " distinct sites of each class";
+            return false;
         }
         for (size_t i = vClass.size(); i > 1; --i) {
             const size_t j = static_cast<size_t>(engine()) % i;
             std::swap(vClass[i - 1], vClass[j]);
         }
         for (size_t i = 0; i < vClass.size(); ++i) {
-            vFoldOf[vClass[i]] = i % iFoldNum;
+            vFoldOfGroup[vClass[i]] = i % iFoldNum;
         }
     }
+    result.m_vFoldOf.resize(trainSet.SiteNum());
+    result.m_vOutOfFoldProbability.resize(trainSet.SiteNum());
     double dSum = 0.0;
     for (size_t iFold = 0; iFold < iFoldNum; ++iFold) {
         std::vector<size_t> vTrain;
         std::vector<size_t> vTest;
         for (size_t k = 0; k < trainSet.SiteNum(); ++k) {
-            (vFoldOf[k] == iFold ? vTest : vTrain).push_back(k);
+            (vFoldOfGroup[vGroupOf[k]] == iFold ? vTest : vTrain).push_back(k);
         }
         std::vector<double> vWeights;
         double dBias = 0.0;
@@ -194,8 +228,11 @@ bool CrossValidateCleavageModel(const CCleavageTrainSet& trainSet, double dCost,
         std::vector<double> vScores;
         std::vector<unsigned char> vLabels;
         for (size_t k : vTest) {
-            vScores.push_back(CleavageScore(trainSet, k, vWeights, dBias));
+            const double dScore = CleavageScore(trainSet, k, vWeights, dBias);
+            vScores.push_back(dScore);
             vLabels.push_back(trainSet.m_vLabels[k]);
+            result.m_vFoldOf[k] = static_cast<int>(iFold) + 1;
+            result.m_vOutOfFoldProbability[k] = CutProbability(dScore);
         }
         const double dAUC = RocAUC(vScores, vLabels);
         result.m_vFoldAUC.push_back(dAUC);
@@ -203,6 +240,64 @@ bool CrossValidateCleavageModel(const CCleavageTrainSet& trainSet, double dCost,
     }
     result.m_dMeanAUC = dSum / static_cast<double>(iFoldNum);
     return true;
+}
+
+std::vector<CSourceTransfer> LeaveOneSourceOut(const CCleavageTrainSet& trainSet, double dCost)
+{
+    const std::vector<size_t> vGroupOf = IdenticalSiteGroups(trainSet);
+    const size_t iGroupNum = trainSet.SiteNum() == 0 ? 0 : *std::max_element(vGroupOf.begin(), vGroupOf.end()) + 1;
+    std::vector<CSourceTransfer> vResults;
+    for (size_t iSource = 0; iSource < trainSet.SourceNum(); ++iSource) {
+        CSourceTransfer transfer;
+        transfer.m_iSource = iSource;
+        // Every group the held-out source holds stays out of training, wherever else it occurs.
+        std::vector<bool> vHeldOut(iGroupNum, false);
+        std::vector<size_t> vTest;
+        for (size_t k = 0; k < trainSet.SiteNum(); ++k) {
+            if (trainSet.SourceOf(k) == iSource) {
+                vHeldOut[vGroupOf[k]] = true;
+                vTest.push_back(k);
+                ++(trainSet.m_vLabels[k] == 1 ? transfer.m_iPositiveNum : transfer.m_iNegativeNum);
+            }
+        }
+        std::vector<size_t> vTrain;
+        for (size_t k = 0; k < trainSet.SiteNum(); ++k) {
+            if (!vHeldOut[vGroupOf[k]]) {
+                vTrain.push_back(k);
+            }
+        }
+        transfer.m_iTrainSiteNum = vTrain.size();
+        transfer.m_dAUC = std::numeric_limits<double>::quiet_NaN();
+        std::vector<double> vWeights;
+        double dBias = 0.0;
+        std::string strError;
+        if (vTrain.empty()) {
+            transfer.m_strNote = "no other site to train on";
+        } else if (!TrainCleavageWeights(trainSet, vTrain, dCost, vWeights, dBias, strError)) {
+            transfer.m_strNote = strError;
+        } else if (transfer.m_iPositiveNum == 0 || transfer.m_iNegativeNum == 0) {
+            transfer.m_strNote = "the held-out sites do not hold both classes";
+        } else {
+            std::vector<double> vScores;
+            std::vector<unsigned char> vLabels;
+            for (size_t k : vTest) {
+                vScores.push_back(CleavageScore(trainSet, k, vWeights, dBias));
+                vLabels.push_back(trainSet.m_vLabels[k]);
+            }
+            transfer.m_dAUC = RocAUC(vScores, vLabels);
+        }
+        vResults.push_back(transfer);
+    }
+    return vResults;
+}
+
+double ModelAUC(const CCleavageTrainSet& trainSet, const std::vector<double>& vWeights, double dBias)
+{
+    std::vector<double> vScores(trainSet.SiteNum());
+    for (size_t k = 0; k < trainSet.SiteNum(); ++k) {
+        vScores[k] = CleavageScore(trainSet, k, vWeights, dBias);
+    }
+    return RocAUC(vScores, trainSet.m_vLabels);
 }
 
 bool TrainCleavageModel(const CCleavageTrainSet& trainSet, double dCost, double dCrossValidatedAUC,

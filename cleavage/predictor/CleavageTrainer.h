@@ -25,13 +25,45 @@ class CCrossValidation {
 public:
     std::vector<double> m_vFoldAUC;
     double m_dMeanAUC = 0.0;
+    // Per site, in set order: the fold (1 to K) it was held out in, and the probability that it is
+    // cut as predicted by the model trained on the other folds.
+    std::vector<int> m_vFoldOf;
+    std::vector<double> m_vOutOfFoldProbability;
 };
 
-// Stratified k-fold cross-validation: the sites of each class are shuffled with MT19937 seeded with
-// iSeed and dealt to the folds in turn; each fold is scored by a model trained on the other folds.
-// Needs at least iFolds sites of each class and 2 <= iFolds.
+// Identical sites (the same 168 values, that is the same eight residues around the K/R) form one
+// group: the group index of every site, numbered in the order of first appearance.
+std::vector<size_t> IdenticalSiteGroups(const CCleavageTrainSet& trainSet);
+
+// Grouped stratified k-fold cross-validation: identical sites are never on both sides of a fold, even
+// when several pooled files hold them. Each group is given the class of most of its sites (ties:
+// cleavage site); the groups of each class, in order of first appearance, are shuffled with MT19937
+// seeded with iSeed and dealt to the folds in turn. Each fold is scored by a model trained on the
+// other folds. Needs 2 <= iFolds and at least iFolds sites and iFolds groups of each class. When
+// every site is distinct this is the plain stratified split.
 bool CrossValidateCleavageModel(const CCleavageTrainSet& trainSet, double dCost, int iFolds, std::uint32_t iSeed,
                                 CCrossValidation& result, std::string& strError);
+
+// How a model transfers to a source (a run's training file or a peptide table) it has not seen.
+class CSourceTransfer {
+public:
+    size_t m_iSource = 0;
+    size_t m_iPositiveNum = 0;   // sites of the held-out source
+    size_t m_iNegativeNum = 0;
+    size_t m_iTrainSiteNum = 0;  // sites the model was trained on
+    double m_dAUC = 0.0;         // NaN when it could not be computed
+    std::string m_strNote;       // why not, when it was not
+};
+
+// Leave-one-source-out: for every source of a pooled set, a model trained on the other sources,
+// without any site identical to one of the held-out source, scores the held-out source's sites.
+std::vector<CSourceTransfer> LeaveOneSourceOut(const CCleavageTrainSet& trainSet, double dCost);
+
+// The ROC AUC of a given model on every site of the set.
+double ModelAUC(const CCleavageTrainSet& trainSet, const std::vector<double>& vWeights, double dBias);
+
+// The probability of a cut from the log-odds score.
+double CutProbability(double dScore);
 
 // Trains on the whole set and fills the model with the weights and the training facts
 // (cost, class counts, the AUC given).

@@ -1,0 +1,27 @@
+#pragma once
+// The files the cleavage model trainer writes: the model, the cross-validation scores and, for
+// peptide tables, the sites it found. Each is written under a temporary name beside its target and
+// renamed into place, and only ever over a regular file: a device, a FIFO, a directory or a symbolic
+// link at the target path is refused, so that "--output /dev/full" cannot replace a device node.
+#include <string>
+
+#include "cleavage/predictor/CleavageModelFile.h"
+#include "cleavage/predictor/CleavageTrainSet.h"
+#include "cleavage/predictor/CleavageTrainer.h"
+
+// The file beside the model that holds the out-of-fold predictions of the cross-validation.
+constexpr const char* kCrossValidationFileName = "CleavageModelCrossValidation.txt";
+
+// Empty when strPath is free or a regular file, else why the trainer will not write there.
+std::string NonRegularTargetReason(const std::string& strPath);
+
+// Writes the model file. The descriptive text of the MAT-file header is fixed (matio puts the time
+// of writing there), so the same training gives the same bytes.
+bool SaveCleavageModelFile(const std::string& strPath, const CCleavageModel& model, std::string& strReason);
+
+// Writes a text file.
+bool SaveTextFile(const std::string& strPath, const std::string& strText, std::string& strReason);
+
+// The cross-validation file: the header "Label\tScore\tFold", then one row per site in set order: its
+// label, the out-of-fold probability that it is cut (%.6g) and the fold (1 to K) it was held out in.
+std::string CrossValidationText(const CCleavageTrainSet& trainSet, const CCrossValidation& validation);

@@ -1,0 +1,137 @@
+#include "input/TableText.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <memory>
+
+#include "common/Text.h"
+
+namespace {
+
+std::string Lower(std::string str)
+{
+    std::transform(str.begin(), str.end(), str.begin(), [](unsigned char c) { return std::tolower(c); });
+    return str;
+}
+
+struct CZipCloser {
+    void operator()(zip_t* pZip) const { zip_discard(pZip); }
+};
+struct CZipFileCloser {
+    void operator()(zip_file_t* pFile) const { zip_fclose(pFile); }
+};
+
+bool ReadZipMember(const std::string& strPath, std::string& strText, std::string& strShownName,
+                   std::string& strError)
+{
+    int iError = 0;
+    std::unique_ptr<zip_t, CZipCloser> pZip(zip_open(strPath.c_str(), ZIP_RDONLY, &iError));
+    if (!pZip) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, iError);
+        strError = "cannot open the zip archive " + strPath + ": " + zip_error_strerror(&error);
+        zip_error_fini(&error);
+        return false;
+    }
+    const zip_int64_t iEntryNum = zip_get_num_entries(pZip.get(), 0);
+    std::vector<std::string> vNames;
+    for (zip_int64_t i = 0; i < iEntryNum; ++i) {
+        const char* pName = zip_get_name(pZip.get(), static_cast<zip_uint64_t>(i), 0);
+        vNames.emplace_back(pName != nullptr ? pName : "");
+    }
+    std::string strReason;
+    const std::string strMember = PeptideTableMember(vNames, strReason);
+    if (strMember.empty()) {
+        strError = strPath + ": " + strReason;
+        return false;
+    }
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(pZip.get(), strMember.c_str(), 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
+        strError = "cannot read " + strMember + " in " + strPath;
+        return false;
+    }
+    std::unique_ptr<zip_file_t, CZipFileCloser> pFile(zip_fopen(pZip.get(), strMember.c_str(), 0));
+    if (!pFile) {
+        strError = "cannot read " + strMember + " in " + strPath + ": " + zip_strerror(pZip.get());
+        return false;
+    }
+    strText.resize(static_cast<size_t>(stat.size));
+    size_t iDone = 0;
+    while (iDone < strText.size()) {
+        const zip_int64_t iRead = zip_fread(pFile.get(), strText.data() + iDone, strText.size() - iDone);
+        if (iRead <= 0) {
+            strError = "cannot read " + strMember + " in " + strPath + ": the archive is damaged";
+            return false;
+        }
+        iDone += static_cast<size_t>(iRead);
+    }
+    strShownName = strPath + ":" + strMember;
+    return true;
+}
+
+} // namespace
+
+bool LooksLikeZip(std::string_view strStart)
+{
+    return strStart.substr(0, 4) == std::string_view("PK\x03\x04", 4) || strStart.substr(0, 4) == std::string_view("PK\x05\x06", 4);
+}
+
+std::string PeptideTableMember(const std::vector<std::string>& vMemberNames, std::string& strError)
+{
+    std::vector<std::string> vFound;
+    for (const std::string& strName : vMemberNames) {
+        if (strName.rfind("__MACOSX/", 0) == 0) {
+            continue;
+        }
+        const size_t iSlash = strName.find_last_of('/');
+        const std::string strBase = iSlash == std::string::npos ? strName : strName.substr(iSlash + 1);
+        if (Lower(strBase) == "peptides.txt") {
+            vFound.push_back(strName);
+        }
+    }
+    if (vFound.size() == 1) {
+        return vFound.front();
+    }
+    if (vFound.empty()) {
+        strError = "the archive holds no peptides.txt";
+    } else {
+        strError = "the archive holds " + std::to_string(vFound.size()) + " files named peptides.txt ("
+            + vFound[0] + ", " + vFound[1] + (vFound.size() > 2 ? ", ..." : "") + "); unpack the one to use";
+    }
+    return "";
+}
+
+bool ReadTableText(const std::string& strPath, std::string& strText, std::string& strShownName, std::string& strError)
+{
+    std::ifstream ifs;
+    if (!OpenInputFile(ifs, strPath)) {
+        strError = "Cannot open " + strPath;
+        return false;
+    }
+    char acStart[4] = {0, 0, 0, 0};
+    ifs.read(acStart, sizeof acStart);
+    if (LooksLikeZip(std::string_view(acStart, static_cast<size_t>(ifs.gcount())))) {
+        ifs.close();
+        return ReadZipMember(strPath, strText, strShownName, strError);
+    }
+    ifs.clear();
+    ifs.seekg(0, std::ios::end);
+    const std::streamoff iSize = ifs.tellg();
+    if (iSize < 0) {
+        strError = "Cannot read " + strPath;
+        return false;
+    }
+    strText.resize(static_cast<size_t>(iSize));
+    ifs.seekg(0);
+    ifs.read(strText.data(), iSize);
+    if (ifs.gcount() != iSize) {
+        strError = "Cannot read " + strPath;
+        return false;
+    }
+    strShownName = strPath;
+    return true;
+}

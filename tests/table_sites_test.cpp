@@ -1,0 +1,339 @@
+// Clear cleavage and missed sites counted from the peptide table alone, through the residue windows
+// the search engine writes around each peptide end.
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cleavage/TableSites.h"
+#include "cleavage/predictor/TableTrainSet.h"
+#include "common/Text.h"
+#include "input/TableText.h"
+#include "tests/TestSupport.h"
+
+using namespace testsupport;
+
+namespace {
+
+// The hand-made protein: K/R at positions 3, 8, 13 and 18.
+//   position  0         1
+//             01234567890123456789
+const std::string kProtein = "GMAKLDNPRYVGSKHWETRQ";
+
+// Residues iFrom .. iFrom + iLength - 1 of the protein, '_' outside it, as the search engine pads.
+std::string Residues(int iFrom, int iLength)
+{
+    std::string str;
+    for (int i = iFrom; i < iFrom + iLength; ++i) {
+        str += i >= 0 && i < static_cast<int>(kProtein.size()) ? kProtein[static_cast<size_t>(i)] : '_';
+    }
+    return str;
+}
+
+// A row of the peptide starting at iStart with iLength residues: 8 residues on each side of each end
+// in the windows (the older tables' width).
+std::string Row(int iStart, int iLength, const std::string& strProteins, const std::string& strIds,
+                const std::string& strReverse = "", const std::string& strContaminant = "")
+{
+    return Residues(iStart, iLength) + "\t" + Residues(iStart - 8, 16) + "\t" + Residues(iStart + iLength - 8, 16) + "\t"
+        + strProteins + "\t" + strReverse + "\t" + strContaminant + "\t" + strIds + "\r\n";
+}
+
+const std::string kHeader = "Sequence\tN-term cleavage window\tC-term cleavage window\tProteins\tReverse\t"
+                            "Potential contaminant\tMS/MS IDs\r\n";
+
+// Observations, each weighted by the row's spectral count (entries of MS/MS IDs):
+//   LDNPRYVGSK (4-13, 2 spectra): right of 3 +2, across 8 +2, left of 13 +2
+//   HWETRQ (14-19, 1):            right of 13 +1, across 18 +1
+//   GMAK (0-3, 3):                left of 3 +3 (it starts the protein: no site before it)
+//   GSKHWETRQ (11-19, 1):         across 13 +1, across 18 +1 (kept: P1 is left beside the contaminant)
+//   LDNPR (4-8, no spectrum):     adds 0 to right of 3 and left of 8
+// So site 3 is cut on both sides (left 3, right 2), site 8 and site 18 are only run across (2 each),
+// site 13 is both cut (left 2, right 1) and run across (1): clear in neither class.
+std::string HandMadeTable()
+{
+    return kHeader + Row(4, 10, "P1", "1;2") + Row(14, 6, "P1", "3") + Row(0, 4, "P1", "4;5;6")
+        + Row(11, 9, "CON__X;P1", "7") + Row(4, 5, "P1", "")
+        // skipped: a decoy, a flagged contaminant, contaminant accessions only, no protein at all
+        + Row(4, 5, "", "8", "+") + Row(4, 5, "P1", "9", "", "+") + Row(4, 5, "CON__X;CON__Y", "10")
+        + Row(4, 5, "", "11")
+        // windows the engine could not fill: used, but no site can be read from them
+        + "YVGSK\t________________\t________________\tP1\t\t\t12\r\n"
+        // a row cut short, and a row whose windows belong to another peptide
+        + "LDNPR\tKLDNPR\r\n" + "LDNPR\t" + Residues(6, 16) + "\t" + Residues(1, 16) + "\tP1\t\t\t13\r\n"
+        + "\r\n";
+}
+
+CTableSiteCounts Count(const std::string& strText, const CTableRowFilter& filter = CTableRowFilter())
+{
+    CTableSiteCounts counts;
+    std::string strError;
+    EXPECT_TRUE(CountTableSites(strText, "peptides.txt", filter, counts, strError)) << strError;
+    return counts;
+}
+
+} // namespace
+
+TEST(TableSites, CountsObservationsWeightedBySpectraAndSkipsRowsAsTheRunDoes)
+{
+    const CTableSiteCounts counts = Count(HandMadeTable());
+    EXPECT_EQ(counts.m_iWindowLength, 16u);
+    EXPECT_EQ(counts.m_iRowNum, 12u);
+    EXPECT_EQ(counts.m_iUsedRowNum, 6u);
+    EXPECT_EQ(counts.m_iDecoyRowNum, 1u);
+    EXPECT_EQ(counts.m_iContaminantRowNum, 1u);
+    EXPECT_EQ(counts.m_iNoProteinRowNum, 2u);
+    EXPECT_EQ(counts.m_iMalformedRowNum, 2u);
+    EXPECT_EQ(counts.m_iFirstMalformedLine, 12u);
+
+    // Keyed by 7 residues before the site, the site, 8 after; '_' beyond the protein ends.
+    struct Expected {
+        std::string strSite;
+        long long iLeft, iRight, iMissed;
+    };
+    const Expected aExpected[] = {
+        {"____GMAKLDNPRYVG", 3, 2, 0},
+        {"MAKLDNPRYVGSKHWE", 0, 0, 2},
+        {"NPRYVGSKHWETRQ__", 2, 1, 1},
+        {"GSKHWETRQ_______", 0, 0, 2},
+    };
+    ASSERT_EQ(counts.m_mapSites.size(), 4u);
+    for (const Expected& e : aExpected) {
+        const auto it = counts.m_mapSites.find(e.strSite);
+        ASSERT_NE(it, counts.m_mapSites.end()) << e.strSite;
+        EXPECT_EQ(it->second.m_iLeft, e.iLeft) << e.strSite;
+        EXPECT_EQ(it->second.m_iRight, e.iRight) << e.strSite;
+        EXPECT_EQ(it->second.m_iMissed, e.iMissed) << e.strSite;
+    }
+
+    // Without contaminant removal the row of CON__X;CON__Y counts: its LDNPR adds one spectrum to
+    // the right of site 3 and the left of site 8.
+    CTableRowFilter keepAll;
+    keepAll.m_bIfExistContaminantProtein = false;
+    const CTableSiteCounts all = Count(HandMadeTable(), keepAll);
+    EXPECT_EQ(all.m_iNoProteinRowNum, 1u);
+    EXPECT_EQ(all.m_mapSites.at("____GMAKLDNPRYVG").m_iRight, 3);
+    EXPECT_EQ(all.m_mapSites.at("MAKLDNPRYVGSKHWE").m_iLeft, 1);
+}
+
+TEST(TableSites, ThresholdsDecideTheClearSites)
+{
+    const CTableSiteCounts counts = Count(HandMadeTable());
+    struct Case {
+        const char* pName;
+        CSiteThresholds thresholds;
+        std::vector<std::string> vExpected;   // label and key, in output order
+    };
+    const Case aCases[] = {
+        // The example's thresholds: site 3 cut; sites 18 and 8 missed. Each class is in the byte order
+        // of the keys ('G' < 'M' < 'N' < '_').
+        {"2/2/0 and 2/0/0", {2, 2, 0, 2, 0, 0}, {"1 ____GMAKLDNPRYVG", "0 GSKHWETRQ_______", "0 MAKLDNPRYVGSKHWE"}},
+        // Site 3 has only two spectra on its right.
+        {"MinRight 3", {2, 3, 0, 2, 0, 0}, {"0 GSKHWETRQ_______", "0 MAKLDNPRYVGSKHWE"}},
+        // Allowing one spectrum across a cut makes site 13 a cleavage site.
+        {"MaxMiss 1", {1, 1, 1, 2, 0, 0},
+         {"1 NPRYVGSKHWETRQ__", "1 ____GMAKLDNPRYVG", "0 GSKHWETRQ_______", "0 MAKLDNPRYVGSKHWE"}},
+        // Overlapping thresholds list site 13 in both classes, as the run does.
+        {"both", {1, 1, 1, 1, 2, 1},
+         {"1 NPRYVGSKHWETRQ__", "1 ____GMAKLDNPRYVG", "0 GSKHWETRQ_______", "0 MAKLDNPRYVGSKHWE",
+          "0 NPRYVGSKHWETRQ__"}},
+        {"MinMiss 3", {2, 2, 0, 3, 0, 0}, {"1 ____GMAKLDNPRYVG"}},
+    };
+    for (const Case& c : aCases) {
+        std::vector<std::string> vGot;
+        for (const CTableSite& site : ClassifyTableSites(counts, c.thresholds)) {
+            vGot.push_back(std::to_string(site.m_iLabel) + " " + site.m_strSite);
+        }
+        EXPECT_EQ(vGot, c.vExpected) << c.pName;
+    }
+}
+
+TEST(TableSites, TrainingLinesAndSiteListOfATable)
+{
+    CTableTrainSet tableSet;
+    std::string strError;
+    ASSERT_TRUE(BuildTableTrainSet(HandMadeTable(), "run/peptides.txt", CTableRowFilter(), CSiteThresholds(), tableSet,
+                                   strError))
+        << strError;
+    // The nine-mers around the sites; 'Z' pads the protein's ends as in the run's own encoding.
+    std::string strList = kTableSiteListHeader;
+    AppendTableSiteList(strList, tableSet);
+    EXPECT_EQ(strList, std::string(kTableSiteListHeader)
+                           + "____GMAKLDNPRYVG\tZGMAKLDNP\trun/peptides.txt\t1\t3\t2\t0\n"
+                             "GSKHWETRQ_______\tHWETRQZZZ\trun/peptides.txt\t0\t0\t0\t2\n"
+                             "MAKLDNPRYVGSKHWE\tLDNPRYVGS\trun/peptides.txt\t0\t0\t0\t2\n");
+
+    // ZGMAKLDNP: Z, G, M, A in blocks 0-3 and L, D, N, P in blocks 4-7 (letter order ANKDCQEGIRLMFPSTWYVHZ).
+    std::string strLines;
+    AppendTableTrainLines(strLines, tableSet);
+    const std::string strFirst = strLines.substr(0, strLines.find('\n') + 1);
+    std::string strExpected;
+    for (int i = 0; i < 168; ++i) {
+        const bool bOne = i == 20 || i == 21 + 7 || i == 42 + 11 || i == 63 + 0 || i == 84 + 10 || i == 105 + 3
+            || i == 126 + 1 || i == 147 + 13;
+        strExpected += bOne ? "1\t" : "0\t";
+    }
+    EXPECT_EQ(strFirst, strExpected + "1\n");
+    EXPECT_EQ(std::count(strLines.begin(), strLines.end(), '\n'), 3);
+    EXPECT_EQ(tableSet.m_trainSet.m_iPositiveNum, 1u);
+    EXPECT_EQ(tableSet.m_trainSet.m_iNegativeNum, 2u);
+}
+
+TEST(TableSites, TablesThatCannotGiveSites)
+{
+    struct Case {
+        std::string strText;
+        std::string strError;
+    };
+    const Case aCases[] = {
+        {"Sequence\tProteins\tReverse\tPotential contaminant\tMS/MS IDs\nAAK\tP1\t\t\t1\n",
+         "t.txt has no column \"N-term cleavage window\": the sites are read from the columns \"N-term cleavage "
+         "window\" and \"C-term cleavage window\", which older versions of the search engine do not write"},
+        {"Sequence\tN-term cleavage window\tProteins\tReverse\tContaminant\tMS/MS IDs\n",
+         "t.txt has no column \"C-term cleavage window\": the sites are read from the columns \"N-term cleavage "
+         "window\" and \"C-term cleavage window\", which older versions of the search engine do not write"},
+        {"Sequence\tN-term cleavage window\tC-term cleavage window\tProteins\tReverse\tMS/MS IDs\n",
+         "t.txt has no column \"Potential contaminant\" (nor the older \"Contaminant\")"},
+        {"Sequence\tN-term cleavage window\tC-term cleavage window\tReverse\tContaminant\tMS/MS IDs\n",
+         "t.txt has no column \"Proteins\""},
+        {kHeader + Row(4, 5, "", "8", "+"), "t.txt has no peptide row with usable cleavage windows"},
+        {"", "t.txt has no header line"},
+    };
+    for (const Case& c : aCases) {
+        CTableSiteCounts counts;
+        std::string strError;
+        EXPECT_FALSE(CountTableSites(c.strText, "t.txt", CTableRowFilter(), counts, strError));
+        EXPECT_EQ(strError, c.strError);
+    }
+}
+
+TEST(TableSites, WiderWindowsGiveLongerKeysAndTheSameNineMer)
+{
+    // Fifteen residues on each side, as newer tables write them: the key of site 3 holds 14 residues
+    // before it; its nine-mer is the one the narrow windows give.
+    const std::string strRow = "LDNPR\t" + Residues(4 - 15, 30) + "\t" + Residues(9 - 15, 30) + "\tP1\t\t\t1;2\n";
+    const CTableSiteCounts counts = Count(kHeader + strRow);
+    EXPECT_EQ(counts.m_iWindowLength, 30u);
+    const std::string strKey = Residues(3 - 14, 30);
+    ASSERT_EQ(counts.m_mapSites.count(strKey), 1u);
+    EXPECT_EQ(counts.m_mapSites.at(strKey).m_iRight, 2);
+    EXPECT_EQ(TableSiteNineMer(strKey), "ZGMAKLDNP");
+}
+
+TEST(TableText, PicksThePeptideTableOfAnArchive)
+{
+    std::string strError;
+    EXPECT_EQ(PeptideTableMember({"TESTDATA/", "__MACOSX/TESTDATA/._peptides.txt", "TESTDATA/peptides.txt",
+                                  "TESTDATA/proteinGroups.txt"},
+                                 strError),
+              "TESTDATA/peptides.txt");
+    EXPECT_EQ(PeptideTableMember({"Peptides.txt"}, strError), "Peptides.txt");
+    EXPECT_EQ(PeptideTableMember({"a/peptides.txt", "b/peptides.txt"}, strError), "");
+    EXPECT_EQ(strError, "the archive holds 2 files named peptides.txt (a/peptides.txt, b/peptides.txt); unpack the one to use");
+    EXPECT_EQ(PeptideTableMember({"evidence.txt"}, strError), "");
+    EXPECT_EQ(strError, "the archive holds no peptides.txt");
+}
+
+TEST(TableText, ReadsAPlainTableAndOneInsideAZip)
+{
+    CTempDir dir;
+    const std::string strTable = HandMadeTable();
+    WriteFile(dir.File("peptides.txt"), strTable);
+
+    // A deflated archive with a Mac resource fork beside the table, as repositories hold them.
+    const std::string strZip = dir.File("run.zip");
+    int iError = 0;
+    zip_t* pZip = zip_open(strZip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &iError);
+    ASSERT_NE(pZip, nullptr);
+    const std::string strFork = "fork";
+    zip_source_t* pFork = zip_source_buffer(pZip, strFork.data(), strFork.size(), 0);
+    zip_source_t* pTable = zip_source_buffer(pZip, strTable.data(), strTable.size(), 0);
+    ASSERT_GE(zip_file_add(pZip, "__MACOSX/TESTDATA/._peptides.txt", pFork, ZIP_FL_ENC_UTF_8), 0);
+    ASSERT_GE(zip_file_add(pZip, "TESTDATA/peptides.txt", pTable, ZIP_FL_ENC_UTF_8), 0);
+    ASSERT_EQ(zip_close(pZip), 0);
+
+    std::string strText;
+    std::string strName;
+    std::string strError;
+    ASSERT_TRUE(ReadTableText(dir.File("peptides.txt"), strText, strName, strError)) << strError;
+    EXPECT_EQ(strText, strTable);
+    EXPECT_EQ(strName, dir.File("peptides.txt"));
+    ASSERT_TRUE(ReadTableText(strZip, strText, strName, strError)) << strError;
+    EXPECT_EQ(strText, strTable);
+    EXPECT_EQ(strName, strZip + ":TESTDATA/peptides.txt");
+
+    EXPECT_FALSE(ReadTableText(dir.File("absent.txt"), strText, strName, strError));
+    EXPECT_EQ(strError, "Cannot open " + dir.File("absent.txt"));
+    WriteFile(dir.File("broken.zip"), "PK\x03\x04 this is no archive");
+    EXPECT_FALSE(ReadTableText(dir.File("broken.zip"), strText, strName, strError));
+    EXPECT_EQ(strError.rfind("cannot open the zip archive " + dir.File("broken.zip") + ": ", 0), 0u) << strError;
+}
+
+TEST(TableSites, ToolWritesTheSitesOfTablesAndRefusesATableWithoutWindows)
+{
+    CTempDir dir;
+    WriteFile(dir.File("peptides.txt"), HandMadeTable());
+    WriteFile(dir.File("old.txt"), "Sequence\tProteins\tReverse\tContaminant\tMS/MS IDs\nAAK\tP1\t\t\t1\n");
+    struct Case {
+        std::vector<std::string> vArgs;
+        int iStatus;
+        std::string strStderr;
+        std::vector<std::string> vLists;   // the sites listed, in file order (label and nine-mer)
+    };
+    const std::string strSummary = dir.File("peptides.txt")
+        + ": 12 peptide rows, 6 used (skipped: 1 decoy, 1 contaminant, 2 without a protein, 2 with fields or "
+          "windows that do not fit, the first on line 12); 8 residues on each side of a peptide end; 4 K/R sites "
+          "observed, ";
+    const std::string strSaved = "Saved the table sites into " + dir.File("TableCleavageTrainXY.txt") + " and "
+        + dir.File("TableCleavageSites.txt") + "\n";
+    const Case aCases[] = {
+        {{"--from-peptides", dir.File("peptides.txt"), "--sites-only", "--output", dir.Str()},
+         0,
+         strSummary + "1 cleavage sites and 2 likely missed sites\n" + strSaved,
+         {"1 ZGMAKLDNP", "0 HWETRQZZZ", "0 LDNPRYVGS"}},
+        // The thresholds by the parameter file's names: one spectrum across a cut is allowed.
+        {{"--from-peptides", dir.File("peptides.txt"), "--sites-only", "--output", dir.Str(), "--MinLeft", "1",
+          "--MinRight", "1", "--MaxMiss", "1"},
+         0,
+         strSummary + "2 cleavage sites and 2 likely missed sites\n" + strSaved,
+         {"1 YVGSKHWET", "1 ZGMAKLDNP", "0 HWETRQZZZ", "0 LDNPRYVGS"}},
+        {{"--from-peptides", dir.File("old.txt"), "--sites-only", "--output", dir.Str()},
+         1,
+         "Error:\t" + dir.File("old.txt")
+             + " has no column \"N-term cleavage window\": the sites are read from the columns \"N-term cleavage "
+               "window\" and \"C-term cleavage window\", which older versions of the search engine do not write\n",
+         {}},
+    };
+    for (const Case& c : aCases) {
+        std::filesystem::remove(dir.File("TableCleavageSites.txt"));
+        const CRunResult result = RunCommand(ToolPath("TrainCleavageModel"), c.vArgs, dir.Str());
+        EXPECT_EQ(result.m_iStatus, c.iStatus);
+        EXPECT_EQ(result.m_strStderr, c.strStderr);
+        EXPECT_EQ(result.m_strStdout, "");
+        EXPECT_FALSE(std::filesystem::exists(dir.File("CleavageModel.mat")));
+        if (c.iStatus != 0) {
+            EXPECT_FALSE(std::filesystem::exists(dir.File("TableCleavageSites.txt")));
+            continue;
+        }
+        // Each listed site names its table, and the training file has one line per listed site.
+        std::vector<std::string> vListed;
+        std::istringstream iss(ReadFile(dir.File("TableCleavageSites.txt")));
+        std::string strLine;
+        std::getline(iss, strLine);
+        EXPECT_EQ(strLine + "\n", kTableSiteListHeader);
+        while (std::getline(iss, strLine)) {
+            const std::vector<std::string> vFields = SplitString(strLine, '\t');
+            ASSERT_EQ(vFields.size(), 7u);
+            EXPECT_EQ(vFields[2], dir.File("peptides.txt"));
+            vListed.push_back(vFields[3] + " " + vFields[1]);
+        }
+        EXPECT_EQ(vListed, c.vLists);
+        const std::string strTrain = ReadFile(dir.File("TableCleavageTrainXY.txt"));
+        EXPECT_EQ(static_cast<size_t>(std::count(strTrain.begin(), strTrain.end(), '\n')), c.vLists.size());
+    }
+}
