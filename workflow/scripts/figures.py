@@ -14,14 +14,21 @@ def number(value):
     return "" if value is None else f"{value:.4f}"
 
 
-def cleavage_rows(path):
-    """The trainer's report lines that carry an AUC: the pooled mean and one per held-out run."""
+def cleavage_rows(path, runs, files):
+    """The pooled model's cross-validated AUC and the trainer's leave-one-run-out table."""
     rows = []
+    run_of_file = dict(zip(files, runs))
+    in_table = False
     with open(path) as handle:
         for line in handle:
-            match = re.search(r"([Mm]ean|[Hh]eld[- ]out|[Ll]eft[- ]out)[^\d]*?(\d\.\d+)", line)
-            if match:
-                rows.append(("cleavage", line.strip(), "roc_auc", match.group(2)))
+            fields = line.rstrip("\n").split("\t")
+            if line.startswith("Cross-validated ROC AUC"):
+                rows.append(("cleavage", "pooled", "roc_auc", line.rsplit(":", 1)[1].strip()))
+            elif fields[0] == "file":
+                in_table = True
+            elif in_table and len(fields) >= 5:
+                run = run_of_file.get(fields[0], fields[0])
+                rows.append(("cleavage", f"held-out run {run} model", "roc_auc", fields[-1]))
     return rows
 
 
@@ -50,7 +57,7 @@ def leave_one_run_out_rows(metrics):
 
 
 def main(snakemake):
-    rows = cleavage_rows(snakemake.input.cleavage)
+    rows = cleavage_rows(snakemake.input.cleavage, snakemake.params.runs, snakemake.params.cleavage_files)
     with open(snakemake.input.pooled) as handle:
         pooled = json.load(handle)
     rows += detectability_rows("pooled", pooled)
