@@ -177,6 +177,117 @@ CJson RunFunnelSection(const std::string& strResultPath, const CRunLogCounts& co
     return section;
 }
 
+// Plot coordinates of the protein filter: coverage 0..1 across, spectral count up on a log scale
+// (log10 of 1 + count), as a few proteins hold most spectra.
+struct CScatterFrame {
+    static constexpr double kWidth = 720;
+    static constexpr double kHeight = 420;
+    static constexpr double kLeft = 70;
+    static constexpr double kRight = 20;
+    static constexpr double kTop = 20;
+    static constexpr double kBottom = 50;
+    double m_dTopLog = 1.0;
+
+    double X(double dCoverage) const { return kLeft + std::clamp(dCoverage, 0.0, 1.0) * (kWidth - kLeft - kRight); }
+    double Y(double dCount) const
+    {
+        const double dLog = std::log10(1.0 + std::max(dCount, 0.0));
+        return kHeight - kBottom - dLog / m_dTopLog * (kHeight - kTop - kBottom);
+    }
+};
+
+std::string SvgText(double x, double y, const std::string& strAnchor, const std::string& strText,
+                    const std::string& strExtra = "")
+{
+    return "<text x=\"" + Fixed(x, 1) + "\" y=\"" + Fixed(y, 1) + "\" text-anchor=\"" + strAnchor +
+           "\" font-size=\"12\"" + strExtra + ">" + strText + "</text>";
+}
+
+std::string SvgLine(double x1, double y1, double x2, double y2, const std::string& strStyle)
+{
+    return "<line x1=\"" + Fixed(x1, 1) + "\" y1=\"" + Fixed(y1, 1) + "\" x2=\"" + Fixed(x2, 1) + "\" y2=\"" +
+           Fixed(y2, 1) + "\" " + strStyle + "/>";
+}
+
+// Protein names go into the picture's tooltips: the characters HTML gives a meaning are escaped.
+std::string HtmlEscape(const std::string& strText)
+{
+    std::string strOut;
+    for (char c : strText) {
+        switch (c) {
+        case '&': strOut += "&amp;"; break;
+        case '<': strOut += "&lt;"; break;
+        case '>': strOut += "&gt;"; break;
+        case '"': strOut += "&quot;"; break;
+        default: strOut += c;
+        }
+    }
+    return strOut;
+}
+
+// The scatter plot as an SVG picture: it needs no script, so the report shows it offline too.
+std::string ProteinFilterSvg(const std::vector<CProteinRow>& vAll, const std::unordered_set<std::string>& setKept)
+{
+    CScatterFrame frame;
+    double dMaxCount = 1.0;
+    double dLowestKeptCount = INFINITY;
+    double dLowestKeptCoverage = INFINITY;
+    for (const CProteinRow& row : vAll) {
+        dMaxCount = std::max(dMaxCount, row.m_dSpectralCount);
+        if (setKept.count(row.m_strName) > 0) {
+            dLowestKeptCount = std::min(dLowestKeptCount, row.m_dSpectralCount);
+            dLowestKeptCoverage = std::min(dLowestKeptCoverage, row.m_dCoverage);
+        }
+    }
+    frame.m_dTopLog = std::ceil(std::log10(1.0 + dMaxCount));
+    const double xLeft = CScatterFrame::kLeft;
+    const double xRight = CScatterFrame::kWidth - CScatterFrame::kRight;
+    const double yTop = CScatterFrame::kTop;
+    const double yBottom = CScatterFrame::kHeight - CScatterFrame::kBottom;
+    std::string strSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Fixed(CScatterFrame::kWidth, 0) +
+                         "\" height=\"" + Fixed(CScatterFrame::kHeight, 0) + "\" font-family=\"sans-serif\">";
+    const std::string strGrid = "stroke=\"#e5e5e5\"";
+    for (int i = 0; i <= 10; i += 2) {
+        const double x = frame.X(i / 10.0);
+        strSvg += SvgLine(x, yTop, x, yBottom, strGrid) + SvgText(x, yBottom + 16, "middle", Fixed(i / 10.0, 1));
+    }
+    for (int iPower = 0; iPower <= static_cast<int>(frame.m_dTopLog); ++iPower) {
+        const double dCount = std::pow(10.0, iPower) - (iPower == 0 ? 1.0 : 0.0);
+        const double y = frame.Y(dCount);
+        strSvg += SvgLine(xLeft, y, xRight, y, strGrid) + SvgText(xLeft - 6, y + 4, "end", Fixed(dCount, 0));
+    }
+    strSvg += SvgText((xLeft + xRight) / 2, CScatterFrame::kHeight - 12, "middle", "Sequence coverage");
+    strSvg += SvgText(16, (yTop + yBottom) / 2, "middle", "Spectral count",
+                      " transform=\"rotate(-90 16 " + Fixed((yTop + yBottom) / 2, 1) + ")\"");
+    // Dropped proteins first, so that the kept ones stay visible where they overlap.
+    for (const bool bKept : {false, true}) {
+        for (const CProteinRow& row : vAll) {
+            if ((setKept.count(row.m_strName) > 0) != bKept) {
+                continue;
+            }
+            strSvg += "<circle cx=\"" + Fixed(frame.X(row.m_dCoverage), 1) + "\" cy=\"" +
+                      Fixed(frame.Y(row.m_dSpectralCount), 1) + "\" r=\"3.5\" fill=\"" +
+                      (bKept ? "#1b9e77" : "#bbbbbb") + "\" fill-opacity=\"0.8\"><title>" +
+                      HtmlEscape(row.m_strName) + ": spectral count " + Fixed(row.m_dSpectralCount, 0) +
+                      ", coverage " + Fixed(row.m_dCoverage, 3) + (bKept ? ", kept" : ", dropped") +
+                      "</title></circle>";
+        }
+    }
+    if (std::isfinite(dLowestKeptCount)) {
+        // The lowest spectral count and the lowest coverage among the kept proteins: the two cut-offs.
+        const std::string strCut = "stroke=\"#1b9e77\" stroke-dasharray=\"5,4\"";
+        const double y = frame.Y(dLowestKeptCount);
+        const double x = frame.X(dLowestKeptCoverage);
+        strSvg += SvgLine(xLeft, y, xRight, y, strCut) + SvgLine(x, yTop, x, yBottom, strCut);
+        strSvg += SvgText(xRight - 4, y - 5, "end", "lowest kept count " + Fixed(dLowestKeptCount, 0),
+                          " fill=\"#1b9e77\"");
+        strSvg += SvgText(x + 4, yTop + 12, "start", "lowest kept coverage " + Fixed(dLowestKeptCoverage, 3),
+                          " fill=\"#1b9e77\"");
+    }
+    strSvg += "</svg>";
+    return strSvg;
+}
+
 bool ProteinFilterSection(const std::string& strResultPath, CJson& section)
 {
     std::ifstream ifsAll;
@@ -197,22 +308,14 @@ bool ProteinFilterSection(const std::string& strResultPath, CJson& section)
         setKept.insert(row.m_strName);
     }
     section = QcSection("orvan_protein_filter", kRunParent, "Protein filter",
-                        "Spectral count against sequence coverage of every identified protein with a sequence. The "
-                        "filter keeps the proteins in the upper half by both measures (green, " +
+                        "Spectral count (log scale) against sequence coverage of every identified protein with a "
+                        "sequence. The filter keeps the proteins in the upper half by both measures (green, " +
                             std::to_string(vKept.size()) + " of " + std::to_string(vAll.size()) +
-                            "); the grey ones are dropped, so the two cut-offs show as the edges of the green "
-                            "corner.",
-                        "scatter");
-    section["pconfig"] = {{"id", "orvan_protein_filter_plot"}, {"title", "Protein filter"},
-                          {"xlab", "Sequence coverage"}, {"ylab", "Spectral count"}, {"xmin", 0}, {"ymin", 0},
-                          {"marker_size", 4}};
-    CJson data = CJson::object();
-    for (const CProteinRow& row : vAll) {
-        const bool bKept = setKept.count(row.m_strName) > 0;
-        data[row.m_strName] = {{"x", JsonNumber(row.m_dCoverage)}, {"y", JsonNumber(row.m_dSpectralCount)},
-                               {"color", bKept ? "#1b9e77" : "#bbbbbb"}};
-    }
-    section["data"] = data;
+                            "); the grey ones are dropped. The dashed lines mark the lowest count and the lowest "
+                            "coverage among the kept proteins.",
+                        "html");
+    section.erase("pconfig");
+    section["data"] = ProteinFilterSvg(vAll, setKept);
     return true;
 }
 

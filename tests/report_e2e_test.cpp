@@ -101,14 +101,22 @@ TEST(ReportEndToEnd, EveryRunWritesItsFunnelAndProteinFilter)
     // No model yet: no model views.
     EXPECT_FALSE(fs::exists(fixture.Out("orvan_cleavage_weights_mqc.json")));
 
+    // The protein filter: a picture of four points, A and B kept (green), C and D dropped (grey);
+    // B holds the lowest count (3) and the lowest coverage (3/7) of the kept ones.
     const CJson filter = fixture.Section("orvan_protein_filter");
-    EXPECT_EQ(filter["plot_type"], "scatter");
-    ASSERT_EQ(filter["data"].size(), 4u);
-    EXPECT_EQ(filter["data"]["A"]["x"], 1.0);
-    EXPECT_EQ(filter["data"]["A"]["y"], 5.0);
-    EXPECT_EQ(filter["data"]["A"]["color"], filter["data"]["B"]["color"]);
-    EXPECT_EQ(filter["data"]["C"]["color"], filter["data"]["D"]["color"]);
-    EXPECT_NE(filter["data"]["A"]["color"], filter["data"]["C"]["color"]);
+    EXPECT_EQ(filter["plot_type"], "html");
+    const std::string strSvg = filter["data"];
+    const std::map<std::string, std::string> mapPoints = {
+        {"A", "fill=\"#1b9e77\" fill-opacity=\"0.8\"><title>A: spectral count 5, coverage 1.000, kept"},
+        {"B", "fill=\"#1b9e77\" fill-opacity=\"0.8\"><title>B: spectral count 3, coverage 0.429, kept"},
+        {"C", "fill=\"#bbbbbb\" fill-opacity=\"0.8\"><title>C: spectral count 1, coverage 0.200, dropped"},
+        {"D", "fill=\"#bbbbbb\" fill-opacity=\"0.8\"><title>D: spectral count 2, coverage 0.143, dropped"},
+    };
+    for (const auto& [strProtein, strPoint] : mapPoints) {
+        EXPECT_NE(strSvg.find(strPoint), std::string::npos) << strProtein;
+    }
+    EXPECT_NE(strSvg.find("lowest kept count 3<"), std::string::npos);
+    EXPECT_NE(strSvg.find("lowest kept coverage 0.429<"), std::string::npos);
 
     // The full run adds the digestion and the detectability training peptides.
     WriteModel(fixture.Out("CleavageModel.mat"));
