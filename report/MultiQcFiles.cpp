@@ -62,9 +62,13 @@ std::string WriteQcSection(const std::string& strResultPath, const CJson& sectio
     // MultiQC reads the data of a JSON file as a dictionary; a section whose data is HTML text goes
     // into a YAML file instead (every JSON text is also YAML).
     const bool bText = section["data"].is_string();
-    const std::string strPath =
-        JoinPath(strResultPath, "\\" + section["id"].get<std::string>() + (bText ? "_mqc.yaml" : "_mqc.json"));
-    const std::string strText = section.dump(1) + "\n";
+    return WriteResultText(strResultPath, section["id"].get<std::string>() + (bText ? "_mqc.yaml" : "_mqc.json"),
+                           section.dump(1) + "\n");
+}
+
+std::string WriteResultText(const std::string& strResultPath, const std::string& strName, const std::string& strText)
+{
+    const std::string strPath = JoinPath(strResultPath, "\\" + strName);
     if (!IsLogOpen()) {
         // A tool run after the program: there is no run log to report to, only the console.
         std::ofstream ofs(strPath, std::ios::binary | std::ios::trunc);

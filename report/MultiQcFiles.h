@@ -35,3 +35,5 @@ CJson JsonNumber(double d);
 // for a section whose data is HTML); a failed write is fatal as for
 // every output file (to the console alone, status 1, when no run log is open). Returns the path.
 std::string WriteQcSection(const std::string& strResultPath, const CJson& section);
+// Writes a text file into the result directory, checked in the same way.
+std::string WriteResultText(const std::string& strResultPath, const std::string& strName, const std::string& strText);

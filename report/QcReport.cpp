@@ -78,15 +78,38 @@ std::string Fixed(double d, int iDecimals)
     return acBuffer;
 }
 
+// A general statistics column; iPlacement orders the columns of the three parts among themselves.
 CJson StatsColumn(const std::string& strTitle, const std::string& strDescription, const std::string& strFormat,
-                  const std::string& strScale)
+                  const std::string& strScale, int iPlacement)
 {
-    return CJson{{"title", strTitle},
-                 {"description", strDescription},
-                 {"namespace", kStatsNamespace},
-                 {"format", strFormat},
-                 {"scale", strScale}};
+    return CJson{{"title", strTitle},       {"description", strDescription}, {"namespace", kStatsNamespace},
+                 {"format", strFormat},     {"scale", strScale},             {"placement", iPlacement}};
 }
+
+// MultiQC settings for this result directory's report: sections in the order of the workflow, and
+// plots drawn as pictures, since Debian's MultiQC fetches its charting script from the web and an
+// interactive plot stays empty offline. MultiQC reads the file by itself when started in the result
+// directory, otherwise with -c. Higher module order comes first, lower section order comes first.
+const char* kMultiQcConfig =
+    "# MultiQC settings for the QC report of this result directory:\n"
+    "#     multiqc -c RESULT/multiqc_config.yaml RESULT\n"
+    "title: \"Peptide detectability run\"\n"
+    "subtitle: \"Identification run, trypsin cleavage model and peptide detectability model\"\n"
+    "plots_force_flat: true\n"
+    "report_section_order:\n"
+    "  orvan_run: {order: 300}\n"
+    "  orvan_cleavage_model: {order: 200}\n"
+    "  orvan_detectability_model: {order: 100}\n"
+    "  orvan_run_funnel: {order: 10}\n"
+    "  orvan_protein_filter: {order: 20}\n"
+    "  orvan_cleavage_weights: {order: 10}\n"
+    "  orvan_cleavage_roc: {order: 20}\n"
+    "  orvan_cleavage_scores: {order: 30}\n"
+    "  orvan_detectability_metrics: {order: 10}\n"
+    "  orvan_detectability_roc: {order: 20}\n"
+    "  orvan_detectability_pr: {order: 30}\n"
+    "  orvan_detectability_scores: {order: 40}\n"
+    "  orvan_detectability_topk: {order: 50}\n";
 
 // ---- The run -------------------------------------------------------------------------------------
 
@@ -380,13 +403,13 @@ CJson RunStatsSection(const std::string& strResultPath, const CRunLogCounts& cou
         row[pKey] = dValue;
     };
     Add("proteins", static_cast<double>(counts.m_iProteinsWithSequence),
-        StatsColumn("Proteins", "Identified proteins with a sequence", "{:,.0f}", "Blues"));
+        StatsColumn("Proteins", "Identified proteins with a sequence", "{:,.0f}", "Blues", 10));
     Add("proteins_kept", static_cast<double>(counts.m_iKeptProteins),
-        StatsColumn("Kept", "Proteins kept by the abundance filter", "{:,.0f}", "Greens"));
+        StatsColumn("Kept", "Proteins kept by the abundance filter", "{:,.0f}", "Greens", 20));
     Add("digested_peptides", static_cast<double>(counts.m_iDigestedPeptides),
-        StatsColumn("Digested", "Peptides of the in silico digestion", "{:,.0f}", "Purples"));
-    Add("run_time", dWallSeconds, StatsColumn("Run time", "Wall time of the run (s)", "{:,.1f}", "Oranges"));
-    Add("peak_memory", dPeakMegabytes, StatsColumn("Peak memory", "Peak resident memory of the run (MB)", "{:,.0f}", "Reds"));
+        StatsColumn("Digested", "Peptides of the in silico digestion", "{:,.0f}", "Purples", 30));
+    Add("run_time", dWallSeconds, StatsColumn("Run time", "Wall time of the run (s)", "{:,.1f}", "Oranges", 60));
+    Add("peak_memory", dPeakMegabytes, StatsColumn("Peak memory", "Peak resident memory of the run (MB)", "{:,.0f}", "Reds", 70));
     section["pconfig"] = headers;
     section["data"] = {{SampleName(strResultPath), row}};
     return section;
@@ -636,7 +659,7 @@ std::vector<std::string> WriteCleavageModelQcFiles(const std::string& strResultP
         vWritten.push_back(WriteQcSection(
             strResultPath, StatsSection("orvan_cleavage_stats", strResultPath, "cleavage_auc", dAuc,
                                         StatsColumn("Cleavage AUC", "Cross-validated ROC AUC of the cleavage model",
-                                                    "{:,.3f}", "RdYlGn"))));
+                                                    "{:,.3f}", "RdYlGn", 40))));
     }
     return vWritten;
 }
@@ -784,7 +807,7 @@ std::vector<std::string> WriteDetectabilityModelQcFiles(const std::string& strRe
         vWritten.push_back(WriteQcSection(
             strResultPath, StatsSection("orvan_detectability_stats", strResultPath, "detectability_auc", dAuc,
                                         StatsColumn("Detect. AUC", "Out-of-fold ROC AUC of the detectability model",
-                                                    "{:,.3f}", "RdYlGn"))));
+                                                    "{:,.3f}", "RdYlGn", 50))));
     }
     return vWritten;
 }
@@ -792,6 +815,7 @@ std::vector<std::string> WriteDetectabilityModelQcFiles(const std::string& strRe
 std::vector<std::string> WriteAllQcFiles(const std::string& strResultPath)
 {
     std::vector<std::string> vWritten = WriteRunQcFiles(strResultPath);
+    vWritten.push_back(WriteResultText(strResultPath, "multiqc_config.yaml", kMultiQcConfig));
     for (const std::string& strPath : WriteCleavageModelQcFiles(strResultPath)) {
         vWritten.push_back(strPath);
     }

@@ -214,29 +214,50 @@ TEST(ReportEndToEnd, ModelViewsAndTheMultiQcReport)
         EXPECT_TRUE(section.contains("plot_type") && section.contains("data")) << strName;
         vIds.push_back(section["id"]);
     }
+    // In the order of the workflow, as the configured report shows them.
     const std::vector<std::string> vSectionIds = {
-        "orvan_run_funnel",         "orvan_protein_filter",        "orvan_cleavage_weights",
-        "orvan_cleavage_roc",       "orvan_cleavage_scores",       "orvan_detectability_roc",
-        "orvan_detectability_pr",   "orvan_detectability_scores",  "orvan_detectability_topk",
-        "orvan_detectability_metrics"};
+        "orvan_run_funnel",           "orvan_protein_filter",    "orvan_cleavage_weights",
+        "orvan_cleavage_roc",         "orvan_cleavage_scores",   "orvan_detectability_metrics",
+        "orvan_detectability_roc",    "orvan_detectability_pr",  "orvan_detectability_scores",
+        "orvan_detectability_topk"};
     EXPECT_EQ(vIds.size(), vSectionIds.size() + 3);  // and three general statistics files
 
     const std::string strMultiQc = FindOnPath("multiqc");
     if (strMultiQc.empty()) {
         GTEST_SKIP() << "multiqc is not installed (scripts/install-deps installs it)";
     }
-    result = RunCommand(strMultiQc, {"--no-ansi", "-f", "-o", "report", "out"}, fixture.m_dir.Str());
-    ASSERT_EQ(result.m_iStatus, 0) << result.m_strStdout << result.m_strStderr;
-    const std::string strLog = result.m_strStdout + result.m_strStderr;
-    EXPECT_EQ(strLog.find("Error"), std::string::npos) << strLog;
-    EXPECT_EQ(strLog.find("WARNING"), std::string::npos) << strLog;
-    const std::string strHtml = ReadFile(fixture.m_dir.File("report/multiqc_report.html"));
-    for (const std::string& strId : vSectionIds) {
-        EXPECT_NE(strHtml.find("id=\"" + strId + "\""), std::string::npos) << strId;
-    }
-    const std::string strGeneralStats = ReadFile(fixture.m_dir.File("report/multiqc_data/multiqc_general_stats.txt"));
-    for (const char* pColumn : {"proteins", "digested_peptides", "cleavage_auc", "detectability_auc", "run_time",
-                                "peak_memory"}) {
-        EXPECT_NE(strGeneralStats.find(pColumn), std::string::npos) << pColumn << "\n" << strGeneralStats;
+    // MultiQC as the users start it, and with the settings file the tool writes (the
+    // sections in the workflow's order, plots drawn as pictures by another code path of MultiQC).
+    struct CReportCase {
+        std::string strName;
+        std::vector<std::string> vArgs;
+        bool bOrdered;
+    };
+    const std::vector<CReportCase> vReports = {
+        {"plain", {"--no-ansi", "-f", "-o", "plain", "out"}, false},
+        {"configured", {"--no-ansi", "-f", "-c", "out/multiqc_config.yaml", "-o", "configured", "out"}, true},
+    };
+    for (const CReportCase& report : vReports) {
+        result = RunCommand(strMultiQc, report.vArgs, fixture.m_dir.Str());
+        ASSERT_EQ(result.m_iStatus, 0) << report.strName << result.m_strStdout << result.m_strStderr;
+        const std::string strLog = result.m_strStdout + result.m_strStderr;
+        EXPECT_EQ(strLog.find("Error"), std::string::npos) << report.strName << strLog;
+        EXPECT_EQ(strLog.find("WARNING"), std::string::npos) << report.strName << strLog;
+        const std::string strHtml = ReadFile(fixture.m_dir.File(report.strName + "/multiqc_report.html"));
+        size_t iLastPosition = 0;
+        for (const std::string& strId : vSectionIds) {
+            const size_t iPosition = strHtml.find("id=\"" + strId + "\"");
+            EXPECT_NE(iPosition, std::string::npos) << report.strName << ": " << strId;
+            if (report.bOrdered && iPosition != std::string::npos) {
+                EXPECT_GT(iPosition, iLastPosition) << strId << " out of order";
+                iLastPosition = iPosition;
+            }
+        }
+        const std::string strGeneralStats =
+            ReadFile(fixture.m_dir.File(report.strName + "/multiqc_data/multiqc_general_stats.txt"));
+        for (const char* pColumn : {"proteins", "digested_peptides", "cleavage_auc", "detectability_auc", "run_time",
+                                    "peak_memory"}) {
+            EXPECT_NE(strGeneralStats.find(pColumn), std::string::npos) << pColumn << "\n" << strGeneralStats;
+        }
     }
 }
