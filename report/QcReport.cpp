@@ -457,7 +457,9 @@ std::string WeightsTable(const CCleavageModel& model, double dRange)
         for (size_t iLetter = 0; iLetter < 21; ++iLetter) {
             const size_t iIndex = iBlock * 21 + iLetter;
             const double dWeight = model.m_vWeights[iIndex];
-            strHtml += "<td style=\"background-color:" + WeightColour(dWeight, dRange) + "\" title=\"" +
+            // Dark cells take white text.
+            const std::string strText = std::fabs(dWeight) > 0.6 * dRange ? ";color:#ffffff" : "";
+            strHtml += "<td style=\"background-color:" + WeightColour(dWeight, dRange) + strText + "\" title=\"" +
                        std::string(1, model.m_strLetterOrder[iLetter]) + " at " + kSitePositions[iBlock] + ": " +
                        Fixed(dWeight, 3) + "\">" + Fixed(dWeight, 2) + "</td>";
         }

@@ -170,7 +170,7 @@ TEST(ReportEndToEnd, ModelViewsAndTheMultiQcReport)
     const CJson weights = fixture.Section("orvan_cleavage_weights");
     EXPECT_EQ(weights["plot_type"], "html");
     const std::string strTable = weights["data"];
-    EXPECT_NE(strTable.find("<td style=\"background-color:#b2182b\" title=\"P at P1': -2.500\">-2.50</td>"),
+    EXPECT_NE(strTable.find("<td style=\"background-color:#b2182b;color:#ffffff\" title=\"P at P1': -2.500\">-2.50</td>"),
               std::string::npos);
     EXPECT_NE(strTable.find("title=\"K at P5: 0.750\">0.75</td>"), std::string::npos);
     EXPECT_NE(strTable.find("<td style=\"background-color:#ffffff\" title=\"A at P5: 0.000\">0.00</td>"),
