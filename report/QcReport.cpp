@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <unordered_set>
 
 #include "cleavage/predictor/CleavageModelFile.h"
@@ -592,6 +593,156 @@ CJson DetectabilityMetricsSection(const CJson& metrics)
     return section;
 }
 
+
+const CJson* FindNumber(const CJson& json, std::initializer_list<const char*> vKeys)
+{
+    const CJson* pValue = &json;
+    for (const char* pKey : vKeys) {
+        if (!pValue->is_object() || !pValue->contains(pKey)) {
+            return nullptr;
+        }
+        pValue = &(*pValue)[pKey];
+    }
+    return pValue->is_number() ? pValue : nullptr;
+}
+
+CJson ReadDetectabilityMetrics(const std::string& strResultPath)
+{
+    std::ifstream ifs;
+    if (!OpenIfPresent(ifs, ResultFile(strResultPath, "DetectabilityModelMetrics.json"))) {
+        return CJson();
+    }
+    CJson metrics = CJson::parse(ifs, nullptr, false);
+    if (metrics.is_discarded() || !metrics.is_object()) {
+        Warn("DetectabilityModelMetrics.json is not a JSON object; the trainer's figures are left out");
+        return CJson();
+    }
+    return metrics;
+}
+
+// The model first, then its baselines: the cleavage probability of the peptide (both ends cut, no
+// inner site cut) from the test set, row for row, when the test set has as many rows; and the
+// length, shorter peptides first.
+std::vector<CScorer> DetectabilityScorers(const std::string& strResultPath, const std::vector<CDetectabilityScore>& vRows)
+{
+    std::vector<CScorer> vScorers;
+    CScorer model{"Detectability model", {}};
+    CScorer length{"Peptide length (shorter first)", {}};
+    for (const CDetectabilityScore& row : vRows) {
+        model.m_vExamples.push_back({row.m_dScore, row.m_bIdentified});
+        length.m_vExamples.push_back({-static_cast<double>(row.m_strPeptide.size()), row.m_bIdentified});
+    }
+    vScorers.push_back(std::move(model));
+    std::ifstream ifsTest;
+    std::vector<double> vCleavage;
+    std::string strReason;
+    if (OpenIfPresent(ifsTest, ResultFile(strResultPath, "DetectTestForAllPeptides.txt"))) {
+        if (!ReadTestSetCleavageProbabilities(ifsTest, vCleavage, strReason)) {
+            Warn("the cleavage-probability baseline is left out: DetectTestForAllPeptides.txt, " + strReason);
+        } else if (vCleavage.size() != vRows.size()) {
+            Warn("the cleavage-probability baseline is left out: DetectTestForAllPeptides.txt has " +
+                 std::to_string(vCleavage.size()) + " rows, DetectabilityScores.txt " + std::to_string(vRows.size()));
+        } else {
+            CScorer cleavage{"Cleavage probability", {}};
+            for (size_t i = 0; i < vRows.size(); ++i) {
+                cleavage.m_vExamples.push_back({vCleavage[i], vRows[i].m_bIdentified});
+            }
+            vScorers.push_back(std::move(cleavage));
+        }
+    }
+    vScorers.push_back(std::move(length));
+    return vScorers;
+}
+
+// The ROC and precision-recall curves, the score distributions and the top-k hit rates.
+std::vector<CJson> DetectabilityCurveSections(const std::vector<CDetectabilityScore>& vRows,
+                                              const std::vector<CScorer>& vScorers)
+{
+    std::vector<std::string> vProteins;
+    size_t iPositives = 0;
+    for (const CDetectabilityScore& row : vRows) {
+        vProteins.push_back(row.m_strProtein);
+        iPositives += row.m_bIdentified;
+    }
+    CJson rocData = CJson::object();
+    CJson prData = CJson::object();
+    CJson topData = CJson::object();
+    for (const CScorer& scorer : vScorers) {
+        const std::vector<CCurvePoint> vRoc = RocCurve(scorer.m_vExamples);
+        if (!vRoc.empty()) {
+            rocData[AucLabel(scorer.m_strName, "AUC", RocAuc(scorer.m_vExamples))] =
+                LineSeries(ThinCurve(vRoc, kMaxCurvePoints));
+        }
+        const std::vector<CCurvePoint> vPr = PrecisionRecallCurve(scorer.m_vExamples);
+        if (!vPr.empty()) {
+            prData[AucLabel(scorer.m_strName, "AP", AveragePrecision(scorer.m_vExamples))] =
+                LineSeries(ThinCurve(vPr, kMaxCurvePoints));
+        }
+        const std::vector<double> vRates = TopKHitRates(vProteins, scorer.m_vExamples, kMaxTopK);
+        std::vector<CCurvePoint> vPoints;
+        for (size_t k = 0; k < vRates.size(); ++k) {
+            if (std::isfinite(vRates[k])) {
+                vPoints.push_back({static_cast<double>(k + 1), 100.0 * vRates[k]});
+            }
+        }
+        if (!vPoints.empty()) {
+            topData[scorer.m_strName] = LineSeries(vPoints);
+        }
+    }
+    const std::string strCounts = std::to_string(vRows.size()) + " digested peptides of the test set, " +
+                                  std::to_string(iPositives) + " of them identified";
+    std::vector<CJson> vSections;
+    if (!rocData.empty()) {
+        rocData["Chance"] = ChanceLine();
+        CJson roc = QcSection("orvan_detectability_roc", kDetectabilityParent, "Detectability ROC curves",
+                              "Out-of-fold ROC curves of the detectability model against two simple rankings: "
+                              "the peptide's length and its predicted cleavage probability (" + strCounts + ").",
+                              "linegraph");
+        roc["pconfig"] = RocPconfig("orvan_detectability_roc_plot", "Detectability: out-of-fold ROC");
+        roc["data"] = rocData;
+        vSections.push_back(std::move(roc));
+    }
+    if (!prData.empty()) {
+        const double dPrevalence = static_cast<double>(iPositives) / static_cast<double>(vRows.size());
+        prData["Identified share"] = LineSeries({{0.0, dPrevalence}, {1.0, dPrevalence}});
+        CJson pr = QcSection("orvan_detectability_pr", kDetectabilityParent, "Detectability precision-recall curves",
+                             "Out-of-fold precision against recall of the detectability model and the two baselines; "
+                             "AP is the average precision. The flat line is the share of identified peptides, what "
+                             "a random ranking reaches (" + strCounts + ").",
+                             "linegraph");
+        pr["pconfig"] = {{"id", "orvan_detectability_pr_plot"}, {"title", "Detectability: out-of-fold precision-recall"},
+                         {"xlab", "Recall"}, {"ylab", "Precision"}, {"xmin", 0}, {"xmax", 1}, {"ymin", 0},
+                         {"ymax", 1}, {"tt_decimals", 3}, {"colors", {{"Identified share", "#999999"}}}};
+        pr["data"] = prData;
+        vSections.push_back(std::move(pr));
+    }
+    const auto [itLow, itHigh] = std::minmax_element(
+        vRows.begin(), vRows.end(),
+        [](const CDetectabilityScore& a, const CDetectabilityScore& b) { return a.m_dScore < b.m_dScore; });
+    CJson scores = QcSection("orvan_detectability_scores", kDetectabilityParent, "Detectability scores by class",
+                             "How the out-of-fold scores of identified and never-identified peptides are spread "
+                             "(share of each class per bin; " + strCounts + ").",
+                             "linegraph");
+    scores["pconfig"] = DistributionPconfig("orvan_detectability_scores_plot", "Detectability score by class",
+                                            "Out-of-fold detectability score");
+    scores["data"] = DistributionData(vScorers[0].m_vExamples, itLow->m_dScore, itHigh->m_dScore,
+                                      "Identified peptides", "Never-identified peptides");
+    vSections.push_back(std::move(scores));
+    if (!topData.empty()) {
+        CJson top = QcSection("orvan_detectability_topk", kDetectabilityParent, "Top-k hit rate per protein",
+                              "Of the proteins with at least one identified peptide, the share whose k best-ranked "
+                              "peptides hold an identified one: how often a targeted assay built on the top k "
+                              "candidates would have caught the protein. Equal scores keep the test set's order.",
+                              "linegraph");
+        top["pconfig"] = {{"id", "orvan_detectability_topk_plot"}, {"title", "Top-k hit rate per protein"},
+                          {"xlab", "k (best-ranked peptides per protein)"}, {"ylab", "Proteins hit (%)"},
+                          {"ymin", 0}, {"ymax", 100}, {"xDecimals", false}, {"tt_decimals", 1}};
+        top["data"] = topData;
+        vSections.push_back(std::move(top));
+    }
+    return vSections;
+}
+
 } // namespace
 
 std::vector<std::string> WriteRunQcFiles(const std::string& strResultPath)
@@ -669,141 +820,30 @@ std::vector<std::string> WriteCleavageModelQcFiles(const std::string& strResultP
 std::vector<std::string> WriteDetectabilityModelQcFiles(const std::string& strResultPath)
 {
     std::vector<std::string> vWritten;
-    std::ifstream ifsScores;
+    const CJson metrics = ReadDetectabilityMetrics(strResultPath);
+    if (!metrics.is_null()) {
+        vWritten.push_back(WriteQcSection(strResultPath, DetectabilityMetricsSection(metrics)));
+    }
     std::vector<CDetectabilityScore> vRows;
+    std::ifstream ifsScores;
     std::string strReason;
     if (OpenIfPresent(ifsScores, ResultFile(strResultPath, "DetectabilityScores.txt")) &&
         !ReadDetectabilityScores(ifsScores, vRows, strReason)) {
         Warn("the detectability views are left out: DetectabilityScores.txt, " + strReason);
         vRows.clear();
     }
-    CJson metrics;
-    std::ifstream ifsMetrics;
-    if (OpenIfPresent(ifsMetrics, ResultFile(strResultPath, "DetectabilityModelMetrics.json"))) {
-        metrics = CJson::parse(ifsMetrics, nullptr, false);
-        if (metrics.is_discarded() || !metrics.is_object()) {
-            Warn("DetectabilityModelMetrics.json is not a JSON object; the trainer's figures are left out");
-            metrics = CJson();
-        }
-    }
-    if (!metrics.is_null()) {
-        vWritten.push_back(WriteQcSection(strResultPath, DetectabilityMetricsSection(metrics)));
-    }
-
     double dAuc = NAN;
     if (!vRows.empty()) {
-        // The model and its baselines: shorter peptides first, and the predicted cleavage probability
-        // of the peptide (both ends cut, no inner site cut) from the test set, row for row.
-        std::vector<CScorer> vScorers(1);
-        vScorers[0].m_strName = "Detectability model";
-        CScorer length{"Peptide length (shorter first)", {}};
-        std::vector<std::string> vProteins;
-        for (const CDetectabilityScore& row : vRows) {
-            vScorers[0].m_vExamples.push_back({row.m_dScore, row.m_bIdentified});
-            length.m_vExamples.push_back({-static_cast<double>(row.m_strPeptide.size()), row.m_bIdentified});
-            vProteins.push_back(row.m_strProtein);
-        }
-        std::ifstream ifsTest;
-        std::vector<double> vCleavage;
-        if (OpenIfPresent(ifsTest, ResultFile(strResultPath, "DetectTestForAllPeptides.txt"))) {
-            if (!ReadTestSetCleavageProbabilities(ifsTest, vCleavage, strReason)) {
-                Warn("the cleavage-probability baseline is left out: DetectTestForAllPeptides.txt, " + strReason);
-            } else if (vCleavage.size() != vRows.size()) {
-                Warn("the cleavage-probability baseline is left out: DetectTestForAllPeptides.txt has " +
-                     std::to_string(vCleavage.size()) + " rows, DetectabilityScores.txt " + std::to_string(vRows.size()));
-            } else {
-                CScorer cleavage{"Cleavage probability", {}};
-                for (size_t i = 0; i < vRows.size(); ++i) {
-                    cleavage.m_vExamples.push_back({vCleavage[i], vRows[i].m_bIdentified});
-                }
-                vScorers.push_back(std::move(cleavage));
-            }
-        }
-        vScorers.push_back(std::move(length));
+        const std::vector<CScorer> vScorers = DetectabilityScorers(strResultPath, vRows);
         dAuc = RocAuc(vScorers[0].m_vExamples);
-
-        const size_t iPositives = static_cast<size_t>(std::count_if(
-            vRows.begin(), vRows.end(), [](const CDetectabilityScore& row) { return row.m_bIdentified; }));
-        CJson rocData = CJson::object();
-        CJson prData = CJson::object();
-        CJson topData = CJson::object();
-        for (const CScorer& scorer : vScorers) {
-            const std::vector<CCurvePoint> vRoc = RocCurve(scorer.m_vExamples);
-            if (!vRoc.empty()) {
-                rocData[AucLabel(scorer.m_strName, "AUC", RocAuc(scorer.m_vExamples))] =
-                    LineSeries(ThinCurve(vRoc, kMaxCurvePoints));
-            }
-            const std::vector<CCurvePoint> vPr = PrecisionRecallCurve(scorer.m_vExamples);
-            if (!vPr.empty()) {
-                prData[AucLabel(scorer.m_strName, "AP", AveragePrecision(scorer.m_vExamples))] =
-                    LineSeries(ThinCurve(vPr, kMaxCurvePoints));
-            }
-            const std::vector<double> vRates = TopKHitRates(vProteins, scorer.m_vExamples, kMaxTopK);
-            std::vector<CCurvePoint> vPoints;
-            for (size_t k = 0; k < vRates.size(); ++k) {
-                if (std::isfinite(vRates[k])) {
-                    vPoints.push_back({static_cast<double>(k + 1), 100.0 * vRates[k]});
-                }
-            }
-            if (!vPoints.empty()) {
-                topData[scorer.m_strName] = LineSeries(vPoints);
-            }
-        }
-        const std::string strCounts = std::to_string(vRows.size()) + " digested peptides of the test set, " +
-                                      std::to_string(iPositives) + " of them identified";
-        if (!rocData.empty()) {
-            rocData["Chance"] = ChanceLine();
-            CJson roc = QcSection("orvan_detectability_roc", kDetectabilityParent, "Detectability ROC curves",
-                                  "Out-of-fold ROC curves of the detectability model against two simple rankings: "
-                                  "the peptide's length and its predicted cleavage probability (" + strCounts + ").",
-                                  "linegraph");
-            roc["pconfig"] = RocPconfig("orvan_detectability_roc_plot", "Detectability: out-of-fold ROC");
-            roc["data"] = rocData;
-            vWritten.push_back(WriteQcSection(strResultPath, roc));
-        }
-        if (!prData.empty()) {
-            const double dPrevalence = static_cast<double>(iPositives) / static_cast<double>(vRows.size());
-            prData["Identified share"] = LineSeries({{0.0, dPrevalence}, {1.0, dPrevalence}});
-            CJson pr = QcSection("orvan_detectability_pr", kDetectabilityParent, "Detectability precision-recall curves",
-                                 "Out-of-fold precision against recall of the detectability model and the two baselines; "
-                                 "AP is the average precision. The flat line is the share of identified peptides, what "
-                                 "a random ranking reaches (" + strCounts + ").",
-                                 "linegraph");
-            pr["pconfig"] = {{"id", "orvan_detectability_pr_plot"}, {"title", "Detectability: out-of-fold precision-recall"},
-                             {"xlab", "Recall"}, {"ylab", "Precision"}, {"xmin", 0}, {"xmax", 1}, {"ymin", 0},
-                             {"ymax", 1}, {"tt_decimals", 3}, {"colors", {{"Identified share", "#999999"}}}};
-            pr["data"] = prData;
-            vWritten.push_back(WriteQcSection(strResultPath, pr));
-        }
-        const auto [itLow, itHigh] = std::minmax_element(
-            vRows.begin(), vRows.end(),
-            [](const CDetectabilityScore& a, const CDetectabilityScore& b) { return a.m_dScore < b.m_dScore; });
-        CJson scores = QcSection("orvan_detectability_scores", kDetectabilityParent, "Detectability scores by class",
-                                 "How the out-of-fold scores of identified and never-identified peptides are spread "
-                                 "(share of each class per bin; " + strCounts + ").",
-                                 "linegraph");
-        scores["pconfig"] = DistributionPconfig("orvan_detectability_scores_plot", "Detectability score by class",
-                                                "Out-of-fold detectability score");
-        scores["data"] = DistributionData(vScorers[0].m_vExamples, itLow->m_dScore, itHigh->m_dScore,
-                                          "Identified peptides", "Never-identified peptides");
-        vWritten.push_back(WriteQcSection(strResultPath, scores));
-        if (!topData.empty()) {
-            CJson top = QcSection("orvan_detectability_topk", kDetectabilityParent, "Top-k hit rate per protein",
-                                  "Of the proteins with at least one identified peptide, the share whose k best-ranked "
-                                  "peptides hold an identified one: how often a targeted assay built on the top k "
-                                  "candidates would have caught the protein. Equal scores keep the test set's order.",
-                                  "linegraph");
-            top["pconfig"] = {{"id", "orvan_detectability_topk_plot"}, {"title", "Top-k hit rate per protein"},
-                              {"xlab", "k (best-ranked peptides per protein)"}, {"ylab", "Proteins hit (%)"},
-                              {"ymin", 0}, {"ymax", 100}, {"xDecimals", false}, {"tt_decimals", 1}};
-            top["data"] = topData;
-            vWritten.push_back(WriteQcSection(strResultPath, top));
+        for (const CJson& section : DetectabilityCurveSections(vRows, vScorers)) {
+            vWritten.push_back(WriteQcSection(strResultPath, section));
         }
     }
-    if (metrics.contains("model") && metrics["model"].is_object() && metrics["model"].contains("roc_auc") &&
-        metrics["model"]["roc_auc"].is_number()) {
+    const CJson* pTrainerAuc = metrics.is_object() ? FindNumber(metrics, {"model", "roc_auc"}) : nullptr;
+    if (pTrainerAuc != nullptr) {
         // The trainer's own figure, when it gave one, is the one the report states.
-        dAuc = metrics["model"]["roc_auc"].get<double>();
+        dAuc = pTrainerAuc->get<double>();
     }
     if (std::isfinite(dAuc)) {
         vWritten.push_back(WriteQcSection(
