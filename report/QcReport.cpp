@@ -857,12 +857,14 @@ std::vector<std::string> WriteDetectabilityModelQcFiles(const std::string& strRe
 std::vector<std::string> WriteAllQcFiles(const std::string& strResultPath)
 {
     std::vector<std::string> vWritten = WriteRunQcFiles(strResultPath);
-    vWritten.push_back(WriteResultText(strResultPath, "multiqc_config.yaml", kMultiQcConfig));
     for (const std::string& strPath : WriteCleavageModelQcFiles(strResultPath)) {
         vWritten.push_back(strPath);
     }
     for (const std::string& strPath : WriteDetectabilityModelQcFiles(strResultPath)) {
         vWritten.push_back(strPath);
+    }
+    if (!vWritten.empty()) {
+        vWritten.push_back(WriteResultText(strResultPath, "multiqc_config.yaml", kMultiQcConfig));
     }
     return vWritten;
 }

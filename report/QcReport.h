@@ -24,8 +24,8 @@ std::vector<std::string> WriteCleavageModelQcFiles(const std::string& strResultP
 // the trainer's own figures (DetectabilityModelMetrics.json) and the detectability AUC.
 std::vector<std::string> WriteDetectabilityModelQcFiles(const std::string& strResultPath);
 
-// All three, for a result directory as it stands, and multiqc_config.yaml (the sections in the
-// workflow's order, plots as pictures). Returns the files written.
+// All three, for a result directory as it stands, and with any view multiqc_config.yaml (the
+// sections in the workflow's order, plots as pictures). Returns the files written.
 std::vector<std::string> WriteAllQcFiles(const std::string& strResultPath);
 
 // Calls WriteRunQcFiles at the end of a run that got past its input: the run log is flushed first,

@@ -261,3 +261,61 @@ TEST(ReportEndToEnd, ModelViewsAndTheMultiQcReport)
         }
     }
 }
+
+TEST(ReportEndToEnd, AViewWhoseFilesCannotBeReadIsLeftOutWithAWarning)
+{
+    struct Case {
+        std::string strName;
+        std::map<std::string, std::string> mapFiles;  // written into the result directory
+        std::string strWarning;                       // on standard error ("" for none)
+        std::vector<std::string> vWritten;            // views that must be there
+        std::vector<std::string> vLeftOut;            // views that must not
+    };
+    const std::string strScores = "Protein\tPeptide\tIdentified\tInTrainingSet\tScore\tRank\n"
+                                  "B\tDEK\t1\t1\t0.9\t1\nB\tGHR\t0\t0\t0.1\t2\n";
+    const std::vector<Case> vCases = {
+        {"a label that is not 0 or 1",
+         {{"CleavageModelCrossValidation.txt", "Label\tScore\tFold\n1\t0.9\t0\n2\t0.2\t1\n"}},
+         "Warning:\tQC report: the cleavage cross-validation views are left out: CleavageModelCrossValidation.txt, "
+         "line 3: expected a label 0 or 1, a score and a fold\n",
+         {},
+         {"orvan_cleavage_roc_mqc.json", "orvan_cleavage_scores_mqc.json", "orvan_cleavage_stats_mqc.json"}},
+        {"a test set of other length than the scores",
+         {{"DetectabilityScores.txt", strScores}, {"DetectTestForAllPeptides.txt", "3\t0.25\t1\t\n"}},
+         "Warning:\tQC report: the cleavage-probability baseline is left out: DetectTestForAllPeptides.txt has 1 "
+         "rows, DetectabilityScores.txt 2\n",
+         {"orvan_detectability_roc_mqc.json", "orvan_detectability_stats_mqc.json"},
+         {}},
+        {"a model file that is not a MAT-file",
+         {{"CleavageModel.mat", "not a model"}},
+         "Warning:\tQC report: the cleavage weights view is left out: ",
+         {},
+         {"orvan_cleavage_weights_mqc.yaml"}},
+        {"a run summary that is not JSON",
+         {{"Log.txt", "Load 4 protein groups.\n"}, {"RunSummary.json", "{\"wall_time_seconds\": "}},
+         "Warning:\tQC report: RunSummary.json is not valid JSON; run time and peak memory are left out\n",
+         {"orvan_run_funnel_mqc.json", "orvan_run_stats_mqc.json"},
+         {}},
+        {"an empty directory",
+         {},
+         "Warning:\tNothing to report in out: no Log.txt and no model files.\n",
+         {},
+         {"orvan_run_funnel_mqc.json"}},
+    };
+    for (const Case& c : vCases) {
+        CTempDir dir;
+        fs::create_directories(dir.Path() / "out");
+        for (const auto& [strName, strText] : c.mapFiles) {
+            WriteFile(dir.File("out/" + strName), strText);
+        }
+        const CRunResult result = RunCommand(ToolPath("WriteQcReport"), {"out"}, dir.Str());
+        EXPECT_EQ(result.m_iStatus, 0) << c.strName;
+        EXPECT_EQ(result.m_strStderr.substr(0, c.strWarning.size()), c.strWarning) << c.strName;
+        for (const std::string& strFile : c.vWritten) {
+            EXPECT_TRUE(fs::exists(dir.File("out/" + strFile))) << c.strName << ": " << strFile;
+        }
+        for (const std::string& strFile : c.vLeftOut) {
+            EXPECT_FALSE(fs::exists(dir.File("out/" + strFile))) << c.strName << ": " << strFile;
+        }
+    }
+}
