@@ -127,8 +127,9 @@ std::vector<std::string> WriteCleavageModelQcFiles(const std::string& strResultP
                               "scored by the model of the fold that did not train on it. AUC " + Fixed(dAuc, 3) + ".",
                               "linegraph");
         roc["pconfig"] = RocPconfig("orvan_cleavage_roc_plot", "Cleavage model: cross-validated ROC");
-        roc["data"] = {{AucLabel("Cleavage model", "AUC", dAuc), LineSeries(ThinCurve(vRoc, kMaxCurvePoints))},
-                       {"Chance", ChanceLine()}};
+        const std::string strLabel = AucLabel("Cleavage model", "AUC", dAuc);
+        roc["pconfig"]["colors"][strLabel] = "#1f78b4";
+        roc["data"] = {{strLabel, LineSeries(ThinCurve(vRoc, kMaxCurvePoints))}, {"Chance", ChanceLine()}};
         vWritten.push_back(WriteQcSection(strResultPath, roc));
 
         CJson scores = QcSection("orvan_cleavage_scores", kCleavageParent, "Predicted cleavage probabilities",
@@ -137,7 +138,7 @@ std::vector<std::string> WriteCleavageModelQcFiles(const std::string& strResultP
                                  "linegraph");
         scores["pconfig"] =
             DistributionPconfig("orvan_cleavage_scores_plot", "Cleavage probability by class", "Predicted probability of a cut");
-        scores["data"] = DistributionData(vExamples, 0.0, 1.0, "Cut sites", "Missed sites");
+        scores["data"] = DistributionData(vExamples, 0.0, 1.0, "Cut sites", "Missed sites", scores["pconfig"]["colors"]);
         vWritten.push_back(WriteQcSection(strResultPath, scores));
     }
     if (std::isnan(dAuc) && !weights.is_null()) {

@@ -18,8 +18,10 @@ using namespace qc;
 
 namespace {
 
+// One ranking of the test set's peptides, drawn in the same colour in every plot.
 struct CScorer {
     std::string m_strName;
+    std::string m_strColour;
     std::vector<CScoredLabel> m_vExamples;
 };
 
@@ -91,8 +93,8 @@ CJson ReadDetectabilityMetrics(const std::string& strResultPath)
 std::vector<CScorer> DetectabilityScorers(const std::string& strResultPath, const std::vector<CDetectabilityScore>& vRows)
 {
     std::vector<CScorer> vScorers;
-    CScorer model{"Detectability model", {}};
-    CScorer length{"Peptide length (shorter first)", {}};
+    CScorer model{"Detectability model", "#1f78b4", {}};
+    CScorer length{"Peptide length (shorter first)", "#7570b3", {}};
     for (const CDetectabilityScore& row : vRows) {
         model.m_vExamples.push_back({row.m_dScore, row.m_bIdentified});
         length.m_vExamples.push_back({-static_cast<double>(row.m_strPeptide.size()), row.m_bIdentified});
@@ -108,7 +110,7 @@ std::vector<CScorer> DetectabilityScorers(const std::string& strResultPath, cons
             Warn("the cleavage-probability baseline is left out: DetectTestForAllPeptides.txt has " +
                  std::to_string(vCleavage.size()) + " rows, DetectabilityScores.txt " + std::to_string(vRows.size()));
         } else {
-            CScorer cleavage{"Cleavage probability", {}};
+            CScorer cleavage{"Cleavage probability", "#e6550d", {}};
             for (size_t i = 0; i < vRows.size(); ++i) {
                 cleavage.m_vExamples.push_back({vCleavage[i], vRows[i].m_bIdentified});
             }
@@ -132,17 +134,23 @@ std::vector<CJson> DetectabilityCurveSections(const std::vector<CDetectabilitySc
     CJson rocData = CJson::object();
     CJson prData = CJson::object();
     CJson topData = CJson::object();
+    CJson rocColours = {{"Chance", "#999999"}};
+    CJson prColours = {{"Identified share", "#999999"}};
+    CJson topColours = CJson::object();
     for (const CScorer& scorer : vScorers) {
         const std::vector<CCurvePoint> vRoc = RocCurve(scorer.m_vExamples);
         if (!vRoc.empty()) {
-            rocData[AucLabel(scorer.m_strName, "AUC", RocAuc(scorer.m_vExamples))] =
-                LineSeries(ThinCurve(vRoc, kMaxCurvePoints));
+            const std::string strLabel = AucLabel(scorer.m_strName, "AUC", RocAuc(scorer.m_vExamples));
+            rocData[strLabel] = LineSeries(ThinCurve(vRoc, kMaxCurvePoints));
+            rocColours[strLabel] = scorer.m_strColour;
         }
         const std::vector<CCurvePoint> vPr = PrecisionRecallCurve(scorer.m_vExamples);
         if (!vPr.empty()) {
-            prData[AucLabel(scorer.m_strName, "AP", AveragePrecision(scorer.m_vExamples))] =
-                LineSeries(ThinCurve(vPr, kMaxCurvePoints));
+            const std::string strLabel = AucLabel(scorer.m_strName, "AP", AveragePrecision(scorer.m_vExamples));
+            prData[strLabel] = LineSeries(ThinCurve(vPr, kMaxCurvePoints));
+            prColours[strLabel] = scorer.m_strColour;
         }
+        topColours[scorer.m_strName] = scorer.m_strColour;
         const std::vector<double> vRates = TopKHitRates(vProteins, scorer.m_vExamples, kMaxTopK);
         std::vector<CCurvePoint> vPoints;
         for (size_t k = 0; k < vRates.size(); ++k) {
@@ -164,6 +172,7 @@ std::vector<CJson> DetectabilityCurveSections(const std::vector<CDetectabilitySc
                               "the peptide's length and its predicted cleavage probability (" + strCounts + ").",
                               "linegraph");
         roc["pconfig"] = RocPconfig("orvan_detectability_roc_plot", "Detectability: out-of-fold ROC");
+        roc["pconfig"]["colors"] = rocColours;
         roc["data"] = rocData;
         vSections.push_back(std::move(roc));
     }
@@ -177,7 +186,7 @@ std::vector<CJson> DetectabilityCurveSections(const std::vector<CDetectabilitySc
                              "linegraph");
         pr["pconfig"] = {{"id", "orvan_detectability_pr_plot"}, {"title", "Detectability: out-of-fold precision-recall"},
                          {"xlab", "Recall"}, {"ylab", "Precision"}, {"xmin", 0}, {"xmax", 1}, {"ymin", 0},
-                         {"ymax", 1}, {"tt_decimals", 3}, {"colors", {{"Identified share", "#999999"}}}};
+                         {"ymax", 1}, {"tt_decimals", 3}, {"colors", prColours}};
         pr["data"] = prData;
         vSections.push_back(std::move(pr));
     }
@@ -191,7 +200,7 @@ std::vector<CJson> DetectabilityCurveSections(const std::vector<CDetectabilitySc
     scores["pconfig"] = DistributionPconfig("orvan_detectability_scores_plot", "Detectability score by class",
                                             "Out-of-fold detectability score");
     scores["data"] = DistributionData(vScorers[0].m_vExamples, itLow->m_dScore, itHigh->m_dScore,
-                                      "Identified peptides", "Never-identified peptides");
+                                      "Identified peptides", "Never-identified peptides", scores["pconfig"]["colors"]);
     vSections.push_back(std::move(scores));
     if (!topData.empty()) {
         CJson top = QcSection("orvan_detectability_topk", kDetectabilityParent, "Top-k hit rate per protein",
@@ -201,7 +210,8 @@ std::vector<CJson> DetectabilityCurveSections(const std::vector<CDetectabilitySc
                               "linegraph");
         top["pconfig"] = {{"id", "orvan_detectability_topk_plot"}, {"title", "Top-k hit rate per protein"},
                           {"xlab", "k (best-ranked peptides per protein)"}, {"ylab", "Proteins hit (%)"},
-                          {"ymin", 0}, {"ymax", 100}, {"xDecimals", false}, {"tt_decimals", 1}};
+                          {"ymin", 0}, {"ymax", 100}, {"xDecimals", false}, {"tt_decimals", 1},
+                          {"colors", topColours}};
         top["data"] = topData;
         vSections.push_back(std::move(top));
     }

@@ -86,9 +86,10 @@ CJson RocPconfig(const std::string& strId, const std::string& strTitle)
             {"tt_decimals", 3}, {"colors", {{"Chance", "#999999"}}}};
 }
 
-// The shares of both classes over equal bins of [dLow, dHigh], as two line series by bin centre.
+// The shares of both classes over equal bins of [dLow, dHigh], as two line series by bin centre;
+// colours gets the colour of each (the positive class green, the negative orange).
 CJson DistributionData(const std::vector<CScoredLabel>& vExamples, double dLow, double dHigh,
-                       const std::string& strPositives, const std::string& strNegatives)
+                       const std::string& strPositives, const std::string& strNegatives, CJson& colours)
 {
     CJson data = CJson::object();
     for (const bool bPositive : {true, false}) {
@@ -100,7 +101,9 @@ CJson DistributionData(const std::vector<CScoredLabel>& vExamples, double dLow, 
         for (int i = 0; i < kHistogramBins; ++i) {
             vPoints.push_back({dLow + dWidth * (i + 0.5), 100.0 * vShares[static_cast<size_t>(i)]});
         }
-        data[(bPositive ? strPositives : strNegatives) + " (n = " + std::to_string(iCount) + ")"] = LineSeries(vPoints);
+        const std::string strLabel = (bPositive ? strPositives : strNegatives) + " (n = " + std::to_string(iCount) + ")";
+        data[strLabel] = LineSeries(vPoints);
+        colours[strLabel] = bPositive ? "#1b9e77" : "#d95f02";
     }
     return data;
 }

@@ -39,9 +39,10 @@ CJson StatsSection(const std::string& strId, const std::string& strResultPath, c
 // The diagonal of a ROC plot, and the settings of one.
 CJson ChanceLine();
 CJson RocPconfig(const std::string& strId, const std::string& strTitle);
-// The shares of both classes over equal bins of [dLow, dHigh], as two line series by bin centre.
+// The shares of both classes over equal bins of [dLow, dHigh], as two line series by bin centre;
+// colours gets the colour of each (the positive class green, the negative orange).
 CJson DistributionData(const std::vector<CScoredLabel>& vExamples, double dLow, double dHigh,
-                       const std::string& strPositives, const std::string& strNegatives);
+                       const std::string& strPositives, const std::string& strNegatives, CJson& colours);
 CJson DistributionPconfig(const std::string& strId, const std::string& strTitle, const std::string& strXLabel);
 // "name (AUC 0.894)".
 std::string AucLabel(const std::string& strName, const char* pMeasure, double dValue);
