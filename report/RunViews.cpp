@@ -124,17 +124,17 @@ struct CScatterFrame {
     }
 };
 
-std::string SvgText(double x, double y, const std::string& strAnchor, const std::string& strText,
+std::string SvgText(double dX, double dY, const std::string& strAnchor, const std::string& strText,
                     const std::string& strExtra = "")
 {
-    return "<text x=\"" + Fixed(x, 1) + "\" y=\"" + Fixed(y, 1) + "\" text-anchor=\"" + strAnchor +
+    return "<text x=\"" + Fixed(dX, 1) + "\" y=\"" + Fixed(dY, 1) + "\" text-anchor=\"" + strAnchor +
            "\" font-size=\"12\"" + strExtra + ">" + strText + "</text>";
 }
 
-std::string SvgLine(double x1, double y1, double x2, double y2, const std::string& strStyle)
+std::string SvgLine(double dX1, double dY1, double dX2, double dY2, const std::string& strStyle)
 {
-    return "<line x1=\"" + Fixed(x1, 1) + "\" y1=\"" + Fixed(y1, 1) + "\" x2=\"" + Fixed(x2, 1) + "\" y2=\"" +
-           Fixed(y2, 1) + "\" " + strStyle + "/>";
+    return "<line x1=\"" + Fixed(dX1, 1) + "\" y1=\"" + Fixed(dY1, 1) + "\" x2=\"" + Fixed(dX2, 1) + "\" y2=\"" +
+           Fixed(dY2, 1) + "\" " + strStyle + "/>";
 }
 
 // Protein names go into the picture's tooltips: the characters HTML gives a meaning are escaped.
@@ -168,25 +168,25 @@ std::string ProteinFilterSvg(const std::vector<CProteinRow>& vAll, const std::un
         }
     }
     frame.m_dTopLog = std::ceil(std::log10(1.0 + dMaxCount));
-    const double xLeft = CScatterFrame::kLeft;
-    const double xRight = CScatterFrame::kWidth - CScatterFrame::kRight;
-    const double yTop = CScatterFrame::kTop;
-    const double yBottom = CScatterFrame::kHeight - CScatterFrame::kBottom;
+    const double dLeft = CScatterFrame::kLeft;
+    const double dRight = CScatterFrame::kWidth - CScatterFrame::kRight;
+    const double dTop = CScatterFrame::kTop;
+    const double dBottom = CScatterFrame::kHeight - CScatterFrame::kBottom;
     std::string strSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Fixed(CScatterFrame::kWidth, 0) +
                          "\" height=\"" + Fixed(CScatterFrame::kHeight, 0) + "\" font-family=\"sans-serif\">";
     const std::string strGrid = "stroke=\"#e5e5e5\"";
     for (int i = 0; i <= 10; i += 2) {
-        const double x = frame.X(i / 10.0);
-        strSvg += SvgLine(x, yTop, x, yBottom, strGrid) + SvgText(x, yBottom + 16, "middle", Fixed(i / 10.0, 1));
+        const double dX = frame.X(i / 10.0);
+        strSvg += SvgLine(dX, dTop, dX, dBottom, strGrid) + SvgText(dX, dBottom + 16, "middle", Fixed(i / 10.0, 1));
     }
     for (int iPower = 0; iPower <= static_cast<int>(frame.m_dTopLog); ++iPower) {
         const double dCount = std::pow(10.0, iPower) - (iPower == 0 ? 1.0 : 0.0);
-        const double y = frame.Y(dCount);
-        strSvg += SvgLine(xLeft, y, xRight, y, strGrid) + SvgText(xLeft - 6, y + 4, "end", Fixed(dCount, 0));
+        const double dY = frame.Y(dCount);
+        strSvg += SvgLine(dLeft, dY, dRight, dY, strGrid) + SvgText(dLeft - 6, dY + 4, "end", Fixed(dCount, 0));
     }
-    strSvg += SvgText((xLeft + xRight) / 2, CScatterFrame::kHeight - 12, "middle", "Sequence coverage");
-    strSvg += SvgText(16, (yTop + yBottom) / 2, "middle", "Spectral count",
-                      " transform=\"rotate(-90 16 " + Fixed((yTop + yBottom) / 2, 1) + ")\"");
+    strSvg += SvgText((dLeft + dRight) / 2, CScatterFrame::kHeight - 12, "middle", "Sequence coverage");
+    strSvg += SvgText(16, (dTop + dBottom) / 2, "middle", "Spectral count",
+                      " transform=\"rotate(-90 16 " + Fixed((dTop + dBottom) / 2, 1) + ")\"");
     // Dropped proteins first, so that the kept ones stay visible where they overlap.
     for (const bool bKept : {false, true}) {
         for (const CProteinRow& row : vAll) {
@@ -204,12 +204,12 @@ std::string ProteinFilterSvg(const std::vector<CProteinRow>& vAll, const std::un
     if (std::isfinite(dLowestKeptCount)) {
         // The lowest spectral count and the lowest coverage among the kept proteins: the two cut-offs.
         const std::string strCut = "stroke=\"#1b9e77\" stroke-dasharray=\"5,4\"";
-        const double y = frame.Y(dLowestKeptCount);
-        const double x = frame.X(dLowestKeptCoverage);
-        strSvg += SvgLine(xLeft, y, xRight, y, strCut) + SvgLine(x, yTop, x, yBottom, strCut);
-        strSvg += SvgText(xRight - 4, y - 5, "end", "lowest kept count " + Fixed(dLowestKeptCount, 0),
+        const double dY = frame.Y(dLowestKeptCount);
+        const double dX = frame.X(dLowestKeptCoverage);
+        strSvg += SvgLine(dLeft, dY, dRight, dY, strCut) + SvgLine(dX, dTop, dX, dBottom, strCut);
+        strSvg += SvgText(dRight - 4, dY - 5, "end", "lowest kept count " + Fixed(dLowestKeptCount, 0),
                           " fill=\"#1b9e77\"");
-        strSvg += SvgText(x + 4, yTop + 12, "start", "lowest kept coverage " + Fixed(dLowestKeptCoverage, 3),
+        strSvg += SvgText(dX + 4, dTop + 12, "start", "lowest kept coverage " + Fixed(dLowestKeptCoverage, 3),
                           " fill=\"#1b9e77\"");
     }
     strSvg += "</svg>";
