@@ -7,6 +7,7 @@
 #include "app/Phases.h"
 #include "common/Number.h"
 #include "common/Report.h"
+#include "report/QcReport.h"
 #include "settings/RunSetup.h"
 
 int RunPipeline(const std::string& strParameterFilePath)
@@ -21,10 +22,12 @@ int RunPipeline(const std::string& strParameterFilePath)
     RunInputPhase(basicParameters, vProteins, vIdentifiedPeptides);
     if (!RunCleavagePhase(strParameterFilePath, basicParameters, vProteins, vIdentifiedPeptides, vDigestedPeptides)) {
         // No trained cleavage model: the cleavage training set is the result of this run.
+        WriteRunQcFilesAtEndOfRun(basicParameters.m_strResultPath);
         CloseLogFile();
         return -1;
     }
     RunDetectabilityPhase(strParameterFilePath, basicParameters, vProteins, vIdentifiedPeptides, vDigestedPeptides);
+    WriteRunQcFilesAtEndOfRun(basicParameters.m_strResultPath);
     CloseLogFile();
     return 0;
 }

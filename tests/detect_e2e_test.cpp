@@ -95,7 +95,9 @@ TEST(DetectabilityEndToEnd, AFullRunWritesEveryFileAndEndsWithStatusZero)
     EXPECT_TRUE(fs::exists(fixture.Out("Log.txt")));
     size_t iFiles = 0;
     for (const auto& entry : fs::directory_iterator(fixture.m_dir.Path() / "out")) {
-        iFiles += entry.path().filename() != "CleavageModel.mat";
+        // The QC report's views (*_mqc.json) have a test of their own.
+        const std::string strName = entry.path().filename().string();
+        iFiles += strName != "CleavageModel.mat" && strName.find("_mqc.") == std::string::npos;
     }
     EXPECT_EQ(iFiles, 25u);  // the 24 above and the log
 

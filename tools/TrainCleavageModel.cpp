@@ -21,6 +21,7 @@
 
 #include "cleavage/TableSites.h"
 #include "cleavage/predictor/CleavageModelFile.h"
+#include "report/QcReport.h"
 #include "cleavage/predictor/CleavageTrainSet.h"
 #include "cleavage/predictor/CleavageTrainer.h"
 #include "cleavage/predictor/TableTrainSet.h"
@@ -455,5 +456,7 @@ int main(int argc, char** argv)
         return Fail("The cross-validation scores were not saved: " + strError);
     }
     std::cout << "Saved the cleavage model into " << strModelPath << std::endl;
+    // The model's views for the QC report go beside the model and its cross-validation scores.
+    WriteCleavageModelQcFiles(fs::path(strModelPath).parent_path().string());
     return 0;
 }

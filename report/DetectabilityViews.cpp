@@ -1,0 +1,258 @@
+// The detectability model's views: out-of-fold curves beside two baselines, score distributions,
+// the top-k hit rate per protein and the trainer's own figures.
+#include "report/QcReport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+
+#include "report/MultiQcFiles.h"
+#include "report/QcInputs.h"
+#include "report/QcViewSupport.h"
+
+namespace fs = std::filesystem;
+using namespace qc;
+
+namespace {
+
+// One ranking of the test set's peptides, drawn in the same colour in every plot.
+struct CScorer {
+    std::string m_strName;
+    std::string m_strColour;
+    std::vector<CScoredLabel> m_vExamples;
+};
+
+CJson DetectabilityMetricsSection(const CJson& metrics)
+{
+    CJson section = QcSection("orvan_detectability_metrics", kDetectabilityParent, "Trainer's cross-validated figures",
+                              "The figures the detectability trainer measured by protein-grouped cross-validation, "
+                              "beside the two baselines.",
+                              "table");
+    const auto Column = [](const char* pTitle, const char* pDescription) {
+        return CJson{{"title", pTitle}, {"description", pDescription}, {"min", 0}, {"max", 1}, {"format", "{:,.3f}"}};
+    };
+    section["headers"] = {{"roc_auc", Column("ROC AUC", "Area under the ROC curve")},
+                          {"pr_auc", Column("PR AUC", "Area under the precision-recall curve")},
+                          {"top1_hit_rate", Column("Top-1 hit rate", "Share of proteins with an identified peptide "
+                                                                     "whose best-scored peptide is identified")},
+                          {"top3_precision", Column("Top-3 precision", "Share of identified peptides among the "
+                                                                       "three best-scored of each protein")}};
+    section["pconfig"] = {{"id", "orvan_detectability_metrics_table"}, {"title", "Trainer's figures"}};
+    const std::pair<const char*, const char*> aRows[] = {
+        {"model", "Detectability model"}, {"length", "Peptide length"}, {"cleavage_probability", "Cleavage probability"}};
+    CJson data = CJson::object();
+    for (const auto& [pKey, pName] : aRows) {
+        if (!metrics.contains(pKey) || !metrics[pKey].is_object()) {
+            continue;
+        }
+        CJson row = CJson::object();
+        for (const char* pMeasure : {"roc_auc", "pr_auc", "top1_hit_rate", "top3_precision"}) {
+            if (metrics[pKey].contains(pMeasure) && metrics[pKey][pMeasure].is_number()) {
+                row[pMeasure] = metrics[pKey][pMeasure];
+            }
+        }
+        data[pName] = row;
+    }
+    section["data"] = data;
+    return section;
+}
+
+
+const CJson* FindNumber(const CJson& json, std::initializer_list<const char*> vKeys)
+{
+    const CJson* pValue = &json;
+    for (const char* pKey : vKeys) {
+        if (!pValue->is_object() || !pValue->contains(pKey)) {
+            return nullptr;
+        }
+        pValue = &(*pValue)[pKey];
+    }
+    return pValue->is_number() ? pValue : nullptr;
+}
+
+CJson ReadDetectabilityMetrics(const std::string& strResultPath)
+{
+    std::ifstream ifs;
+    if (!OpenIfPresent(ifs, ResultFile(strResultPath, "DetectabilityModelMetrics.json"))) {
+        return CJson();
+    }
+    CJson metrics = CJson::parse(ifs, nullptr, false);
+    if (metrics.is_discarded() || !metrics.is_object()) {
+        Warn("DetectabilityModelMetrics.json is not a JSON object; the trainer's figures are left out");
+        return CJson();
+    }
+    return metrics;
+}
+
+// The model first, then its baselines: the cleavage probability of the peptide (both ends cut, no
+// inner site cut) from the test set, row for row, when the test set has as many rows; and the
+// length, shorter peptides first.
+std::vector<CScorer> DetectabilityScorers(const std::string& strResultPath, const std::vector<CDetectabilityScore>& vRows)
+{
+    std::vector<CScorer> vScorers;
+    CScorer model{"Detectability model", "#1f78b4", {}};
+    CScorer length{"Peptide length (shorter first)", "#7570b3", {}};
+    for (const CDetectabilityScore& row : vRows) {
+        model.m_vExamples.push_back({row.m_dScore, row.m_bIdentified});
+        length.m_vExamples.push_back({-static_cast<double>(row.m_strPeptide.size()), row.m_bIdentified});
+    }
+    vScorers.push_back(std::move(model));
+    std::ifstream ifsTest;
+    std::vector<double> vCleavage;
+    std::string strReason;
+    if (OpenIfPresent(ifsTest, ResultFile(strResultPath, "DetectTestForAllPeptides.txt"))) {
+        if (!ReadTestSetCleavageProbabilities(ifsTest, vCleavage, strReason)) {
+            Warn("the cleavage-probability baseline is left out: DetectTestForAllPeptides.txt, " + strReason);
+        } else if (vCleavage.size() != vRows.size()) {
+            Warn("the cleavage-probability baseline is left out: DetectTestForAllPeptides.txt has " +
+                 std::to_string(vCleavage.size()) + " rows, DetectabilityScores.txt " + std::to_string(vRows.size()));
+        } else {
+            CScorer cleavage{"Cleavage probability", "#e6550d", {}};
+            for (size_t i = 0; i < vRows.size(); ++i) {
+                cleavage.m_vExamples.push_back({vCleavage[i], vRows[i].m_bIdentified});
+            }
+            vScorers.push_back(std::move(cleavage));
+        }
+    }
+    vScorers.push_back(std::move(length));
+    return vScorers;
+}
+
+// The ROC and precision-recall curves, the score distributions and the top-k hit rates.
+std::vector<CJson> DetectabilityCurveSections(const std::vector<CDetectabilityScore>& vRows,
+                                              const std::vector<CScorer>& vScorers)
+{
+    std::vector<std::string> vProteins;
+    size_t iPositives = 0;
+    for (const CDetectabilityScore& row : vRows) {
+        vProteins.push_back(row.m_strProtein);
+        iPositives += row.m_bIdentified;
+    }
+    CJson rocData = CJson::object();
+    CJson prData = CJson::object();
+    CJson topData = CJson::object();
+    CJson rocColours = {{"Chance", "#999999"}};
+    CJson prColours = {{"Identified share", "#999999"}};
+    CJson topColours = CJson::object();
+    for (const CScorer& scorer : vScorers) {
+        const std::vector<CCurvePoint> vRoc = RocCurve(scorer.m_vExamples);
+        if (!vRoc.empty()) {
+            const std::string strLabel = AucLabel(scorer.m_strName, "AUC", RocAuc(scorer.m_vExamples));
+            rocData[strLabel] = LineSeries(ThinCurve(vRoc, kMaxCurvePoints));
+            rocColours[strLabel] = scorer.m_strColour;
+        }
+        const std::vector<CCurvePoint> vPr = PrecisionRecallCurve(scorer.m_vExamples);
+        if (!vPr.empty()) {
+            const std::string strLabel = AucLabel(scorer.m_strName, "AP", AveragePrecision(scorer.m_vExamples));
+            prData[strLabel] = LineSeries(ThinCurve(vPr, kMaxCurvePoints));
+            prColours[strLabel] = scorer.m_strColour;
+        }
+        topColours[scorer.m_strName] = scorer.m_strColour;
+        const std::vector<double> vRates = TopKHitRates(vProteins, scorer.m_vExamples, kMaxTopK);
+        std::vector<CCurvePoint> vPoints;
+        for (size_t k = 0; k < vRates.size(); ++k) {
+            if (std::isfinite(vRates[k])) {
+                vPoints.push_back({static_cast<double>(k + 1), 100.0 * vRates[k]});
+            }
+        }
+        if (!vPoints.empty()) {
+            topData[scorer.m_strName] = LineSeries(vPoints);
+        }
+    }
+    const std::string strCounts = std::to_string(vRows.size()) + " digested peptides of the test set, " +
+                                  std::to_string(iPositives) + " of them identified";
+    std::vector<CJson> vSections;
+    if (!rocData.empty()) {
+        rocData["Chance"] = ChanceLine();
+        CJson roc = QcSection("orvan_detectability_roc", kDetectabilityParent, "Detectability ROC curves",
+                              "Out-of-fold ROC curves of the detectability model against two simple rankings: "
+                              "the peptide's length and its predicted cleavage probability (" + strCounts + ").",
+                              "linegraph");
+        roc["pconfig"] = RocPconfig("orvan_detectability_roc_plot", "Detectability: out-of-fold ROC");
+        roc["pconfig"]["colors"] = rocColours;
+        roc["data"] = rocData;
+        vSections.push_back(std::move(roc));
+    }
+    if (!prData.empty()) {
+        const double dPrevalence = static_cast<double>(iPositives) / static_cast<double>(vRows.size());
+        prData["Identified share"] = LineSeries({{0.0, dPrevalence}, {1.0, dPrevalence}});
+        CJson pr = QcSection("orvan_detectability_pr", kDetectabilityParent, "Detectability precision-recall curves",
+                             "Out-of-fold precision against recall of the detectability model and the two baselines; "
+                             "AP is the average precision. The flat line is the share of identified peptides, what "
+                             "a random ranking reaches (" + strCounts + ").",
+                             "linegraph");
+        pr["pconfig"] = {{"id", "orvan_detectability_pr_plot"}, {"title", "Detectability: out-of-fold precision-recall"},
+                         {"xlab", "Recall"}, {"ylab", "Precision"}, {"xmin", 0}, {"xmax", 1}, {"ymin", 0},
+                         {"ymax", 1}, {"tt_decimals", 3}, {"colors", prColours}};
+        pr["data"] = prData;
+        vSections.push_back(std::move(pr));
+    }
+    const auto [itLow, itHigh] = std::minmax_element(
+        vRows.begin(), vRows.end(),
+        [](const CDetectabilityScore& a, const CDetectabilityScore& b) { return a.m_dScore < b.m_dScore; });
+    CJson scores = QcSection("orvan_detectability_scores", kDetectabilityParent, "Detectability scores by class",
+                             "How the out-of-fold scores of identified and never-identified peptides are spread "
+                             "(share of each class per bin; " + strCounts + ").",
+                             "linegraph");
+    scores["pconfig"] = DistributionPconfig("orvan_detectability_scores_plot", "Detectability score by class",
+                                            "Out-of-fold detectability score");
+    scores["data"] = DistributionData(vScorers[0].m_vExamples, itLow->m_dScore, itHigh->m_dScore,
+                                      "Identified peptides", "Never-identified peptides", scores["pconfig"]["colors"]);
+    vSections.push_back(std::move(scores));
+    if (!topData.empty()) {
+        CJson top = QcSection("orvan_detectability_topk", kDetectabilityParent, "Top-k hit rate per protein",
+                              "Of the proteins with at least one identified peptide, the share whose k best-ranked "
+                              "peptides hold an identified one: how often a targeted assay built on the top k "
+                              "candidates would have caught the protein. Equal scores keep the test set's order.",
+                              "linegraph");
+        top["pconfig"] = {{"id", "orvan_detectability_topk_plot"}, {"title", "Top-k hit rate per protein"},
+                          {"xlab", "k (best-ranked peptides per protein)"}, {"ylab", "Proteins hit (%)"},
+                          {"ymin", 0}, {"ymax", 100}, {"xDecimals", false}, {"tt_decimals", 1},
+                          {"colors", topColours}};
+        top["data"] = topData;
+        vSections.push_back(std::move(top));
+    }
+    return vSections;
+}
+
+} // namespace
+
+std::vector<std::string> WriteDetectabilityModelQcFiles(const std::string& strResultPath)
+{
+    std::vector<std::string> vWritten;
+    const CJson metrics = ReadDetectabilityMetrics(strResultPath);
+    if (!metrics.is_null()) {
+        vWritten.push_back(WriteQcSection(strResultPath, DetectabilityMetricsSection(metrics)));
+    }
+    std::vector<CDetectabilityScore> vRows;
+    std::ifstream ifsScores;
+    std::string strReason;
+    if (OpenIfPresent(ifsScores, ResultFile(strResultPath, "DetectabilityScores.txt")) &&
+        !ReadDetectabilityScores(ifsScores, vRows, strReason)) {
+        Warn("the detectability views are left out: DetectabilityScores.txt, " + strReason);
+        vRows.clear();
+    }
+    double dAuc = NAN;
+    if (!vRows.empty()) {
+        const std::vector<CScorer> vScorers = DetectabilityScorers(strResultPath, vRows);
+        dAuc = RocAuc(vScorers[0].m_vExamples);
+        for (const CJson& section : DetectabilityCurveSections(vRows, vScorers)) {
+            vWritten.push_back(WriteQcSection(strResultPath, section));
+        }
+    }
+    const CJson* pTrainerAuc = metrics.is_object() ? FindNumber(metrics, {"model", "roc_auc"}) : nullptr;
+    if (pTrainerAuc != nullptr) {
+        // The trainer's own figure, when it gave one, is the one the report states.
+        dAuc = pTrainerAuc->get<double>();
+    }
+    if (std::isfinite(dAuc)) {
+        vWritten.push_back(WriteQcSection(
+            strResultPath, StatsSection("orvan_detectability_stats", strResultPath, "detectability_auc", dAuc,
+                                        StatsColumn("Detect. AUC", "Out-of-fold ROC AUC of the detectability model",
+                                                    "{:,.3f}", "RdYlGn", 50))));
+    }
+    return vWritten;
+}

@@ -1,0 +1,89 @@
+#include "report/MultiQcFiles.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+
+#include "common/OutputFile.h"
+#include "common/Path.h"
+#include "common/Report.h"
+
+namespace {
+
+// The shortest text that reads back as exactly d, so that two distinct x values stay two keys.
+std::string ExactText(double d)
+{
+    char acBuffer[64];
+    const auto result = std::to_chars(acBuffer, acBuffer + sizeof acBuffer, d);
+    return std::string(acBuffer, result.ptr);
+}
+
+} // namespace
+
+CJson QcSection(const std::string& strId, const CQcParent& parent, const std::string& strName,
+                const std::string& strDescription, const std::string& strPlotType)
+{
+    CJson section;
+    section["id"] = strId;
+    if (strPlotType != "generalstats") {
+        section["parent_id"] = parent.m_pId;
+        section["parent_name"] = parent.m_pName;
+        section["parent_description"] = parent.m_pDescription;
+        section["section_name"] = strName;
+        section["description"] = strDescription;
+    }
+    section["plot_type"] = strPlotType;
+    section["pconfig"] = CJson::object();
+    return section;
+}
+
+CJson LineSeries(const std::vector<CCurvePoint>& vPoints)
+{
+    CJson series = CJson::object();
+    double dLastX = -INFINITY;
+    for (const CCurvePoint& point : vPoints) {
+        double dX = point.m_dX;
+        if (dX <= dLastX) {
+            dX = std::nextafter(dLastX, INFINITY);
+        }
+        series[ExactText(dX)] = JsonNumber(point.m_dY);
+        dLastX = dX;
+    }
+    return series;
+}
+
+CJson JsonNumber(double d)
+{
+    return std::isfinite(d) ? CJson(d) : CJson(nullptr);
+}
+
+std::string WriteQcSection(const std::string& strResultPath, const CJson& section)
+{
+    // MultiQC reads the data of a JSON file as a dictionary; a section whose data is HTML text goes
+    // into a YAML file instead (every JSON text is also YAML).
+    const bool bText = section["data"].is_string();
+    return WriteResultText(strResultPath, section["id"].get<std::string>() + (bText ? "_mqc.yaml" : "_mqc.json"),
+                           section.dump(1) + "\n");
+}
+
+std::string WriteResultText(const std::string& strResultPath, const std::string& strName, const std::string& strText)
+{
+    const std::string strPath = JoinPath(strResultPath, "\\" + strName);
+    if (!IsLogOpen()) {
+        // A tool run after the program: there is no run log to report to, only the console.
+        std::ofstream ofs(strPath, std::ios::binary | std::ios::trunc);
+        ofs.write(strText.data(), static_cast<std::streamsize>(strText.size()));
+        ofs.close();
+        if (!ofs) {
+            FatalConsoleOnly("Error:\tCannot write " + strPath + "\n", 1);
+        }
+        return strPath;
+    }
+    COutputFile file;
+    if (!file.Open(strPath)) {
+        FatalCannotWrite(strPath);
+    }
+    file.Write(strText);
+    file.Close();
+    return strPath;
+}

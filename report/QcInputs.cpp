@@ -1,0 +1,245 @@
+#include "report/QcInputs.h"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "common/Text.h"
+
+namespace {
+
+bool StartsWith(const std::string& str, const std::string& strPrefix)
+{
+    return str.compare(0, strPrefix.size(), strPrefix) == 0;
+}
+
+bool EndsWith(const std::string& str, const std::string& strSuffix)
+{
+    return str.size() >= strSuffix.size() && str.compare(str.size() - strSuffix.size(), strSuffix.size(), strSuffix) == 0;
+}
+
+// The count of a log line "<prefix>N<suffix>", or -1 when the line has another form.
+long long CountBetween(const std::string& strLine, const std::string& strPrefix, const std::string& strSuffix)
+{
+    if (strLine.size() <= strPrefix.size() + strSuffix.size() || !StartsWith(strLine, strPrefix) ||
+        !EndsWith(strLine, strSuffix)) {
+        return -1;
+    }
+    const char* pBegin = strLine.data() + strPrefix.size();
+    const char* pEnd = strLine.data() + strLine.size() - strSuffix.size();
+    long long iValue = -1;
+    const auto result = std::from_chars(pBegin, pEnd, iValue);
+    return result.ec == std::errc() && result.ptr == pEnd ? iValue : -1;
+}
+
+// Reads the header line and checks that it starts with the expected columns.
+bool ReadHeader(std::istream& is, const std::vector<std::string>& vExpected, std::string& strReason)
+{
+    std::string strLine;
+    if (!ReadTextLine(is, strLine)) {
+        strReason = "the file is empty";
+        return false;
+    }
+    const std::vector<std::string> vFields = SplitString(strLine, '\t');
+    for (size_t i = 0; i < vExpected.size(); ++i) {
+        if (i >= vFields.size() || vFields[i] != vExpected[i]) {
+            strReason = "the header does not start with the column " + vExpected[i] + " in place " + std::to_string(i + 1);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseFlag(const std::string& strText, bool& b)
+{
+    if (strText != "0" && strText != "1") {
+        return false;
+    }
+    b = strText == "1";
+    return true;
+}
+
+std::string LineReason(long long iLine, const std::string& strWhat)
+{
+    return "line " + std::to_string(iLine) + ": " + strWhat;
+}
+
+} // namespace
+
+bool ParseNumber(const std::string& strText, double& d)
+{
+    if (strText.empty()) {
+        return false;
+    }
+    // strtod reads "nan" and "inf" as the program writes them; from_chars would too, but not "+".
+    char* pEnd = nullptr;
+    d = std::strtod(strText.c_str(), &pEnd);
+    return pEnd == strText.c_str() + strText.size();
+}
+
+CRunLogCounts ParseRunLog(std::istream& is)
+{
+    CRunLogCounts counts;
+    const std::string strTableLine = "Load group unique peptides from ";
+    const std::string strProteinsLine = "Save identified protein groups into ";
+    const std::string strProteinsFile = "/AllIdentProteins.txt";
+    // Each line of the log, matched against the fixed texts the run writes. A count that comes
+    // twice (it never should) keeps the last.
+    const struct {
+        const char* pPrefix;
+        const char* pSuffix;
+        long long CRunLogCounts::*pCount;
+    } aCountLines[] = {
+        {"\tLoaded ", " group unique peptides.", &CRunLogCounts::m_iGroupUniquePeptides},
+        {"Load ", " protein groups.", &CRunLogCounts::m_iProteinGroups},
+        {"There are ", " proteins which have sequence in the fasta file.", &CRunLogCounts::m_iProteinsWithSequence},
+        {"After deleting low abundance proteins, leave ", " proteins", &CRunLogCounts::m_iKeptProteins},
+        {"Get ", " cleavage sites", &CRunLogCounts::m_iCleavageSites},
+        {"Get ", " likely missing cut cleavage sites", &CRunLogCounts::m_iMissedSites},
+        {"Get ", " digested peptides", &CRunLogCounts::m_iDigestedPeptides},
+        {"Get ", " high detectability peptides.", &CRunLogCounts::m_iHighPeptides},
+        {"Get ", " low detectability peptides.", &CRunLogCounts::m_iLowPeptides},
+    };
+    std::string strLine;
+    while (ReadTextLine(is, strLine)) {
+        if (StartsWith(strLine, strTableLine)) {
+            counts.m_strPeptideTablePath = strLine.substr(strTableLine.size());
+            continue;
+        }
+        if (StartsWith(strLine, strProteinsLine) && EndsWith(strLine, strProteinsFile)) {
+            counts.m_strResultPathAsWritten =
+                strLine.substr(strProteinsLine.size(), strLine.size() - strProteinsLine.size() - strProteinsFile.size());
+            continue;
+        }
+        for (const auto& countLine : aCountLines) {
+            const long long iValue = CountBetween(strLine, countLine.pPrefix, countLine.pSuffix);
+            if (iValue >= 0) {
+                counts.*countLine.pCount = iValue;
+                break;
+            }
+        }
+    }
+    return counts;
+}
+
+long long CountTableRows(std::istream& is)
+{
+    std::string strLine;
+    if (!ReadTextLine(is, strLine)) {
+        return 0;
+    }
+    long long iRows = 0;
+    while (ReadTextLine(is, strLine)) {
+        iRows += !strLine.empty();
+    }
+    return iRows;
+}
+
+long long CountFastaEntries(std::istream& is)
+{
+    std::string strLine;
+    long long iEntries = 0;
+    while (ReadTextLine(is, strLine)) {
+        iEntries += !strLine.empty() && strLine[0] == '>';
+    }
+    return iEntries;
+}
+
+bool ReadProteinTable(std::istream& is, std::vector<CProteinRow>& vRows, std::string& strReason)
+{
+    if (!ReadHeader(is, {"Protein ID", "Number of Group unique peptides", "Number of Group shared peptides", "SC",
+                         "Sequence Coverage"},
+                    strReason)) {
+        return false;
+    }
+    std::string strLine;
+    std::vector<std::string> vFields;
+    for (long long iLine = 2; ReadTextLine(is, strLine); ++iLine) {
+        if (strLine.empty()) {
+            continue;
+        }
+        SplitString(strLine, '\t', vFields);
+        CProteinRow row;
+        if (vFields.size() < 5 || !ParseNumber(vFields[3], row.m_dSpectralCount) ||
+            !ParseNumber(vFields[4], row.m_dCoverage)) {
+            strReason = LineReason(iLine, "expected a protein, two peptide counts, a spectral count and a coverage");
+            return false;
+        }
+        row.m_strName = vFields[0];
+        vRows.push_back(std::move(row));
+    }
+    return true;
+}
+
+bool ReadCrossValidation(std::istream& is, std::vector<CScoredLabel>& vExamples, std::string& strReason)
+{
+    if (!ReadHeader(is, {"Label", "Score", "Fold"}, strReason)) {
+        return false;
+    }
+    std::string strLine;
+    std::vector<std::string> vFields;
+    for (long long iLine = 2; ReadTextLine(is, strLine); ++iLine) {
+        if (strLine.empty()) {
+            continue;
+        }
+        SplitString(strLine, '\t', vFields);
+        CScoredLabel example{};
+        if (vFields.size() < 3 || !ParseFlag(vFields[0], example.m_bPositive) ||
+            !ParseNumber(vFields[1], example.m_dScore)) {
+            strReason = LineReason(iLine, "expected a label 0 or 1, a score and a fold");
+            return false;
+        }
+        vExamples.push_back(example);
+    }
+    return true;
+}
+
+bool ReadDetectabilityScores(std::istream& is, std::vector<CDetectabilityScore>& vRows, std::string& strReason)
+{
+    if (!ReadHeader(is, {"Protein", "Peptide", "Identified", "InTrainingSet", "Score"}, strReason)) {
+        return false;
+    }
+    std::string strLine;
+    std::vector<std::string> vFields;
+    for (long long iLine = 2; ReadTextLine(is, strLine); ++iLine) {
+        if (strLine.empty()) {
+            continue;
+        }
+        SplitString(strLine, '\t', vFields);
+        CDetectabilityScore row;
+        if (vFields.size() < 5 || !ParseFlag(vFields[2], row.m_bIdentified) ||
+            !ParseFlag(vFields[3], row.m_bInTrainingSet) || !ParseNumber(vFields[4], row.m_dScore)) {
+            strReason = LineReason(iLine, "expected a protein, a peptide, two flags 0 or 1 and a score");
+            return false;
+        }
+        row.m_strProtein = vFields[0];
+        row.m_strPeptide = vFields[1];
+        vRows.push_back(std::move(row));
+    }
+    return true;
+}
+
+bool ReadTestSetCleavageProbabilities(std::istream& is, std::vector<double>& vProbabilities, std::string& strReason)
+{
+    // A row: 588 values each followed by a tab, the label, a tab. Only the end of the row is looked at.
+    std::string strLine;
+    for (long long iLine = 1; ReadTextLine(is, strLine); ++iLine) {
+        if (strLine.empty()) {
+            continue;
+        }
+        size_t iEnd = strLine.size();
+        if (strLine.back() == '\t') {
+            --iEnd;
+        }
+        const size_t iLabelTab = iEnd == 0 ? std::string::npos : strLine.rfind('\t', iEnd - 1);
+        const size_t iValueTab =
+            iLabelTab == std::string::npos || iLabelTab == 0 ? std::string::npos : strLine.rfind('\t', iLabelTab - 1);
+        const size_t iValueStart = iValueTab == std::string::npos ? 0 : iValueTab + 1;
+        double d = 0.0;
+        if (iLabelTab == std::string::npos || !ParseNumber(strLine.substr(iValueStart, iLabelTab - iValueStart), d)) {
+            strReason = LineReason(iLine, "expected a cleavage probability before the label");
+            return false;
+        }
+        vProbabilities.push_back(d);
+    }
+    return true;
+}

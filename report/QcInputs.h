@@ -1,0 +1,60 @@
+#pragma once
+// Readers of the result files the report draws on. Each works on a stream, reads only the columns
+// it needs, and gives up with a reason (never ends the process): a report view that cannot be
+// built is left out, the run's own results stay as they are.
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "report/QcCurves.h"
+
+// The counts the run log states, -1 where the log has no such line (a run that stopped early).
+struct CRunLogCounts {
+    long long m_iGroupUniquePeptides = -1;
+    long long m_iProteinGroups = -1;
+    long long m_iProteinsWithSequence = -1;
+    long long m_iKeptProteins = -1;
+    long long m_iCleavageSites = -1;
+    long long m_iMissedSites = -1;
+    long long m_iDigestedPeptides = -1;
+    long long m_iHighPeptides = -1;
+    long long m_iLowPeptides = -1;
+    // The peptide table as the run opened it, relative to the run's working directory.
+    std::string m_strPeptideTablePath;
+    // The result directory as the parameter file wrote it (the part before "/AllIdentProteins.txt").
+    std::string m_strResultPathAsWritten;
+};
+CRunLogCounts ParseRunLog(std::istream& is);
+
+// Data rows of a table with a header line; blank lines do not count.
+long long CountTableRows(std::istream& is);
+// Entries (header lines) of a FASTA file.
+long long CountFastaEntries(std::istream& is);
+
+// One protein of AllIdentProteins.txt or RemainIdentProteins.txt.
+struct CProteinRow {
+    std::string m_strName;
+    double m_dSpectralCount = 0.0;
+    double m_dCoverage = 0.0;
+};
+bool ReadProteinTable(std::istream& is, std::vector<CProteinRow>& vRows, std::string& strReason);
+
+// The cleavage trainer's out-of-fold scores: header "Label<TAB>Score<TAB>Fold", label 1 for a cut site.
+bool ReadCrossValidation(std::istream& is, std::vector<CScoredLabel>& vExamples, std::string& strReason);
+
+// One row of DetectabilityScores.txt.
+struct CDetectabilityScore {
+    std::string m_strProtein;
+    std::string m_strPeptide;
+    bool m_bIdentified = false;
+    bool m_bInTrainingSet = false;
+    double m_dScore = 0.0;
+};
+bool ReadDetectabilityScores(std::istream& is, std::vector<CDetectabilityScore>& vRows, std::string& strReason);
+
+// The cleavage probability (the last value before the label) of every row of the detectability
+// test set, DetectTestForAllPeptides.txt; the 587 features before it are not parsed.
+bool ReadTestSetCleavageProbabilities(std::istream& is, std::vector<double>& vProbabilities, std::string& strReason);
+
+// A whole text as a number; false for anything else (empty text, trailing characters).
+bool ParseNumber(const std::string& strText, double& d);

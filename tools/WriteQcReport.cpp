@@ -1,0 +1,52 @@
+// WriteQcReport: writes the MultiQC custom-content files of a result directory (the run funnel,
+// the protein filter, the cleavage and detectability model views, the general statistics) from the
+// files in it, so that `multiqc RESULT_DIR` builds the report. The program writes the run's files
+// itself at the end of each run; this tool brings every view up to date, for example after a model
+// was trained or a run summary was added.
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "report/QcReport.h"
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"Writes the MultiQC custom-content files (*_mqc.json) of a result directory; then\n"
+                 "`multiqc RESULT_DIR` builds the QC report of the run and its models."};
+    std::string strResultPath;
+    std::string strPart = "all";
+    app.add_option("RESULT_DIR", strResultPath, "result directory of a run (its OrvanResultPath)")->required();
+    app.add_option("--part", strPart, "which views to write")
+        ->check(CLI::IsMember({"all", "run", "cleavage", "detectability"}))
+        ->capture_default_str();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int iStatus = app.exit(e);
+        return iStatus == 0 ? 0 : 2;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(strResultPath, ec)) {
+        std::cerr << "Error:\t" << strResultPath << " is not a directory.\n";
+        return 1;
+    }
+    std::vector<std::string> vWritten;
+    if (strPart == "all") {
+        vWritten = WriteAllQcFiles(strResultPath);
+    } else if (strPart == "run") {
+        vWritten = WriteRunQcFiles(strResultPath);
+    } else if (strPart == "cleavage") {
+        vWritten = WriteCleavageModelQcFiles(strResultPath);
+    } else {
+        vWritten = WriteDetectabilityModelQcFiles(strResultPath);
+    }
+    for (const std::string& strPath : vWritten) {
+        std::cout << "Wrote " << strPath << "\n";
+    }
+    if (vWritten.empty()) {
+        std::cerr << "Warning:\tNothing to report in " << strResultPath << ": no Log.txt and no model files.\n";
+    }
+    return 0;
+}
