@@ -21,13 +21,13 @@
 
 #include "cleavage/TableSites.h"
 #include "cleavage/predictor/CleavageModelFile.h"
-#include "report/QcReport.h"
 #include "cleavage/predictor/CleavageTrainSet.h"
 #include "cleavage/predictor/CleavageTrainer.h"
 #include "cleavage/predictor/TableTrainSet.h"
 #include "cleavage/predictor/TrainerOutput.h"
 #include "common/Text.h"
 #include "input/TableText.h"
+#include "report/QcReport.h"
 
 namespace fs = std::filesystem;
 
