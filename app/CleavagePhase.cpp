@@ -9,15 +9,18 @@
 #include "common/Report.h"
 #include "input/PeptideTable.h"
 
-bool RunCleavagePhase(const std::string& strParameterFilePath, CBasicParameters& basicParameters,
-                      std::vector<CProtein>& vProteins, std::vector<CPeptide>& vIdentifiedPeptides,
-                      std::vector<CPeptide>& vDigestedPeptides)
+bool RunCleavagePhase(CRunContext& context)
 {
+    CBasicParameters& basicParameters = context.m_basicParameters;
+    std::vector<CProtein>& vProteins = context.m_vProteins;
+    std::vector<CPeptide>& vIdentifiedPeptides = context.m_vIdentifiedPeptides;
+    std::vector<CPeptide>& vDigestedPeptides = context.m_vDigestedPeptides;
+
     const long long iStartMilliseconds = NowMilliseconds();
     CCleavagePredictor cleavagePredictor;
     cleavagePredictor.m_iFeatureNum = kCleavageFeatureNum;
-    cleavagePredictor.SetParameters(basicParameters, strParameterFilePath);
-    const std::string& strResultPath = cleavagePredictor.m_basicParameters.m_strResultPath;
+    cleavagePredictor.SetParameters(basicParameters, context.m_parameterFile);
+    const std::string& strResultPath = cleavagePredictor.m_strResultPath;
 
     // The training set: observations per residue, example sites of the training half, the site files.
     LocateIdentifiedPeptides(vIdentifiedPeptides, vProteins);

@@ -4,15 +4,17 @@
 #include "common/Path.h"
 #include "detectability/DetectabilityPredictor.h"
 
-void RunDetectabilityPhase(const std::string& strParameterFilePath, CBasicParameters& basicParameters,
-                           std::vector<CProtein>& vProteins, std::vector<CPeptide>& vIdentifiedPeptides,
-                           std::vector<CPeptide>& vDigestedPeptides)
+void RunDetectabilityPhase(CRunContext& context)
 {
+    std::vector<CProtein>& vProteins = context.m_vProteins;
+    std::vector<CPeptide>& vIdentifiedPeptides = context.m_vIdentifiedPeptides;
+    std::vector<CPeptide>& vDigestedPeptides = context.m_vDigestedPeptides;
+
     const long long iStartMilliseconds = NowMilliseconds();
     CDetectabilityPredictor detectability;
     detectability.m_iFeatureNum = 588;
-    detectability.m_Parameters.SetParameters(basicParameters, strParameterFilePath);
-    const std::string& strResultPath = detectability.m_Parameters.m_BasicParameters.m_strResultPath;
+    detectability.m_Parameters.SetParameters(context.m_basicParameters, context.m_parameterFile);
+    const std::string& strResultPath = detectability.m_Parameters.m_strResultPath;
 
     std::vector<CPeptide> vHighPeptides;
     std::vector<CPeptide> vLowPeptides;

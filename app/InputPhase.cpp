@@ -7,9 +7,11 @@
 #include "selection/ProteinFilter.h"
 #include "selection/TrainingSplit.h"
 
-void RunInputPhase(CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,
-                   std::vector<CPeptide>& vIdentifiedPeptides)
+void RunInputPhase(CRunContext& context)
 {
+    const CBasicParameters& basicParameters = context.m_basicParameters;
+    std::vector<CProtein>& vProteins = context.m_vProteins;
+    std::vector<CPeptide>& vIdentifiedPeptides = context.m_vIdentifiedPeptides;
     const long long iStart = NowMilliseconds();
     LoadIdentifiedPeptides(basicParameters, vIdentifiedPeptides);
     LoadProteinGroups(basicParameters, vProteins, vIdentifiedPeptides);

@@ -34,23 +34,21 @@ bool IsKOrR(char c)
 
 } // namespace
 
-void CCleavagePredictor::SetParameters(const CBasicParameters& basicParameters, const std::string& strParameterFilePath)
+void CCleavagePredictor::SetParameters(const CBasicParameters& basicParameters, const CParameterFile& parameterFile)
 {
     Report("Set parameters for cleavage predictor model\n");
-    m_basicParameters.m_strIdentResultDirectoryPath = basicParameters.m_strIdentResultDirectoryPath;
-    m_basicParameters.m_strProteinSequenceFilePath = basicParameters.m_strProteinSequenceFilePath;
-    m_basicParameters.m_strResultPath = basicParameters.m_strResultPath;
-    m_basicParameters.m_iMinPeptideLength = basicParameters.m_iMinPeptideLength;
-    m_basicParameters.m_iMaxPeptideLength = basicParameters.m_iMaxPeptideLength;
+    m_strResultPath = basicParameters.m_strResultPath;
 
-    const CParameterMap mapParameters = ReadParameterFile(strParameterFilePath);
+    const CParameterMap& mapParameters = parameterFile.Settings();
     std::string strValue;
     if (!FindParameter(mapParameters, "IdentifierParsingRule", strValue)) {
-        Fatal("Parameter IdentifierParsingRule is not correct\n", 1);
+        Fatal("Parameter IdentifierParsingRule is not correct\n", EExitStatus::InputError);
     }
-    // The cleavage model never applies the rule; it is compiled and kept like the run's own copy.
-    if (!m_basicParameters.m_regIdentifierParsingRule.Compile(strValue)) {
-        Fatal("Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n", 1);
+    // The cleavage model never applies the rule, but the stage has always checked it among its own
+    // settings, with these messages.
+    CIdentifierRule identifierRule;
+    if (!identifierRule.Compile(strValue)) {
+        Fatal("Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n", EExitStatus::InputError);
     }
     const struct {
         const char* pKey;
@@ -62,12 +60,12 @@ void CCleavagePredictor::SetParameters(const CBasicParameters& basicParameters, 
     };
     for (const auto& threshold : aThresholds) {
         if (!FindParameter(mapParameters, threshold.pKey, strValue)) {
-            Fatal(std::string("Error:\tThe format of parameter ") + threshold.pKey + " is not correct.\n", 1);
+            Fatal(std::string("Error:\tThe format of parameter ") + threshold.pKey + " is not correct.\n", EExitStatus::InputError);
         }
         this->*threshold.pMember = StringToInt(strValue);
     }
-    m_strMcSitesPath = JoinPath(m_basicParameters.m_strResultPath, "\\mcsites.txt");
-    m_strNMcSitesPath = JoinPath(m_basicParameters.m_strResultPath, "\\nmcsites.txt");
+    m_strMcSitesPath = JoinPath(m_strResultPath, "\\mcsites.txt");
+    m_strNMcSitesPath = JoinPath(m_strResultPath, "\\nmcsites.txt");
 }
 
 bool CCleavagePredictor::IfCleavageModelExists() const
@@ -93,7 +91,7 @@ void CCleavagePredictor::DistinguishCleaSites(const std::vector<CProtein>& vProt
     Report("DistinguishCleaSites\n");
     vCleavageSites.clear();
     vMissedSites.clear();
-    const std::string& strResultPath = m_basicParameters.m_strResultPath;
+    const std::string& strResultPath = m_strResultPath;
     CCleavageSite site;
 
     // Likely missed sites: K/R that identified peptides ran across but rarely ended at.
@@ -188,7 +186,7 @@ void CCleavagePredictor::ConstructTrainSet(const std::vector<CCleavageSite>& vMi
     try {
         vXSpace.resize(vMissedSites.size() + vCleavageSites.size());
     } catch (const std::bad_alloc&) {
-        Fatal("Error:\tCannot allocate memory for the x_space.\n", -1);
+        Fatal("Error:\tCannot allocate memory for the x_space.\n", EExitStatus::Stopped);
     }
     size_t iRow = 0;
     for (const CCleavageSite& site : vCleavageSites) {
@@ -204,10 +202,10 @@ void CCleavagePredictor::ConstructTrainSet(const std::vector<CCleavageSite>& vMi
 void CCleavagePredictor::SaveTrainSet(const std::vector<CNineMerCode>& vXSpace, std::size_t iCleavageNum,
                                       std::size_t iMissedNum) const
 {
-    const std::string strPath = JoinPath(m_basicParameters.m_strResultPath, "\\CCleavagePredictorTrainXY.txt");
+    const std::string strPath = JoinPath(m_strResultPath, "\\CCleavagePredictorTrainXY.txt");
     COutputFile file;
     if (!file.Open(strPath)) {
-        Fatal("Cannot open " + strPath + "\n", -1);
+        Fatal("Cannot open " + strPath + "\n", EExitStatus::Stopped);
     }
     const std::string strZeroLine = ZeroLine();
     const size_t iRowNum = std::min(vXSpace.size(), iCleavageNum + iMissedNum);
@@ -234,7 +232,7 @@ void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vect
     try {
         strZeroLine = ZeroLine();
     } catch (const std::bad_alloc&) {
-        Fatal("Error:\tCannot allocate the memory for x_node.\n", -1);
+        Fatal("Error:\tCannot allocate the memory for x_node.\n", EExitStatus::Stopped);
     }
     long long iCount = 0;
     CPeptideNineMers nineMers;

@@ -11,11 +11,12 @@
 #include "cleavage/NineMerCode.h"
 #include "input/Records.h"
 #include "settings/BasicParameters.h"
+#include "settings/ParameterFile.h"
 
 class CCleavagePredictor {
 public:
-    // Copy of the run's basic settings; the cleavage model writes every file into m_strResultPath.
-    CBasicParameters m_basicParameters;
+    // The run's result directory, where the cleavage model writes every file.
+    std::string m_strResultPath;
     // A position is a cleavage site when left observations >= MinLeft, right observations >= MinRight
     // and missed cleavages <= MaxMiss; a likely missed site when missed cleavages >= MinMiss, left
     // observations <= MaxLeft and right observations <= MaxRight.
@@ -30,10 +31,10 @@ public:
     // Values per site in the training and test files (the encoding has 168).
     int m_iFeatureNum = kCleavageFeatureNum;
 
-    // Copies the directories of the basic settings and reads IdentifierParsingRule and the six
-    // thresholds from the parameter file; a missing key ends the run (status 1). Thresholds read as
-    // strtol reads them ("2x" is 2, "x" is 0, values beyond 32 bits clamp).
-    void SetParameters(const CBasicParameters& basicParameters, const std::string& strParameterFilePath);
+    // Takes the result directory of the basic settings, checks IdentifierParsingRule again and reads
+    // the six thresholds from the parameter file; a missing key ends the run (status 1). Thresholds
+    // read as strtol reads them ("2x" is 2, "x" is 0, values beyond 32 bits clamp).
+    void SetParameters(const CBasicParameters& basicParameters, const CParameterFile& parameterFile);
 
     // True when "CleavageModel.mat" can be opened for reading in the current working directory.
     bool IfCleavageModelExists() const;

@@ -112,7 +112,7 @@ void SaveLikelyCleavageSites(const std::string& strPath, const std::vector<CProt
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        Fatal("Can not open " + strPath + "\n", "Can not open " + strPath, -1);
+        Fatal("Can not open " + strPath + "\n", "Can not open " + strPath, EExitStatus::Stopped);
     }
     WriteConsole("Save K/R's cleavage information into " + strPath + "\n");
     file.Write("Protein name\tPosition\tleft_observations\tright_observations\tmissing cut number\n");

@@ -19,9 +19,9 @@ std::string ParseIdentifier(const CIdentifierRule& rule, const std::string& strH
     case CIdentifierRule::ESearch::Found:
         break;
     case CIdentifierRule::ESearch::NotFound:
-        Fatal("Error:\tCannot parse the fasta file by the regular expression.\n", 1);
+        Fatal("Error:\tCannot parse the fasta file by the regular expression.\n", EExitStatus::InputError);
     case CIdentifierRule::ESearch::TooComplex:
-        Fatal("Error:\tThe parameter IdentifierParsingRule needs too much work on a header line.\n", 1);
+        Fatal("Error:\tThe parameter IdentifierParsingRule needs too much work on a header line.\n", EExitStatus::InputError);
     }
     return strIdentifier;
 }
@@ -42,7 +42,7 @@ void ReadFastaStream(const CBasicParameters& basicParameters, std::istream& is, 
         return;
     }
     if (strLine[0] != '>') {
-        Fatal("Error:\tThe first non-empty line of " + strPath + " is not a FASTA header.\n", 1);
+        Fatal("Error:\tThe first non-empty line of " + strPath + " is not a FASTA header.\n", EExitStatus::InputError);
     }
 
     std::string strHeader;
@@ -90,7 +90,7 @@ void ReadFastaFile(const CBasicParameters& basicParameters, std::vector<CProtein
     const std::string& strPath = basicParameters.m_strProteinSequenceFilePath;
     std::ifstream ifs;
     if (!OpenInputFile(ifs, strPath)) {
-        Fatal("Error:\tCannot open " + strPath + "\n", 1);
+        Fatal("Error:\tCannot open " + strPath + "\n", EExitStatus::InputError);
     }
     // The list of database entries nobody identified is a courtesy file: when it cannot be created
     // the run goes on without it.
@@ -110,7 +110,7 @@ void WriteIdentProteinsWithoutSeq(const CBasicParameters& basicParameters, const
     const std::string strPath = JoinPath(basicParameters.m_strResultPath, "\\IdentProteinsWithoutSeq.txt");
     COutputFile file;
     if (!file.Open(strPath)) {
-        Fatal("\tCan not open " + strPath + "\n", -1);
+        Fatal("\tCan not open " + strPath + "\n", EExitStatus::Stopped);
     }
     std::unordered_set<std::string> setNames;
     for (const CProtein& protein : vProteins) {

@@ -28,7 +28,7 @@ int RequireColumn(const CColumnMap& mapColumns, const std::string& strName, cons
 {
     const auto it = mapColumns.find(strName);
     if (it == mapColumns.end()) {
-        Fatal(strConsole, strLog, 1);
+        Fatal(strConsole, strLog, EExitStatus::InputError);
     }
     return it->second;
 }
@@ -48,7 +48,7 @@ int RequireContaminantColumn(const CColumnMap& mapColumns)
     }
     if (it == mapColumns.end()) {
         const std::string strText = "Cannot find the column \"Potential contaminant\" in the peptides.txt\n";
-        Fatal(strText, "Error:\t" + strText, 1);
+        Fatal(strText, "Error:\t" + strText, EExitStatus::InputError);
     }
     return it->second;
 }
@@ -80,7 +80,7 @@ CPeptideColumns ReadPeptideHeader(std::istream& is, const CExperimentalDesign* p
     if (pDesign != nullptr) {
         for (const auto& [strExperiment, strColumn] : pDesign->m_mapIntensityColumns) {
             if (mapColumns.find(strColumn) == mapColumns.end()) {
-                Fatal("Error:\tCannot find the column \"" + strColumn + "\" in the peptides.txt.", 1);
+                Fatal("Error:\tCannot find the column \"" + strColumn + "\" in the peptides.txt.", EExitStatus::InputError);
             }
         }
         columns.m_iMsMsIds = RequireNamedColumn(mapColumns, "MS/MS IDs");
@@ -139,7 +139,7 @@ void OpenPeptideTable(std::ifstream& ifs, const std::string& strPath)
 {
     if (!OpenInputFile(ifs, strPath)) {
         Fatal("Cannot open " + strPath + "\n",
-              "Error:\tCannot open " + strPath + ". The path of Peptides.txt is needed here.\n", 1);
+              "Error:\tCannot open " + strPath + ". The path of Peptides.txt is needed here.\n", EExitStatus::InputError);
     }
 }
 

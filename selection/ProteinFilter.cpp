@@ -50,7 +50,7 @@ void SaveProteinGroups(const std::string& strPath, const std::vector<CProtein>& 
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        Fatal("Cannot open " + strPath + "\n", -1);
+        Fatal("Cannot open " + strPath + "\n", EExitStatus::Stopped);
     }
     Report("Save identified protein groups into " + strPath + "\n");
     file.Write("Protein ID\tNumber of Group unique peptides\tNumber of Group shared peptides\tSC\tSequence Coverage\n");

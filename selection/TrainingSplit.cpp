@@ -34,7 +34,7 @@ void SaveStringList(const std::string& strPath, const std::vector<std::string>& 
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        Fatal("Cannot open file " + strPath + "\n", -1);
+        Fatal("Cannot open file " + strPath + "\n", EExitStatus::Stopped);
     }
     for (const std::string& str : vStrings) {
         file.Write(str);

@@ -41,6 +41,13 @@ std::string ReadFile(const std::string& strPath)
     return oss.str();
 }
 
+CParameterFile ReadParameters(const std::string& strPath)
+{
+    CParameterFile parameterFile;
+    parameterFile.Read(strPath);
+    return parameterFile;
+}
+
 void WriteFile(const std::string& strPath, const std::string& strText)
 {
     std::ofstream ofs(strPath, std::ios::binary | std::ios::trunc);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/Report.h"
+#include "settings/ParameterFile.h"
 
 namespace testsupport {
 
@@ -26,6 +27,8 @@ private:
 };
 
 std::string ReadFile(const std::string& strPath);
+// The parameter file at strPath, read as the run reads it at start-up.
+CParameterFile ReadParameters(const std::string& strPath);
 void WriteFile(const std::string& strPath, const std::string& strText);
 
 // Captures standard output and gives the stages a log of their own while it lives; fatal

@@ -117,7 +117,7 @@ TEST(ConstructTrainSet, CleavageSitesFirstThenLikelyMissedSites)
     CTempDir dir;
     CCapture capture;
     CCleavagePredictor predictor;
-    predictor.m_basicParameters.m_strResultPath = dir.Str();
+    predictor.m_strResultPath = dir.Str();
     predictor.ConstructTrainSet({Site("ZZZMKWVTF")}, {Site("AAAAKAAAA"), Site("AAAAKAXAA")});
     const std::string strPath = dir.File("CCleavagePredictorTrainXY.txt");
     EXPECT_EQ(ReadFile(strPath), LineWithOnes({0, 21, 42, 63, 84, 105, 126, 147}) + "1\n" +
@@ -133,7 +133,7 @@ TEST(ConstructTrainSet, NoSitesGiveAnEmptyFileAndTheUsualMessages)
     CTempDir dir;
     CCapture capture;
     CCleavagePredictor predictor;
-    predictor.m_basicParameters.m_strResultPath = dir.Str();
+    predictor.m_strResultPath = dir.Str();
     predictor.ConstructTrainSet({}, {});
     const std::string strPath = dir.File("CCleavagePredictorTrainXY.txt");
     ASSERT_TRUE(std::filesystem::exists(strPath));
@@ -149,7 +149,7 @@ TEST(ConstructTrainSet, AFileThatCannotBeCreatedEndsTheRun)
     CTempDir dir;
     CCapture capture;
     CCleavagePredictor predictor;
-    predictor.m_basicParameters.m_strResultPath = dir.File("absent");
+    predictor.m_strResultPath = dir.File("absent");
     EXPECT_EQ(StatusOf([&] { predictor.ConstructTrainSet({}, {Site("AAAAKAAAA")}); }), -1);
     const std::string strMessage = "Cannot open " + dir.File("absent") + "/CCleavagePredictorTrainXY.txt\n";
     EXPECT_EQ(capture.Console(), "Train data for cleavage prediction model is ready\n" + strMessage);

@@ -41,7 +41,7 @@ void Locate(std::vector<CProtein>& vProteins, const std::vector<std::tuple<std::
 CCleavagePredictor MakePredictor(const std::string& strResultPath)
 {
     CCleavagePredictor predictor;
-    predictor.m_basicParameters.m_strResultPath = strResultPath;
+    predictor.m_strResultPath = strResultPath;
     predictor.m_strMcSitesPath = JoinPath(strResultPath, "\\mcsites.txt");
     predictor.m_strNMcSitesPath = JoinPath(strResultPath, "\\nmcsites.txt");
     predictor.m_iMinLeft = 1;

@@ -55,7 +55,7 @@ CDetectabilityPredictor MakePredictor(const std::string& strResultPath)
 {
     CDetectabilityPredictor predictor;
     predictor.m_iFeatureNum = 588;
-    predictor.m_Parameters.m_BasicParameters.m_strResultPath = strResultPath;
+    predictor.m_Parameters.m_strResultPath = strResultPath;
     return predictor;
 }
 

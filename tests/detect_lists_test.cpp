@@ -29,7 +29,7 @@ CDetectabilityPredictor MakePredictor(const CTempDir& dir)
 {
     CDetectabilityPredictor predictor;
     predictor.m_iFeatureNum = 588;
-    predictor.m_Parameters.m_BasicParameters.m_strResultPath = dir.Str();
+    predictor.m_Parameters.m_strResultPath = dir.Str();
     return predictor;
 }
 

@@ -43,7 +43,7 @@ CDetectabilityPredictor MakePredictor(const CTempDir& dir, int iSeed)
 {
     CDetectabilityPredictor predictor;
     predictor.m_iFeatureNum = 588;
-    predictor.m_Parameters.m_BasicParameters.m_strResultPath = dir.Str();
+    predictor.m_Parameters.m_strResultPath = dir.Str();
     predictor.m_Parameters.m_iSCThresholdDetecTrain = 2;
     predictor.m_Parameters.m_iRandomSeed = iSeed;
     return predictor;
@@ -88,19 +88,12 @@ TEST(DetectabilitySettings, ThresholdAndSeedAsTheParameterFileGivesThem)
         CDetectabilityPredictor predictor;
         predictor.m_iFeatureNum = 588;
         CCapture capture;
-        predictor.m_Parameters.SetParameters(basic, dir.File("params.txt"));
+        predictor.m_Parameters.SetParameters(basic, ReadParameters(dir.File("params.txt")));
         EXPECT_EQ(predictor.m_Parameters.m_iSCThresholdDetecTrain, c.iThreshold) << c.strFileText;
         EXPECT_EQ(predictor.m_Parameters.m_iRandomSeed, c.iSeed) << c.strFileText;
         EXPECT_EQ(capture.Console(), "Set parameters for detectability predictor model\n");
         EXPECT_EQ(capture.Log(), "Set parameters for detectability predictor model\n");
-        const CBasicParameters& copy = predictor.m_Parameters.m_BasicParameters;
-        EXPECT_EQ(copy.m_strResultPath, "/results");
-        EXPECT_EQ(copy.m_strIdentResultDirectoryPath, "/ident");
-        EXPECT_EQ(copy.m_strProteinSequenceFilePath, "/db.fasta");
-        EXPECT_EQ(copy.m_iMinPeptideLength, 7);
-        EXPECT_EQ(copy.m_iMaxPeptideLength, 30);
-        // Only the listed settings are copied.
-        EXPECT_EQ(copy.m_strPrefixOfContaminantProtein, "");
+        EXPECT_EQ(predictor.m_Parameters.m_strResultPath, "/results");
     }
 }
 
@@ -281,7 +274,7 @@ TEST(LowDetectedPeptides, ADrawLogThatCannotBeCreatedDoesNotStopTheDraw)
 {
     CTempDir dir;
     CDetectabilityPredictor predictor = MakePredictor(dir, 0);
-    predictor.m_Parameters.m_BasicParameters.m_strResultPath = dir.File("missing-directory");
+    predictor.m_Parameters.m_strResultPath = dir.File("missing-directory");
     std::vector<CPeptide> vDigested = {MakePeptide("ZEROK", "P"), MakePeptide("ONER", "P"), MakePeptide("TWOK", "P")};
     std::vector<CPeptide> vLow;
     CCapture capture;

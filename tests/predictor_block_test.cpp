@@ -80,7 +80,7 @@ struct CFixture {
         m_vIdentified = {Peptide("STK", ' ', {}), Peptide("GGK", ' ', {}), Peptide("MAK", 'P', {})};
         m_vIdentified[0].m_dCleavagePro = 0.3;
         m_vIdentified[1].m_dCleavagePro = 0.3;
-        m_predictor.m_basicParameters.m_strResultPath = m_dir.Str();
+        m_predictor.m_strResultPath = m_dir.Str();
         m_predictor.m_iFeatureNum = 168;
     }
 
@@ -231,7 +231,7 @@ TEST(CleavagePredictionStep, AFailingModelOrFileEndsTheRun)
          "Error:\tThe cleavage predictor failed: CleavageModel.mat is not a MAT-file of level 5 or later\n"},
         {"result directory gone", [](CFixture& f) {
              f.WriteModel();
-             f.m_predictor.m_basicParameters.m_strResultPath = f.m_dir.File("gone");
+             f.m_predictor.m_strResultPath = f.m_dir.File("gone");
          }, "Cannot open @/gone/AllPepCleavageProsUsedInDetectModel.txt\n"},
     };
     for (const Case& c : aCases) {
