@@ -25,7 +25,7 @@
 #include "common/Text.h"
 #include "detectability/DetectabilityPredictor.h"
 #include "common/FastDouble.h"
-#include "features/FeatureCalculator.h"
+#include "tests/reference/ReferenceFeatures.h"
 
 namespace fs = std::filesystem;
 
@@ -178,7 +178,7 @@ void BM_ListCopies(benchmark::State& state)
 
 void BM_RowFeatures(benchmark::State& state)
 {
-    const CFeatureCalculator calculator;
+    const CReferenceFeatureCalculator calculator;
     const std::vector<CRowSample>& vSamples = RowSamples();
     std::vector<double> vRow(588);
     size_t i = 0;
@@ -203,7 +203,7 @@ void BM_RowContext(benchmark::State& state)
 // Rows of real feature values, formatted as the test set holds them.
 std::vector<std::vector<double>> FeatureRows()
 {
-    const CFeatureCalculator calculator;
+    const CReferenceFeatureCalculator calculator;
     std::vector<std::vector<double>> vRows;
     for (size_t i = 0; i < 256 && i < RowSamples().size(); ++i) {
         vRows.push_back(calculator.CalculatePeptideFeatures(RowSamples()[i].m_strPeptide, RowSamples()[i].m_strContext));

@@ -139,20 +139,6 @@ void CCleavagePredictor::DistinguishCleaSites(const std::vector<CProtein>& vProt
     SaveCleavageSites(JoinPath(strResultPath, "\\NMcSitesMidK.txt"), vCleavageSites, 'K');
 }
 
-void CCleavagePredictor::EncodeNineMer(std::string_view strNineMer, double* pDest) const
-{
-    const int iFeatureNum = std::max(m_iFeatureNum, 0);
-    std::fill(pDest, pDest + iFeatureNum, 0.0);
-    CNineMerCode code;
-    EncodeNineMerCode(strNineMer, code);
-    for (int b = 0; b < kNineMerBlockNum; ++b) {
-        const int j = b * kNineMerLetterNum + code[b];
-        if (code[b] != kNoLetter && j < iFeatureNum) {
-            pDest[j] = 1.0;
-        }
-    }
-}
-
 std::string CCleavagePredictor::ZeroLine() const
 {
     std::string strLine;
@@ -288,29 +274,6 @@ void CCleavagePredictor::CalculateTestFeatures(const std::vector<CPeptide>& vDig
             EncodeNineMerCode(strNineMer, code);
             if (k < iSampleNum) {
                 matrix.m_vSamples[k] = code;
-            }
-            ++k;
-        });
-    }
-    ReportSampleCount(k, iSampleNum);
-}
-
-void CCleavagePredictor::CalculateTestFeatures(const std::vector<CPeptide>& vDigestedPeptides,
-                                               const std::vector<CProtein>& vProteins, double* pCleavageFeatures,
-                                               std::size_t iSampleNum) const
-{
-    const std::size_t iFeatureNum = static_cast<std::size_t>(std::max(m_iFeatureNum, 0));
-    std::fill(pCleavageFeatures, pCleavageFeatures + iSampleNum * iFeatureNum, 0.0);
-    std::size_t k = 0;
-    CPeptideNineMers nineMers;
-    for (const CPeptide& peptide : vDigestedPeptides) {
-        GetPeptideNineMers(peptide.m_strSequence, ProteinOfDigestedPeptide(peptide, vProteins).m_strSequence, nineMers);
-        ForEachSampleNineMer(peptide, nineMers, [&](const std::string& strNineMer) {
-            if (k < iSampleNum) {
-                EncodeNineMer(strNineMer, pCleavageFeatures + k * iFeatureNum);
-            } else {
-                CNineMerCode code; // reported like any other sample, but never stored past the block
-                EncodeNineMerCode(strNineMer, code);
             }
             ++k;
         });

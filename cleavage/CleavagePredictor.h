@@ -44,10 +44,6 @@ public:
     void DistinguishCleaSites(const std::vector<CProtein>& vProteins, std::vector<CCleavageSite>& vCleavageSites,
                               std::vector<CCleavageSite>& vMissedSites) const;
 
-    // The m_iFeatureNum dense values of a nine-mer into pDest (0.0 or 1.0); unknown characters are
-    // reported as EncodeNineMerCode says.
-    void EncodeNineMer(std::string_view strNineMer, double* pDest) const;
-
     // Encodes the cleavage sites, then the likely missed sites, and writes them with SaveTrainSet.
     void ConstructTrainSet(const std::vector<CCleavageSite>& vMissedSites,
                            const std::vector<CCleavageSite>& vCleavageSites) const;
@@ -67,10 +63,6 @@ public:
     // iSampleNum is reported and not corrected.
     void CalculateTestFeatures(const std::vector<CPeptide>& vDigestedPeptides, const std::vector<CProtein>& vProteins,
                                CCleavageFeatureMatrix& matrix, std::size_t iSampleNum) const;
-    // The same into a caller's dense block of iSampleNum x m_iFeatureNum doubles, sample k at
-    // k x m_iFeatureNum (a 168-row matrix stored column by column, one column per sample).
-    void CalculateTestFeatures(const std::vector<CPeptide>& vDigestedPeptides, const std::vector<CProtein>& vProteins,
-                               double* pCleavageFeatures, std::size_t iSampleNum) const;
 
 private:
     // A line of m_iFeatureNum "0\t" pairs, into which the ones of a sample are set.

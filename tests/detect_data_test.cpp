@@ -8,7 +8,7 @@
 #include "common/Number.h"
 #include "common/Text.h"
 #include "detectability/DetectabilityPredictor.h"
-#include "features/FeatureCalculator.h"
+#include "tests/reference/ReferenceFeatures.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;
@@ -73,7 +73,7 @@ std::vector<std::string> Lines(const std::string& strText)
 // as the files hold it (values only, each followed by a tab).
 std::string ExpectedValues(const std::string& strPeptide, const std::string& strContext, double dCleavagePro)
 {
-    const CFeatureCalculator calculator;
+    const CReferenceFeatureCalculator calculator;
     std::string strRow;
     for (double d : calculator.CalculatePeptideFeatures(strPeptide, strContext)) {
         AppendDouble(strRow, d);

@@ -16,6 +16,7 @@
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "cleavage/predictor/SitePredictor.h"
 #include "tests/TestSupport.h"
+#include "tests/reference/DenseCleavage.h"
 
 using namespace testsupport;
 
@@ -285,7 +286,7 @@ TEST(CleavagePredictionStep, SparseAndDenseSamplesPredictAlike)
         }
     }
     std::vector<double> vDense(matrix.SampleNum() * 168);
-    matrix.ExpandSamples(0, matrix.SampleNum(), vDense.data());
+    ExpandSamples(matrix, 0, matrix.SampleNum(), vDense.data());
     std::vector<double> vFromSparse(matrix.SampleNum());
     std::vector<double> vFromDense(matrix.SampleNum());
     ASSERT_TRUE(PredictSiteProbabilities(matrix, vFromSparse.data(), strReason)) << strReason;
