@@ -12,7 +12,7 @@ void RunDetectabilityPhase(CRunContext& context)
 
     const long long iStartMilliseconds = NowMilliseconds();
     CDetectabilityPredictor detectability;
-    detectability.m_iFeatureNum = 588;
+    detectability.m_iFeatureNum = kDetectabilityRowValueNum;
     detectability.m_Parameters.SetParameters(context.m_basicParameters, context.m_parameterFile);
     const std::string& strResultPath = detectability.m_Parameters.m_strResultPath;
 

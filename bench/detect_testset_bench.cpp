@@ -26,6 +26,7 @@
 #include "detectability/DetectabilityPredictor.h"
 #include "common/FastDouble.h"
 #include "tests/reference/ReferenceFeatures.h"
+#include "detectability/PeptideContext.h"
 
 namespace fs = std::filesystem;
 
@@ -139,7 +140,7 @@ const std::vector<CRowSample>& RowSamples()
         for (const CPeptide& peptide : Digest(vProteins, 4000)) {
             for (const CProtein& protein : vProteins) {
                 if (protein.m_strProteinName == peptide.m_strProteinName) {
-                    vBuilt.push_back({peptide.m_strSequence, protein.GetPeptideContext(peptide.m_strSequence)});
+                    vBuilt.push_back({peptide.m_strSequence, GetPeptideContext(protein, peptide.m_strSequence)});
                     break;
                 }
             }
@@ -195,7 +196,7 @@ void BM_RowContext(benchmark::State& state)
     const std::vector<CProtein> vProteins = RandomProteins(1);
     const std::string strPeptide = vProteins[0].m_strSequence.substr(300, 12);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(vProteins[0].GetPeptideContext(strPeptide));
+        benchmark::DoNotOptimize(GetPeptideContext(vProteins[0], strPeptide));
     }
     state.SetItemsProcessed(state.iterations());
 }

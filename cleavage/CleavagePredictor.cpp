@@ -6,6 +6,7 @@
 #include <new>
 
 #include "cleavage/PeptideNineMers.h"
+#include "cleavage/predictor/CleavageModelFile.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
@@ -75,7 +76,7 @@ bool CCleavagePredictor::IfCleavageModelExists() const
     if (ec) {
         return false;
     }
-    const std::string strPath = JoinPath(currentPath.string(), "\\CleavageModel.mat");
+    const std::string strPath = JoinPath(currentPath.string(), std::string("\\") + kCleavageModelFileName);
     // A directory of that name opens on Linux but is no model file.
     if (std::filesystem::is_directory(strPath, ec)) {
         return false;

@@ -177,7 +177,6 @@ void ReadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicPara
         }
         CPeptide peptide;
         peptide.m_strSequence = vFields[columns.m_iSequence];
-        peptide.m_strPeptideID = vFields[columns.m_iId];
         if (vAccessions.empty()) {
             Report("Warning:\tPeptide " + peptide.m_strSequence + " do not have corresponding proteins.\n");
             return;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cleavage/predictor/CleavageModelFile.h"
 #include "common/Path.h"
 #include "common/Report.h"
 #include "settings/ParameterFile.h"
@@ -86,8 +87,9 @@ void PrepareCleavageModelFile(const CBasicParameters& basicParameters)
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path workingDirectory = fs::current_path(ec);
-    const std::string strWorkingCopy = JoinPath(workingDirectory.string(), "\\CleavageModel.mat");
-    const std::string strSource = JoinPath(basicParameters.m_strResultPath, "\\CleavageModel.mat");
+    const std::string strName = std::string("\\") + kCleavageModelFileName;
+    const std::string strWorkingCopy = JoinPath(workingDirectory.string(), strName);
+    const std::string strSource = JoinPath(basicParameters.m_strResultPath, strName);
 
     // When the run works in its own result directory, the model is already where it is needed:
     // deleting or copying it onto itself would destroy it.

@@ -134,7 +134,6 @@ TEST(InSilicoDigest, FirstProteinOwnsSharedPeptidesAndFlanksComeFromTheFirstOccu
         EXPECT_FALSE(peptide.m_bIdentified);
         EXPECT_EQ(peptide.m_iSpectralCount, 0);
         EXPECT_EQ(peptide.m_dCleavagePro, 0.0);
-        EXPECT_TRUE(peptide.m_strPeptideID.empty());
         EXPECT_TRUE(peptide.m_vProteinNames.empty());
     }
     const std::string strExpected = "Construct test set by in silico digestion\nGet 17 digested peptides\n";

@@ -48,7 +48,7 @@ TEST(CountInnerSites, CountsKAndRButNeverTheLastResidue)
     for (const Case& c : aCases) {
         CPeptide peptide;
         peptide.m_strSequence = c.strSequence;
-        peptide.CountInnerSites();
+        CountInnerSites(peptide);
         EXPECT_EQ(peptide.m_iMCSiteNum, c.iExpected) << c.strSequence;
         EXPECT_EQ(peptide.m_mapInnerSitePro, c.mapExpected) << c.strSequence;
     }
@@ -59,8 +59,8 @@ TEST(LocateInProtein, AddsSpectralCountWeightedObservationsAtTheFirstOccurrence)
     CCapture capture;
     CProtein protein = MakeProtein("P1", "GGGGGGGGGGAKRGG");
     CPeptide peptide = MakePeptide("AKR", 2);
-    peptide.CountInnerSites();
-    ASSERT_TRUE(peptide.LocateInProtein(protein));
+    CountInnerSites(peptide);
+    ASSERT_TRUE(LocatePeptideInProtein(peptide, protein));
     EXPECT_TRUE(peptide.m_bLocated);
     EXPECT_EQ(peptide.m_iMCSiteNum, 1);
     EXPECT_EQ(peptide.m_mapInnerSitePro, (std::map<int, double>{{1, 0.0}}));
@@ -75,7 +75,6 @@ TEST(LocateInProtein, AddsSpectralCountWeightedObservationsAtTheFirstOccurrence)
     EXPECT_EQ(protein.m_mapRightPeptides, (CLists{{9, {"AKR"}}}));
     EXPECT_EQ(protein.m_mapMissedPeptides, (CLists{{11, {"AKR"}}}));
     EXPECT_EQ(protein.m_mapMissedSiteIndex, (std::map<int, std::vector<int>>{{11, {1}}}));
-    EXPECT_EQ(protein.m_mapPeptideSC, (std::map<std::string, int>{{"AKR", 2}}));
     EXPECT_EQ(capture.Console(), "");
 }
 
@@ -104,7 +103,7 @@ TEST(LocateInProtein, ProteinEndsRepeatsAndZeroCounts)
     for (const Case& c : aCases) {
         CProtein protein = MakeProtein("P1", c.strProtein);
         CPeptide peptide = MakePeptide(c.strPeptide, c.iSpectralCount);
-        ASSERT_TRUE(peptide.LocateInProtein(protein)) << c.strName;
+        ASSERT_TRUE(LocatePeptideInProtein(peptide, protein)) << c.strName;
         EXPECT_EQ(protein.m_vLeftObs, c.vLeft) << c.strName;
         EXPECT_EQ(protein.m_vRightObs, c.vRight) << c.strName;
         EXPECT_EQ(protein.m_vMissedCount, c.vMissed) << c.strName;
@@ -112,9 +111,8 @@ TEST(LocateInProtein, ProteinEndsRepeatsAndZeroCounts)
     // A peptide with spectral count 0 is still listed.
     CProtein protein = MakeProtein("P1", "AKR");
     CPeptide peptide = MakePeptide("AK", 0);
-    ASSERT_TRUE(peptide.LocateInProtein(protein));
+    ASSERT_TRUE(LocatePeptideInProtein(peptide, protein));
     EXPECT_EQ(protein.m_mapLeftPeptides.at(1), std::vector<std::string>{"AK"});
-    EXPECT_EQ(protein.m_mapPeptideSC.at("AK"), 0);
 }
 
 TEST(LocateInProtein, UnsizedCountTablesAreSizedInsteadOfOverrun)
@@ -124,7 +122,7 @@ TEST(LocateInProtein, UnsizedCountTablesAreSizedInsteadOfOverrun)
     protein.m_strProteinName = "P1";
     protein.m_strSequence = "AAKR";
     CPeptide peptide = MakePeptide("KR", 1);
-    ASSERT_TRUE(peptide.LocateInProtein(protein));
+    ASSERT_TRUE(LocatePeptideInProtein(peptide, protein));
     EXPECT_EQ(protein.m_vLeftObs, (std::vector<int>{0, 0, 0, 1}));
     EXPECT_EQ(protein.m_vRightObs, (std::vector<int>{0, 1, 0, 0}));
     EXPECT_EQ(protein.m_vMissedCount, (std::vector<int>{0, 0, 1, 0}));
@@ -149,8 +147,6 @@ TEST(LocateIdentifiedPeptides, DropsPeptidesNotFoundAndKeepsTheOrder)
     EXPECT_EQ(vKept, (std::vector<std::string>{"MAK", "GGK", "STK", "MAK"}));
     // Both MAK peptides add to the observations; the spectral count map keeps the first value.
     EXPECT_EQ(vProteins[0].m_vLeftObs[2], 6);
-    EXPECT_EQ(vProteins[0].m_mapPeptideSC.at("MAK"), 1);
-    EXPECT_EQ(vProteins[0].m_mapPeptideSC.count("WWW"), 1u);
 
     // Not found: the two messages of the protein search, then the drop; a protein index outside
     // the list gives the drop message alone.

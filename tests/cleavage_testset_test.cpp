@@ -5,6 +5,7 @@
 #include "cleavage/PeptideNineMers.h"
 #include "tests/TestSupport.h"
 #include "tests/reference/DenseCleavage.h"
+#include "cleavage/PeptideLocation.h"
 
 using namespace testsupport;
 
@@ -17,7 +18,7 @@ CPeptide Digested(const std::string& strSequence, char cNext, int iProteinIndex 
     peptide.m_strProteinName = "P1";
     peptide.m_iProteinIndex = iProteinIndex;
     peptide.m_cNextResidue = cNext;
-    peptide.CountInnerSites();
+    CountInnerSites(peptide);
     return peptide;
 }
 

@@ -3,6 +3,7 @@
 
 #include "detectability/DetectabilityPredictor.h"
 #include "tests/TestSupport.h"
+#include "detectability/PeptideContext.h"
 
 using namespace testsupport;
 
@@ -183,7 +184,7 @@ TEST(PeptideContext, UpToFifteenResiduesEachSideClippedAtTheEnds)
     };
     CCapture capture;
     for (const Case& c : aCases) {
-        EXPECT_EQ(protein.GetPeptideContext(c.strPeptide), c.strContext) << c.strPeptide;
+        EXPECT_EQ(GetPeptideContext(protein, c.strPeptide), c.strContext) << c.strPeptide;
     }
     EXPECT_EQ(capture.Console(), "");
 }
@@ -192,7 +193,7 @@ TEST(PeptideContext, APeptideNotInItsProteinGivesNullAndTwoConsoleLines)
 {
     CProtein protein = MakeProtein("P", "MAGERPEPTIDEKA");
     CCapture capture;
-    EXPECT_EQ(protein.GetPeptideContext("WWWK{mod}"), "NULL");
+    EXPECT_EQ(GetPeptideContext(protein, "WWWK{mod}"), "NULL");
     EXPECT_EQ(capture.Console(),
               "Cannot find peptide WWWK in protein MAGERPEPTIDEKA\nThe protein sequence is MAGERPEPTIDEKA\n");
     EXPECT_EQ(capture.Log(), "");

@@ -10,7 +10,9 @@
 
 class CCleavageFeatureMatrix;
 
-constexpr int kSiteFeatureNum = 168;
+#include "cleavage/NineMerCode.h"
+
+constexpr int kSiteFeatureNum = kCleavageFeatureNum;
 
 // Loads "CleavageModel.mat" from the working directory.
 bool InitializeSitePredictor(std::string& strReason);
