@@ -85,17 +85,12 @@ bool CCleavagePredictor::IfCleavageModelExists() const
     return ifs.is_open();
 }
 
-void CCleavagePredictor::DistinguishCleaSites(const std::vector<CProtein>& vProteins,
-                                              std::vector<CCleavageSite>& vCleavageSites,
-                                              std::vector<CCleavageSite>& vMissedSites) const
+void CCleavagePredictor::SelectMissedSites(const std::vector<CProtein>& vProteins,
+                                           std::vector<CCleavageSite>& vMissedSites) const
 {
-    Report("DistinguishCleaSites\n");
-    vCleavageSites.clear();
-    vMissedSites.clear();
-    const std::string& strResultPath = m_strResultPath;
-    CCleavageSite site;
-
     // Likely missed sites: K/R that identified peptides ran across but rarely ended at.
+    vMissedSites.clear();
+    CCleavageSite site;
     for (const CProtein& protein : vProteins) {
         if (!protein.m_bSelected) {
             continue;
@@ -115,12 +110,14 @@ void CCleavagePredictor::DistinguishCleaSites(const std::vector<CProtein>& vProt
             vMissedSites.push_back(site);
         }
     }
-    Report("Get " + std::to_string(vMissedSites.size()) + " likely missing cut cleavage sites\n");
-    SaveCleavageSites(m_strMcSitesPath, vMissedSites, '\0');
-    SaveCleavageSites(JoinPath(strResultPath, "\\McSitesMidR.txt"), vMissedSites, 'R');
-    SaveCleavageSites(JoinPath(strResultPath, "\\McSitesMidK.txt"), vMissedSites, 'K');
+}
 
+void CCleavagePredictor::SelectCleavageSites(const std::vector<CProtein>& vProteins,
+                                             std::vector<CCleavageSite>& vCleavageSites) const
+{
     // Cleavage sites: peptides end there and others start right after; any residue qualifies.
+    vCleavageSites.clear();
+    CCleavageSite site;
     for (const CProtein& protein : vProteins) {
         if (!protein.m_bSelected) {
             continue;
@@ -134,10 +131,28 @@ void CCleavagePredictor::DistinguishCleaSites(const std::vector<CProtein>& vProt
             }
         }
     }
+}
+
+void CCleavagePredictor::SaveSiteFiles(const std::string& strAllPath, const std::string& strMidRName,
+                                       const std::string& strMidKName, const std::vector<CCleavageSite>& vSites) const
+{
+    SaveCleavageSites(strAllPath, vSites, '\0');
+    SaveCleavageSites(JoinPath(m_strResultPath, strMidRName), vSites, 'R');
+    SaveCleavageSites(JoinPath(m_strResultPath, strMidKName), vSites, 'K');
+}
+
+void CCleavagePredictor::DistinguishCleaSites(const std::vector<CProtein>& vProteins,
+                                              std::vector<CCleavageSite>& vCleavageSites,
+                                              std::vector<CCleavageSite>& vMissedSites) const
+{
+    Report("DistinguishCleaSites\n");
+    SelectMissedSites(vProteins, vMissedSites);
+    Report("Get " + std::to_string(vMissedSites.size()) + " likely missing cut cleavage sites\n");
+    SaveSiteFiles(m_strMcSitesPath, "\\McSitesMidR.txt", "\\McSitesMidK.txt", vMissedSites);
+
+    SelectCleavageSites(vProteins, vCleavageSites);
     Report("Get " + std::to_string(vCleavageSites.size()) + " cleavage sites\n");
-    SaveCleavageSites(m_strNMcSitesPath, vCleavageSites, '\0');
-    SaveCleavageSites(JoinPath(strResultPath, "\\NMcSitesMidR.txt"), vCleavageSites, 'R');
-    SaveCleavageSites(JoinPath(strResultPath, "\\NMcSitesMidK.txt"), vCleavageSites, 'K');
+    SaveSiteFiles(m_strNMcSitesPath, "\\NMcSitesMidR.txt", "\\NMcSitesMidK.txt", vCleavageSites);
 }
 
 std::string CCleavagePredictor::ZeroLine() const

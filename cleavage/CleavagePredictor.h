@@ -43,6 +43,10 @@ public:
     // order, into the two lists (emptied first), and writes the six site files.
     void DistinguishCleaSites(const std::vector<CProtein>& vProteins, std::vector<CCleavageSite>& vCleavageSites,
                               std::vector<CCleavageSite>& vMissedSites) const;
+    // The two selections alone, without any file: the likely missed sites (a position with
+    // observations that is no K or R is reported on the console and skipped) and the cleavage sites.
+    void SelectMissedSites(const std::vector<CProtein>& vProteins, std::vector<CCleavageSite>& vMissedSites) const;
+    void SelectCleavageSites(const std::vector<CProtein>& vProteins, std::vector<CCleavageSite>& vCleavageSites) const;
 
     // Encodes the cleavage sites, then the likely missed sites, and writes them with SaveTrainSet.
     void ConstructTrainSet(const std::vector<CCleavageSite>& vMissedSites,
@@ -65,6 +69,9 @@ public:
                                CCleavageFeatureMatrix& matrix, std::size_t iSampleNum) const;
 
 private:
+    // The three files of one site list: all sites, those centred on R, those centred on K.
+    void SaveSiteFiles(const std::string& strAllPath, const std::string& strMidRName, const std::string& strMidKName,
+                       const std::vector<CCleavageSite>& vSites) const;
     // A line of m_iFeatureNum "0\t" pairs, into which the ones of a sample are set.
     std::string ZeroLine() const;
     void AppendSampleLine(std::string& strBuffer, const std::string& strZeroLine, const CNineMerCode& code) const;
