@@ -5,7 +5,7 @@
 #include "cleavage/CleavageSite.h"
 #include "cleavage/Digestion.h"
 #include "cleavage/PeptideLocation.h"
-#include "common/Path.h"
+#include "settings/OutputCatalogue.h"
 #include "common/Report.h"
 #include "input/PeptideTable.h"
 
@@ -24,7 +24,7 @@ bool RunCleavagePhase(CRunContext& context)
 
     // The training set: observations per residue, example sites of the training half, the site files.
     LocateIdentifiedPeptides(vIdentifiedPeptides, vProteins);
-    SaveLikelyCleavageSites(JoinPath(strResultPath, "\\AllLikelyCleavageSites.txt"), vProteins);
+    SaveLikelyCleavageSites(OutputPath(strResultPath, EOutputFile::AllLikelyCleavageSites), vProteins);
     std::vector<CCleavageSite> vCleavageSites;
     std::vector<CCleavageSite> vMissedSites;
     cleavagePredictor.DistinguishCleaSites(vProteins, vCleavageSites, vMissedSites);
@@ -40,7 +40,7 @@ bool RunCleavagePhase(CRunContext& context)
     SetPeptideLengthRange(basicParameters, vIdentifiedPeptides);
     InSilicoDigest(basicParameters, vDigestedPeptides, vProteins);
     MarkIdentifiedDigestedPeptides(basicParameters, vDigestedPeptides);
-    cleavagePredictor.SaveTestSet(JoinPath(strResultPath, "\\CleavageTestSet.txt"), vDigestedPeptides, vProteins);
+    cleavagePredictor.SaveTestSet(OutputPath(strResultPath, EOutputFile::CleavageTestSet), vDigestedPeptides, vProteins);
 
     // The site probabilities and the peptide probabilities, written and copied to the identified peptides.
     RunCleavagePrediction(cleavagePredictor, vDigestedPeptides, vProteins, vIdentifiedPeptides);

@@ -1,6 +1,6 @@
 #include "app/Phases.h"
 
-#include "common/Path.h"
+#include "settings/OutputCatalogue.h"
 #include "input/IdentifiedOutput.h"
 #include "input/PeptideTable.h"
 #include "input/ProteinGroups.h"
@@ -18,7 +18,7 @@ void RunInputPhase(CRunContext& context)
     DeleteLowAbundanceProteins(basicParameters, vProteins, vIdentifiedPeptides);
     FilterIdentifiedPeptides(basicParameters, vProteins, vIdentifiedPeptides);
     SelectTrainProteins(vProteins);
-    WriteIdentifiedProteins(JoinPath(basicParameters.m_strResultPath, "\\IdentifiedProteins.fasta"), vProteins);
-    WriteIdentifiedPeptides(JoinPath(basicParameters.m_strResultPath, "\\IdentifiedPeptides.txt"), vIdentifiedPeptides);
+    WriteIdentifiedProteins(OutputPath(basicParameters.m_strResultPath, EOutputFile::IdentifiedProteins), vProteins);
+    WriteIdentifiedPeptides(OutputPath(basicParameters.m_strResultPath, EOutputFile::IdentifiedPeptides), vIdentifiedPeptides);
     ReportPhaseTime("Preprocess the input data using ", iStart, " s\n\n");
 }

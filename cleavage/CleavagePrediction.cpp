@@ -11,6 +11,7 @@
 #include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/Report.h"
+#include "settings/OutputCatalogue.h"
 
 namespace {
 
@@ -58,8 +59,7 @@ void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vec
     std::vector<double>().swap(vPredicty);
     WriteConsole("free(pPredicty)\n");
 
-    SaveAllPepCleavagePros(JoinPath(cleavagePredictor.m_strResultPath,
-                                    "\\AllPepCleavageProsUsedInDetectModel.txt"),
+    SaveAllPepCleavagePros(OutputPath(cleavagePredictor.m_strResultPath, EOutputFile::AllPepCleavagePros),
                            vDigestedPeptides, vProteins);
     CopyCleavageProsToIdentified(vIdentifiedPeptides, vDigestedPeptides);
 }

@@ -12,6 +12,7 @@
 #include "common/Path.h"
 #include "common/Report.h"
 #include "settings/ParameterFile.h"
+#include "settings/OutputCatalogue.h"
 
 namespace {
 
@@ -65,8 +66,8 @@ void CCleavagePredictor::SetParameters(const CBasicParameters& basicParameters, 
         }
         this->*threshold.pMember = StringToInt(strValue);
     }
-    m_strMcSitesPath = JoinPath(m_strResultPath, "\\mcsites.txt");
-    m_strNMcSitesPath = JoinPath(m_strResultPath, "\\nmcsites.txt");
+    m_strMcSitesPath = OutputPath(m_strResultPath, EOutputFile::McSites);
+    m_strNMcSitesPath = OutputPath(m_strResultPath, EOutputFile::NMcSites);
 }
 
 bool CCleavagePredictor::IfCleavageModelExists() const
@@ -133,12 +134,12 @@ void CCleavagePredictor::SelectCleavageSites(const std::vector<CProtein>& vProte
     }
 }
 
-void CCleavagePredictor::SaveSiteFiles(const std::string& strAllPath, const std::string& strMidRName,
-                                       const std::string& strMidKName, const std::vector<CCleavageSite>& vSites) const
+void CCleavagePredictor::SaveSiteFiles(const std::string& strAllPath, EOutputFile eMidR, EOutputFile eMidK,
+                                       const std::vector<CCleavageSite>& vSites) const
 {
     SaveCleavageSites(strAllPath, vSites, '\0');
-    SaveCleavageSites(JoinPath(m_strResultPath, strMidRName), vSites, 'R');
-    SaveCleavageSites(JoinPath(m_strResultPath, strMidKName), vSites, 'K');
+    SaveCleavageSites(OutputPath(m_strResultPath, eMidR), vSites, 'R');
+    SaveCleavageSites(OutputPath(m_strResultPath, eMidK), vSites, 'K');
 }
 
 void CCleavagePredictor::DistinguishCleaSites(const std::vector<CProtein>& vProteins,
@@ -148,11 +149,11 @@ void CCleavagePredictor::DistinguishCleaSites(const std::vector<CProtein>& vProt
     Report("DistinguishCleaSites\n");
     SelectMissedSites(vProteins, vMissedSites);
     Report("Get " + std::to_string(vMissedSites.size()) + " likely missing cut cleavage sites\n");
-    SaveSiteFiles(m_strMcSitesPath, "\\McSitesMidR.txt", "\\McSitesMidK.txt", vMissedSites);
+    SaveSiteFiles(m_strMcSitesPath, EOutputFile::McSitesMidR, EOutputFile::McSitesMidK, vMissedSites);
 
     SelectCleavageSites(vProteins, vCleavageSites);
     Report("Get " + std::to_string(vCleavageSites.size()) + " cleavage sites\n");
-    SaveSiteFiles(m_strNMcSitesPath, "\\NMcSitesMidR.txt", "\\NMcSitesMidK.txt", vCleavageSites);
+    SaveSiteFiles(m_strNMcSitesPath, EOutputFile::NMcSitesMidR, EOutputFile::NMcSitesMidK, vCleavageSites);
 }
 
 std::string CCleavagePredictor::ZeroLine() const
@@ -204,7 +205,7 @@ void CCleavagePredictor::ConstructTrainSet(const std::vector<CCleavageSite>& vMi
 void CCleavagePredictor::SaveTrainSet(const std::vector<CNineMerCode>& vXSpace, std::size_t iCleavageNum,
                                       std::size_t iMissedNum) const
 {
-    const std::string strPath = JoinPath(m_strResultPath, "\\CCleavagePredictorTrainXY.txt");
+    const std::string strPath = OutputPath(m_strResultPath, EOutputFile::CleavageTrainSet);
     COutputFile file;
     if (!file.Open(strPath)) {
         Fatal("Cannot open " + strPath + "\n", EExitStatus::Stopped);

@@ -11,6 +11,7 @@
 #include "cleavage/NineMerCode.h"
 #include "input/Records.h"
 #include "settings/BasicParameters.h"
+#include "settings/OutputCatalogue.h"
 #include "settings/ParameterFile.h"
 
 class CCleavagePredictor {
@@ -70,7 +71,7 @@ public:
 
 private:
     // The three files of one site list: all sites, those centred on R, those centred on K.
-    void SaveSiteFiles(const std::string& strAllPath, const std::string& strMidRName, const std::string& strMidKName,
+    void SaveSiteFiles(const std::string& strAllPath, EOutputFile eMidR, EOutputFile eMidK,
                        const std::vector<CCleavageSite>& vSites) const;
     // A line of m_iFeatureNum "0\t" pairs, into which the ones of a sample are set.
     std::string ZeroLine() const;

@@ -12,6 +12,7 @@
 #include "common/FastDouble.h"
 #include "detectability/ProteinNameIndex.h"
 #include "features/FeatureCalculator.h"
+#include "settings/OutputCatalogue.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ void CDetectabilityPredictor::ConstructTrainData(std::vector<CPeptide>& vHighPep
         FillTrainRows(calculator, vProteins, mapProteinIndex, vLowPeptides, "'s protein ", vMatrix, iHighNum, iWidth);
     Report("Training data for detectabiltiy model is ready\n");
 
-    const std::string strPath = JoinPath(m_Parameters.m_strResultPath, "\\DetectabilityTrainData.txt");
+    const std::string strPath = OutputPath(m_Parameters.m_strResultPath, EOutputFile::DetectabilityTrainData);
     if (SaveTrainData(strPath, vMatrix, static_cast<int>(iHighNum), static_cast<int>(iLowNum)) == -1) {
         Report("Cannot open " + strPath + "\n");
     } else {

@@ -11,6 +11,7 @@
 #include "common/Report.h"
 #include "detectability/ProteinNameIndex.h"
 #include "settings/ParameterFile.h"
+#include "settings/OutputCatalogue.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ void CDetectabilityPredictor::GetLowDetectedPeptides(std::vector<CPeptide>& vDig
                                                      std::vector<CPeptide>& vLowPeptides) const
 {
     vLowPeptides.clear();
-    CDrawLog drawLog(JoinPath(m_Parameters.m_strResultPath, "\\Randoms.txt"));
+    CDrawLog drawLog(OutputPath(m_Parameters.m_strResultPath, EOutputFile::Randoms));
     std::mt19937 generator(static_cast<uint32_t>(m_Parameters.m_iRandomSeed));
 
     const size_t iDigestedNum = vDigestedPeptides.size();

@@ -7,6 +7,7 @@
 #include "common/Path.h"
 #include "common/Report.h"
 #include "common/Text.h"
+#include "settings/OutputCatalogue.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ void ReadFastaFile(const CBasicParameters& basicParameters, std::vector<CProtein
     // The list of database entries nobody identified is a courtesy file: when it cannot be created
     // the run goes on without it.
     COutputFile missingFile;
-    const bool bMissingOpen = missingFile.Open(JoinPath(basicParameters.m_strResultPath, "\\MissingProteins.txt"));
+    const bool bMissingOpen = missingFile.Open(OutputPath(basicParameters.m_strResultPath, EOutputFile::MissingProteins));
     std::string strMissing;
     ReadFastaStream(basicParameters, ifs, strPath, vProteins, mapGroups, bMissingOpen ? &strMissing : nullptr);
     if (bMissingOpen) {
@@ -107,7 +108,7 @@ void ReadFastaFile(const CBasicParameters& basicParameters, std::vector<CProtein
 void WriteIdentProteinsWithoutSeq(const CBasicParameters& basicParameters, const std::vector<CProtein>& vProteins,
                                   const CProteinGroupMap& mapGroups)
 {
-    const std::string strPath = JoinPath(basicParameters.m_strResultPath, "\\IdentProteinsWithoutSeq.txt");
+    const std::string strPath = OutputPath(basicParameters.m_strResultPath, EOutputFile::IdentProteinsWithoutSeq);
     COutputFile file;
     if (!file.Open(strPath)) {
         Fatal("\tCan not open " + strPath + "\n", EExitStatus::Stopped);

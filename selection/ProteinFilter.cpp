@@ -6,6 +6,7 @@
 #include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/Report.h"
+#include "settings/OutputCatalogue.h"
 
 void QuickSort(std::vector<double>& vKeys, std::vector<int>& vPositions, int iLeft, int iRight)
 {
@@ -167,9 +168,9 @@ void DeleteLowAbundanceProteins(const CBasicParameters& basicParameters, std::ve
     std::vector<int> vCountRanking;
     std::vector<int> vCoverageRanking;
     RankProteins(vProteins, vPeptides, vCountRanking, vCoverageRanking);
-    SaveProteinGroups(JoinPath(basicParameters.m_strResultPath, "\\AllIdentProteins.txt"), vProteins);
+    SaveProteinGroups(OutputPath(basicParameters.m_strResultPath, EOutputFile::AllIdentProteins), vProteins);
 
     vProteins = KeepUpperHalves(vProteins, vCountRanking, vCoverageRanking);
-    SaveProteinGroups(JoinPath(basicParameters.m_strResultPath, "\\RemainIdentProteins.txt"), vProteins);
+    SaveProteinGroups(OutputPath(basicParameters.m_strResultPath, EOutputFile::RemainIdentProteins), vProteins);
     Report("After deleting low abundance proteins, leave " + std::to_string(vProteins.size()) + " proteins\n");
 }

@@ -6,6 +6,7 @@
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "common/Path.h"
 #include "common/Report.h"
+#include "settings/OutputCatalogue.h"
 #include "settings/ParameterFile.h"
 
 namespace {
@@ -42,7 +43,7 @@ void InitializeRun(CParameterFile& parameterFile, CBasicParameters& basicParamet
         FatalConsoleOnly("Cannot read the result directory path from the parameter file.\n", EExitStatus::NoResultPathOrDesign);
     }
     // A log that failed to open ends the run at the first log message, with status -4.
-    OpenLogFile(JoinPath(basicParameters.m_strResultPath, "\\Log.txt"));
+    OpenLogFile(OutputPath(basicParameters.m_strResultPath, EOutputFile::Log));
     Report("Start of ConstructOrvanSeparateTrainSet:\n");
     SetBasicParameters(basicParameters, parameterFile);
     PrepareCleavageModelFile(basicParameters);
