@@ -124,6 +124,11 @@ void SetEndProcessThrows(bool bThrow)
     g_bEndThrows = bThrow;
 }
 
+bool EndProcessThrows()
+{
+    return g_bEndThrows;
+}
+
 void FatalOutOfMemory()
 {
     Fatal("Error:\tOut of memory.\n", EExitStatus::Stopped);

@@ -43,6 +43,7 @@ struct CProcessEnd {
 };
 [[noreturn]] void EndProcess(EExitStatus eStatus);
 void SetEndProcessThrows(bool bThrow);
+bool EndProcessThrows();
 
 // Out of memory anywhere: the run's own message, status -1.
 [[noreturn]] void FatalOutOfMemory();

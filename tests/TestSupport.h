@@ -46,7 +46,20 @@ private:
     std::streambuf* m_pOldCout;
 };
 
-// Runs fn and returns the status it ended the process with, or the sentinel 12345 when it returned.
+// Switches the working directory to strDir while it lives (Ok() tells whether it could), then back.
+class CInDirectory {
+public:
+    explicit CInDirectory(const std::string& strDir);
+    ~CInDirectory();
+    bool Ok() const { return m_bOk; }
+
+private:
+    std::filesystem::path m_oldPath;
+    bool m_bOk = false;
+};
+
+// Runs fn with fatal conditions throwing, and returns the status it ended the process with, or the
+// sentinel 12345 when it returned. The earlier mode of the fatal exit is restored afterwards.
 constexpr int kNoEnd = 12345;
 int StatusOf(const std::function<void()>& fn);
 

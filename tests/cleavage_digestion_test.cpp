@@ -2,6 +2,7 @@
 
 #include "cleavage/Digestion.h"
 #include "tests/TestSupport.h"
+#include "tests/RecordBuilders.h"
 
 using namespace testsupport;
 
@@ -9,14 +10,6 @@ namespace {
 
 using CStrings = std::vector<std::string>;
 
-CProtein MakeProtein(const std::string& strName, const std::string& strSequence, bool bSelected)
-{
-    CProtein protein;
-    protein.m_strProteinName = strName;
-    protein.m_strSequence = strSequence;
-    protein.m_bSelected = bSelected;
-    return protein;
-}
 
 } // namespace
 

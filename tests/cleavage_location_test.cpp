@@ -2,21 +2,12 @@
 
 #include "cleavage/PeptideLocation.h"
 #include "tests/TestSupport.h"
+#include "tests/RecordBuilders.h"
 
 using namespace testsupport;
 
 namespace {
 
-CProtein MakeProtein(const std::string& strName, const std::string& strSequence)
-{
-    CProtein protein;
-    protein.m_strProteinName = strName;
-    protein.m_strSequence = strSequence;
-    protein.m_vLeftObs.assign(strSequence.size(), 0);
-    protein.m_vRightObs.assign(strSequence.size(), 0);
-    protein.m_vMissedCount.assign(strSequence.size(), 0);
-    return protein;
-}
 
 CPeptide MakePeptide(const std::string& strSequence, int iSpectralCount, int iProteinIndex = 0,
                      const std::string& strProtein = "P1")
@@ -57,7 +48,7 @@ TEST(CountInnerSites, CountsKAndRButNeverTheLastResidue)
 TEST(LocateInProtein, AddsSpectralCountWeightedObservationsAtTheFirstOccurrence)
 {
     CCapture capture;
-    CProtein protein = MakeProtein("P1", "GGGGGGGGGGAKRGG");
+    CProtein protein = MakeObservedProtein("P1", "GGGGGGGGGGAKRGG");
     CPeptide peptide = MakePeptide("AKR", 2);
     CountInnerSites(peptide);
     ASSERT_TRUE(LocatePeptideInProtein(peptide, protein));
@@ -101,7 +92,7 @@ TEST(LocateInProtein, ProteinEndsRepeatsAndZeroCounts)
         {"zero count", "AKR", "AK", 0, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
     };
     for (const Case& c : aCases) {
-        CProtein protein = MakeProtein("P1", c.strProtein);
+        CProtein protein = MakeObservedProtein("P1", c.strProtein);
         CPeptide peptide = MakePeptide(c.strPeptide, c.iSpectralCount);
         ASSERT_TRUE(LocatePeptideInProtein(peptide, protein)) << c.strName;
         EXPECT_EQ(protein.m_vLeftObs, c.vLeft) << c.strName;
@@ -109,7 +100,7 @@ TEST(LocateInProtein, ProteinEndsRepeatsAndZeroCounts)
         EXPECT_EQ(protein.m_vMissedCount, c.vMissed) << c.strName;
     }
     // A peptide with spectral count 0 is still listed.
-    CProtein protein = MakeProtein("P1", "AKR");
+    CProtein protein = MakeObservedProtein("P1", "AKR");
     CPeptide peptide = MakePeptide("AK", 0);
     ASSERT_TRUE(LocatePeptideInProtein(peptide, protein));
     EXPECT_EQ(protein.m_mapLeftPeptides.at(1), std::vector<std::string>{"AK"});
@@ -131,7 +122,7 @@ TEST(LocateInProtein, UnsizedCountTablesAreSizedInsteadOfOverrun)
 TEST(LocateIdentifiedPeptides, DropsPeptidesNotFoundAndKeepsTheOrder)
 {
     CCapture capture;
-    std::vector<CProtein> vProteins = {MakeProtein("P1", "MAKPGRSTK"), MakeProtein("P2", "GGKR")};
+    std::vector<CProtein> vProteins = {MakeObservedProtein("P1", "MAKPGRSTK"), MakeObservedProtein("P2", "GGKR")};
     std::vector<CPeptide> vPeptides = {
         MakePeptide("MAK", 1, 0, "P1"),  MakePeptide("WWW", 1, 0, "P1"), MakePeptide("GGK", 2, 1, "P2"),
         MakePeptide("PGR", 1, 7, "P9"),  MakePeptide("", 1, 1, "P2"),    MakePeptide("STK", 1, 0, "P1"),
@@ -167,7 +158,7 @@ TEST(SaveLikelyCleavageSites, WritesEveryKAndROfEveryProtein)
 {
     CTempDir dir;
     CCapture capture;
-    std::vector<CProtein> vProteins = {MakeProtein("P1", "MKAR"), MakeProtein("P2", "GGG"), MakeProtein("P3", "RAK")};
+    std::vector<CProtein> vProteins = {MakeObservedProtein("P1", "MKAR"), MakeObservedProtein("P2", "GGG"), MakeObservedProtein("P3", "RAK")};
     vProteins[2].m_vLeftObs = {4, 0, 1};
     vProteins[2].m_vRightObs = {2, 0, 0};
     vProteins[2].m_vMissedCount = {7, 0, 0};

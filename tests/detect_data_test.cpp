@@ -10,28 +10,14 @@
 #include "detectability/DetectabilityPredictor.h"
 #include "tests/reference/ReferenceFeatures.h"
 #include "tests/TestSupport.h"
+#include "tests/RecordBuilders.h"
 
 using namespace testsupport;
 namespace fs = std::filesystem;
 
 namespace {
 
-CPeptide MakePeptide(const std::string& strSequence, const std::string& strProtein, double dCleavagePro = 0.0)
-{
-    CPeptide peptide;
-    peptide.m_strSequence = strSequence;
-    peptide.m_strProteinName = strProtein;
-    peptide.m_dCleavagePro = dCleavagePro;
-    return peptide;
-}
 
-CProtein MakeProtein(const std::string& strName, const std::string& strSequence)
-{
-    CProtein protein;
-    protein.m_strProteinName = strName;
-    protein.m_strSequence = strSequence;
-    return protein;
-}
 
 // A result directory that is also the working directory, with the amino-acid index file the
 // feature calculator reads from there. The old working directory comes back at the end.

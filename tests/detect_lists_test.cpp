@@ -4,27 +4,13 @@
 #include "detectability/DetectabilityPredictor.h"
 #include "tests/TestSupport.h"
 #include "detectability/PeptideContext.h"
+#include "tests/RecordBuilders.h"
 
 using namespace testsupport;
 
 namespace {
 
-CPeptide MakePeptide(const std::string& strSequence, const std::string& strProtein, double dCleavagePro = 0.0)
-{
-    CPeptide peptide;
-    peptide.m_strSequence = strSequence;
-    peptide.m_strProteinName = strProtein;
-    peptide.m_dCleavagePro = dCleavagePro;
-    return peptide;
-}
 
-CProtein MakeProtein(const std::string& strName, const std::string& strSequence)
-{
-    CProtein protein;
-    protein.m_strProteinName = strName;
-    protein.m_strSequence = strSequence;
-    return protein;
-}
 
 CDetectabilityPredictor MakePredictor(const CTempDir& dir)
 {

@@ -37,27 +37,6 @@ CPeptide Peptide(const std::string& strSequence, char cNext, const std::vector<i
     return peptide;
 }
 
-// Runs code with the working directory switched to a directory of the test.
-class CInDirectory {
-public:
-    explicit CInDirectory(const std::string& strDir)
-    {
-        char acOld[4096];
-        m_bOk = ::getcwd(acOld, sizeof acOld) != nullptr && ::chdir(strDir.c_str()) == 0;
-        m_strOld = acOld;
-    }
-    ~CInDirectory()
-    {
-        if (m_bOk) {
-            EXPECT_EQ(::chdir(m_strOld.c_str()), 0);
-        }
-    }
-    bool Ok() const { return m_bOk; }
-
-private:
-    std::string m_strOld;
-    bool m_bOk = false;
-};
 
 // The protein MAKPGRSTK and three of its digestion products, in this list order:
 //   AKPGR: left ZZZZMAKPG, right AKPGRSTKZ, inner K at 1 ZZMAKPGRS (3 samples)
