@@ -34,6 +34,21 @@ bool IsKOrR(char c)
     return c == 'K' || c == 'R';
 }
 
+// Calls fn(protein, position) for every position of every protein selected for the cleavage training.
+template <class Fn>
+void ForEachTrainingPosition(const std::vector<CProtein>& vProteins, Fn fn)
+{
+    for (const CProtein& protein : vProteins) {
+        if (!protein.m_bSelected) {
+            continue;
+        }
+        const int iLength = static_cast<int>(protein.m_strSequence.size());
+        for (int p = 0; p < iLength; ++p) {
+            fn(protein, p);
+        }
+    }
+}
+
 } // namespace
 
 void CCleavagePredictor::SetParameters(const CBasicParameters& basicParameters, const CParameterFile& parameterFile)
@@ -92,25 +107,19 @@ void CCleavagePredictor::SelectMissedSites(const std::vector<CProtein>& vProtein
     // Likely missed sites: K/R that identified peptides ran across but rarely ended at.
     vMissedSites.clear();
     CCleavageSite site;
-    for (const CProtein& protein : vProteins) {
-        if (!protein.m_bSelected) {
-            continue;
+    ForEachTrainingPosition(vProteins, [&](const CProtein& protein, int p) {
+        if (ObservationAt(protein.m_vMissedCount, p) < m_iMinMiss || ObservationAt(protein.m_vLeftObs, p) > m_iMaxLeft ||
+            ObservationAt(protein.m_vRightObs, p) > m_iMaxRight) {
+            return;
         }
-        const int iLength = static_cast<int>(protein.m_strSequence.size());
-        for (int p = 0; p < iLength; ++p) {
-            if (ObservationAt(protein.m_vMissedCount, p) < m_iMinMiss || ObservationAt(protein.m_vLeftObs, p) > m_iMaxLeft ||
-                ObservationAt(protein.m_vRightObs, p) > m_iMaxRight) {
-                continue;
-            }
-            if (!IsKOrR(protein.m_strSequence[p])) {
-                WriteConsole("protein " + protein.m_strProteinName + "'s position " + IntToString(p) +
-                             " have observations but not K or R\n");
-                continue;
-            }
-            MakeCleavageSite(protein, p, 0, site);
-            vMissedSites.push_back(site);
+        if (!IsKOrR(protein.m_strSequence[p])) {
+            WriteConsole("protein " + protein.m_strProteinName + "'s position " + IntToString(p) +
+                         " have observations but not K or R\n");
+            return;
         }
-    }
+        MakeCleavageSite(protein, p, 0, site);
+        vMissedSites.push_back(site);
+    });
 }
 
 void CCleavagePredictor::SelectCleavageSites(const std::vector<CProtein>& vProteins,
@@ -119,19 +128,13 @@ void CCleavagePredictor::SelectCleavageSites(const std::vector<CProtein>& vProte
     // Cleavage sites: peptides end there and others start right after; any residue qualifies.
     vCleavageSites.clear();
     CCleavageSite site;
-    for (const CProtein& protein : vProteins) {
-        if (!protein.m_bSelected) {
-            continue;
+    ForEachTrainingPosition(vProteins, [&](const CProtein& protein, int p) {
+        if (ObservationAt(protein.m_vLeftObs, p) >= m_iMinLeft && ObservationAt(protein.m_vRightObs, p) >= m_iMinRight &&
+            ObservationAt(protein.m_vMissedCount, p) <= m_iMaxMiss) {
+            MakeCleavageSite(protein, p, 1, site);
+            vCleavageSites.push_back(site);
         }
-        const int iLength = static_cast<int>(protein.m_strSequence.size());
-        for (int p = 0; p < iLength; ++p) {
-            if (ObservationAt(protein.m_vLeftObs, p) >= m_iMinLeft && ObservationAt(protein.m_vRightObs, p) >= m_iMinRight &&
-                ObservationAt(protein.m_vMissedCount, p) <= m_iMaxMiss) {
-                MakeCleavageSite(protein, p, 1, site);
-                vCleavageSites.push_back(site);
-            }
-        }
-    }
+    });
 }
 
 void CCleavagePredictor::SaveSiteFiles(const std::string& strAllPath, EOutputFile eMidR, EOutputFile eMidK,

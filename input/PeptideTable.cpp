@@ -115,6 +115,20 @@ int CountListEntries(const std::string& strField)
 }
 
 // Walks the data rows: blank rows are skipped, short rows are skipped with a warning.
+// A peptide of the table with its accessions, the first one its protein; false, with a warning, for a
+// peptide without any accession.
+bool MakeTablePeptide(const std::string& strSequence, const std::vector<std::string>& vAccessions, CPeptide& peptide)
+{
+    peptide.m_strSequence = strSequence;
+    if (vAccessions.empty()) {
+        Report("Warning:\tPeptide " + peptide.m_strSequence + " do not have corresponding proteins.\n");
+        return false;
+    }
+    peptide.m_strProteinName = vAccessions.front();
+    peptide.m_vProteinNames = vAccessions;
+    return true;
+}
+
 template <typename TRowHandler>
 void ForEachDataRow(std::istream& is, const std::string& strPath, size_t iFieldsNeeded, TRowHandler handleRow)
 {
@@ -176,13 +190,9 @@ void ReadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicPara
             return;
         }
         CPeptide peptide;
-        peptide.m_strSequence = vFields[columns.m_iSequence];
-        if (vAccessions.empty()) {
-            Report("Warning:\tPeptide " + peptide.m_strSequence + " do not have corresponding proteins.\n");
+        if (!MakeTablePeptide(vFields[columns.m_iSequence], vAccessions, peptide)) {
             return;
         }
-        peptide.m_strProteinName = vAccessions.front();
-        peptide.m_vProteinNames = vAccessions;
         peptide.m_iSpectralCount = CountListEntries(vFields[columns.m_iMsMsIds]);
         vPeptides.push_back(std::move(peptide));
     });
@@ -202,14 +212,9 @@ void ReadAllPeptides(const CBasicParameters& basicParameters, std::istream& is, 
             return;
         }
         CPeptide peptide;
-        peptide.m_strSequence = vFields[columns.m_iSequence];
-        if (vAccessions.empty()) {
-            Report("Warning:\tPeptide " + peptide.m_strSequence + " do not have corresponding proteins.\n");
-            return;
+        if (MakeTablePeptide(vFields[columns.m_iSequence], vAccessions, peptide)) {
+            vPeptides.push_back(std::move(peptide));
         }
-        peptide.m_strProteinName = vAccessions.front();
-        peptide.m_vProteinNames = vAccessions;
-        vPeptides.push_back(std::move(peptide));
     });
 }
 
