@@ -53,19 +53,9 @@ void ReadExperimentalDesignStream(CExperimentalDesign& design, std::istream& is,
     }
 
     std::set<std::string> setExperiments;
-    long long iLineNumber = 1;
-    while (ReadTextLine(is, strLine)) {
-        ++iLineNumber;
-        if (strLine.empty()) {
-            continue;
-        }
-        SplitString(strLine, '\t', vFields);
-        if (vFields.size() <= iExperimentColumn) {
-            WarnShortRow(iLineNumber, strPath, vFields.size());
-            continue;
-        }
-        setExperiments.insert(vFields[iExperimentColumn]);
-    }
+    ForEachDataRow(is, strPath, iExperimentColumn + 1, [&](const std::vector<std::string>& vRow) {
+        setExperiments.insert(vRow[iExperimentColumn]);
+    });
     design.m_iExperimentNum = static_cast<int>(setExperiments.size());
     for (const std::string& strExperiment : setExperiments) {
         design.m_mapIntensityColumns.emplace(strExperiment, "Intensity " + strExperiment);

@@ -115,6 +115,18 @@ int CountListEntries(const std::string& strField)
 }
 
 // Walks the data rows: blank rows are skipped, short rows are skipped with a warning.
+// The accessions of a row that is neither a decoy nor a contaminant; false for a row the readers skip
+// (a decoy or contaminant row, or one whose every accession was a removed contaminant).
+bool ReadRowAccessions(const CBasicParameters& basicParameters, const CPeptideColumns& columns,
+                       const std::vector<std::string>& vFields, std::vector<std::string>& vAccessions)
+{
+    if (!vFields[columns.m_iReverse].empty() || !vFields[columns.m_iContaminant].empty()) {
+        return false;
+    }
+    ReadAccessions(basicParameters, vFields[columns.m_iProteins], vAccessions);
+    return !(basicParameters.m_bIfExistContaminantProtein && vAccessions.empty());
+}
+
 // A peptide of the table with its accessions, the first one its protein; false, with a warning, for a
 // peptide without any accession.
 bool MakeTablePeptide(const std::string& strSequence, const std::vector<std::string>& vAccessions, CPeptide& peptide)
@@ -127,26 +139,6 @@ bool MakeTablePeptide(const std::string& strSequence, const std::vector<std::str
     peptide.m_strProteinName = vAccessions.front();
     peptide.m_vProteinNames = vAccessions;
     return true;
-}
-
-template <typename TRowHandler>
-void ForEachDataRow(std::istream& is, const std::string& strPath, size_t iFieldsNeeded, TRowHandler handleRow)
-{
-    std::string strLine;
-    std::vector<std::string> vFields;
-    long long iLineNumber = 1;
-    while (ReadTextLine(is, strLine)) {
-        ++iLineNumber;
-        if (strLine.empty()) {
-            continue;
-        }
-        SplitString(strLine, '\t', vFields);
-        if (vFields.size() < iFieldsNeeded) {
-            WarnShortRow(iLineNumber, strPath, vFields.size());
-            continue;
-        }
-        handleRow(vFields);
-    }
 }
 
 void OpenPeptideTable(std::ifstream& ifs, const std::string& strPath)
@@ -179,11 +171,7 @@ void ReadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicPara
     const CPeptideColumns columns = ReadPeptideHeader(is, &design);
     std::vector<std::string> vAccessions;
     ForEachDataRow(is, strPath, columns.m_iFieldsNeeded, [&](const std::vector<std::string>& vFields) {
-        if (!vFields[columns.m_iReverse].empty() || !vFields[columns.m_iContaminant].empty()) {
-            return;
-        }
-        ReadAccessions(basicParameters, vFields[columns.m_iProteins], vAccessions);
-        if (basicParameters.m_bIfExistContaminantProtein && vAccessions.empty()) {
+        if (!ReadRowAccessions(basicParameters, columns, vFields, vAccessions)) {
             return;
         }
         if (vFields[columns.m_iUnique] == "no") {
@@ -204,11 +192,7 @@ void ReadAllPeptides(const CBasicParameters& basicParameters, std::istream& is, 
     const CPeptideColumns columns = ReadPeptideHeader(is, nullptr);
     std::vector<std::string> vAccessions;
     ForEachDataRow(is, strPath, columns.m_iFieldsNeeded, [&](const std::vector<std::string>& vFields) {
-        if (!vFields[columns.m_iReverse].empty() || !vFields[columns.m_iContaminant].empty()) {
-            return;
-        }
-        ReadAccessions(basicParameters, vFields[columns.m_iProteins], vAccessions);
-        if (basicParameters.m_bIfExistContaminantProtein && vAccessions.empty()) {
+        if (!ReadRowAccessions(basicParameters, columns, vFields, vAccessions)) {
             return;
         }
         CPeptide peptide;
