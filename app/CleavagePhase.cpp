@@ -5,23 +5,26 @@
 #include "cleavage/CleavageSite.h"
 #include "cleavage/Digestion.h"
 #include "cleavage/PeptideLocation.h"
-#include "common/Path.h"
+#include "settings/OutputCatalogue.h"
 #include "common/Report.h"
 #include "input/PeptideTable.h"
 
-bool RunCleavagePhase(const std::string& strParameterFilePath, CBasicParameters& basicParameters,
-                      std::vector<CProtein>& vProteins, std::vector<CPeptide>& vIdentifiedPeptides,
-                      std::vector<CPeptide>& vDigestedPeptides)
+bool RunCleavagePhase(CRunContext& context)
 {
+    CBasicParameters& basicParameters = context.m_basicParameters;
+    std::vector<CProtein>& vProteins = context.m_vProteins;
+    std::vector<CPeptide>& vIdentifiedPeptides = context.m_vIdentifiedPeptides;
+    std::vector<CPeptide>& vDigestedPeptides = context.m_vDigestedPeptides;
+
     const long long iStartMilliseconds = NowMilliseconds();
     CCleavagePredictor cleavagePredictor;
     cleavagePredictor.m_iFeatureNum = kCleavageFeatureNum;
-    cleavagePredictor.SetParameters(basicParameters, strParameterFilePath);
-    const std::string& strResultPath = cleavagePredictor.m_basicParameters.m_strResultPath;
+    cleavagePredictor.SetParameters(basicParameters, context.m_parameterFile);
+    const std::string& strResultPath = cleavagePredictor.m_strResultPath;
 
     // The training set: observations per residue, example sites of the training half, the site files.
     LocateIdentifiedPeptides(vIdentifiedPeptides, vProteins);
-    SaveLikelyCleavageSites(JoinPath(strResultPath, "\\AllLikelyCleavageSites.txt"), vProteins);
+    SaveLikelyCleavageSites(OutputPath(strResultPath, EOutputFile::AllLikelyCleavageSites), vProteins);
     std::vector<CCleavageSite> vCleavageSites;
     std::vector<CCleavageSite> vMissedSites;
     cleavagePredictor.DistinguishCleaSites(vProteins, vCleavageSites, vMissedSites);
@@ -37,7 +40,7 @@ bool RunCleavagePhase(const std::string& strParameterFilePath, CBasicParameters&
     SetPeptideLengthRange(basicParameters, vIdentifiedPeptides);
     InSilicoDigest(basicParameters, vDigestedPeptides, vProteins);
     MarkIdentifiedDigestedPeptides(basicParameters, vDigestedPeptides);
-    cleavagePredictor.SaveTestSet(JoinPath(strResultPath, "\\CleavageTestSet.txt"), vDigestedPeptides, vProteins);
+    cleavagePredictor.SaveTestSet(OutputPath(strResultPath, EOutputFile::CleavageTestSet), vDigestedPeptides, vProteins);
 
     // The site probabilities and the peptide probabilities, written and copied to the identified peptides.
     RunCleavagePrediction(cleavagePredictor, vDigestedPeptides, vProteins, vIdentifiedPeptides);

@@ -12,35 +12,31 @@
 
 int RunPipeline(const std::string& strParameterFilePath)
 {
-    // The driver owns every record list of the run; the phases change them in place.
-    CBasicParameters basicParameters;
-    std::vector<CProtein> vProteins;
-    std::vector<CPeptide> vIdentifiedPeptides;
-    std::vector<CPeptide> vDigestedPeptides;
-
-    InitializeRun(basicParameters, strParameterFilePath);
-    RunInputPhase(basicParameters, vProteins, vIdentifiedPeptides);
-    if (!RunCleavagePhase(strParameterFilePath, basicParameters, vProteins, vIdentifiedPeptides, vDigestedPeptides)) {
+    // The driver owns the run context, with every record list of the run; the phases change it in place.
+    CRunContext context;
+    InitializeRun(context, strParameterFilePath);
+    RunInputPhase(context);
+    if (!RunCleavagePhase(context)) {
         // No trained cleavage model: the cleavage training set is the result of this run.
-        WriteRunQcFilesAtEndOfRun(basicParameters.m_strResultPath);
+        WriteRunQcFilesAtEndOfRun(context.m_basicParameters.m_strResultPath);
         CloseLogFile();
-        return -1;
+        return ExitCode(EExitStatus::Stopped);
     }
-    RunDetectabilityPhase(strParameterFilePath, basicParameters, vProteins, vIdentifiedPeptides, vDigestedPeptides);
-    WriteRunQcFilesAtEndOfRun(basicParameters.m_strResultPath);
+    RunDetectabilityPhase(context);
+    WriteRunQcFilesAtEndOfRun(context.m_basicParameters.m_strResultPath);
     CloseLogFile();
-    return 0;
+    return ExitCode(EExitStatus::Completed);
 }
 
 int RunProgram(int argc, char** argv)
 {
     if (argc < 2) {
         WriteConsole("Usage: ConstructOrvanSeparateTrainSet PARAMETER_FILE\n");
-        return 1;
+        return ExitCode(EExitStatus::InputError);
     }
     if (std::strcmp(argv[1], "--version") == 0) {
         WriteConsole(std::string("ConstructOrvanSeparateTrainSet ") + ORVAN_VERSION + "\n");
-        return 0;
+        return ExitCode(EExitStatus::Completed);
     }
     if (std::strcmp(argv[1], "--help") == 0) {
         WriteConsole("Usage: ConstructOrvanSeparateTrainSet PARAMETER_FILE\n"
@@ -49,13 +45,19 @@ int RunProgram(int argc, char** argv)
                      "run and, when a trained model CleavageModel.mat is in the result directory, the\n"
                      "training and test sets of a peptide detectability model. All settings come from\n"
                      "the parameter file; every output goes to its OrvanResultPath directory.\n");
-        return 0;
+        return ExitCode(EExitStatus::Completed);
     }
     try {
         return RunPipeline(argv[1]);
     } catch (const std::bad_alloc&) {
         FatalOutOfMemory();
     }
+}
+
+void InitializeRun(CRunContext& context, const std::string& strParameterFilePath)
+{
+    context.m_strParameterFilePath = strParameterFilePath;
+    InitializeRun(context.m_parameterFile, context.m_basicParameters, strParameterFilePath);
 }
 
 long long NowMilliseconds()

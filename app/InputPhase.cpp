@@ -1,22 +1,24 @@
 #include "app/Phases.h"
 
-#include "common/Path.h"
+#include "settings/OutputCatalogue.h"
 #include "input/IdentifiedOutput.h"
 #include "input/PeptideTable.h"
 #include "input/ProteinGroups.h"
 #include "selection/ProteinFilter.h"
 #include "selection/TrainingSplit.h"
 
-void RunInputPhase(CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,
-                   std::vector<CPeptide>& vIdentifiedPeptides)
+void RunInputPhase(CRunContext& context)
 {
+    const CBasicParameters& basicParameters = context.m_basicParameters;
+    std::vector<CProtein>& vProteins = context.m_vProteins;
+    std::vector<CPeptide>& vIdentifiedPeptides = context.m_vIdentifiedPeptides;
     const long long iStart = NowMilliseconds();
     LoadIdentifiedPeptides(basicParameters, vIdentifiedPeptides);
     LoadProteinGroups(basicParameters, vProteins, vIdentifiedPeptides);
     DeleteLowAbundanceProteins(basicParameters, vProteins, vIdentifiedPeptides);
     FilterIdentifiedPeptides(basicParameters, vProteins, vIdentifiedPeptides);
     SelectTrainProteins(vProteins);
-    WriteIdentifiedProteins(JoinPath(basicParameters.m_strResultPath, "\\IdentifiedProteins.fasta"), vProteins);
-    WriteIdentifiedPeptides(JoinPath(basicParameters.m_strResultPath, "\\IdentifiedPeptides.txt"), vIdentifiedPeptides);
+    WriteIdentifiedProteins(OutputPath(basicParameters.m_strResultPath, EOutputFile::IdentifiedProteins), vProteins);
+    WriteIdentifiedPeptides(OutputPath(basicParameters.m_strResultPath, EOutputFile::IdentifiedPeptides), vIdentifiedPeptides);
     ReportPhaseTime("Preprocess the input data using ", iStart, " s\n\n");
 }

@@ -1,15 +1,16 @@
 #pragma once
 // The phases of one run, called by the driver in this order. Each phase owns its console lines and
-// its timing message; the driver owns the record lists and hands them over by reference.
+// its timing message; the driver owns the run context and hands it over by reference.
 #include <string>
-#include <vector>
 
-#include "input/Records.h"
-#include "settings/BasicParameters.h"
+#include "app/RunContext.h"
+
+// Start-up: the parameter file read once, the run log, the basic settings, the trained cleavage model
+// copied into the working directory.
+void InitializeRun(CRunContext& context, const std::string& strParameterFilePath);
 
 // Identification input and protein selection, then the identified proteins and peptides.
-void RunInputPhase(CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,
-                   std::vector<CPeptide>& vIdentifiedPeptides);
+void RunInputPhase(CRunContext& context);
 
 // The cleavage training set; with a trained model also the digestion, the cleavage test set and
 // the predicted cleavage probabilities, then the phase's timing message; returns true.
@@ -18,14 +19,10 @@ void RunInputPhase(CBasicParameters& basicParameters, std::vector<CProtein>& vPr
 // and returns false. The driver then closes the log and ends the run with status -1; nothing of the
 // detectability phase runs. Every other stop (bad parameters, unwritable files) ends the process
 // inside the phase.
-bool RunCleavagePhase(const std::string& strParameterFilePath, CBasicParameters& basicParameters,
-                      std::vector<CProtein>& vProteins, std::vector<CPeptide>& vIdentifiedPeptides,
-                      std::vector<CPeptide>& vDigestedPeptides);
+bool RunCleavagePhase(CRunContext& context);
 
 // The detectability training lists, training data and test set.
-void RunDetectabilityPhase(const std::string& strParameterFilePath, CBasicParameters& basicParameters,
-                           std::vector<CProtein>& vProteins, std::vector<CPeptide>& vIdentifiedPeptides,
-                           std::vector<CPeptide>& vDigestedPeptides);
+void RunDetectabilityPhase(CRunContext& context);
 
 // "label N ending" on the console, "label N.000000 ending" in the log, N the whole seconds since
 // iStartMilliseconds.

@@ -25,7 +25,8 @@
 #include "common/Text.h"
 #include "detectability/DetectabilityPredictor.h"
 #include "common/FastDouble.h"
-#include "features/FeatureCalculator.h"
+#include "tests/reference/ReferenceFeatures.h"
+#include "detectability/PeptideContext.h"
 
 namespace fs = std::filesystem;
 
@@ -139,7 +140,7 @@ const std::vector<CRowSample>& RowSamples()
         for (const CPeptide& peptide : Digest(vProteins, 4000)) {
             for (const CProtein& protein : vProteins) {
                 if (protein.m_strProteinName == peptide.m_strProteinName) {
-                    vBuilt.push_back({peptide.m_strSequence, protein.GetPeptideContext(peptide.m_strSequence)});
+                    vBuilt.push_back({peptide.m_strSequence, GetPeptideContext(protein, peptide.m_strSequence)});
                     break;
                 }
             }
@@ -178,7 +179,7 @@ void BM_ListCopies(benchmark::State& state)
 
 void BM_RowFeatures(benchmark::State& state)
 {
-    const CFeatureCalculator calculator;
+    const CReferenceFeatureCalculator calculator;
     const std::vector<CRowSample>& vSamples = RowSamples();
     std::vector<double> vRow(588);
     size_t i = 0;
@@ -195,7 +196,7 @@ void BM_RowContext(benchmark::State& state)
     const std::vector<CProtein> vProteins = RandomProteins(1);
     const std::string strPeptide = vProteins[0].m_strSequence.substr(300, 12);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(vProteins[0].GetPeptideContext(strPeptide));
+        benchmark::DoNotOptimize(GetPeptideContext(vProteins[0], strPeptide));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -203,7 +204,7 @@ void BM_RowContext(benchmark::State& state)
 // Rows of real feature values, formatted as the test set holds them.
 std::vector<std::vector<double>> FeatureRows()
 {
-    const CFeatureCalculator calculator;
+    const CReferenceFeatureCalculator calculator;
     std::vector<std::vector<double>> vRows;
     for (size_t i = 0; i < 256 && i < RowSamples().size(); ++i) {
         vRows.push_back(calculator.CalculatePeptideFeatures(RowSamples()[i].m_strPeptide, RowSamples()[i].m_strContext));

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "features/FeatureCalculator.h"
+#include "tests/reference/ReferenceFeatures.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ std::vector<CPeptideInContext> TrypticPeptides(const std::vector<std::string>& v
 }
 
 struct CBenchData {
-    std::unique_ptr<CFeatureCalculator> m_pCalculator;
+    std::unique_ptr<CReferenceFeatureCalculator> m_pCalculator;
     std::vector<CPeptideInContext> m_vPeptides;
 };
 
@@ -70,7 +70,7 @@ const CBenchData& Data()
 {
     static const CBenchData s_data = [] {
         CBenchData data;
-        data.m_pCalculator = std::make_unique<CFeatureCalculator>(std::string(ORVAN_SOURCE_DIR) + "/data/aaindex.ini");
+        data.m_pCalculator = std::make_unique<CReferenceFeatureCalculator>(std::string(ORVAN_SOURCE_DIR) + "/data/aaindex.ini");
         const char* pFasta = std::getenv("ORVAN_BENCH_FASTA");
         const std::string strFasta =
             pFasta != nullptr ? pFasta : std::string(ORVAN_SOURCE_DIR) + "/examples/cptac-yeast-ups/yeast-and-ups.fasta";
@@ -97,7 +97,7 @@ const CBenchData& Data()
 void BM_CalculatePeptideFeatures(benchmark::State& state)
 {
     const CBenchData& data = Data();
-    std::vector<double> vRow(CFeatureCalculator::kFeatureNum + 1);
+    std::vector<double> vRow(CReferenceFeatureCalculator::kFeatureNum + 1);
     size_t i = 0;
     for (auto _ : state) {
         const CPeptideInContext& p = data.m_vPeptides[i];
@@ -133,7 +133,7 @@ BENCHMARK(BM_CalculatePeptideFeaturesVector)->MinTime(1.0);
 void BM_PlainOperations(benchmark::State& state)
 {
     const CBenchData& data = Data();
-    const CFeatureCalculator& c = *data.m_pCalculator;
+    const CReferenceFeatureCalculator& c = *data.m_pCalculator;
     size_t i = 0;
     for (auto _ : state) {
         const CPeptideInContext& p = data.m_vPeptides[i];

@@ -12,6 +12,7 @@
 #include "cleavage/CleavageFeatureMatrix.h"
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "cleavage/predictor/SitePredictor.h"
+#include "tests/reference/DenseCleavage.h"
 
 namespace {
 

@@ -11,12 +11,13 @@
 #include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/Report.h"
+#include "settings/OutputCatalogue.h"
 
 namespace {
 
 [[noreturn]] void FatalPredictor(const std::string& strReason)
 {
-    Fatal("Error:\tThe cleavage predictor failed: " + strReason + "\n", -1);
+    Fatal("Error:\tThe cleavage predictor failed: " + strReason + "\n", EExitStatus::Stopped);
 }
 
 } // namespace
@@ -58,8 +59,7 @@ void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vec
     std::vector<double>().swap(vPredicty);
     WriteConsole("free(pPredicty)\n");
 
-    SaveAllPepCleavagePros(JoinPath(cleavagePredictor.m_basicParameters.m_strResultPath,
-                                    "\\AllPepCleavageProsUsedInDetectModel.txt"),
+    SaveAllPepCleavagePros(OutputPath(cleavagePredictor.m_strResultPath, EOutputFile::AllPepCleavagePros),
                            vDigestedPeptides, vProteins);
     CopyCleavageProsToIdentified(vIdentifiedPeptides, vDigestedPeptides);
 }
@@ -71,8 +71,7 @@ void SetCleavageSitePro(const double* pPredicty, std::size_t iSampleNum, std::ve
     auto next = [&]() {
         if (i >= iSampleNum) {
             Fatal("Error:\tThe digested peptides hold more cleavage sites than the " + std::to_string(iSampleNum)
-                      + " predicted.\n",
-                  -1);
+                      + " predicted.\n", EExitStatus::Stopped);
         }
         return pPredicty[i++];
     };
@@ -97,7 +96,7 @@ void SaveAllPepCleavagePros(const std::string& strPath, const std::vector<CPepti
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        Fatal("Cannot open " + strPath + "\n", -1);
+        Fatal("Cannot open " + strPath + "\n", EExitStatus::Stopped);
     }
     file.Write("Peptide Sequence\tProtein Id\tIfIdentified\tCleavage Probability\tL_NineMer\tL_NineMer_Pro\t"
                "R_NineMer\tR_NineMer_Pro\tM_NineMers\tM_NineMer_Pros\tMissing Cut Number\n");

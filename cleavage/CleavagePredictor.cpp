@@ -6,11 +6,13 @@
 #include <new>
 
 #include "cleavage/PeptideNineMers.h"
+#include "cleavage/predictor/CleavageModelFile.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/Report.h"
 #include "settings/ParameterFile.h"
+#include "settings/OutputCatalogue.h"
 
 namespace {
 
@@ -32,25 +34,38 @@ bool IsKOrR(char c)
     return c == 'K' || c == 'R';
 }
 
+// Calls fn(protein, position) for every position of every protein selected for the cleavage training.
+template <class Fn>
+void ForEachTrainingPosition(const std::vector<CProtein>& vProteins, Fn fn)
+{
+    for (const CProtein& protein : vProteins) {
+        if (!protein.m_bSelected) {
+            continue;
+        }
+        const int iLength = static_cast<int>(protein.m_strSequence.size());
+        for (int p = 0; p < iLength; ++p) {
+            fn(protein, p);
+        }
+    }
+}
+
 } // namespace
 
-void CCleavagePredictor::SetParameters(const CBasicParameters& basicParameters, const std::string& strParameterFilePath)
+void CCleavagePredictor::SetParameters(const CBasicParameters& basicParameters, const CParameterFile& parameterFile)
 {
     Report("Set parameters for cleavage predictor model\n");
-    m_basicParameters.m_strIdentResultDirectoryPath = basicParameters.m_strIdentResultDirectoryPath;
-    m_basicParameters.m_strProteinSequenceFilePath = basicParameters.m_strProteinSequenceFilePath;
-    m_basicParameters.m_strResultPath = basicParameters.m_strResultPath;
-    m_basicParameters.m_iMinPeptideLength = basicParameters.m_iMinPeptideLength;
-    m_basicParameters.m_iMaxPeptideLength = basicParameters.m_iMaxPeptideLength;
+    m_strResultPath = basicParameters.m_strResultPath;
 
-    const CParameterMap mapParameters = ReadParameterFile(strParameterFilePath);
+    const CParameterMap& mapParameters = parameterFile.Settings();
     std::string strValue;
     if (!FindParameter(mapParameters, "IdentifierParsingRule", strValue)) {
-        Fatal("Parameter IdentifierParsingRule is not correct\n", 1);
+        Fatal("Parameter IdentifierParsingRule is not correct\n", EExitStatus::InputError);
     }
-    // The cleavage model never applies the rule; it is compiled and kept like the run's own copy.
-    if (!m_basicParameters.m_regIdentifierParsingRule.Compile(strValue)) {
-        Fatal("Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n", 1);
+    // The cleavage model never applies the rule, but the stage has always checked it among its own
+    // settings, with these messages.
+    CIdentifierRule identifierRule;
+    if (!identifierRule.Compile(strValue)) {
+        Fatal("Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n", EExitStatus::InputError);
     }
     const struct {
         const char* pKey;
@@ -62,12 +77,12 @@ void CCleavagePredictor::SetParameters(const CBasicParameters& basicParameters, 
     };
     for (const auto& threshold : aThresholds) {
         if (!FindParameter(mapParameters, threshold.pKey, strValue)) {
-            Fatal(std::string("Error:\tThe format of parameter ") + threshold.pKey + " is not correct.\n", 1);
+            Fatal(std::string("Error:\tThe format of parameter ") + threshold.pKey + " is not correct.\n", EExitStatus::InputError);
         }
         this->*threshold.pMember = StringToInt(strValue);
     }
-    m_strMcSitesPath = JoinPath(m_basicParameters.m_strResultPath, "\\mcsites.txt");
-    m_strNMcSitesPath = JoinPath(m_basicParameters.m_strResultPath, "\\nmcsites.txt");
+    m_strMcSitesPath = OutputPath(m_strResultPath, EOutputFile::McSites);
+    m_strNMcSitesPath = OutputPath(m_strResultPath, EOutputFile::NMcSites);
 }
 
 bool CCleavagePredictor::IfCleavageModelExists() const
@@ -77,7 +92,7 @@ bool CCleavagePredictor::IfCleavageModelExists() const
     if (ec) {
         return false;
     }
-    const std::string strPath = JoinPath(currentPath.string(), "\\CleavageModel.mat");
+    const std::string strPath = JoinPath(currentPath.string(), std::string("\\") + kCleavageModelFileName);
     // A directory of that name opens on Linux but is no model file.
     if (std::filesystem::is_directory(strPath, ec)) {
         return false;
@@ -86,73 +101,62 @@ bool CCleavagePredictor::IfCleavageModelExists() const
     return ifs.is_open();
 }
 
+void CCleavagePredictor::SelectMissedSites(const std::vector<CProtein>& vProteins,
+                                           std::vector<CCleavageSite>& vMissedSites) const
+{
+    // Likely missed sites: K/R that identified peptides ran across but rarely ended at.
+    vMissedSites.clear();
+    CCleavageSite site;
+    ForEachTrainingPosition(vProteins, [&](const CProtein& protein, int p) {
+        if (ObservationAt(protein.m_vMissedCount, p) < m_iMinMiss || ObservationAt(protein.m_vLeftObs, p) > m_iMaxLeft ||
+            ObservationAt(protein.m_vRightObs, p) > m_iMaxRight) {
+            return;
+        }
+        if (!IsKOrR(protein.m_strSequence[p])) {
+            WriteConsole("protein " + protein.m_strProteinName + "'s position " + IntToString(p) +
+                         " have observations but not K or R\n");
+            return;
+        }
+        MakeCleavageSite(protein, p, 0, site);
+        vMissedSites.push_back(site);
+    });
+}
+
+void CCleavagePredictor::SelectCleavageSites(const std::vector<CProtein>& vProteins,
+                                             std::vector<CCleavageSite>& vCleavageSites) const
+{
+    // Cleavage sites: peptides end there and others start right after; any residue qualifies.
+    vCleavageSites.clear();
+    CCleavageSite site;
+    ForEachTrainingPosition(vProteins, [&](const CProtein& protein, int p) {
+        if (ObservationAt(protein.m_vLeftObs, p) >= m_iMinLeft && ObservationAt(protein.m_vRightObs, p) >= m_iMinRight &&
+            ObservationAt(protein.m_vMissedCount, p) <= m_iMaxMiss) {
+            MakeCleavageSite(protein, p, 1, site);
+            vCleavageSites.push_back(site);
+        }
+    });
+}
+
+void CCleavagePredictor::SaveSiteFiles(const std::string& strAllPath, EOutputFile eMidR, EOutputFile eMidK,
+                                       const std::vector<CCleavageSite>& vSites) const
+{
+    SaveCleavageSites(strAllPath, vSites, '\0');
+    SaveCleavageSites(OutputPath(m_strResultPath, eMidR), vSites, 'R');
+    SaveCleavageSites(OutputPath(m_strResultPath, eMidK), vSites, 'K');
+}
+
 void CCleavagePredictor::DistinguishCleaSites(const std::vector<CProtein>& vProteins,
                                               std::vector<CCleavageSite>& vCleavageSites,
                                               std::vector<CCleavageSite>& vMissedSites) const
 {
     Report("DistinguishCleaSites\n");
-    vCleavageSites.clear();
-    vMissedSites.clear();
-    const std::string& strResultPath = m_basicParameters.m_strResultPath;
-    CCleavageSite site;
-
-    // Likely missed sites: K/R that identified peptides ran across but rarely ended at.
-    for (const CProtein& protein : vProteins) {
-        if (!protein.m_bSelected) {
-            continue;
-        }
-        const int iLength = static_cast<int>(protein.m_strSequence.size());
-        for (int p = 0; p < iLength; ++p) {
-            if (ObservationAt(protein.m_vMissedCount, p) < m_iMinMiss || ObservationAt(protein.m_vLeftObs, p) > m_iMaxLeft ||
-                ObservationAt(protein.m_vRightObs, p) > m_iMaxRight) {
-                continue;
-            }
-            if (!IsKOrR(protein.m_strSequence[p])) {
-                WriteConsole("protein " + protein.m_strProteinName + "'s position " + IntToString(p) +
-                             " have observations but not K or R\n");
-                continue;
-            }
-            MakeCleavageSite(protein, p, 0, site);
-            vMissedSites.push_back(site);
-        }
-    }
+    SelectMissedSites(vProteins, vMissedSites);
     Report("Get " + std::to_string(vMissedSites.size()) + " likely missing cut cleavage sites\n");
-    SaveCleavageSites(m_strMcSitesPath, vMissedSites, '\0');
-    SaveCleavageSites(JoinPath(strResultPath, "\\McSitesMidR.txt"), vMissedSites, 'R');
-    SaveCleavageSites(JoinPath(strResultPath, "\\McSitesMidK.txt"), vMissedSites, 'K');
+    SaveSiteFiles(m_strMcSitesPath, EOutputFile::McSitesMidR, EOutputFile::McSitesMidK, vMissedSites);
 
-    // Cleavage sites: peptides end there and others start right after; any residue qualifies.
-    for (const CProtein& protein : vProteins) {
-        if (!protein.m_bSelected) {
-            continue;
-        }
-        const int iLength = static_cast<int>(protein.m_strSequence.size());
-        for (int p = 0; p < iLength; ++p) {
-            if (ObservationAt(protein.m_vLeftObs, p) >= m_iMinLeft && ObservationAt(protein.m_vRightObs, p) >= m_iMinRight &&
-                ObservationAt(protein.m_vMissedCount, p) <= m_iMaxMiss) {
-                MakeCleavageSite(protein, p, 1, site);
-                vCleavageSites.push_back(site);
-            }
-        }
-    }
+    SelectCleavageSites(vProteins, vCleavageSites);
     Report("Get " + std::to_string(vCleavageSites.size()) + " cleavage sites\n");
-    SaveCleavageSites(m_strNMcSitesPath, vCleavageSites, '\0');
-    SaveCleavageSites(JoinPath(strResultPath, "\\NMcSitesMidR.txt"), vCleavageSites, 'R');
-    SaveCleavageSites(JoinPath(strResultPath, "\\NMcSitesMidK.txt"), vCleavageSites, 'K');
-}
-
-void CCleavagePredictor::EncodeNineMer(std::string_view strNineMer, double* pDest) const
-{
-    const int iFeatureNum = std::max(m_iFeatureNum, 0);
-    std::fill(pDest, pDest + iFeatureNum, 0.0);
-    CNineMerCode code;
-    EncodeNineMerCode(strNineMer, code);
-    for (int b = 0; b < kNineMerBlockNum; ++b) {
-        const int j = b * kNineMerLetterNum + code[b];
-        if (code[b] != kNoLetter && j < iFeatureNum) {
-            pDest[j] = 1.0;
-        }
-    }
+    SaveSiteFiles(m_strNMcSitesPath, EOutputFile::NMcSitesMidR, EOutputFile::NMcSitesMidK, vCleavageSites);
 }
 
 std::string CCleavagePredictor::ZeroLine() const
@@ -188,7 +192,7 @@ void CCleavagePredictor::ConstructTrainSet(const std::vector<CCleavageSite>& vMi
     try {
         vXSpace.resize(vMissedSites.size() + vCleavageSites.size());
     } catch (const std::bad_alloc&) {
-        Fatal("Error:\tCannot allocate memory for the x_space.\n", -1);
+        Fatal("Error:\tCannot allocate memory for the x_space.\n", EExitStatus::Stopped);
     }
     size_t iRow = 0;
     for (const CCleavageSite& site : vCleavageSites) {
@@ -204,10 +208,10 @@ void CCleavagePredictor::ConstructTrainSet(const std::vector<CCleavageSite>& vMi
 void CCleavagePredictor::SaveTrainSet(const std::vector<CNineMerCode>& vXSpace, std::size_t iCleavageNum,
                                       std::size_t iMissedNum) const
 {
-    const std::string strPath = JoinPath(m_basicParameters.m_strResultPath, "\\CCleavagePredictorTrainXY.txt");
+    const std::string strPath = OutputPath(m_strResultPath, EOutputFile::CleavageTrainSet);
     COutputFile file;
     if (!file.Open(strPath)) {
-        Fatal("Cannot open " + strPath + "\n", -1);
+        Fatal("Cannot open " + strPath + "\n", EExitStatus::Stopped);
     }
     const std::string strZeroLine = ZeroLine();
     const size_t iRowNum = std::min(vXSpace.size(), iCleavageNum + iMissedNum);
@@ -234,7 +238,7 @@ void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vect
     try {
         strZeroLine = ZeroLine();
     } catch (const std::bad_alloc&) {
-        Fatal("Error:\tCannot allocate the memory for x_node.\n", -1);
+        Fatal("Error:\tCannot allocate the memory for x_node.\n", EExitStatus::Stopped);
     }
     long long iCount = 0;
     CPeptideNineMers nineMers;
@@ -290,29 +294,6 @@ void CCleavagePredictor::CalculateTestFeatures(const std::vector<CPeptide>& vDig
             EncodeNineMerCode(strNineMer, code);
             if (k < iSampleNum) {
                 matrix.m_vSamples[k] = code;
-            }
-            ++k;
-        });
-    }
-    ReportSampleCount(k, iSampleNum);
-}
-
-void CCleavagePredictor::CalculateTestFeatures(const std::vector<CPeptide>& vDigestedPeptides,
-                                               const std::vector<CProtein>& vProteins, double* pCleavageFeatures,
-                                               std::size_t iSampleNum) const
-{
-    const std::size_t iFeatureNum = static_cast<std::size_t>(std::max(m_iFeatureNum, 0));
-    std::fill(pCleavageFeatures, pCleavageFeatures + iSampleNum * iFeatureNum, 0.0);
-    std::size_t k = 0;
-    CPeptideNineMers nineMers;
-    for (const CPeptide& peptide : vDigestedPeptides) {
-        GetPeptideNineMers(peptide.m_strSequence, ProteinOfDigestedPeptide(peptide, vProteins).m_strSequence, nineMers);
-        ForEachSampleNineMer(peptide, nineMers, [&](const std::string& strNineMer) {
-            if (k < iSampleNum) {
-                EncodeNineMer(strNineMer, pCleavageFeatures + k * iFeatureNum);
-            } else {
-                CNineMerCode code; // reported like any other sample, but never stored past the block
-                EncodeNineMerCode(strNineMer, code);
             }
             ++k;
         });

@@ -11,11 +11,13 @@
 #include "cleavage/NineMerCode.h"
 #include "input/Records.h"
 #include "settings/BasicParameters.h"
+#include "settings/OutputCatalogue.h"
+#include "settings/ParameterFile.h"
 
 class CCleavagePredictor {
 public:
-    // Copy of the run's basic settings; the cleavage model writes every file into m_strResultPath.
-    CBasicParameters m_basicParameters;
+    // The run's result directory, where the cleavage model writes every file.
+    std::string m_strResultPath;
     // A position is a cleavage site when left observations >= MinLeft, right observations >= MinRight
     // and missed cleavages <= MaxMiss; a likely missed site when missed cleavages >= MinMiss, left
     // observations <= MaxLeft and right observations <= MaxRight.
@@ -30,10 +32,10 @@ public:
     // Values per site in the training and test files (the encoding has 168).
     int m_iFeatureNum = kCleavageFeatureNum;
 
-    // Copies the directories of the basic settings and reads IdentifierParsingRule and the six
-    // thresholds from the parameter file; a missing key ends the run (status 1). Thresholds read as
-    // strtol reads them ("2x" is 2, "x" is 0, values beyond 32 bits clamp).
-    void SetParameters(const CBasicParameters& basicParameters, const std::string& strParameterFilePath);
+    // Takes the result directory of the basic settings, checks IdentifierParsingRule again and reads
+    // the six thresholds from the parameter file; a missing key ends the run (status 1). Thresholds
+    // read as strtol reads them ("2x" is 2, "x" is 0, values beyond 32 bits clamp).
+    void SetParameters(const CBasicParameters& basicParameters, const CParameterFile& parameterFile);
 
     // True when "CleavageModel.mat" can be opened for reading in the current working directory.
     bool IfCleavageModelExists() const;
@@ -42,10 +44,10 @@ public:
     // order, into the two lists (emptied first), and writes the six site files.
     void DistinguishCleaSites(const std::vector<CProtein>& vProteins, std::vector<CCleavageSite>& vCleavageSites,
                               std::vector<CCleavageSite>& vMissedSites) const;
-
-    // The m_iFeatureNum dense values of a nine-mer into pDest (0.0 or 1.0); unknown characters are
-    // reported as EncodeNineMerCode says.
-    void EncodeNineMer(std::string_view strNineMer, double* pDest) const;
+    // The two selections alone, without any file: the likely missed sites (a position with
+    // observations that is no K or R is reported on the console and skipped) and the cleavage sites.
+    void SelectMissedSites(const std::vector<CProtein>& vProteins, std::vector<CCleavageSite>& vMissedSites) const;
+    void SelectCleavageSites(const std::vector<CProtein>& vProteins, std::vector<CCleavageSite>& vCleavageSites) const;
 
     // Encodes the cleavage sites, then the likely missed sites, and writes them with SaveTrainSet.
     void ConstructTrainSet(const std::vector<CCleavageSite>& vMissedSites,
@@ -66,12 +68,11 @@ public:
     // iSampleNum is reported and not corrected.
     void CalculateTestFeatures(const std::vector<CPeptide>& vDigestedPeptides, const std::vector<CProtein>& vProteins,
                                CCleavageFeatureMatrix& matrix, std::size_t iSampleNum) const;
-    // The same into a caller's dense block of iSampleNum x m_iFeatureNum doubles, sample k at
-    // k x m_iFeatureNum (a 168-row matrix stored column by column, one column per sample).
-    void CalculateTestFeatures(const std::vector<CPeptide>& vDigestedPeptides, const std::vector<CProtein>& vProteins,
-                               double* pCleavageFeatures, std::size_t iSampleNum) const;
 
 private:
+    // The three files of one site list: all sites, those centred on R, those centred on K.
+    void SaveSiteFiles(const std::string& strAllPath, EOutputFile eMidR, EOutputFile eMidK,
+                       const std::vector<CCleavageSite>& vSites) const;
     // A line of m_iFeatureNum "0\t" pairs, into which the ones of a sample are set.
     std::string ZeroLine() const;
     void AppendSampleLine(std::string& strBuffer, const std::string& strZeroLine, const CNineMerCode& code) const;

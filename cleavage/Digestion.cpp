@@ -4,6 +4,7 @@
 #include <array>
 #include <unordered_set>
 
+#include "cleavage/PeptideLocation.h"
 #include "common/Number.h"
 #include "common/Report.h"
 
@@ -135,7 +136,7 @@ void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptid
             const size_t iFirst = strProtein.find(strPeptide);
             peptide.m_cPreResidue = iFirst > 0 ? strProtein[iFirst - 1] : ' ';
             peptide.m_cNextResidue = iFirst + iLength < strProtein.size() ? strProtein[iFirst + iLength] : ' ';
-            peptide.CountInnerSites();
+            CountInnerSites(peptide);
             vDigestedPeptides.push_back(std::move(peptide));
         }
     }

@@ -11,7 +11,7 @@ struct CLetterTable {
     CLetterTable()
     {
         m_vIndex.fill(kNoLetter);
-        const char* pLetters = "ANKDCQEGIRLMFPSTWYVHZ";
+        const char* pLetters = kCleavageLetterOrder;
         for (int i = 0; i < kNineMerLetterNum; ++i) {
             m_vIndex[static_cast<unsigned char>(pLetters[i])] = static_cast<std::uint8_t>(i);
         }

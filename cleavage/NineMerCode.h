@@ -13,6 +13,8 @@ constexpr int kNineMerLength = 9;
 constexpr int kNineMerBlockNum = 8;
 constexpr int kNineMerLetterNum = 21;
 constexpr std::uint8_t kNoLetter = 0xFF;
+// The letters of one block, in index order ('Z' pads positions outside the protein).
+constexpr const char* kCleavageLetterOrder = "ANKDCQEGIRLMFPSTWYVHZ";
 
 // One encoded site in its sparse form: for each of the eight blocks the index of its letter, or
 // kNoLetter when the residue is outside the letter table and the block stays all zero. The dense

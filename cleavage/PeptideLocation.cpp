@@ -30,51 +30,53 @@ void SizeObservationTables(CProtein& protein)
 
 } // namespace
 
-void CPeptide::CountInnerSites()
+void CountInnerSites(CPeptide& peptide)
 {
     // A missed site is a K or R anywhere but at the peptide's last residue, where the cut that ended
     // the peptide happened (a following proline changes nothing).
-    m_iMCSiteNum = 0;
-    const int iLength = static_cast<int>(m_strSequence.size());
+    peptide.m_iMCSiteNum = 0;
+    const std::string& strSequence = peptide.m_strSequence;
+    const int iLength = static_cast<int>(strSequence.size());
     for (int i = 0; i < iLength - 1; ++i) {
-        if (IsCleavageResidue(m_strSequence[i])) {
-            ++m_iMCSiteNum;
-            m_mapInnerSitePro.emplace(i, 0.0);
+        if (IsCleavageResidue(strSequence[i])) {
+            ++peptide.m_iMCSiteNum;
+            peptide.m_mapInnerSitePro.emplace(i, 0.0);
         }
     }
 }
 
-bool CPeptide::LocateInProtein(CProtein& protein)
+bool LocatePeptideInProtein(CPeptide& peptide, CProtein& protein)
 {
-    protein.m_mapPeptideSC.emplace(m_strSequence, m_iSpectralCount);
+    const std::string& strSequence = peptide.m_strSequence;
+    const int iSpectralCount = peptide.m_iSpectralCount;
     SizeObservationTables(protein);
     // An empty sequence cannot be placed anywhere: it is treated as not found.
-    const size_t iStart = m_strSequence.empty() ? std::string::npos : protein.m_strSequence.find(m_strSequence);
+    const size_t iStart = strSequence.empty() ? std::string::npos : protein.m_strSequence.find(strSequence);
     if (iStart == std::string::npos) {
-        Report("Cannot find " + m_strSequence + " in " + protein.m_strSequence + "\n");
+        Report("Cannot find " + strSequence + " in " + protein.m_strSequence + "\n");
     } else {
         // Only the first occurrence counts.
         const int s = static_cast<int>(iStart);
-        const int n = static_cast<int>(m_strSequence.size());
+        const int n = static_cast<int>(strSequence.size());
         const int e = s + n - 1;
-        protein.m_vLeftObs[e] += m_iSpectralCount;
-        protein.m_mapLeftPeptides[e].push_back(m_strSequence);
+        protein.m_vLeftObs[e] += iSpectralCount;
+        protein.m_mapLeftPeptides[e].push_back(strSequence);
         if (s >= 1) {
-            protein.m_vRightObs[s - 1] += m_iSpectralCount;
-            protein.m_mapRightPeptides[s - 1].push_back(m_strSequence);
+            protein.m_vRightObs[s - 1] += iSpectralCount;
+            protein.m_mapRightPeptides[s - 1].push_back(strSequence);
         }
         for (int i = 0; i < n - 1; ++i) {
-            if (IsCleavageResidue(m_strSequence[i])) {
+            if (IsCleavageResidue(strSequence[i])) {
                 const int p = s + i;
-                protein.m_mapMissedPeptides[p].push_back(m_strSequence);
+                protein.m_mapMissedPeptides[p].push_back(strSequence);
                 protein.m_mapMissedSiteIndex[p].push_back(i);
-                protein.m_vMissedCount[p] += m_iSpectralCount;
+                protein.m_vMissedCount[p] += iSpectralCount;
             }
         }
-        m_bLocated = true;
+        peptide.m_bLocated = true;
     }
-    if (!m_bLocated) {
-        Report("Cannot find " + m_strSequence + "'s protein " + m_strProteinName + " in proteins\n");
+    if (!peptide.m_bLocated) {
+        Report("Cannot find " + strSequence + "'s protein " + peptide.m_strProteinName + " in proteins\n");
         return false;
     }
     return true;
@@ -91,11 +93,11 @@ void LocateIdentifiedPeptides(std::vector<CPeptide>& vIdentifiedPeptides, std::v
     size_t iKept = 0;
     for (size_t i = 0; i < vIdentifiedPeptides.size(); ++i) {
         CPeptide& peptide = vIdentifiedPeptides[i];
-        peptide.CountInnerSites();
+        CountInnerSites(peptide);
         const int iProtein = peptide.m_iProteinIndex;
         // An index outside the protein list is handled like a peptide that its protein does not hold.
         const bool bValidIndex = iProtein >= 0 && static_cast<size_t>(iProtein) < vProteins.size();
-        if (!bValidIndex || !peptide.LocateInProtein(vProteins[iProtein])) {
+        if (!bValidIndex || !LocatePeptideInProtein(peptide, vProteins[iProtein])) {
             Report("\tCannot find protein " + peptide.m_strProteinName + " in fasta file\n");
             continue;
         }
@@ -112,7 +114,7 @@ void SaveLikelyCleavageSites(const std::string& strPath, const std::vector<CProt
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        Fatal("Can not open " + strPath + "\n", "Can not open " + strPath, -1);
+        Fatal("Can not open " + strPath + "\n", "Can not open " + strPath, EExitStatus::Stopped);
     }
     WriteConsole("Save K/R's cleavage information into " + strPath + "\n");
     file.Write("Protein name\tPosition\tleft_observations\tright_observations\tmissing cut number\n");

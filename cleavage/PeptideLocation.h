@@ -8,6 +8,14 @@
 
 #include "input/Records.h"
 
+// Counts the missed sites of a peptide (K or R anywhere but the last residue) into m_iMCSiteNum and
+// seeds m_mapInnerSitePro with one entry per such site.
+void CountInnerSites(CPeptide& peptide);
+
+// Finds the peptide in the protein (its first occurrence) and records its cut and missed sites there,
+// weighted by its spectral count; false, with a message, when the protein does not hold it.
+bool LocatePeptideInProtein(CPeptide& peptide, CProtein& protein);
+
 // Counts and records every identified peptide in its protein (the one at m_iProteinIndex) and drops,
 // with a message, those that cannot be found; the others keep their order. Linear in the list size.
 void LocateIdentifiedPeptides(std::vector<CPeptide>& vIdentifiedPeptides, std::vector<CProtein>& vProteins);

@@ -10,7 +10,7 @@ namespace {
     // The run's own texts say nothing here; the note on standard error tells the user why it ended.
     WriteDiagnostic("Error:\tThe digested peptide " + strPeptide + " is not found in " + strWhere + ".\n");
     CloseLogFile();
-    EndProcess(1);
+    EndProcess(EExitStatus::InputError);
 }
 
 } // namespace

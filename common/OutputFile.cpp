@@ -66,5 +66,5 @@ void COutputFile::Close()
 
 void FatalCannotWrite(const std::string& strPath)
 {
-    Fatal("Error:\tCannot write " + strPath + "\n", -1);
+    Fatal("Error:\tCannot write " + strPath + "\n", EExitStatus::Stopped);
 }

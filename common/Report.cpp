@@ -47,7 +47,7 @@ void WriteLog(const std::string& strMessage)
     std::ostream* pLog = ActiveLog();
     if (pLog == nullptr) {
         WriteConsole("Please check the log file is opening.\n");
-        EndProcess(-4);
+        EndProcess(EExitStatus::NoLog);
     }
     pLog->write(strMessage.data(), static_cast<std::streamsize>(strMessage.size()));
 }
@@ -88,35 +88,35 @@ void Report(const std::string& strText)
     Report(strText, strText);
 }
 
-void Fatal(const std::string& strConsole, const std::string& strLog, int iStatus)
+void Fatal(const std::string& strConsole, const std::string& strLog, EExitStatus eStatus)
 {
     WriteConsole(strConsole);
     WriteLog(strLog); // with no log open this ends the process with status -4 instead
     CloseLogFile();
-    EndProcess(iStatus);
+    EndProcess(eStatus);
 }
 
-void Fatal(const std::string& strText, int iStatus)
+void Fatal(const std::string& strText, EExitStatus eStatus)
 {
-    Fatal(strText, strText, iStatus);
+    Fatal(strText, strText, eStatus);
 }
 
-void FatalConsoleOnly(const std::string& strConsole, int iStatus)
+void FatalConsoleOnly(const std::string& strConsole, EExitStatus eStatus)
 {
     WriteConsole(strConsole);
-    EndProcess(iStatus);
+    EndProcess(eStatus);
 }
 
-void EndProcess(int iStatus)
+void EndProcess(EExitStatus eStatus)
 {
     std::cout.flush();
     if (g_bEndThrows) {
-        throw CProcessEnd{iStatus};
+        throw CProcessEnd{ExitCode(eStatus)};
     }
     if (g_ofsLog.is_open()) {
         g_ofsLog.close();
     }
-    std::exit(iStatus);
+    std::exit(ExitCode(eStatus));
 }
 
 void SetEndProcessThrows(bool bThrow)
@@ -124,7 +124,12 @@ void SetEndProcessThrows(bool bThrow)
     g_bEndThrows = bThrow;
 }
 
+bool EndProcessThrows()
+{
+    return g_bEndThrows;
+}
+
 void FatalOutOfMemory()
 {
-    Fatal("Error:\tOut of memory.\n", -1);
+    Fatal("Error:\tOut of memory.\n", EExitStatus::Stopped);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/ExitStatus.h"
+
 // The run log, open from start-up until the driver (or a fatal condition) closes it.
 extern std::ofstream g_ofsLog;
 
@@ -29,18 +31,19 @@ void Report(const std::string& strConsole, const std::string& strLog);
 void Report(const std::string& strText);
 
 // A fatal condition: console text, log text (when a log is open), log closed, process ended.
-[[noreturn]] void Fatal(const std::string& strConsole, const std::string& strLog, int iStatus);
-[[noreturn]] void Fatal(const std::string& strText, int iStatus);
+[[noreturn]] void Fatal(const std::string& strConsole, const std::string& strLog, EExitStatus eStatus);
+[[noreturn]] void Fatal(const std::string& strText, EExitStatus eStatus);
 // A fatal condition that the log does not see (before the log exists).
-[[noreturn]] void FatalConsoleOnly(const std::string& strConsole, int iStatus);
+[[noreturn]] void FatalConsoleOnly(const std::string& strConsole, EExitStatus eStatus);
 
 // Every early end of the process passes here. Normally it calls std::exit; tests and fuzz targets
 // switch it to throwing CProcessEnd so that they can check the status and go on.
 struct CProcessEnd {
     int m_iStatus;
 };
-[[noreturn]] void EndProcess(int iStatus);
+[[noreturn]] void EndProcess(EExitStatus eStatus);
 void SetEndProcessThrows(bool bThrow);
+bool EndProcessThrows();
 
 // Out of memory anywhere: the run's own message, status -1.
 [[noreturn]] void FatalOutOfMemory();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "detectability/PeptideContext.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
@@ -11,17 +12,18 @@
 #include "common/FastDouble.h"
 #include "detectability/ProteinNameIndex.h"
 #include "features/FeatureCalculator.h"
+#include "settings/OutputCatalogue.h"
 
 namespace {
 
 // One peptide's values: its features followed by its cleavage probability.
-constexpr size_t kPeptideValueNum = CFeatureCalculator::kFeatureNum + 1;
+constexpr size_t kPeptideValueNum = kDetectabilityRowValueNum;
 
 // Computes the peptide's values into pValues[0 .. kPeptideValueNum).
 void CalculatePeptideValues(const CFeatureCalculator& calculator, const CPeptide& peptide, const CProtein& protein,
                             double* pValues)
 {
-    const std::string strContext = protein.GetPeptideContext(peptide.m_strSequence);
+    const std::string strContext = GetPeptideContext(protein, peptide.m_strSequence);
     calculator.CalculatePeptideFeatures(peptide.m_strSequence, strContext, pValues);
     pValues[CFeatureCalculator::kFeatureNum] = peptide.m_dCleavagePro;
 }
@@ -98,7 +100,7 @@ void CDetectabilityPredictor::ConstructTrainData(std::vector<CPeptide>& vHighPep
         FillTrainRows(calculator, vProteins, mapProteinIndex, vLowPeptides, "'s protein ", vMatrix, iHighNum, iWidth);
     Report("Training data for detectabiltiy model is ready\n");
 
-    const std::string strPath = JoinPath(m_Parameters.m_BasicParameters.m_strResultPath, "\\DetectabilityTrainData.txt");
+    const std::string strPath = OutputPath(m_Parameters.m_strResultPath, EOutputFile::DetectabilityTrainData);
     if (SaveTrainData(strPath, vMatrix, static_cast<int>(iHighNum), static_cast<int>(iLowNum)) == -1) {
         Report("Cannot open " + strPath + "\n");
     } else {
@@ -146,7 +148,7 @@ void CDetectabilityPredictor::ConstructTestSet(const std::string& strPath, std::
         }
         if (!bOpen) {
             // The row has nowhere to go; only the context search's own messages remain to be given.
-            vProteins[it->second].GetPeptideContext(peptide.m_strSequence);
+            GetPeptideContext(vProteins[it->second], peptide.m_strSequence);
             continue;
         }
         CalculatePeptideValues(calculator, peptide, vProteins[it->second], vRow.data());

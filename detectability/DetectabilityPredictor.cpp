@@ -11,6 +11,7 @@
 #include "common/Report.h"
 #include "detectability/ProteinNameIndex.h"
 #include "settings/ParameterFile.h"
+#include "settings/OutputCatalogue.h"
 
 namespace {
 
@@ -126,17 +127,12 @@ bool OpenTrainPeptideFile(COutputFile& file, const std::string& strPath)
 } // namespace
 
 void CDetectabilityParameters::SetParameters(const CBasicParameters& basicParameters,
-                                             const std::string& strParameterFilePath)
+                                             const CParameterFile& parameterFile)
 {
     Report("Set parameters for detectability predictor model\n");
+    m_strResultPath = basicParameters.m_strResultPath;
 
-    m_BasicParameters.m_strIdentResultDirectoryPath = basicParameters.m_strIdentResultDirectoryPath;
-    m_BasicParameters.m_strProteinSequenceFilePath = basicParameters.m_strProteinSequenceFilePath;
-    m_BasicParameters.m_strResultPath = basicParameters.m_strResultPath;
-    m_BasicParameters.m_iMinPeptideLength = basicParameters.m_iMinPeptideLength;
-    m_BasicParameters.m_iMaxPeptideLength = basicParameters.m_iMaxPeptideLength;
-
-    const CParameterMap mapParameters = ReadParameterFile(strParameterFilePath);
+    const CParameterMap& mapParameters = parameterFile.Settings();
     std::string strValue;
     m_iSCThresholdDetecTrain = FindParameter(mapParameters, "SCThresholdDetecTrain", strValue) ? StringToInt(strValue) : 2;
     m_iRandomSeed = FindParameter(mapParameters, "RandomSeed", strValue) ? StringToInt(strValue) : 0;
@@ -173,7 +169,7 @@ void CDetectabilityPredictor::GetLowDetectedPeptides(std::vector<CPeptide>& vDig
                                                      std::vector<CPeptide>& vLowPeptides) const
 {
     vLowPeptides.clear();
-    CDrawLog drawLog(JoinPath(m_Parameters.m_BasicParameters.m_strResultPath, "\\Randoms.txt"));
+    CDrawLog drawLog(OutputPath(m_Parameters.m_strResultPath, EOutputFile::Randoms));
     std::mt19937 generator(static_cast<uint32_t>(m_Parameters.m_iRandomSeed));
 
     const size_t iDigestedNum = vDigestedPeptides.size();
@@ -211,7 +207,7 @@ void CDetectabilityPredictor::SavePeptideList(const std::string& strPath, const 
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        Fatal("Cannot open " + strPath + "\n", -1);
+        Fatal("Cannot open " + strPath + "\n", EExitStatus::Stopped);
     }
     for (const CPeptide& peptide : vPeptides) {
         std::string& strBuffer = file.Buffer();

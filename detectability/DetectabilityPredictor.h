@@ -6,20 +6,26 @@
 #include <string>
 #include <vector>
 
+#include "features/FeatureCalculator.h"
 #include "input/Records.h"
 #include "settings/BasicParameters.h"
+#include "settings/ParameterFile.h"
+
+// Values in one row of the detectability training data and test set: the 587 peptide features and
+// the cleavage probability (the label or identified flag follows them).
+constexpr int kDetectabilityRowValueNum = CFeatureCalculator::kFeatureNum + 1;
 
 class CDetectabilityParameters {
 public:
-    // Copy of the run's basic settings; the detectability stages use only the result directory.
-    CBasicParameters m_BasicParameters;
+    // The run's result directory, where the detectability stages write every file.
+    std::string m_strResultPath;
     // Smallest spectral count that makes an identified peptide a high detectability peptide.
     int m_iSCThresholdDetecTrain = 0;
     // Seed of the draw of low detectability peptides (its bit pattern is the unsigned seed).
     int m_iRandomSeed = 0;
 
     // Reads SCThresholdDetecTrain (default 2) and RandomSeed (default 0); never fails.
-    void SetParameters(const CBasicParameters& basicParameters, const std::string& strParameterFilePath);
+    void SetParameters(const CBasicParameters& basicParameters, const CParameterFile& parameterFile);
 };
 
 class CDetectabilityPredictor {

@@ -1,24 +1,25 @@
+#include "detectability/PeptideContext.h"
+
 #include <algorithm>
 
 #include "common/Report.h"
-#include "input/Records.h"
 
 namespace {
 // Residues of the protein kept on each side of a peptide in its context.
 constexpr size_t kContextFlank = 15;
 } // namespace
 
-std::string CProtein::GetPeptideContext(const std::string& strPeptide) const
+std::string GetPeptideContext(const CProtein& protein, const std::string& strPeptide)
 {
-    // Text from a "{" on is an annotation, not residues.
+    const std::string& strSequence = protein.m_strSequence;
     const std::string strCut = strPeptide.substr(0, strPeptide.find('{'));
-    const size_t iStart = m_strSequence.find(strCut);
+    const size_t iStart = strSequence.find(strCut);
     if (iStart == std::string::npos) {
-        WriteConsole("Cannot find peptide " + strCut + " in protein " + m_strSequence + "\n");
-        WriteConsole("The protein sequence is " + m_strSequence + "\n");
+        WriteConsole("Cannot find peptide " + strCut + " in protein " + strSequence + "\n");
+        WriteConsole("The protein sequence is " + strSequence + "\n");
         return "NULL";
     }
     const size_t iFrom = iStart >= kContextFlank ? iStart - kContextFlank : 0;
-    const size_t iTo = std::min(m_strSequence.size(), iStart + strCut.size() + kContextFlank);
-    return m_strSequence.substr(iFrom, iTo - iFrom);
+    const size_t iTo = std::min(strSequence.size(), iStart + strCut.size() + kContextFlank);
+    return strSequence.substr(iFrom, iTo - iFrom);
 }

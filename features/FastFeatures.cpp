@@ -169,10 +169,10 @@ inline void Store2(double* p, V2 v)
 
 // A block of kBlock sums as four pairs, each started at 0.
 struct CBlockSums {
-    V2 m_a[kBlock / 2];
+    V2 m_aSums[kBlock / 2];
     CBlockSums()
     {
-        for (V2& v : m_a) {
+        for (V2& v : m_aSums) {
             v = V2{0.0, 0.0};
         }
     }
@@ -180,7 +180,7 @@ struct CBlockSums {
     void Add(const double* pdX)
     {
         for (int i = 0; i < kBlock / 2; ++i) {
-            m_a[i] += Load2(pdX + 2 * i);
+            m_aSums[i] += Load2(pdX + 2 * i);
         }
     }
     // Adds w * x[0 .. kBlock - 1] to the sums.
@@ -188,13 +188,13 @@ struct CBlockSums {
     {
         const V2 vW = {w, w};
         for (int i = 0; i < kBlock / 2; ++i) {
-            m_a[i] += vW * Load2(pdX + 2 * i);
+            m_aSums[i] += vW * Load2(pdX + 2 * i);
         }
     }
     void Store(double* pdOut) const
     {
         for (int i = 0; i < kBlock / 2; ++i) {
-            Store2(pdOut + 2 * i, m_a[i]);
+            Store2(pdOut + 2 * i, m_aSums[i]);
         }
     }
 };
@@ -467,8 +467,8 @@ void CFeatureCalculator::AccumulateAAIndexMeans(const int* piResidues, int iResi
             high.Add(pdRow + kBlock);
         }
         for (int i = 0; i < kBlock / 2; ++i) {
-            Store2(pdMeans + r0 + 2 * i, low.m_a[i] / Load2(pdDivisor + r0 + 2 * i));
-            Store2(pdMeans + r0 + kBlock + 2 * i, high.m_a[i] / Load2(pdDivisor + r0 + kBlock + 2 * i));
+            Store2(pdMeans + r0 + 2 * i, low.m_aSums[i] / Load2(pdDivisor + r0 + 2 * i));
+            Store2(pdMeans + r0 + kBlock + 2 * i, high.m_aSums[i] / Load2(pdDivisor + r0 + kBlock + 2 * i));
         }
     }
 }

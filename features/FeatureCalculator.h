@@ -41,43 +41,13 @@ public:
     // a description of the fault in strError (the table is then incomplete); never ends the process.
     bool ReadAAIndexStream(std::istream& is, std::string& strError);
 
-    // The 587 features of a peptide (peptide features from strPeptide, window and profile features from
-    // strExtendedSeq; "NULL" as extended sequence is featurised as the residues N, U, L, L).
-    std::vector<double> CalculatePeptideFeatures(const std::string& strPeptide,
-                                                 const std::string& strExtendedSeq) const;
-    // The same values written to pOut[0..586], with no allocation once the thread has seen a sequence
-    // as long as these.
+    // The 587 features of a peptide into pOut[0..586] (peptide features from strPeptide, window and
+    // profile features from strExtendedSeq; "NULL" as extended sequence is featurised as the residues
+    // N, U, L, L), with no allocation once the thread has seen a sequence as long as these. Every sum
+    // keeps the order of the plain definition of its feature, so the values are those of the
+    // feature-by-feature reference operations (tests/reference) bit for bit.
     void CalculatePeptideFeatures(const std::string& strPeptide, const std::string& strExtendedSeq,
                                   double* pOut) const;
-
-    // Features of the peptide alone. A non-standard character (X, B, Z, U, lower case, a modification
-    // mark) counts in the length and in no residue group but the uncharged one.
-    int CountMissedCleavageSites(const std::string& strSequence) const;
-    double CalculatePeptideMass(const std::string& strSequence) const;
-    std::vector<double> CalculateComposition(const std::string& strSequence,
-                                             const std::string& strAlphabet) const;
-    std::vector<int> GetResidueIndexes(const std::string& strSequence) const;
-    std::vector<double> CalculateAAIndexMeans(const std::string& strSequence) const;
-    double CalculateNetCharge(const std::string& strSequence, double dPH) const;
-    int CountNonpolarResidues(const std::string& strSequence) const;
-    int CountPolarResidues(const std::string& strSequence) const;
-    int CountPolarUnchargedResidues(const std::string& strSequence) const;
-    int CountChargedResidues(const std::string& strSequence) const;
-    int CountBasicResidues(const std::string& strSequence) const;
-    int CountUnchargedResidues(const std::string& strSequence) const;
-    double CalculateMILKRFYWFraction(const std::string& strSequence) const;
-    double CalculateCPTDNAGSFraction(const std::string& strSequence) const;
-    double CalculateMeanResidueMass(const std::string& strSequence) const;
-    double CalculateCompositionEntropy(const std::vector<double>& vComposition) const;
-
-    // Window features of the extended sequence. A character outside a scale counts 0 for that scale.
-    double CalculateFlexibility(const std::string& strSequence) const;
-    double CalculateHydrophobicMoment(const std::string& strSequence, double dWindow,
-                                      double dAngle) const;
-
-    // Scores of the fixed residue-profile models over the extended sequence.
-    double CalculateProfileProbability(const std::string& strSequence) const;
-    std::vector<double> CalculateLinearProfileScores(const std::string& strSequence) const;
 
     // Built-in constants.
     double m_dPi = 0.0;
@@ -106,7 +76,7 @@ private:
     // Rebuilds the lookup tables that the fast feature path reads (after the index table changed).
     void PrepareFastTables();
 
-    // Fast path, one part of the vector each; every sum keeps the order of the operations above.
+    // One part of the vector each; every sum keeps the order of the reference operations.
     void CalculateSequenceFeatures(std::string_view strPeptide, double* pOut) const;
     void CalculateContextFeatures(std::string_view strSequence, double* pOut) const;
     void CalculateMomentsFast(std::string_view strSequence, double* pOut) const;

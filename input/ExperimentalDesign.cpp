@@ -12,7 +12,7 @@ void ReadHeaderColumns(const std::string& strHeaderLine, CColumnMap& mapColumns)
 {
     const size_t iLineFeed = strHeaderLine.find('\n');
     if (iLineFeed == std::string::npos) {
-        Fatal("Error:\tThe format of proteinGroups.txt  is wrong.\n", 1);
+        Fatal("Error:\tThe format of proteinGroups.txt  is wrong.\n", EExitStatus::InputError);
     }
     int iColumn = 0;
     size_t iStart = 0;
@@ -49,23 +49,13 @@ void ReadExperimentalDesignStream(CExperimentalDesign& design, std::istream& is,
         }
     }
     if (iExperimentColumn == vFields.size()) {
-        Fatal("Cannot find Experiment column in the experimentDesignTempate.txt\n", -1);
+        Fatal("Cannot find Experiment column in the experimentDesignTempate.txt\n", EExitStatus::Stopped);
     }
 
     std::set<std::string> setExperiments;
-    long long iLineNumber = 1;
-    while (ReadTextLine(is, strLine)) {
-        ++iLineNumber;
-        if (strLine.empty()) {
-            continue;
-        }
-        SplitString(strLine, '\t', vFields);
-        if (vFields.size() <= iExperimentColumn) {
-            WarnShortRow(iLineNumber, strPath, vFields.size());
-            continue;
-        }
-        setExperiments.insert(vFields[iExperimentColumn]);
-    }
+    ForEachDataRow(is, strPath, iExperimentColumn + 1, [&](const std::vector<std::string>& vRow) {
+        setExperiments.insert(vRow[iExperimentColumn]);
+    });
     design.m_iExperimentNum = static_cast<int>(setExperiments.size());
     for (const std::string& strExperiment : setExperiments) {
         design.m_mapIntensityColumns.emplace(strExperiment, "Intensity " + strExperiment);
@@ -77,7 +67,7 @@ void ReadExperimentalDesign(CExperimentalDesign& design, const std::string& strP
     design.m_iExperimentNum = 0;
     std::ifstream ifs;
     if (!OpenInputFile(ifs, strPath)) {
-        Fatal("Cannot open file " + strPath + "\n", "Error:\tCannot open file " + strPath + "\n", 2);
+        Fatal("Cannot open file " + strPath + "\n", "Error:\tCannot open file " + strPath + "\n", EExitStatus::NoResultPathOrDesign);
     }
     ReadExperimentalDesignStream(design, ifs, strPath);
 }

@@ -4,6 +4,9 @@
 #include <istream>
 #include <map>
 #include <string>
+#include <vector>
+
+#include "common/Text.h"
 
 using CColumnMap = std::map<std::string, int>;
 
@@ -22,3 +25,25 @@ void ReadExperimentalDesignStream(CExperimentalDesign& design, std::istream& is,
 
 // The warning of a non-blank data row that lacks a column the reader needs; the row is skipped.
 void WarnShortRow(long long iLineNumber, const std::string& strPath, size_t iFieldNum);
+
+// Calls handleRow(vFields) for each data row of a tab-separated table after its header line. Blank
+// rows are skipped silently, rows with fewer than iFieldsNeeded fields with the short-row warning.
+template <typename TRowHandler>
+void ForEachDataRow(std::istream& is, const std::string& strPath, size_t iFieldsNeeded, TRowHandler handleRow)
+{
+    std::string strLine;
+    std::vector<std::string> vFields;
+    long long iLineNumber = 1;
+    while (ReadTextLine(is, strLine)) {
+        ++iLineNumber;
+        if (strLine.empty()) {
+            continue;
+        }
+        SplitString(strLine, '\t', vFields);
+        if (vFields.size() < iFieldsNeeded) {
+            WarnShortRow(iLineNumber, strPath, vFields.size());
+            continue;
+        }
+        handleRow(vFields);
+    }
+}

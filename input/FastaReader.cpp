@@ -7,6 +7,7 @@
 #include "common/Path.h"
 #include "common/Report.h"
 #include "common/Text.h"
+#include "settings/OutputCatalogue.h"
 
 namespace {
 
@@ -19,9 +20,9 @@ std::string ParseIdentifier(const CIdentifierRule& rule, const std::string& strH
     case CIdentifierRule::ESearch::Found:
         break;
     case CIdentifierRule::ESearch::NotFound:
-        Fatal("Error:\tCannot parse the fasta file by the regular expression.\n", 1);
+        Fatal("Error:\tCannot parse the fasta file by the regular expression.\n", EExitStatus::InputError);
     case CIdentifierRule::ESearch::TooComplex:
-        Fatal("Error:\tThe parameter IdentifierParsingRule needs too much work on a header line.\n", 1);
+        Fatal("Error:\tThe parameter IdentifierParsingRule needs too much work on a header line.\n", EExitStatus::InputError);
     }
     return strIdentifier;
 }
@@ -42,7 +43,7 @@ void ReadFastaStream(const CBasicParameters& basicParameters, std::istream& is, 
         return;
     }
     if (strLine[0] != '>') {
-        Fatal("Error:\tThe first non-empty line of " + strPath + " is not a FASTA header.\n", 1);
+        Fatal("Error:\tThe first non-empty line of " + strPath + " is not a FASTA header.\n", EExitStatus::InputError);
     }
 
     std::string strHeader;
@@ -90,12 +91,12 @@ void ReadFastaFile(const CBasicParameters& basicParameters, std::vector<CProtein
     const std::string& strPath = basicParameters.m_strProteinSequenceFilePath;
     std::ifstream ifs;
     if (!OpenInputFile(ifs, strPath)) {
-        Fatal("Error:\tCannot open " + strPath + "\n", 1);
+        Fatal("Error:\tCannot open " + strPath + "\n", EExitStatus::InputError);
     }
     // The list of database entries nobody identified is a courtesy file: when it cannot be created
     // the run goes on without it.
     COutputFile missingFile;
-    const bool bMissingOpen = missingFile.Open(JoinPath(basicParameters.m_strResultPath, "\\MissingProteins.txt"));
+    const bool bMissingOpen = missingFile.Open(OutputPath(basicParameters.m_strResultPath, EOutputFile::MissingProteins));
     std::string strMissing;
     ReadFastaStream(basicParameters, ifs, strPath, vProteins, mapGroups, bMissingOpen ? &strMissing : nullptr);
     if (bMissingOpen) {
@@ -107,10 +108,10 @@ void ReadFastaFile(const CBasicParameters& basicParameters, std::vector<CProtein
 void WriteIdentProteinsWithoutSeq(const CBasicParameters& basicParameters, const std::vector<CProtein>& vProteins,
                                   const CProteinGroupMap& mapGroups)
 {
-    const std::string strPath = JoinPath(basicParameters.m_strResultPath, "\\IdentProteinsWithoutSeq.txt");
+    const std::string strPath = OutputPath(basicParameters.m_strResultPath, EOutputFile::IdentProteinsWithoutSeq);
     COutputFile file;
     if (!file.Open(strPath)) {
-        Fatal("\tCan not open " + strPath + "\n", -1);
+        Fatal("\tCan not open " + strPath + "\n", EExitStatus::Stopped);
     }
     std::unordered_set<std::string> setNames;
     for (const CProtein& protein : vProteins) {

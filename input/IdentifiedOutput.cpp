@@ -31,7 +31,7 @@ void WriteIdentifiedPeptides(const std::string& strPath, const std::vector<CPept
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        Fatal("Cannot open " + strPath + "\n", -1);
+        Fatal("Cannot open " + strPath + "\n", EExitStatus::Stopped);
     }
     Report("Save identified peptides into " + strPath + "\n");
     file.Write("Accession\tPeptides\n");

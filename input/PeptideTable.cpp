@@ -28,7 +28,7 @@ int RequireColumn(const CColumnMap& mapColumns, const std::string& strName, cons
 {
     const auto it = mapColumns.find(strName);
     if (it == mapColumns.end()) {
-        Fatal(strConsole, strLog, 1);
+        Fatal(strConsole, strLog, EExitStatus::InputError);
     }
     return it->second;
 }
@@ -48,7 +48,7 @@ int RequireContaminantColumn(const CColumnMap& mapColumns)
     }
     if (it == mapColumns.end()) {
         const std::string strText = "Cannot find the column \"Potential contaminant\" in the peptides.txt\n";
-        Fatal(strText, "Error:\t" + strText, 1);
+        Fatal(strText, "Error:\t" + strText, EExitStatus::InputError);
     }
     return it->second;
 }
@@ -80,7 +80,7 @@ CPeptideColumns ReadPeptideHeader(std::istream& is, const CExperimentalDesign* p
     if (pDesign != nullptr) {
         for (const auto& [strExperiment, strColumn] : pDesign->m_mapIntensityColumns) {
             if (mapColumns.find(strColumn) == mapColumns.end()) {
-                Fatal("Error:\tCannot find the column \"" + strColumn + "\" in the peptides.txt.", 1);
+                Fatal("Error:\tCannot find the column \"" + strColumn + "\" in the peptides.txt.", EExitStatus::InputError);
             }
         }
         columns.m_iMsMsIds = RequireNamedColumn(mapColumns, "MS/MS IDs");
@@ -115,31 +115,37 @@ int CountListEntries(const std::string& strField)
 }
 
 // Walks the data rows: blank rows are skipped, short rows are skipped with a warning.
-template <typename TRowHandler>
-void ForEachDataRow(std::istream& is, const std::string& strPath, size_t iFieldsNeeded, TRowHandler handleRow)
+// The accessions of a row that is neither a decoy nor a contaminant; false for a row the readers skip
+// (a decoy or contaminant row, or one whose every accession was a removed contaminant).
+bool ReadRowAccessions(const CBasicParameters& basicParameters, const CPeptideColumns& columns,
+                       const std::vector<std::string>& vFields, std::vector<std::string>& vAccessions)
 {
-    std::string strLine;
-    std::vector<std::string> vFields;
-    long long iLineNumber = 1;
-    while (ReadTextLine(is, strLine)) {
-        ++iLineNumber;
-        if (strLine.empty()) {
-            continue;
-        }
-        SplitString(strLine, '\t', vFields);
-        if (vFields.size() < iFieldsNeeded) {
-            WarnShortRow(iLineNumber, strPath, vFields.size());
-            continue;
-        }
-        handleRow(vFields);
+    if (!vFields[columns.m_iReverse].empty() || !vFields[columns.m_iContaminant].empty()) {
+        return false;
     }
+    ReadAccessions(basicParameters, vFields[columns.m_iProteins], vAccessions);
+    return !(basicParameters.m_bIfExistContaminantProtein && vAccessions.empty());
+}
+
+// A peptide of the table with its accessions, the first one its protein; false, with a warning, for a
+// peptide without any accession.
+bool MakeTablePeptide(const std::string& strSequence, const std::vector<std::string>& vAccessions, CPeptide& peptide)
+{
+    peptide.m_strSequence = strSequence;
+    if (vAccessions.empty()) {
+        Report("Warning:\tPeptide " + peptide.m_strSequence + " do not have corresponding proteins.\n");
+        return false;
+    }
+    peptide.m_strProteinName = vAccessions.front();
+    peptide.m_vProteinNames = vAccessions;
+    return true;
 }
 
 void OpenPeptideTable(std::ifstream& ifs, const std::string& strPath)
 {
     if (!OpenInputFile(ifs, strPath)) {
         Fatal("Cannot open " + strPath + "\n",
-              "Error:\tCannot open " + strPath + ". The path of Peptides.txt is needed here.\n", 1);
+              "Error:\tCannot open " + strPath + ". The path of Peptides.txt is needed here.\n", EExitStatus::InputError);
     }
 }
 
@@ -165,25 +171,16 @@ void ReadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicPara
     const CPeptideColumns columns = ReadPeptideHeader(is, &design);
     std::vector<std::string> vAccessions;
     ForEachDataRow(is, strPath, columns.m_iFieldsNeeded, [&](const std::vector<std::string>& vFields) {
-        if (!vFields[columns.m_iReverse].empty() || !vFields[columns.m_iContaminant].empty()) {
-            return;
-        }
-        ReadAccessions(basicParameters, vFields[columns.m_iProteins], vAccessions);
-        if (basicParameters.m_bIfExistContaminantProtein && vAccessions.empty()) {
+        if (!ReadRowAccessions(basicParameters, columns, vFields, vAccessions)) {
             return;
         }
         if (vFields[columns.m_iUnique] == "no") {
             return;
         }
         CPeptide peptide;
-        peptide.m_strSequence = vFields[columns.m_iSequence];
-        peptide.m_strPeptideID = vFields[columns.m_iId];
-        if (vAccessions.empty()) {
-            Report("Warning:\tPeptide " + peptide.m_strSequence + " do not have corresponding proteins.\n");
+        if (!MakeTablePeptide(vFields[columns.m_iSequence], vAccessions, peptide)) {
             return;
         }
-        peptide.m_strProteinName = vAccessions.front();
-        peptide.m_vProteinNames = vAccessions;
         peptide.m_iSpectralCount = CountListEntries(vFields[columns.m_iMsMsIds]);
         vPeptides.push_back(std::move(peptide));
     });
@@ -195,22 +192,13 @@ void ReadAllPeptides(const CBasicParameters& basicParameters, std::istream& is, 
     const CPeptideColumns columns = ReadPeptideHeader(is, nullptr);
     std::vector<std::string> vAccessions;
     ForEachDataRow(is, strPath, columns.m_iFieldsNeeded, [&](const std::vector<std::string>& vFields) {
-        if (!vFields[columns.m_iReverse].empty() || !vFields[columns.m_iContaminant].empty()) {
-            return;
-        }
-        ReadAccessions(basicParameters, vFields[columns.m_iProteins], vAccessions);
-        if (basicParameters.m_bIfExistContaminantProtein && vAccessions.empty()) {
+        if (!ReadRowAccessions(basicParameters, columns, vFields, vAccessions)) {
             return;
         }
         CPeptide peptide;
-        peptide.m_strSequence = vFields[columns.m_iSequence];
-        if (vAccessions.empty()) {
-            Report("Warning:\tPeptide " + peptide.m_strSequence + " do not have corresponding proteins.\n");
-            return;
+        if (MakeTablePeptide(vFields[columns.m_iSequence], vAccessions, peptide)) {
+            vPeptides.push_back(std::move(peptide));
         }
-        peptide.m_strProteinName = vAccessions.front();
-        peptide.m_vProteinNames = vAccessions;
-        vPeptides.push_back(std::move(peptide));
     });
 }
 

@@ -1,16 +1,15 @@
 #pragma once
 // The two records that carry the data of a run: one protein of the identification run with its
 // sequence and the cleavage observations of its peptides, and one peptide (identified, digested or
-// chosen for the detectability training set).
+// chosen for the detectability training set). They hold data only; the operations on them belong to
+// the stages (placing a peptide in its protein: cleavage/PeptideLocation.h; a peptide's context in
+// its protein: detectability/PeptideContext.h).
 #include <map>
 #include <string>
 #include <vector>
 
-class CProtein;
-
 class CPeptide {
 public:
-    std::string m_strPeptideID;
     std::string m_strSequence;
     std::string m_strProteinName;
     int m_iProteinIndex = 0;
@@ -29,11 +28,6 @@ public:
     std::map<int, double> m_mapInnerSitePro;
 
     void Clear() { *this = CPeptide(); }
-
-    // Counts the missed sites (K or R anywhere but the last residue) and seeds m_mapInnerSitePro.
-    void CountInnerSites();
-    // Finds the peptide in its protein and records its cut and missed sites there.
-    bool LocateInProtein(CProtein& protein);
 };
 
 class CProtein {
@@ -50,14 +44,10 @@ public:
     std::map<int, std::vector<std::string>> m_mapRightPeptides;
     int m_iUniquePepNum = 0;
     int m_iSharedPepNum = 0;
-    std::map<std::string, int> m_mapPeptideSC;
     int m_iSpectralCount = 0;
     double m_dSequenceCoverage = 0.0;
     std::vector<std::string> m_vPeptideSeqs;
     bool m_bSelected = false;
 
     void Clear() { *this = CProtein(); }
-
-    // The peptide with up to 15 residues of this protein on each side, or "NULL" when not found.
-    std::string GetPeptideContext(const std::string& strPeptide) const;
 };

@@ -75,7 +75,7 @@ std::string WriteResultText(const std::string& strResultPath, const std::string&
         ofs.write(strText.data(), static_cast<std::streamsize>(strText.size()));
         ofs.close();
         if (!ofs) {
-            FatalConsoleOnly("Error:\tCannot write " + strPath + "\n", 1);
+            FatalConsoleOnly("Error:\tCannot write " + strPath + "\n", EExitStatus::InputError);
         }
         return strPath;
     }

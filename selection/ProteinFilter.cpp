@@ -6,6 +6,7 @@
 #include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/Report.h"
+#include "settings/OutputCatalogue.h"
 
 void QuickSort(std::vector<double>& vKeys, std::vector<int>& vPositions, int iLeft, int iRight)
 {
@@ -50,7 +51,7 @@ void SaveProteinGroups(const std::string& strPath, const std::vector<CProtein>& 
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        Fatal("Cannot open " + strPath + "\n", -1);
+        Fatal("Cannot open " + strPath + "\n", EExitStatus::Stopped);
     }
     Report("Save identified protein groups into " + strPath + "\n");
     file.Write("Protein ID\tNumber of Group unique peptides\tNumber of Group shared peptides\tSC\tSequence Coverage\n");
@@ -111,8 +112,8 @@ void RankDescending(std::vector<double>& vKeys, std::vector<int>& vPositions)
 
 } // namespace
 
-void DeleteLowAbundanceProteins(const CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,
-                                const std::vector<CPeptide>& vPeptides)
+void RankProteins(std::vector<CProtein>& vProteins, const std::vector<CPeptide>& vPeptides,
+                  std::vector<int>& vCountRanking, std::vector<int>& vCoverageRanking)
 {
     std::unordered_map<std::string, size_t> mapPositions;
     for (size_t i = 0; i < vProteins.size(); ++i) {
@@ -130,34 +131,46 @@ void DeleteLowAbundanceProteins(const CBasicParameters& basicParameters, std::ve
 
     const size_t n = vProteins.size();
     std::vector<double> vCountKeys(n);
-    std::vector<int> vCountRanking(n);
+    vCountRanking.assign(n, 0);
     for (size_t i = 0; i < n; ++i) {
         vCountKeys[i] = static_cast<double>(vProteins[i].m_iSpectralCount);
     }
     RankDescending(vCountKeys, vCountRanking);
 
     std::vector<double> vCoverageKeys(n);
-    std::vector<int> vCoverageRanking(n);
+    vCoverageRanking.assign(n, 0);
     for (size_t i = 0; i < n; ++i) {
         ComputeSequenceCoverage(vProteins[i]);
         vCoverageKeys[i] = vProteins[i].m_dSequenceCoverage;
     }
     RankDescending(vCoverageKeys, vCoverageRanking);
+}
 
-    SaveProteinGroups(JoinPath(basicParameters.m_strResultPath, "\\AllIdentProteins.txt"), vProteins);
-
+std::vector<CProtein> KeepUpperHalves(const std::vector<CProtein>& vProteins, const std::vector<int>& vCountRanking,
+                                      const std::vector<int>& vCoverageRanking)
+{
     // Kept: among the first half by spectral count and the first half by coverage, in coverage order.
-    const size_t iHalf = n / 2;
+    const size_t iHalf = vProteins.size() / 2;
     const std::set<int> setTopByCount(vCountRanking.begin(), vCountRanking.begin() + static_cast<std::ptrdiff_t>(iHalf));
-    std::vector<CProtein> vAll;
-    vAll.swap(vProteins);
+    std::vector<CProtein> vKept;
     for (size_t r = 0; r < iHalf; ++r) {
         const int iPosition = vCoverageRanking[r];
         if (setTopByCount.count(iPosition) != 0) {
-            vProteins.push_back(vAll[static_cast<size_t>(iPosition)]);
+            vKept.push_back(vProteins[static_cast<size_t>(iPosition)]);
         }
     }
+    return vKept;
+}
 
-    SaveProteinGroups(JoinPath(basicParameters.m_strResultPath, "\\RemainIdentProteins.txt"), vProteins);
+void DeleteLowAbundanceProteins(const CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,
+                                const std::vector<CPeptide>& vPeptides)
+{
+    std::vector<int> vCountRanking;
+    std::vector<int> vCoverageRanking;
+    RankProteins(vProteins, vPeptides, vCountRanking, vCoverageRanking);
+    SaveProteinGroups(OutputPath(basicParameters.m_strResultPath, EOutputFile::AllIdentProteins), vProteins);
+
+    vProteins = KeepUpperHalves(vProteins, vCountRanking, vCoverageRanking);
+    SaveProteinGroups(OutputPath(basicParameters.m_strResultPath, EOutputFile::RemainIdentProteins), vProteins);
     Report("After deleting low abundance proteins, leave " + std::to_string(vProteins.size()) + " proteins\n");
 }

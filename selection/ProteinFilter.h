@@ -6,8 +6,17 @@
 #include "input/Records.h"
 #include "settings/BasicParameters.h"
 
+// Ranks, writes AllIdentProteins.txt, keeps the upper halves and writes RemainIdentProteins.txt.
 void DeleteLowAbundanceProteins(const CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,
                                 const std::vector<CPeptide>& vPeptides);
+// The computing alone. RankProteins gives each protein its peptide sequences and its sequence coverage
+// and ranks the positions of the list by spectral count and by coverage, both descending; a peptide
+// whose protein is not in the list is reported and left out.
+void RankProteins(std::vector<CProtein>& vProteins, const std::vector<CPeptide>& vPeptides,
+                  std::vector<int>& vCountRanking, std::vector<int>& vCoverageRanking);
+// The proteins in the first half of both rankings, in coverage order.
+std::vector<CProtein> KeepUpperHalves(const std::vector<CProtein>& vProteins, const std::vector<int>& vCountRanking,
+                                      const std::vector<int>& vCoverageRanking);
 void SaveProteinGroups(const std::string& strPath, const std::vector<CProtein>& vProteins);
 // Sorts keys[iLeft..iRight] in descending order and moves the positions along. Its tie order
 // (equal keys go right of the pivot) decides which proteins fall into each half.

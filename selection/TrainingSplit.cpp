@@ -6,6 +6,7 @@
 #include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/Report.h"
+#include "settings/OutputCatalogue.h"
 
 void FilterIdentifiedPeptides(const CBasicParameters& basicParameters, const std::vector<CProtein>& vProteins,
                               std::vector<CPeptide>& vPeptides)
@@ -26,7 +27,7 @@ void FilterIdentifiedPeptides(const CBasicParameters& basicParameters, const std
         peptide.m_iProteinIndex = it->second;
         vPeptides.push_back(std::move(peptide));
     }
-    SaveStringList(JoinPath(basicParameters.m_strResultPath, "\\FilteredProteins.txt"), vDeletedNames);
+    SaveStringList(OutputPath(basicParameters.m_strResultPath, EOutputFile::FilteredProteins), vDeletedNames);
     Report("After deleting proteins, leave " + std::to_string(vPeptides.size()) + " identified peptides\n");
 }
 
@@ -34,7 +35,7 @@ void SaveStringList(const std::string& strPath, const std::vector<std::string>& 
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        Fatal("Cannot open file " + strPath + "\n", -1);
+        Fatal("Cannot open file " + strPath + "\n", EExitStatus::Stopped);
     }
     for (const std::string& str : vStrings) {
         file.Write(str);

@@ -9,7 +9,10 @@
 #include "common/Text.h"
 #include "settings/ParameterCheck.h"
 
-CParameterMap ReadParameterStream(std::istream& is)
+namespace {
+
+// The settings of the stream; strNotes receives the console text of a line that stops the reading.
+CParameterMap ParseParameters(std::istream& is, std::string& strNotes)
 {
     SkipByteOrderMark(is);
     CParameterMap mapParameters;
@@ -21,7 +24,7 @@ CParameterMap ReadParameterStream(std::istream& is)
         const size_t iOpen = strLine.find('"');
         const size_t iClose = iOpen == std::string::npos ? std::string::npos : strLine.find('"', iOpen + 1);
         if (iClose == std::string::npos) {
-            WriteConsole("Error:\tCannot read parameter from " + strLine + "\n");
+            strNotes += "Error:\tCannot read parameter from " + strLine + "\n";
             break;
         }
         // Blanks before the "=" belong to the key; a line without "=" is all key.
@@ -32,14 +35,50 @@ CParameterMap ReadParameterStream(std::istream& is)
     return mapParameters;
 }
 
-CParameterMap ReadParameterFile(const std::string& strPath)
+CParameterMap ParseParameterFile(const std::string& strPath, std::string& strNotes)
 {
     std::ifstream ifs;
     if (!OpenInputFile(ifs, strPath)) {
-        WriteConsole("Error:\tCannot open parameter file: " + strPath + "\n");
+        strNotes += "Error:\tCannot open parameter file: " + strPath + "\n";
         return {};
     }
-    return ReadParameterStream(ifs);
+    return ParseParameters(ifs, strNotes);
+}
+
+} // namespace
+
+CParameterMap ReadParameterStream(std::istream& is)
+{
+    std::string strNotes;
+    CParameterMap mapParameters = ParseParameters(is, strNotes);
+    WriteConsole(strNotes);
+    return mapParameters;
+}
+
+CParameterMap ReadParameterFile(const std::string& strPath)
+{
+    std::string strNotes;
+    CParameterMap mapParameters = ParseParameterFile(strPath, strNotes);
+    WriteConsole(strNotes);
+    return mapParameters;
+}
+
+void CParameterFile::Read(const std::string& strPath)
+{
+    m_strReadNotes.clear();
+    m_mapParameters = ParseParameterFile(strPath, m_strReadNotes);
+}
+
+void CParameterFile::ReadStream(std::istream& is)
+{
+    m_strReadNotes.clear();
+    m_mapParameters = ParseParameters(is, m_strReadNotes);
+}
+
+const CParameterMap& CParameterFile::Settings() const
+{
+    WriteConsole(m_strReadNotes);
+    return m_mapParameters;
 }
 
 bool StringToBool(const std::string& strValue, bool& bValue)

@@ -12,6 +12,21 @@ using CParameterMap = std::map<std::string, std::string>;
 CParameterMap ReadParameterFile(const std::string& strPath);
 CParameterMap ReadParameterStream(std::istream& is);
 
+// The parameter file of a run, read from disk once at start-up and kept. Each stage that takes its
+// settings calls Settings(), which repeats on the console what the reading had to say (a file that
+// cannot be opened, a line without a quoted value): the run has always shown those notes once per
+// stage that takes its settings, at that point of the run.
+class CParameterFile {
+public:
+    void Read(const std::string& strPath);
+    void ReadStream(std::istream& is);
+    const CParameterMap& Settings() const;
+
+private:
+    CParameterMap m_mapParameters;
+    std::string m_strReadNotes;
+};
+
 // "true" or "false" in any mix of case; anything else fails and leaves bValue unchanged.
 bool StringToBool(const std::string& strValue, bool& bValue);
 

@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cleavage/predictor/CleavageModelFile.h"
 #include "common/Path.h"
 #include "common/Report.h"
+#include "settings/OutputCatalogue.h"
 #include "settings/ParameterFile.h"
 
 namespace {
@@ -14,7 +16,7 @@ std::string RequireParameter(const CParameterMap& mapParameters, const std::stri
 {
     std::string strValue;
     if (!FindParameter(mapParameters, strKey, strValue)) {
-        Fatal(strConsole, strLog, 1);
+        Fatal(strConsole, strLog, EExitStatus::InputError);
     }
     return strValue;
 }
@@ -33,34 +35,36 @@ bool CanOpenForReading(const std::string& strPath)
 
 } // namespace
 
-void InitializeRun(CBasicParameters& basicParameters, const std::string& strParameterFilePath)
+void InitializeRun(CParameterFile& parameterFile, CBasicParameters& basicParameters,
+                   const std::string& strParameterFilePath)
 {
-    if (!ReadResultPath(basicParameters, strParameterFilePath)) {
-        FatalConsoleOnly("Cannot read the result directory path from the parameter file.\n", 2);
+    parameterFile.Read(strParameterFilePath);
+    if (!ReadResultPath(basicParameters, parameterFile)) {
+        FatalConsoleOnly("Cannot read the result directory path from the parameter file.\n", EExitStatus::NoResultPathOrDesign);
     }
     // A log that failed to open ends the run at the first log message, with status -4.
-    OpenLogFile(JoinPath(basicParameters.m_strResultPath, "\\Log.txt"));
+    OpenLogFile(OutputPath(basicParameters.m_strResultPath, EOutputFile::Log));
     Report("Start of ConstructOrvanSeparateTrainSet:\n");
-    SetBasicParameters(basicParameters, strParameterFilePath);
+    SetBasicParameters(basicParameters, parameterFile);
     PrepareCleavageModelFile(basicParameters);
 }
 
-bool ReadResultPath(CBasicParameters& basicParameters, const std::string& strParameterFilePath)
+bool ReadResultPath(CBasicParameters& basicParameters, const CParameterFile& parameterFile)
 {
-    const CParameterMap mapParameters = ReadParameterFile(strParameterFilePath);
+    const CParameterMap& mapParameters = parameterFile.Settings();
     return FindParameter(mapParameters, "OrvanResultPath", basicParameters.m_strResultPath);
 }
 
-void SetBasicParameters(CBasicParameters& basicParameters, const std::string& strParameterFilePath)
+void SetBasicParameters(CBasicParameters& basicParameters, const CParameterFile& parameterFile)
 {
     Report("\tSet basic parameters\n", "Set basic parameters\n");
-    const CParameterMap mapParameters = ReadParameterFile(strParameterFilePath);
+    const CParameterMap& mapParameters = parameterFile.Settings();
 
     basicParameters.m_strIdentResultDirectoryPath = RequirePath(mapParameters, "IdentResultDirectoryPath");
     basicParameters.m_strProteinSequenceFilePath = RequirePath(mapParameters, "ProteinSequenceFilePath");
     const std::string strRule = RequirePath(mapParameters, "IdentifierParsingRule");
     if (!basicParameters.m_regIdentifierParsingRule.Compile(strRule)) {
-        Fatal("Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n", 1);
+        Fatal("Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n", EExitStatus::InputError);
     }
     basicParameters.m_strResultPath = RequirePath(mapParameters, "OrvanResultPath");
     basicParameters.m_strExperimentalDesignPath =
@@ -69,7 +73,7 @@ void SetBasicParameters(CBasicParameters& basicParameters, const std::string& st
     const std::string strFlagFormat = "Error:\tThe format of parameter IfExistContaminantProtein is not correct.\n";
     const std::string strFlag = RequireParameter(mapParameters, "IfExistContaminantProtein", strFlagFormat, strFlagFormat);
     if (!StringToBool(strFlag, basicParameters.m_bIfExistContaminantProtein)) {
-        Fatal("Cannot convert " + strFlag + " to bool!\n", "Error:\tCannot convert " + strFlag + " to bool!\n", 1);
+        Fatal("Cannot convert " + strFlag + " to bool!\n", "Error:\tCannot convert " + strFlag + " to bool!\n", EExitStatus::InputError);
     }
     if (basicParameters.m_bIfExistContaminantProtein) {
         const std::string strPrefixFormat =
@@ -84,8 +88,9 @@ void PrepareCleavageModelFile(const CBasicParameters& basicParameters)
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path workingDirectory = fs::current_path(ec);
-    const std::string strWorkingCopy = JoinPath(workingDirectory.string(), "\\CleavageModel.mat");
-    const std::string strSource = JoinPath(basicParameters.m_strResultPath, "\\CleavageModel.mat");
+    const std::string strName = std::string("\\") + kCleavageModelFileName;
+    const std::string strWorkingCopy = JoinPath(workingDirectory.string(), strName);
+    const std::string strSource = JoinPath(basicParameters.m_strResultPath, strName);
 
     // When the run works in its own result directory, the model is already where it is needed:
     // deleting or copying it onto itself would destroy it.
@@ -101,7 +106,7 @@ void PrepareCleavageModelFile(const CBasicParameters& basicParameters)
         return;
     }
     if (!CopyBinaryFile(strSource, strWorkingCopy)) {
-        Fatal("Error:\tCannot copy the CleavageModel.mat to the current working directory.\n", -1);
+        Fatal("Error:\tCannot copy the CleavageModel.mat to the current working directory.\n", EExitStatus::Stopped);
     }
 }
 

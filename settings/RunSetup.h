@@ -4,9 +4,13 @@
 #include <string>
 
 #include "settings/BasicParameters.h"
+#include "settings/ParameterFile.h"
 
-void InitializeRun(CBasicParameters& basicParameters, const std::string& strParameterFilePath);
-bool ReadResultPath(CBasicParameters& basicParameters, const std::string& strParameterFilePath);
-void SetBasicParameters(CBasicParameters& basicParameters, const std::string& strParameterFilePath);
+// Reads the parameter file once, opens the run log in the result directory, sets the basic settings
+// and copies the trained cleavage model; ends the run when one of them fails.
+void InitializeRun(CParameterFile& parameterFile, CBasicParameters& basicParameters,
+                   const std::string& strParameterFilePath);
+bool ReadResultPath(CBasicParameters& basicParameters, const CParameterFile& parameterFile);
+void SetBasicParameters(CBasicParameters& basicParameters, const CParameterFile& parameterFile);
 void PrepareCleavageModelFile(const CBasicParameters& basicParameters);
 bool CopyBinaryFile(const std::string& strSourcePath, const std::string& strDestinationPath);

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 extern char** environ;
 
 namespace testsupport {
@@ -41,6 +43,13 @@ std::string ReadFile(const std::string& strPath)
     return oss.str();
 }
 
+CParameterFile ReadParameters(const std::string& strPath)
+{
+    CParameterFile parameterFile;
+    parameterFile.Read(strPath);
+    return parameterFile;
+}
+
 void WriteFile(const std::string& strPath, const std::string& strText)
 {
     std::ofstream ofs(strPath, std::ios::binary | std::ios::trunc);
@@ -63,14 +72,39 @@ CCapture::~CCapture()
 
 int StatusOf(const std::function<void()>& fn)
 {
-    const bool bOld = true;
-    SetEndProcessThrows(bOld);
+    const bool bOld = EndProcessThrows();
+    SetEndProcessThrows(true);
+    int iStatus = kNoEnd;
     try {
         fn();
     } catch (const CProcessEnd& end) {
-        return end.m_iStatus;
+        iStatus = end.m_iStatus;
+    } catch (...) {
+        SetEndProcessThrows(bOld);
+        throw;
     }
-    return kNoEnd;
+    SetEndProcessThrows(bOld);
+    return iStatus;
+}
+
+CInDirectory::CInDirectory(const std::string& strDir)
+{
+    std::error_code ec;
+    m_oldPath = fs::current_path(ec);
+    m_bOk = !ec;
+    if (m_bOk) {
+        fs::current_path(strDir, ec);
+        m_bOk = !ec;
+    }
+}
+
+CInDirectory::~CInDirectory()
+{
+    if (m_bOk) {
+        std::error_code ec;
+        fs::current_path(m_oldPath, ec);
+        EXPECT_FALSE(ec) << ec.message();
+    }
 }
 
 

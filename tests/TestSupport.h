@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/Report.h"
+#include "settings/ParameterFile.h"
 
 namespace testsupport {
 
@@ -26,6 +27,8 @@ private:
 };
 
 std::string ReadFile(const std::string& strPath);
+// The parameter file at strPath, read as the run reads it at start-up.
+CParameterFile ReadParameters(const std::string& strPath);
 void WriteFile(const std::string& strPath, const std::string& strText);
 
 // Captures standard output and gives the stages a log of their own while it lives; fatal
@@ -43,7 +46,20 @@ private:
     std::streambuf* m_pOldCout;
 };
 
-// Runs fn and returns the status it ended the process with, or the sentinel 12345 when it returned.
+// Switches the working directory to strDir while it lives (Ok() tells whether it could), then back.
+class CInDirectory {
+public:
+    explicit CInDirectory(const std::string& strDir);
+    ~CInDirectory();
+    bool Ok() const { return m_bOk; }
+
+private:
+    std::filesystem::path m_oldPath;
+    bool m_bOk = false;
+};
+
+// Runs fn with fatal conditions throwing, and returns the status it ended the process with, or the
+// sentinel 12345 when it returned. The earlier mode of the fatal exit is restored afterwards.
 constexpr int kNoEnd = 12345;
 int StatusOf(const std::function<void()>& fn);
 

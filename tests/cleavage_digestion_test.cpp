@@ -2,6 +2,7 @@
 
 #include "cleavage/Digestion.h"
 #include "tests/TestSupport.h"
+#include "tests/RecordBuilders.h"
 
 using namespace testsupport;
 
@@ -9,14 +10,6 @@ namespace {
 
 using CStrings = std::vector<std::string>;
 
-CProtein MakeProtein(const std::string& strName, const std::string& strSequence, bool bSelected)
-{
-    CProtein protein;
-    protein.m_strProteinName = strName;
-    protein.m_strSequence = strSequence;
-    protein.m_bSelected = bSelected;
-    return protein;
-}
 
 } // namespace
 
@@ -134,7 +127,6 @@ TEST(InSilicoDigest, FirstProteinOwnsSharedPeptidesAndFlanksComeFromTheFirstOccu
         EXPECT_FALSE(peptide.m_bIdentified);
         EXPECT_EQ(peptide.m_iSpectralCount, 0);
         EXPECT_EQ(peptide.m_dCleavagePro, 0.0);
-        EXPECT_TRUE(peptide.m_strPeptideID.empty());
         EXPECT_TRUE(peptide.m_vProteinNames.empty());
     }
     const std::string strExpected = "Construct test set by in silico digestion\nGet 17 digested peptides\n";

@@ -3,6 +3,7 @@
 #include "cleavage/CleavageFeatureMatrix.h"
 #include "cleavage/CleavagePredictor.h"
 #include "tests/TestSupport.h"
+#include "tests/reference/DenseCleavage.h"
 
 using namespace testsupport;
 
@@ -59,7 +60,7 @@ TEST(EncodeNineMer, OneHotBlocksAroundTheUnencodedCentre)
     const CCleavagePredictor predictor;
     for (const Case& c : aCases) {
         std::vector<double> vValues(168, 7.0);
-        predictor.EncodeNineMer(c.strNineMer, vValues.data());
+        EncodeDenseNineMer(c.strNineMer, vValues.data());
         EXPECT_EQ(OnesOf(vValues), c.vOnes) << c.strNineMer;
     }
     EXPECT_EQ(capture.Console(), "");
@@ -70,14 +71,14 @@ TEST(EncodeNineMer, UnknownCharactersLeaveTheirBlockZeroAndAreReported)
     CCapture capture;
     const CCleavagePredictor predictor;
     std::vector<double> vValues(168, 0.0);
-    predictor.EncodeNineMer("AAAAKAXAA", vValues.data());
+    EncodeDenseNineMer("AAAAKAXAA", vValues.data());
     EXPECT_EQ(OnesOf(vValues), (std::vector<int>{0, 21, 42, 63, 84, 126, 147}));
     EXPECT_EQ(capture.Console(), "Unknow chracter:X in nine AAAAKAXAA\n");
     EXPECT_EQ(capture.Log(), "Unknow chracter :X in peptide sequence.\n");
 
     // Lower case, B, U and blanks are outside the table too: one report each.
     CCapture capture2;
-    predictor.EncodeNineMer("aBUAK ZZZ", vValues.data());
+    EncodeDenseNineMer("aBUAK ZZZ", vValues.data());
     EXPECT_EQ(OnesOf(vValues), (std::vector<int>{63, 125, 146, 167}));
     EXPECT_EQ(capture2.Console(), "Unknow chracter:a in nine aBUAK ZZZ\n"
                                   "Unknow chracter:B in nine aBUAK ZZZ\n"
@@ -98,7 +99,7 @@ TEST(CleavageFeatureMatrix, SparseSamplesReadAsTheirDenseValues)
     EncodeNineMerCode("ZZZMKWVTF", matrix.m_vSamples[0]);
     EncodeNineMerCode("AAAAKAXAA", matrix.m_vSamples[1]);
     std::vector<double> vDense(2 * 168, 5.0);
-    matrix.ExpandSamples(0, 2, vDense.data());
+    ExpandSamples(matrix, 0, 2, vDense.data());
     EXPECT_EQ(OnesOf(std::vector<double>(vDense.begin(), vDense.begin() + 168)),
               (std::vector<int>{20, 41, 62, 74, 100, 123, 141, 159}));
     EXPECT_EQ(OnesOf(std::vector<double>(vDense.begin() + 168, vDense.end())),
@@ -106,10 +107,10 @@ TEST(CleavageFeatureMatrix, SparseSamplesReadAsTheirDenseValues)
     std::vector<double> vWeights(168);
     for (int j = 0; j < 168; ++j) {
         vWeights[j] = j;
-        EXPECT_EQ(matrix.Value(1, j), vDense[168 + j]) << j;
+        EXPECT_EQ(SampleValue(matrix, 1, j), vDense[168 + j]) << j;
     }
-    EXPECT_EQ(matrix.Dot(0, vWeights.data()), 20 + 41 + 62 + 74 + 100 + 123 + 141 + 159);
-    EXPECT_EQ(matrix.Dot(1, vWeights.data()), 0 + 21 + 42 + 63 + 84 + 126 + 147);
+    EXPECT_EQ(SampleDot(matrix, 0, vWeights.data()), 20 + 41 + 62 + 74 + 100 + 123 + 141 + 159);
+    EXPECT_EQ(SampleDot(matrix, 1, vWeights.data()), 0 + 21 + 42 + 63 + 84 + 126 + 147);
 }
 
 TEST(ConstructTrainSet, CleavageSitesFirstThenLikelyMissedSites)
@@ -117,7 +118,7 @@ TEST(ConstructTrainSet, CleavageSitesFirstThenLikelyMissedSites)
     CTempDir dir;
     CCapture capture;
     CCleavagePredictor predictor;
-    predictor.m_basicParameters.m_strResultPath = dir.Str();
+    predictor.m_strResultPath = dir.Str();
     predictor.ConstructTrainSet({Site("ZZZMKWVTF")}, {Site("AAAAKAAAA"), Site("AAAAKAXAA")});
     const std::string strPath = dir.File("CCleavagePredictorTrainXY.txt");
     EXPECT_EQ(ReadFile(strPath), LineWithOnes({0, 21, 42, 63, 84, 105, 126, 147}) + "1\n" +
@@ -133,7 +134,7 @@ TEST(ConstructTrainSet, NoSitesGiveAnEmptyFileAndTheUsualMessages)
     CTempDir dir;
     CCapture capture;
     CCleavagePredictor predictor;
-    predictor.m_basicParameters.m_strResultPath = dir.Str();
+    predictor.m_strResultPath = dir.Str();
     predictor.ConstructTrainSet({}, {});
     const std::string strPath = dir.File("CCleavagePredictorTrainXY.txt");
     ASSERT_TRUE(std::filesystem::exists(strPath));
@@ -149,7 +150,7 @@ TEST(ConstructTrainSet, AFileThatCannotBeCreatedEndsTheRun)
     CTempDir dir;
     CCapture capture;
     CCleavagePredictor predictor;
-    predictor.m_basicParameters.m_strResultPath = dir.File("absent");
+    predictor.m_strResultPath = dir.File("absent");
     EXPECT_EQ(StatusOf([&] { predictor.ConstructTrainSet({}, {Site("AAAAKAAAA")}); }), -1);
     const std::string strMessage = "Cannot open " + dir.File("absent") + "/CCleavagePredictorTrainXY.txt\n";
     EXPECT_EQ(capture.Console(), "Train data for cleavage prediction model is ready\n" + strMessage);

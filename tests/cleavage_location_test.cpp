@@ -2,21 +2,12 @@
 
 #include "cleavage/PeptideLocation.h"
 #include "tests/TestSupport.h"
+#include "tests/RecordBuilders.h"
 
 using namespace testsupport;
 
 namespace {
 
-CProtein MakeProtein(const std::string& strName, const std::string& strSequence)
-{
-    CProtein protein;
-    protein.m_strProteinName = strName;
-    protein.m_strSequence = strSequence;
-    protein.m_vLeftObs.assign(strSequence.size(), 0);
-    protein.m_vRightObs.assign(strSequence.size(), 0);
-    protein.m_vMissedCount.assign(strSequence.size(), 0);
-    return protein;
-}
 
 CPeptide MakePeptide(const std::string& strSequence, int iSpectralCount, int iProteinIndex = 0,
                      const std::string& strProtein = "P1")
@@ -48,7 +39,7 @@ TEST(CountInnerSites, CountsKAndRButNeverTheLastResidue)
     for (const Case& c : aCases) {
         CPeptide peptide;
         peptide.m_strSequence = c.strSequence;
-        peptide.CountInnerSites();
+        CountInnerSites(peptide);
         EXPECT_EQ(peptide.m_iMCSiteNum, c.iExpected) << c.strSequence;
         EXPECT_EQ(peptide.m_mapInnerSitePro, c.mapExpected) << c.strSequence;
     }
@@ -57,10 +48,10 @@ TEST(CountInnerSites, CountsKAndRButNeverTheLastResidue)
 TEST(LocateInProtein, AddsSpectralCountWeightedObservationsAtTheFirstOccurrence)
 {
     CCapture capture;
-    CProtein protein = MakeProtein("P1", "GGGGGGGGGGAKRGG");
+    CProtein protein = MakeObservedProtein("P1", "GGGGGGGGGGAKRGG");
     CPeptide peptide = MakePeptide("AKR", 2);
-    peptide.CountInnerSites();
-    ASSERT_TRUE(peptide.LocateInProtein(protein));
+    CountInnerSites(peptide);
+    ASSERT_TRUE(LocatePeptideInProtein(peptide, protein));
     EXPECT_TRUE(peptide.m_bLocated);
     EXPECT_EQ(peptide.m_iMCSiteNum, 1);
     EXPECT_EQ(peptide.m_mapInnerSitePro, (std::map<int, double>{{1, 0.0}}));
@@ -75,7 +66,6 @@ TEST(LocateInProtein, AddsSpectralCountWeightedObservationsAtTheFirstOccurrence)
     EXPECT_EQ(protein.m_mapRightPeptides, (CLists{{9, {"AKR"}}}));
     EXPECT_EQ(protein.m_mapMissedPeptides, (CLists{{11, {"AKR"}}}));
     EXPECT_EQ(protein.m_mapMissedSiteIndex, (std::map<int, std::vector<int>>{{11, {1}}}));
-    EXPECT_EQ(protein.m_mapPeptideSC, (std::map<std::string, int>{{"AKR", 2}}));
     EXPECT_EQ(capture.Console(), "");
 }
 
@@ -102,19 +92,18 @@ TEST(LocateInProtein, ProteinEndsRepeatsAndZeroCounts)
         {"zero count", "AKR", "AK", 0, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
     };
     for (const Case& c : aCases) {
-        CProtein protein = MakeProtein("P1", c.strProtein);
+        CProtein protein = MakeObservedProtein("P1", c.strProtein);
         CPeptide peptide = MakePeptide(c.strPeptide, c.iSpectralCount);
-        ASSERT_TRUE(peptide.LocateInProtein(protein)) << c.strName;
+        ASSERT_TRUE(LocatePeptideInProtein(peptide, protein)) << c.strName;
         EXPECT_EQ(protein.m_vLeftObs, c.vLeft) << c.strName;
         EXPECT_EQ(protein.m_vRightObs, c.vRight) << c.strName;
         EXPECT_EQ(protein.m_vMissedCount, c.vMissed) << c.strName;
     }
     // A peptide with spectral count 0 is still listed.
-    CProtein protein = MakeProtein("P1", "AKR");
+    CProtein protein = MakeObservedProtein("P1", "AKR");
     CPeptide peptide = MakePeptide("AK", 0);
-    ASSERT_TRUE(peptide.LocateInProtein(protein));
+    ASSERT_TRUE(LocatePeptideInProtein(peptide, protein));
     EXPECT_EQ(protein.m_mapLeftPeptides.at(1), std::vector<std::string>{"AK"});
-    EXPECT_EQ(protein.m_mapPeptideSC.at("AK"), 0);
 }
 
 TEST(LocateInProtein, UnsizedCountTablesAreSizedInsteadOfOverrun)
@@ -124,7 +113,7 @@ TEST(LocateInProtein, UnsizedCountTablesAreSizedInsteadOfOverrun)
     protein.m_strProteinName = "P1";
     protein.m_strSequence = "AAKR";
     CPeptide peptide = MakePeptide("KR", 1);
-    ASSERT_TRUE(peptide.LocateInProtein(protein));
+    ASSERT_TRUE(LocatePeptideInProtein(peptide, protein));
     EXPECT_EQ(protein.m_vLeftObs, (std::vector<int>{0, 0, 0, 1}));
     EXPECT_EQ(protein.m_vRightObs, (std::vector<int>{0, 1, 0, 0}));
     EXPECT_EQ(protein.m_vMissedCount, (std::vector<int>{0, 0, 1, 0}));
@@ -133,7 +122,7 @@ TEST(LocateInProtein, UnsizedCountTablesAreSizedInsteadOfOverrun)
 TEST(LocateIdentifiedPeptides, DropsPeptidesNotFoundAndKeepsTheOrder)
 {
     CCapture capture;
-    std::vector<CProtein> vProteins = {MakeProtein("P1", "MAKPGRSTK"), MakeProtein("P2", "GGKR")};
+    std::vector<CProtein> vProteins = {MakeObservedProtein("P1", "MAKPGRSTK"), MakeObservedProtein("P2", "GGKR")};
     std::vector<CPeptide> vPeptides = {
         MakePeptide("MAK", 1, 0, "P1"),  MakePeptide("WWW", 1, 0, "P1"), MakePeptide("GGK", 2, 1, "P2"),
         MakePeptide("PGR", 1, 7, "P9"),  MakePeptide("", 1, 1, "P2"),    MakePeptide("STK", 1, 0, "P1"),
@@ -149,8 +138,6 @@ TEST(LocateIdentifiedPeptides, DropsPeptidesNotFoundAndKeepsTheOrder)
     EXPECT_EQ(vKept, (std::vector<std::string>{"MAK", "GGK", "STK", "MAK"}));
     // Both MAK peptides add to the observations; the spectral count map keeps the first value.
     EXPECT_EQ(vProteins[0].m_vLeftObs[2], 6);
-    EXPECT_EQ(vProteins[0].m_mapPeptideSC.at("MAK"), 1);
-    EXPECT_EQ(vProteins[0].m_mapPeptideSC.count("WWW"), 1u);
 
     // Not found: the two messages of the protein search, then the drop; a protein index outside
     // the list gives the drop message alone.
@@ -171,7 +158,7 @@ TEST(SaveLikelyCleavageSites, WritesEveryKAndROfEveryProtein)
 {
     CTempDir dir;
     CCapture capture;
-    std::vector<CProtein> vProteins = {MakeProtein("P1", "MKAR"), MakeProtein("P2", "GGG"), MakeProtein("P3", "RAK")};
+    std::vector<CProtein> vProteins = {MakeObservedProtein("P1", "MKAR"), MakeObservedProtein("P2", "GGG"), MakeObservedProtein("P3", "RAK")};
     vProteins[2].m_vLeftObs = {4, 0, 1};
     vProteins[2].m_vRightObs = {2, 0, 0};
     vProteins[2].m_vMissedCount = {7, 0, 0};

@@ -57,7 +57,7 @@ TEST(CleavageSetParameters, ThresholdsReadAsStrtolReadsThem)
     basicParameters.m_strExperimentalDesignPath = "/data/ident/experimentalDesignTemplate.txt";
     basicParameters.m_iMinPeptideLength = 6;
     CCleavagePredictor predictor;
-    predictor.SetParameters(basicParameters, dir.File("params.txt"));
+    predictor.SetParameters(basicParameters, ReadParameters(dir.File("params.txt")));
     EXPECT_EQ(predictor.m_iMaxMiss, 2);
     EXPECT_EQ(predictor.m_iMinLeft, 0);
     EXPECT_EQ(predictor.m_iMinRight, 7);
@@ -67,18 +67,7 @@ TEST(CleavageSetParameters, ThresholdsReadAsStrtolReadsThem)
     EXPECT_EQ(predictor.m_iFeatureNum, 168);
     EXPECT_EQ(predictor.m_strMcSitesPath, "/data/out/mcsites.txt");
     EXPECT_EQ(predictor.m_strNMcSitesPath, "/data/out/nmcsites.txt");
-    EXPECT_EQ(predictor.m_basicParameters.m_strResultPath, "/data/out");
-    EXPECT_EQ(predictor.m_basicParameters.m_strIdentResultDirectoryPath, "/data/ident");
-    EXPECT_EQ(predictor.m_basicParameters.m_strProteinSequenceFilePath, "/data/db.fasta");
-    EXPECT_EQ(predictor.m_basicParameters.m_iMinPeptideLength, 6);
-    // Not copied: the design path stays as constructed.
-    EXPECT_EQ(predictor.m_basicParameters.m_strExperimentalDesignPath, "");
-    std::string strGroup;
-    EXPECT_EQ(predictor.m_basicParameters.m_regIdentifierParsingRule.Search("sp|P1|X_HUMAN", strGroup),
-              CIdentifierRule::ESearch::NotFound);
-    EXPECT_EQ(predictor.m_basicParameters.m_regIdentifierParsingRule.Search(">sp|P1|X_HUMAN desc", strGroup),
-              CIdentifierRule::ESearch::Found);
-    EXPECT_EQ(strGroup, "sp|P1|X_HUMAN");
+    EXPECT_EQ(predictor.m_strResultPath, "/data/out");
     EXPECT_EQ(capture.Console(), "Set parameters for cleavage predictor model\n");
     EXPECT_EQ(capture.Log(), "Set parameters for cleavage predictor model\n");
 }
@@ -94,7 +83,7 @@ TEST(CleavageSetParameters, TheFirstMissingKeyEndsTheRunWithStatusOne)
         vParameters.erase(vParameters.begin() + static_cast<std::ptrdiff_t>(iMissing));
         WriteFile(dir.File("params.txt"), ParameterText(vParameters));
         CCleavagePredictor predictor;
-        EXPECT_EQ(StatusOf([&] { predictor.SetParameters(CBasicParameters(), dir.File("params.txt")); }), 1) << strKey;
+        EXPECT_EQ(StatusOf([&] { predictor.SetParameters(CBasicParameters(), ReadParameters(dir.File("params.txt"))); }), 1) << strKey;
         const std::string strMessage = iMissing == 0 ? "Parameter IdentifierParsingRule is not correct\n"
                                                      : "Error:\tThe format of parameter " + strKey + " is not correct.\n";
         EXPECT_EQ(capture.Console(), strHead + strMessage);
@@ -115,7 +104,7 @@ TEST(CleavageSetParameters, AnInvalidIdentifierRuleEndsTheRun)
     vParameters[0].second = ">([";
     WriteFile(dir.File("params.txt"), ParameterText(vParameters));
     CCleavagePredictor predictor;
-    EXPECT_EQ(StatusOf([&] { predictor.SetParameters(CBasicParameters(), dir.File("params.txt")); }), 1);
+    EXPECT_EQ(StatusOf([&] { predictor.SetParameters(CBasicParameters(), ReadParameters(dir.File("params.txt"))); }), 1);
     EXPECT_EQ(capture.Log(), "Set parameters for cleavage predictor model\n"
                              "Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n");
 }

@@ -5,22 +5,12 @@
 #include "cleavage/PeptideLocation.h"
 #include "common/Path.h"
 #include "tests/TestSupport.h"
+#include "tests/RecordBuilders.h"
 
 using namespace testsupport;
 
 namespace {
 
-CProtein MakeProtein(const std::string& strName, const std::string& strSequence, bool bSelected)
-{
-    CProtein protein;
-    protein.m_strProteinName = strName;
-    protein.m_strSequence = strSequence;
-    protein.m_vLeftObs.assign(strSequence.size(), 0);
-    protein.m_vRightObs.assign(strSequence.size(), 0);
-    protein.m_vMissedCount.assign(strSequence.size(), 0);
-    protein.m_bSelected = bSelected;
-    return protein;
-}
 
 // Locates identified peptides (sequence, spectral count, protein index) in the proteins.
 void Locate(std::vector<CProtein>& vProteins, const std::vector<std::tuple<std::string, int, int>>& vPeptides)
@@ -41,7 +31,7 @@ void Locate(std::vector<CProtein>& vProteins, const std::vector<std::tuple<std::
 CCleavagePredictor MakePredictor(const std::string& strResultPath)
 {
     CCleavagePredictor predictor;
-    predictor.m_basicParameters.m_strResultPath = strResultPath;
+    predictor.m_strResultPath = strResultPath;
     predictor.m_strMcSitesPath = JoinPath(strResultPath, "\\mcsites.txt");
     predictor.m_strNMcSitesPath = JoinPath(strResultPath, "\\nmcsites.txt");
     predictor.m_iMinLeft = 1;
@@ -85,13 +75,13 @@ TEST(DistinguishCleaSites, ClassifiesTheSitesOfSelectedProteinsAndWritesSixFiles
     std::vector<CProtein> vProteins = {
         // MGGK and AAAK meet at the K at 3 (a cleavage site); AAAKCCR runs across the K at 7, which
         // AAAK also ends at, so the K at 7 is neither.
-        MakeProtein("A", "MGGKAAAKCCR", true),
+        MakeObservedProtein("A", "MGGKAAAKCCR", true),
         // Only spanned: the R at 2 is a likely missed site.
-        MakeProtein("B", "GGRWWK", true),
+        MakeObservedProtein("B", "GGRWWK", true),
         // Same peptides as A, but the protein is outside the training half.
-        MakeProtein("C", "MGGKAAAKCCR", false),
+        MakeObservedProtein("C", "MGGKAAAKCCR", false),
         // Two peptides meeting after a G: a cleavage site whose centre is neither K nor R.
-        MakeProtein("D", "WWWGYYYK", true),
+        MakeObservedProtein("D", "WWWGYYYK", true),
     };
     Locate(vProteins, {{"MGGK", 1, 0}, {"AAAK", 1, 0}, {"AAAKCCR", 1, 0}, {"GGRWWK", 3, 1},
                        {"MGGK", 1, 2}, {"AAAK", 1, 2}, {"WWWG", 1, 3}, {"YYYK", 1, 3}});
@@ -141,7 +131,7 @@ TEST(DistinguishCleaSites, ASpannedSiteIsNoCleavageSite)
     for (const bool bSpanned : {false, true}) {
         CTempDir dir;
         CCapture capture;
-        std::vector<CProtein> vProteins = {MakeProtein("E", "PPKQQK", true)};
+        std::vector<CProtein> vProteins = {MakeObservedProtein("E", "PPKQQK", true)};
         std::vector<std::tuple<std::string, int, int>> vPeptides = {{"PPK", 1, 0}, {"QQK", 1, 0}};
         if (bSpanned) {
             vPeptides.emplace_back("PPKQQK", 1, 0);
@@ -159,7 +149,7 @@ TEST(DistinguishCleaSites, WithMinMissZeroOtherResiduesAreReportedOnTheConsoleOn
 {
     CTempDir dir;
     CCapture capture;
-    std::vector<CProtein> vProteins = {MakeProtein("P", "AK", true)};
+    std::vector<CProtein> vProteins = {MakeObservedProtein("P", "AK", true)};
     CCleavagePredictor predictor = MakePredictor(dir.Str());
     predictor.m_iMinMiss = 0;
     predictor.m_iMinLeft = 5; // no cleavage site
@@ -178,7 +168,7 @@ TEST(DistinguishCleaSites, SiteFilesThatCannotBeCreatedAreReportedAndSkipped)
 {
     CTempDir dir;
     CCapture capture;
-    std::vector<CProtein> vProteins = {MakeProtein("E", "PPKQQK", true)};
+    std::vector<CProtein> vProteins = {MakeObservedProtein("E", "PPKQQK", true)};
     Locate(vProteins, {{"PPK", 1, 0}, {"QQK", 1, 0}});
     const std::string strResult = dir.File("absent");
     std::vector<CCleavageSite> vCleavage;
@@ -194,7 +184,7 @@ TEST(DistinguishCleaSites, SiteFilesThatCannotBeCreatedAreReportedAndSkipped)
 
 TEST(MakeCleavageSite, InconsistentTablesEndTheRun)
 {
-    CProtein protein = MakeProtein("P", "AKRA", true);
+    CProtein protein = MakeObservedProtein("P", "AKRA", true);
     protein.m_mapLeftPeptides[1] = {"AK"};
     protein.m_mapRightPeptides[2] = {"RA"};
     protein.m_mapMissedPeptides[2] = {"KRA", "AKRA"};

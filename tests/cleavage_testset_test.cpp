@@ -4,6 +4,8 @@
 #include "cleavage/Digestion.h"
 #include "cleavage/PeptideNineMers.h"
 #include "tests/TestSupport.h"
+#include "tests/reference/DenseCleavage.h"
+#include "cleavage/PeptideLocation.h"
 
 using namespace testsupport;
 
@@ -16,7 +18,7 @@ CPeptide Digested(const std::string& strSequence, char cNext, int iProteinIndex 
     peptide.m_strProteinName = "P1";
     peptide.m_iProteinIndex = iProteinIndex;
     peptide.m_cNextResidue = cNext;
-    peptide.CountInnerSites();
+    CountInnerSites(peptide);
     return peptide;
 }
 
@@ -104,7 +106,7 @@ TEST(SaveTestSet, OneLinePerSampleInSampleOrder)
     std::string strExpected;
     std::vector<double> vValues(168);
     for (const std::string& strNineMer : kNineMers) {
-        predictor.EncodeNineMer(strNineMer, vValues.data());
+        EncodeDenseNineMer(strNineMer, vValues.data());
         strExpected += DenseLine(vValues.data()) + "\n";
     }
     const std::string strFile = ReadFile(strPath);
@@ -152,13 +154,13 @@ TEST(CalculateTestFeatures, SparseAndDenseMatricesHoldTheSamplesInOrder)
     CCleavageFeatureMatrix matrix;
     predictor.CalculateTestFeatures(kPeptides, vProteins, matrix, 6);
     std::vector<double> vDense(6 * 168, 9.0);
-    predictor.CalculateTestFeatures(kPeptides, vProteins, vDense.data(), 6);
+    CalculateDenseTestFeatures(predictor, kPeptides, vProteins, vDense.data(), 6);
     ASSERT_EQ(matrix.SampleNum(), 6u);
     std::vector<double> vExpected(168);
     std::vector<double> vExpanded(168);
     for (size_t k = 0; k < 6; ++k) {
-        predictor.EncodeNineMer(kNineMers[k], vExpected.data());
-        matrix.ExpandSample(k, vExpanded.data());
+        EncodeDenseNineMer(kNineMers[k], vExpected.data());
+        ExpandSample(matrix, k, vExpanded.data());
         EXPECT_EQ(vExpanded, vExpected) << k;
         EXPECT_EQ(std::vector<double>(vDense.begin() + k * 168, vDense.begin() + (k + 1) * 168), vExpected) << k;
     }
@@ -175,13 +177,13 @@ TEST(CalculateTestFeatures, AWrongSampleNumberIsReportedAndNeverOverrunsTheMatri
     // Room for five of the six samples, with a guard after the block.
     std::vector<double> vDense(5 * 168 + 1, 0.0);
     vDense.back() = 42.0;
-    predictor.CalculateTestFeatures(kPeptides, vProteins, vDense.data(), 5);
+    CalculateDenseTestFeatures(predictor, kPeptides, vProteins, vDense.data(), 5);
     EXPECT_EQ(vDense.back(), 42.0);
     CCleavageFeatureMatrix matrix;
     predictor.CalculateTestFeatures(kPeptides, vProteins, matrix, 7);
     ASSERT_EQ(matrix.SampleNum(), 7u);
     std::vector<double> vLast(168, 1.0);
-    matrix.ExpandSample(6, vLast.data());
+    ExpandSample(matrix, 6, vLast.data());
     EXPECT_EQ(vLast, std::vector<double>(168, 0.0));
     const std::string strWrong = "There is something wrong with the sample number of digestion model.\n";
     EXPECT_EQ(capture.Log(), strWrong + strWrong);

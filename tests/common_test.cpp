@@ -98,7 +98,7 @@ TEST(Report, ConsoleThenLogAndFatalClosesTheLog)
     Report("Loaded 3\n");
     EXPECT_EQ(capture.Console(), "Loaded 3\n");
     EXPECT_EQ(capture.Log(), "Loaded 3\n");
-    EXPECT_EQ(StatusOf([] { Fatal("console text\n", "Error:\tlog text\n", 2); }), 2);
+    EXPECT_EQ(StatusOf([] { Fatal("console text\n", "Error:\tlog text\n", EExitStatus::NoResultPathOrDesign); }), 2);
     EXPECT_EQ(capture.Log(), "Loaded 3\nError:\tlog text\n");
     EXPECT_FALSE(IsLogOpen());
     // With the log closed, any further log message ends the process with -4.

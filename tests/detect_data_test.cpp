@@ -8,30 +8,16 @@
 #include "common/Number.h"
 #include "common/Text.h"
 #include "detectability/DetectabilityPredictor.h"
-#include "features/FeatureCalculator.h"
+#include "tests/reference/ReferenceFeatures.h"
 #include "tests/TestSupport.h"
+#include "tests/RecordBuilders.h"
 
 using namespace testsupport;
 namespace fs = std::filesystem;
 
 namespace {
 
-CPeptide MakePeptide(const std::string& strSequence, const std::string& strProtein, double dCleavagePro = 0.0)
-{
-    CPeptide peptide;
-    peptide.m_strSequence = strSequence;
-    peptide.m_strProteinName = strProtein;
-    peptide.m_dCleavagePro = dCleavagePro;
-    return peptide;
-}
 
-CProtein MakeProtein(const std::string& strName, const std::string& strSequence)
-{
-    CProtein protein;
-    protein.m_strProteinName = strName;
-    protein.m_strSequence = strSequence;
-    return protein;
-}
 
 // A result directory that is also the working directory, with the amino-acid index file the
 // feature calculator reads from there. The old working directory comes back at the end.
@@ -55,7 +41,7 @@ CDetectabilityPredictor MakePredictor(const std::string& strResultPath)
 {
     CDetectabilityPredictor predictor;
     predictor.m_iFeatureNum = 588;
-    predictor.m_Parameters.m_BasicParameters.m_strResultPath = strResultPath;
+    predictor.m_Parameters.m_strResultPath = strResultPath;
     return predictor;
 }
 
@@ -73,7 +59,7 @@ std::vector<std::string> Lines(const std::string& strText)
 // as the files hold it (values only, each followed by a tab).
 std::string ExpectedValues(const std::string& strPeptide, const std::string& strContext, double dCleavagePro)
 {
-    const CFeatureCalculator calculator;
+    const CReferenceFeatureCalculator calculator;
     std::string strRow;
     for (double d : calculator.CalculatePeptideFeatures(strPeptide, strContext)) {
         AppendDouble(strRow, d);

@@ -3,33 +3,20 @@
 
 #include "detectability/DetectabilityPredictor.h"
 #include "tests/TestSupport.h"
+#include "detectability/PeptideContext.h"
+#include "tests/RecordBuilders.h"
 
 using namespace testsupport;
 
 namespace {
 
-CPeptide MakePeptide(const std::string& strSequence, const std::string& strProtein, double dCleavagePro = 0.0)
-{
-    CPeptide peptide;
-    peptide.m_strSequence = strSequence;
-    peptide.m_strProteinName = strProtein;
-    peptide.m_dCleavagePro = dCleavagePro;
-    return peptide;
-}
 
-CProtein MakeProtein(const std::string& strName, const std::string& strSequence)
-{
-    CProtein protein;
-    protein.m_strProteinName = strName;
-    protein.m_strSequence = strSequence;
-    return protein;
-}
 
 CDetectabilityPredictor MakePredictor(const CTempDir& dir)
 {
     CDetectabilityPredictor predictor;
     predictor.m_iFeatureNum = 588;
-    predictor.m_Parameters.m_BasicParameters.m_strResultPath = dir.Str();
+    predictor.m_Parameters.m_strResultPath = dir.Str();
     return predictor;
 }
 
@@ -183,7 +170,7 @@ TEST(PeptideContext, UpToFifteenResiduesEachSideClippedAtTheEnds)
     };
     CCapture capture;
     for (const Case& c : aCases) {
-        EXPECT_EQ(protein.GetPeptideContext(c.strPeptide), c.strContext) << c.strPeptide;
+        EXPECT_EQ(GetPeptideContext(protein, c.strPeptide), c.strContext) << c.strPeptide;
     }
     EXPECT_EQ(capture.Console(), "");
 }
@@ -192,7 +179,7 @@ TEST(PeptideContext, APeptideNotInItsProteinGivesNullAndTwoConsoleLines)
 {
     CProtein protein = MakeProtein("P", "MAGERPEPTIDEKA");
     CCapture capture;
-    EXPECT_EQ(protein.GetPeptideContext("WWWK{mod}"), "NULL");
+    EXPECT_EQ(GetPeptideContext(protein, "WWWK{mod}"), "NULL");
     EXPECT_EQ(capture.Console(),
               "Cannot find peptide WWWK in protein MAGERPEPTIDEKA\nThe protein sequence is MAGERPEPTIDEKA\n");
     EXPECT_EQ(capture.Log(), "");

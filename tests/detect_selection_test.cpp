@@ -6,28 +6,13 @@
 
 #include "detectability/DetectabilityPredictor.h"
 #include "tests/TestSupport.h"
+#include "tests/RecordBuilders.h"
 
 using namespace testsupport;
 
 namespace {
 
-CPeptide MakePeptide(const std::string& strSequence, const std::string& strProtein, int iSpectralCount = 0)
-{
-    CPeptide peptide;
-    peptide.m_strSequence = strSequence;
-    peptide.m_strProteinName = strProtein;
-    peptide.m_iSpectralCount = iSpectralCount;
-    return peptide;
-}
 
-CProtein MakeProtein(const std::string& strName, const std::string& strSequence, bool bSelected = false)
-{
-    CProtein protein;
-    protein.m_strProteinName = strName;
-    protein.m_strSequence = strSequence;
-    protein.m_bSelected = bSelected;
-    return protein;
-}
 
 std::vector<std::string> Sequences(const std::vector<CPeptide>& vPeptides)
 {
@@ -43,7 +28,7 @@ CDetectabilityPredictor MakePredictor(const CTempDir& dir, int iSeed)
 {
     CDetectabilityPredictor predictor;
     predictor.m_iFeatureNum = 588;
-    predictor.m_Parameters.m_BasicParameters.m_strResultPath = dir.Str();
+    predictor.m_Parameters.m_strResultPath = dir.Str();
     predictor.m_Parameters.m_iSCThresholdDetecTrain = 2;
     predictor.m_Parameters.m_iRandomSeed = iSeed;
     return predictor;
@@ -88,19 +73,12 @@ TEST(DetectabilitySettings, ThresholdAndSeedAsTheParameterFileGivesThem)
         CDetectabilityPredictor predictor;
         predictor.m_iFeatureNum = 588;
         CCapture capture;
-        predictor.m_Parameters.SetParameters(basic, dir.File("params.txt"));
+        predictor.m_Parameters.SetParameters(basic, ReadParameters(dir.File("params.txt")));
         EXPECT_EQ(predictor.m_Parameters.m_iSCThresholdDetecTrain, c.iThreshold) << c.strFileText;
         EXPECT_EQ(predictor.m_Parameters.m_iRandomSeed, c.iSeed) << c.strFileText;
         EXPECT_EQ(capture.Console(), "Set parameters for detectability predictor model\n");
         EXPECT_EQ(capture.Log(), "Set parameters for detectability predictor model\n");
-        const CBasicParameters& copy = predictor.m_Parameters.m_BasicParameters;
-        EXPECT_EQ(copy.m_strResultPath, "/results");
-        EXPECT_EQ(copy.m_strIdentResultDirectoryPath, "/ident");
-        EXPECT_EQ(copy.m_strProteinSequenceFilePath, "/db.fasta");
-        EXPECT_EQ(copy.m_iMinPeptideLength, 7);
-        EXPECT_EQ(copy.m_iMaxPeptideLength, 30);
-        // Only the listed settings are copied.
-        EXPECT_EQ(copy.m_strPrefixOfContaminantProtein, "");
+        EXPECT_EQ(predictor.m_Parameters.m_strResultPath, "/results");
     }
 }
 
@@ -113,17 +91,17 @@ TEST(HighDetectedPeptides, EveryTestMustHoldAndListOrderIsKept)
         MakeProtein("A", "MAAAK", true),
     };
     const std::vector<CPeptide> vIdentified = {
-        MakePeptide("FIRSTK", "A", 2),     // threshold reached exactly
-        MakePeptide("NOPROTK", "Z", 50),   // protein not in the list
-        MakePeptide("TRAINK", "S", 50),    // protein in the cleavage-training half
-        MakePeptide("LOWSCK", "A", 1),     // below the threshold
-        MakePeptide("SELENUK", "A", 9),    // U
-        MakePeptide("UNKNOWXK", "A", 9),   // X
-        MakePeptide("LASTR", "A", 3),
+        MakePeptide("FIRSTK", "A", 0.0, 2),     // threshold reached exactly
+        MakePeptide("NOPROTK", "Z", 0.0, 50),   // protein not in the list
+        MakePeptide("TRAINK", "S", 0.0, 50),    // protein in the cleavage-training half
+        MakePeptide("LOWSCK", "A", 0.0, 1),     // below the threshold
+        MakePeptide("SELENUK", "A", 0.0, 9),    // U
+        MakePeptide("UNKNOWXK", "A", 0.0, 9),   // X
+        MakePeptide("LASTR", "A", 0.0, 3),
     };
     CTempDir dir;
     CDetectabilityPredictor predictor = MakePredictor(dir, 0);
-    std::vector<CPeptide> vHigh = {MakePeptide("STALEK", "A", 9)};
+    std::vector<CPeptide> vHigh = {MakePeptide("STALEK", "A", 0.0, 9)};
     CCapture capture;
     predictor.GetHighDetectedPeptides(vProteins, vIdentified, vHigh);
     EXPECT_EQ(Sequences(vHigh), (std::vector<std::string>{"FIRSTK", "LASTR"}));
@@ -132,7 +110,7 @@ TEST(HighDetectedPeptides, EveryTestMustHoldAndListOrderIsKept)
     EXPECT_EQ(capture.Log(), "Get 2 high detectability peptides.\n");
 
     // A threshold of 0 or below lets every spectral count pass; the comparison is signed.
-    const std::vector<CPeptide> vLowCounts = {MakePeptide("ZEROK", "A", 0), MakePeptide("ONEK", "A", 1)};
+    const std::vector<CPeptide> vLowCounts = {MakePeptide("ZEROK", "A", 0.0, 0), MakePeptide("ONEK", "A", 0.0, 1)};
     for (int iThreshold : {0, -5}) {
         predictor.m_Parameters.m_iSCThresholdDetecTrain = iThreshold;
         predictor.GetHighDetectedPeptides(vProteins, vLowCounts, vHigh);
@@ -281,7 +259,7 @@ TEST(LowDetectedPeptides, ADrawLogThatCannotBeCreatedDoesNotStopTheDraw)
 {
     CTempDir dir;
     CDetectabilityPredictor predictor = MakePredictor(dir, 0);
-    predictor.m_Parameters.m_BasicParameters.m_strResultPath = dir.File("missing-directory");
+    predictor.m_Parameters.m_strResultPath = dir.File("missing-directory");
     std::vector<CPeptide> vDigested = {MakePeptide("ZEROK", "P"), MakePeptide("ONER", "P"), MakePeptide("TWOK", "P")};
     std::vector<CPeptide> vLow;
     CCapture capture;

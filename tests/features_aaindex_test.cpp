@@ -7,7 +7,7 @@
 #include <memory>
 #include <sstream>
 
-#include "features/FeatureCalculator.h"
+#include "tests/reference/ReferenceFeatures.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;
@@ -17,14 +17,14 @@ namespace {
 constexpr const char* kHeader = "ID\tDescription\tA\tC\tD\tE\tF\tG\tH\tI\tK\tL\tM\tN\tP\tQ\tR\tS\tT\tV\tW\tY\n";
 
 // A calculator object is large; keep it off the stack.
-std::unique_ptr<CFeatureCalculator> EmptyCalculator()
+std::unique_ptr<CReferenceFeatureCalculator> EmptyCalculator()
 {
-    return std::make_unique<CFeatureCalculator>(CFeatureCalculator::CWithoutIndexFile{});
+    return std::make_unique<CReferenceFeatureCalculator>(CReferenceFeatureCalculator::CWithoutIndexFile{});
 }
 
-bool RowIsAbsent(const CFeatureCalculator& calculator, int r)
+bool RowIsAbsent(const CReferenceFeatureCalculator& calculator, int r)
 {
-    for (int a = 0; a < CFeatureCalculator::kResidueNum; ++a) {
+    for (int a = 0; a < CReferenceFeatureCalculator::kResidueNum; ++a) {
         if (calculator.m_dAAIndex[r][a] != 0.0 || calculator.m_bAAIndexAvailable[r][a] != 0) {
             return false;
         }
@@ -67,8 +67,8 @@ TEST(AAIndexFile, BundledTableFillsAllRowsWithItsMissingValuesFlagged)
     const std::string strPath = SourcePath("data/aaindex.ini");
     const std::string strText = ReadFile(strPath);
     ASSERT_FALSE(strText.empty());
-    auto pCalculator = std::make_unique<CFeatureCalculator>(strPath);
-    const CFeatureCalculator& calculator = *pCalculator;
+    auto pCalculator = std::make_unique<CReferenceFeatureCalculator>(strPath);
+    const CReferenceFeatureCalculator& calculator = *pCalculator;
 
     // The first and last data lines of the file, read by eye.
     EXPECT_EQ(calculator.m_dAAIndex[0][0], 4.35);  // ANDN920101, A
@@ -86,8 +86,8 @@ TEST(AAIndexFile, BundledTableFillsAllRowsWithItsMissingValuesFlagged)
         }
     }
     int iUnavailable = 0;
-    for (int r = 0; r < CFeatureCalculator::kAAIndexNum; ++r) {
-        for (int a = 0; a < CFeatureCalculator::kResidueNum; ++a) {
+    for (int r = 0; r < CReferenceFeatureCalculator::kAAIndexNum; ++r) {
+        for (int a = 0; a < CReferenceFeatureCalculator::kResidueNum; ++a) {
             if (calculator.m_bAAIndexAvailable[r][a] == 0) {
                 ++iUnavailable;
                 EXPECT_EQ(calculator.m_dAAIndex[r][a], 0.0);
@@ -138,7 +138,7 @@ TEST(AAIndexFile, LayoutOfRowsAndValues)
             EXPECT_EQ(pCalculator->m_dAAIndex[c.iRow][a], c.vValues[a]) << "column " << a;
             EXPECT_EQ(pCalculator->m_bAAIndexAvailable[c.iRow][a], c.vFlags[a]) << "column " << a;
         }
-        for (int r = c.iRowsLoaded; r < CFeatureCalculator::kAAIndexNum; ++r) {
+        for (int r = c.iRowsLoaded; r < CReferenceFeatureCalculator::kAAIndexNum; ++r) {
             ASSERT_TRUE(RowIsAbsent(*pCalculator, r)) << "row " << r;
         }
     }
@@ -151,13 +151,13 @@ TEST(AAIndexFile, HeaderOnlyOrEmptyFileGivesAnEmptyTable)
         std::istringstream iss(strText);
         std::string strError;
         EXPECT_TRUE(pCalculator->ReadAAIndexStream(iss, strError));
-        for (int r = 0; r < CFeatureCalculator::kAAIndexNum; ++r) {
+        for (int r = 0; r < CReferenceFeatureCalculator::kAAIndexNum; ++r) {
             ASSERT_TRUE(RowIsAbsent(*pCalculator, r));
         }
         // Every index mean is then 0 / 0.
         const std::vector<double> vFeatures = pCalculator->CalculatePeptideFeatures("PEPTIDE", "PEPTIDE");
-        for (int r = 0; r < CFeatureCalculator::kAAIndexNum; ++r) {
-            ASSERT_TRUE(std::isnan(vFeatures[CFeatureCalculator::kPosAAIndexMeans + r]));
+        for (int r = 0; r < CReferenceFeatureCalculator::kAAIndexNum; ++r) {
+            ASSERT_TRUE(std::isnan(vFeatures[CReferenceFeatureCalculator::kPosAAIndexMeans + r]));
         }
     }
 }
@@ -165,7 +165,7 @@ TEST(AAIndexFile, HeaderOnlyOrEmptyFileGivesAnEmptyTable)
 TEST(AAIndexFile, LinesOutsideTheLayoutAreFormatErrors)
 {
     std::string strTooMany = kHeader;
-    for (int r = 0; r <= CFeatureCalculator::kAAIndexNum; ++r) {
+    for (int r = 0; r <= CReferenceFeatureCalculator::kAAIndexNum; ++r) {
         strTooMany += IndexLine("X" + std::to_string(r), Values(20, "1")) + "\n";
     }
     struct Case {
@@ -200,21 +200,21 @@ TEST(AAIndexFile, MissingOrMalformedFileEndsTheRunWithStatus1)
     {
         CCapture capture;
         const std::string strPath = dir.File("missing.ini");
-        EXPECT_EQ(StatusOf([&] { CFeatureCalculator calculator(strPath); }), 1);
+        EXPECT_EQ(StatusOf([&] { CReferenceFeatureCalculator calculator(strPath); }), 1);
         // The message has no closing quote after the name.
         EXPECT_EQ(capture.Console(), "Error when opening \"" + strPath + "\n");
         EXPECT_EQ(capture.Log(), "Error when opening \"" + strPath + "\n");
     }
     {
         CCapture capture;
-        EXPECT_EQ(StatusOf([&] { CFeatureCalculator calculator(dir.Str()); }), 1);
+        EXPECT_EQ(StatusOf([&] { CReferenceFeatureCalculator calculator(dir.Str()); }), 1);
         EXPECT_EQ(capture.Console(), "Error when opening \"" + dir.Str() + "\n");
     }
     {
         CCapture capture;
         const std::string strPath = dir.File("bad.ini");
         WriteFile(strPath, std::string(kHeader) + IndexLine("X1", {"1"}) + "\n\n");
-        EXPECT_EQ(StatusOf([&] { CFeatureCalculator calculator(strPath); }), 1);
+        EXPECT_EQ(StatusOf([&] { CReferenceFeatureCalculator calculator(strPath); }), 1);
         EXPECT_EQ(capture.Console(), "Error:\tThe format of aaindex.ini is wrong.\n");
         EXPECT_EQ(capture.Log(), "Error:\tThe format of aaindex.ini is wrong.\n");
     }
@@ -226,12 +226,12 @@ TEST(AAIndexFile, DefaultCalculatorReadsTheWorkingDirectory)
     CWorkingDirectory cwd(dir.Path());
     {
         CCapture capture;
-        EXPECT_EQ(StatusOf([] { CFeatureCalculator calculator; }), 1);
+        EXPECT_EQ(StatusOf([] { CReferenceFeatureCalculator calculator; }), 1);
         EXPECT_EQ(capture.Console(), "Error when opening \"aaindex.ini\n");
         EXPECT_EQ(capture.Log(), "Error when opening \"aaindex.ini\n");
     }
     WriteFile(dir.File("aaindex.ini"), std::string(kHeader) + IndexLine("X1", {"2", "NA", "4"}) + "\n");
-    auto pCalculator = std::make_unique<CFeatureCalculator>();
+    auto pCalculator = std::make_unique<CReferenceFeatureCalculator>();
     EXPECT_EQ(pCalculator->m_strAAIndexFile, "aaindex.ini");
     EXPECT_EQ(pCalculator->m_dAAIndex[0][2], 4.0);
     EXPECT_EQ(pCalculator->m_bAAIndexAvailable[0][1], 0);
@@ -267,7 +267,7 @@ TEST(AAIndexMeans, NotAvailableCellsAreLeftOutAndEmptyRowsGiveNaN)
         const std::vector<double> vFeatures = pCalculator->CalculatePeptideFeatures(c.pPeptide, c.pPeptide);
         const double adExpected[2] = {c.dRow0, c.dRow1};
         for (int r = 0; r < 2; ++r) {
-            for (double d : {vMeans[r], vFeatures[CFeatureCalculator::kPosAAIndexMeans + r]}) {
+            for (double d : {vMeans[r], vFeatures[CReferenceFeatureCalculator::kPosAAIndexMeans + r]}) {
                 if (std::isnan(adExpected[r])) {
                     EXPECT_TRUE(std::isnan(d)) << "row " << r;
                 } else {

@@ -10,14 +10,14 @@
 #include <random>
 #include <sstream>
 
-#include "features/FeatureCalculator.h"
+#include "tests/reference/ReferenceFeatures.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;
 
 namespace {
 
-std::vector<double> AssembleFromOperations(const CFeatureCalculator& c, const std::string& strPeptide,
+std::vector<double> AssembleFromOperations(const CReferenceFeatureCalculator& c, const std::string& strPeptide,
                                            const std::string& strExtended)
 {
     std::vector<double> v;
@@ -57,7 +57,7 @@ bool SameBits(double a, double b)
     return std::memcmp(&a, &b, sizeof(double)) == 0;
 }
 
-void ExpectSameAsOperations(const CFeatureCalculator& c, const std::string& strPeptide,
+void ExpectSameAsOperations(const CReferenceFeatureCalculator& c, const std::string& strPeptide,
                             const std::string& strExtended)
 {
     const std::vector<double> vExpected = AssembleFromOperations(c, strPeptide, strExtended);
@@ -72,10 +72,10 @@ void ExpectSameAsOperations(const CFeatureCalculator& c, const std::string& strP
     EXPECT_EQ(vFast[587], 12345.0) << "wrote past the 587 values";
 }
 
-const CFeatureCalculator& Calculator()
+const CReferenceFeatureCalculator& Calculator()
 {
-    static const std::unique_ptr<CFeatureCalculator> s_pCalculator =
-        std::make_unique<CFeatureCalculator>(SourcePath("data/aaindex.ini"));
+    static const std::unique_ptr<CReferenceFeatureCalculator> s_pCalculator =
+        std::make_unique<CReferenceFeatureCalculator>(SourcePath("data/aaindex.ini"));
     return *s_pCalculator;
 }
 
@@ -154,7 +154,7 @@ TEST(FeatureFastPath, IndexTableWithMissingValues)
 {
     // A table whose cells are partly "NA" and partly absent rows: the fused means must skip exactly
     // the same cells.
-    auto pCalculator = std::make_unique<CFeatureCalculator>(CFeatureCalculator::CWithoutIndexFile{});
+    auto pCalculator = std::make_unique<CReferenceFeatureCalculator>(CReferenceFeatureCalculator::CWithoutIndexFile{});
     std::string strText = "ID\tD\tA\tC\tD\tE\tF\tG\tH\tI\tK\tL\tM\tN\tP\tQ\tR\tS\tT\tV\tW\tY\n";
     std::mt19937 rng(3);
     for (int r = 0; r < 300; ++r) {

@@ -45,7 +45,8 @@ TEST(FeatureNames, NamesPointAtTheValuesTheyDescribe)
     const std::vector<std::string> vNames = DetectabilityValueNames(*pCalculator);
     // PEPTIDEKR: 9 residues, one inner K (the last R is the cleavage site), 2 of P,
     // charged E D E K R, basic K R. The extended sequence only moves the window features.
-    const std::vector<double> v = pCalculator->CalculatePeptideFeatures("PEPTIDEKR", "AAPEPTIDEKRGG");
+    std::vector<double> v(CFeatureCalculator::kFeatureNum);
+    pCalculator->CalculatePeptideFeatures("PEPTIDEKR", "AAPEPTIDEKRGG", v.data());
     EXPECT_EQ(v[Position(vNames, "peptide_length")], 9.0);
     EXPECT_EQ(v[Position(vNames, "peptide_inner_KR_count")], 1.0);
     EXPECT_DOUBLE_EQ(v[Position(vNames, "peptide_fraction_P")], 2.0 / 9.0);

@@ -8,19 +8,19 @@
 #include <memory>
 
 #include "common/Number.h"
-#include "features/FeatureCalculator.h"
+#include "tests/reference/ReferenceFeatures.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;
 
 namespace {
 
-using C = CFeatureCalculator;
+using C = CReferenceFeatureCalculator;
 
-const CFeatureCalculator& Calculator()
+const CReferenceFeatureCalculator& Calculator()
 {
-    static const std::unique_ptr<CFeatureCalculator> s_pCalculator =
-        std::make_unique<CFeatureCalculator>(SourcePath("data/aaindex.ini"));
+    static const std::unique_ptr<CReferenceFeatureCalculator> s_pCalculator =
+        std::make_unique<CReferenceFeatureCalculator>(SourcePath("data/aaindex.ini"));
     return *s_pCalculator;
 }
 
@@ -44,7 +44,7 @@ void ExpectSeries(const std::vector<double>& vActual, const std::vector<double>&
 
 TEST(PeptideFeatures, PeptideReferenceValues)
 {
-    const CFeatureCalculator& calculator = Calculator();
+    const CReferenceFeatureCalculator& calculator = Calculator();
     const std::string strPeptide = "PEPTIDE";
     const std::vector<double> v = calculator.CalculatePeptideFeatures(strPeptide, strPeptide);
     ASSERT_EQ(v.size(), 587u);
@@ -115,7 +115,7 @@ TEST(PeptideFeatures, ResidueGroupsAndFractions)
 
 TEST(PeptideFeatures, NonStandardCharacterCountsInTheLengthOnly)
 {
-    const CFeatureCalculator& calculator = Calculator();
+    const CReferenceFeatureCalculator& calculator = Calculator();
     const std::vector<double> vPlain = calculator.CalculatePeptideFeatures("PEPTIDE", "PEPTIDE");
     const std::vector<double> vWithX = calculator.CalculatePeptideFeatures("PEPXTIDE", "PEPTIDE");
     EXPECT_EQ(vWithX[0], 8.0);
@@ -135,7 +135,7 @@ TEST(PeptideFeatures, NonStandardCharacterCountsInTheLengthOnly)
 
 TEST(PeptideFeatures, CompositionEntropy)
 {
-    const CFeatureCalculator& calculator = Calculator();
+    const CReferenceFeatureCalculator& calculator = Calculator();
     EXPECT_EQ(calculator.CalculatePeptideFeatures("KKKK", "KKKK")[577], 0.0);
     EXPECT_EQ(calculator.CalculatePeptideFeatures("K", "K")[577], 0.0);
     // Two residues in equal numbers: one bit; all twenty once: log2(20) bits.
@@ -158,7 +158,7 @@ TEST(ContextFeatures, ReferenceSequences)
          {"5.20947", "0.140977", "0.150624", "0.243814", "0.40463", "0.260287", "0.0918422", "-0.0818285", "0.0905239"}},
         {"GLK", {"5.35804", "0.47379", "0.492518", "0.493367", "0.678773", "0.317876", "0.417394", "1.11848", "1.05753"}},
     };
-    const CFeatureCalculator& calculator = Calculator();
+    const CReferenceFeatureCalculator& calculator = Calculator();
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.pSequence);
         const std::string s = c.pSequence;
@@ -181,7 +181,7 @@ TEST(ContextFeatures, ReferenceSequences)
 
 TEST(ContextFeatures, WindowFlexibility)
 {
-    const CFeatureCalculator& calculator = Calculator();
+    const CReferenceFeatureCalculator& calculator = Calculator();
     // A run of one residue gives 5.25 times its scale value at every position, clipped ends included,
     // for runs longer and shorter than the nine-residue window.
     for (const char* pRun : {"AAAAAAAAAA", "AAAAA", "AA", "A"}) {
@@ -202,7 +202,7 @@ TEST(ContextFeatures, WindowFlexibility)
 
 TEST(ContextFeatures, HydrophobicMoment)
 {
-    const CFeatureCalculator& calculator = Calculator();
+    const CReferenceFeatureCalculator& calculator = Calculator();
     for (double dAngle : {100.0, 160.0, 120.0, 180.0}) {
         // One residue: the moment is the absolute scale value.
         EXPECT_DOUBLE_EQ(calculator.CalculateHydrophobicMoment("A", 11, dAngle), 0.25);
@@ -278,7 +278,7 @@ TEST(ProfileScores, ShortSequencesScoreTheirOverallProfile)
 {
     // Shorter than both windows: every position has the overall profile, so the probability is the
     // logistic model's output on it and the linear scores are the models' outputs on it.
-    const CFeatureCalculator& calculator = Calculator();
+    const CReferenceFeatureCalculator& calculator = Calculator();
     const double p = calculator.CalculateProfileProbability("GK");
     EXPECT_GT(p, 0.0);
     EXPECT_LT(p, 1.0);
@@ -316,7 +316,7 @@ TEST(ProfileScores, ShortSequencesScoreTheirOverallProfile)
 
 TEST(FeatureVector, AlwaysFullLengthAndEachPartReadsItsOwnString)
 {
-    const CFeatureCalculator& calculator = Calculator();
+    const CReferenceFeatureCalculator& calculator = Calculator();
     const std::string astrOdd[] = {"X", "BZU", "peptide", "PEPM(ox)TIDE", "AC{Oxidation}DK", "NULL", "K",
                                    std::string(300, 'W'), "ACDEFGHIKLMNPQRSTVWYXBZUO*-#"};
     for (const std::string& s : astrOdd) {
@@ -354,7 +354,7 @@ TEST(FeatureVector, AlwaysFullLengthAndEachPartReadsItsOwnString)
 
 TEST(FeatureVector, MomentsFollowTheAngleOrder100_160_120)
 {
-    const CFeatureCalculator& calculator = Calculator();
+    const CReferenceFeatureCalculator& calculator = Calculator();
     const std::string s = "MKWVTFISLLLLFSSAYSRGVFRRDTHK";
     const std::vector<double> v = calculator.CalculatePeptideFeatures("K", s);
     EXPECT_EQ(v[579], calculator.CalculateHydrophobicMoment(s, 11, 100));

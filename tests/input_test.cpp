@@ -106,7 +106,6 @@ TEST(GroupUniquePeptides, RowRules)
     ReadGroupUniquePeptides(TwoExperiments(), ContaminantsRemoved(), iss, "pep.txt", vPeptides);
     ASSERT_EQ(vPeptides.size(), 4u);
     EXPECT_EQ(vPeptides[0].m_strSequence, "AAK");
-    EXPECT_EQ(vPeptides[0].m_strPeptideID, "7");
     EXPECT_EQ(vPeptides[0].m_strProteinName, "P1");
     EXPECT_EQ(vPeptides[0].m_vProteinNames, (std::vector<std::string>{"P1", "P2"}));
     EXPECT_EQ(vPeptides[0].m_iSpectralCount, 3);

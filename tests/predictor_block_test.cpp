@@ -16,6 +16,7 @@
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "cleavage/predictor/SitePredictor.h"
 #include "tests/TestSupport.h"
+#include "tests/reference/DenseCleavage.h"
 
 using namespace testsupport;
 
@@ -36,27 +37,6 @@ CPeptide Peptide(const std::string& strSequence, char cNext, const std::vector<i
     return peptide;
 }
 
-// Runs code with the working directory switched to a directory of the test.
-class CInDirectory {
-public:
-    explicit CInDirectory(const std::string& strDir)
-    {
-        char acOld[4096];
-        m_bOk = ::getcwd(acOld, sizeof acOld) != nullptr && ::chdir(strDir.c_str()) == 0;
-        m_strOld = acOld;
-    }
-    ~CInDirectory()
-    {
-        if (m_bOk) {
-            EXPECT_EQ(::chdir(m_strOld.c_str()), 0);
-        }
-    }
-    bool Ok() const { return m_bOk; }
-
-private:
-    std::string m_strOld;
-    bool m_bOk = false;
-};
 
 // The protein MAKPGRSTK and three of its digestion products, in this list order:
 //   AKPGR: left ZZZZMAKPG, right AKPGRSTKZ, inner K at 1 ZZMAKPGRS (3 samples)
@@ -80,7 +60,7 @@ struct CFixture {
         m_vIdentified = {Peptide("STK", ' ', {}), Peptide("GGK", ' ', {}), Peptide("MAK", 'P', {})};
         m_vIdentified[0].m_dCleavagePro = 0.3;
         m_vIdentified[1].m_dCleavagePro = 0.3;
-        m_predictor.m_basicParameters.m_strResultPath = m_dir.Str();
+        m_predictor.m_strResultPath = m_dir.Str();
         m_predictor.m_iFeatureNum = 168;
     }
 
@@ -231,7 +211,7 @@ TEST(CleavagePredictionStep, AFailingModelOrFileEndsTheRun)
          "Error:\tThe cleavage predictor failed: CleavageModel.mat is not a MAT-file of level 5 or later\n"},
         {"result directory gone", [](CFixture& f) {
              f.WriteModel();
-             f.m_predictor.m_basicParameters.m_strResultPath = f.m_dir.File("gone");
+             f.m_predictor.m_strResultPath = f.m_dir.File("gone");
          }, "Cannot open @/gone/AllPepCleavageProsUsedInDetectModel.txt\n"},
     };
     for (const Case& c : aCases) {
@@ -285,7 +265,7 @@ TEST(CleavagePredictionStep, SparseAndDenseSamplesPredictAlike)
         }
     }
     std::vector<double> vDense(matrix.SampleNum() * 168);
-    matrix.ExpandSamples(0, matrix.SampleNum(), vDense.data());
+    ExpandSamples(matrix, 0, matrix.SampleNum(), vDense.data());
     std::vector<double> vFromSparse(matrix.SampleNum());
     std::vector<double> vFromDense(matrix.SampleNum());
     ASSERT_TRUE(PredictSiteProbabilities(matrix, vFromSparse.data(), strReason)) << strReason;

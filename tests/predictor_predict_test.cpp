@@ -12,6 +12,7 @@
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "cleavage/predictor/SitePredictor.h"
 #include "tests/TestSupport.h"
+#include "tests/reference/DenseCleavage.h"
 
 using namespace testsupport;
 
@@ -186,11 +187,12 @@ TEST(SitePredictor, InitialisationReadsTheModelOfTheWorkingDirectory)
     std::string strReason;
     ASSERT_TRUE(WriteCleavageModel(dir.File("CleavageModel.mat"), model, strReason)) << strReason;
 
-    char acOld[4096];
-    ASSERT_NE(::getcwd(acOld, sizeof acOld), nullptr);
-    ASSERT_EQ(::chdir(dir.Str().c_str()), 0);
-    const bool bReady = InitializeSitePredictor(strReason);
-    ASSERT_EQ(::chdir(acOld), 0);
+    bool bReady = false;
+    {
+        CInDirectory inDirectory(dir.Str());
+        ASSERT_TRUE(inDirectory.Ok());
+        bReady = InitializeSitePredictor(strReason);
+    }
     ASSERT_TRUE(bReady) << strReason;
 
     const std::vector<double> vEmpty(168, 0.0);

@@ -143,7 +143,7 @@ TEST(BasicParameters, EachMissingOrBadKeyEndsTheRunWithItsMessage)
         WriteFile(dir.File("p.txt"), c.strFile);
         CCapture capture;
         CBasicParameters parameters;
-        EXPECT_EQ(StatusOf([&] { SetBasicParameters(parameters, dir.File("p.txt")); }), c.iStatus) << c.strConsole;
+        EXPECT_EQ(StatusOf([&] { SetBasicParameters(parameters, ReadParameters(dir.File("p.txt"))); }), c.iStatus) << c.strConsole;
         EXPECT_EQ(capture.Console(), "\tSet basic parameters\n" + c.strConsole);
         EXPECT_EQ(capture.Log(), "Set basic parameters\n" + c.strLog);
     }
@@ -157,7 +157,7 @@ TEST(BasicParameters, FilledFromTheFile)
                                  "IfExistContaminantProtein=\"False\"\n");
     CCapture capture;
     CBasicParameters parameters;
-    EXPECT_EQ(StatusOf([&] { SetBasicParameters(parameters, dir.File("p.txt")); }), kNoEnd);
+    EXPECT_EQ(StatusOf([&] { SetBasicParameters(parameters, ReadParameters(dir.File("p.txt"))); }), kNoEnd);
     EXPECT_EQ(parameters.m_strIdentResultDirectoryPath, "C:\\ident");
     EXPECT_EQ(parameters.m_strExperimentalDesignPath, "C:\\ident/experimentalDesignTemplate.txt");
     EXPECT_EQ(parameters.m_strResultPath, "out");

@@ -12,6 +12,7 @@
 #include "cleavage/predictor/CleavageTrainer.h"
 #include "cleavage/predictor/SitePredictor.h"
 #include "tests/TestSupport.h"
+#include "tests/reference/DenseCleavage.h"
 
 using namespace testsupport;
 

@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
-constexpr int kCleavageModelFeatureNum = 168;
-// The letters of one block of the site encoding, in index order ('Z' pads outside the protein).
-constexpr const char* kCleavageModelLetterOrder = "ANKDCQEGIRLMFPSTWYVHZ";
+#include "cleavage/NineMerCode.h"
+
+constexpr int kCleavageModelFeatureNum = kCleavageFeatureNum;
+constexpr const char* kCleavageModelLetterOrder = kCleavageLetterOrder;
 constexpr const char* kCleavageModelType = "logistic";
 constexpr const char* kCleavageModelFileName = "CleavageModel.mat";
 

@@ -2,40 +2,11 @@
 
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "cleavage/CleavageFeatureMatrix.h"
 #include "cleavage/predictor/CleavageModelFile.h"
 
 static_assert(kSiteFeatureNum == kCleavageModelFeatureNum);
 static_assert(kSiteFeatureNum == kCleavageFeatureNum && kSiteFeatureNum == kNineMerBlockNum * kNineMerLetterNum);
-
-namespace {
-
-constexpr int kGroupSize = 8;
-static_assert(kSiteFeatureNum % kGroupSize == 0);
-
-// Bit j set when value j of the eight at p is not zero (a NaN counts as not zero).
-inline unsigned NonZeroMask(const double* p)
-{
-#if defined(__SSE2__)
-    const __m128d zero = _mm_setzero_pd();
-    return static_cast<unsigned>(_mm_movemask_pd(_mm_cmpneq_pd(_mm_loadu_pd(p), zero)))
-        | static_cast<unsigned>(_mm_movemask_pd(_mm_cmpneq_pd(_mm_loadu_pd(p + 2), zero))) << 2
-        | static_cast<unsigned>(_mm_movemask_pd(_mm_cmpneq_pd(_mm_loadu_pd(p + 4), zero))) << 4
-        | static_cast<unsigned>(_mm_movemask_pd(_mm_cmpneq_pd(_mm_loadu_pd(p + 6), zero))) << 6;
-#else
-    unsigned iMask = 0;
-    for (int j = 0; j < kGroupSize; ++j) {
-        iMask |= static_cast<unsigned>(p[j] != 0.0) << j;
-    }
-    return iMask;
-#endif
-}
-
-} // namespace
 
 namespace {
 
@@ -51,8 +22,7 @@ CLoadedModel g_model;
 bool SetProbability(double dSum, size_t k, double* pProbabilities, std::string& strReason)
 {
     // With one-hot values the sum is a number, or an infinity once it overflows, which later finite
-    // terms cannot undo. Huge values can give products of both signs that overflow: no score then,
-    // rather than a NaN probability.
+    // terms cannot undo. Should the score still be NaN, there is no score rather than a NaN probability.
     const double dScore = g_model.m_dBias + dSum;
     if (std::isnan(dScore)) {
         strReason = "the model gives no score for site sample " + std::to_string(k);
@@ -85,37 +55,6 @@ bool InitializeSitePredictor(std::string& strReason)
     return InitializeSitePredictorFromFile(kCleavageModelFileName, strReason);
 }
 
-bool PredictSiteProbabilities(const double* pFeatures, size_t iSampleNum, double* pProbabilities,
-                              std::string& strReason)
-{
-    if (!g_model.m_bReady) {
-        strReason = "the predictor was not initialised with a model";
-        return false;
-    }
-    const double* pWeights = g_model.m_aWeights;
-    for (size_t k = 0; k < iSampleNum; ++k) {
-        const double* pSample = pFeatures + k * kSiteFeatureNum;
-        // A site has eight ones among its 168 values: only those add to the sum. Zeros are
-        // skipped, which leaves the sum exactly as a full sum in ascending index order would be.
-        double dSum = 0.0;
-        for (int iGroup = 0; iGroup < kSiteFeatureNum; iGroup += kGroupSize) {
-            for (unsigned iMask = NonZeroMask(pSample + iGroup); iMask != 0; iMask &= iMask - 1) {
-                const int i = iGroup + __builtin_ctz(iMask);
-                const double dValue = pSample[i];
-                if (!std::isfinite(dValue)) {
-                    strReason = "site sample " + std::to_string(k) + " holds a value that is not a finite number";
-                    return false;
-                }
-                dSum += pWeights[i] * dValue;
-            }
-        }
-        if (!SetProbability(dSum, k, pProbabilities, strReason)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool PredictSiteProbabilities(const CCleavageFeatureMatrix& matrix, double* pProbabilities, std::string& strReason)
 {
     if (!g_model.m_bReady) {
@@ -144,6 +83,13 @@ bool PredictSiteProbabilities(const CCleavageFeatureMatrix& matrix, double* pPro
         }
     }
     return true;
+}
+
+bool GetSitePredictorModel(const double*& pWeights, double& dBias)
+{
+    pWeights = g_model.m_aWeights;
+    dBias = g_model.m_dBias;
+    return g_model.m_bReady;
 }
 
 void TerminateSitePredictor()

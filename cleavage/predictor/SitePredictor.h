@@ -10,22 +10,23 @@
 
 class CCleavageFeatureMatrix;
 
-constexpr int kSiteFeatureNum = 168;
+#include "cleavage/NineMerCode.h"
+
+constexpr int kSiteFeatureNum = kCleavageFeatureNum;
 
 // Loads "CleavageModel.mat" from the working directory.
 bool InitializeSitePredictor(std::string& strReason);
 // Loads a model file from the path given (tools and tests).
 bool InitializeSitePredictorFromFile(const std::string& strModelPath, std::string& strReason);
 
-// pFeatures holds iSampleNum samples of 168 values one after another (a 168-row matrix stored column
-// by column, one column per sample); pProbabilities receives iSampleNum probabilities in sample order.
-// Fails when the predictor is not initialised or a sample holds a value that is not a finite number.
-bool PredictSiteProbabilities(const double* pFeatures, size_t iSampleNum, double* pProbabilities,
-                              std::string& strReason);
-
-// The same for the samples of the cleavage feature matrix, kept in their sparse form (the letter of
-// each block); pProbabilities receives one probability per sample.
+// The samples of the cleavage feature matrix, kept in their sparse form (the letter of each block);
+// pProbabilities receives one probability per sample, in sample order. Fails when the predictor is
+// not initialised or the model gives no score for a sample.
 bool PredictSiteProbabilities(const CCleavageFeatureMatrix& matrix, double* pProbabilities, std::string& strReason);
+
+// The model the predictor holds: its 168 weights in value order and its bias. False before
+// initialisation.
+bool GetSitePredictorModel(const double*& pWeights, double& dBias);
 
 // Releases the model; a later prediction needs a new initialisation.
 void TerminateSitePredictor();

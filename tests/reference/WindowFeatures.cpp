@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "features/FeatureCalculator.h"
+#include "tests/reference/ReferenceFeatures.h"
 
-double CFeatureCalculator::CalculateFlexibility(const std::string& strSequence) const
+double CReferenceFeatureCalculator::CalculateFlexibility(const std::string& strSequence) const
 {
     // Nine weights falling linearly from the centre (1.0) to a quarter at the ends; total 5.25.
     static constexpr double kWeights[9] = {0.25, 0.4375, 0.625, 0.8125, 1.0, 0.8125, 0.625, 0.4375, 0.25};
@@ -28,7 +28,7 @@ double CFeatureCalculator::CalculateFlexibility(const std::string& strSequence) 
     return dTotal / iLength;
 }
 
-double CFeatureCalculator::CalculateHydrophobicMoment(const std::string& strSequence, double dWindow,
+double CReferenceFeatureCalculator::CalculateHydrophobicMoment(const std::string& strSequence, double dWindow,
                                                       double dAngle) const
 {
     const int iLength = static_cast<int>(strSequence.size());

@@ -1,12 +1,12 @@
 // Scores of the fixed profile models, averaged over the extended sequence.
 #include <cmath>
 
-#include "features/FeatureCalculator.h"
+#include "tests/reference/ReferenceFeatures.h"
 #include "features/ProfileModels.h"
 
 using namespace profilemodel;
 
-double CFeatureCalculator::CalculateProfileProbability(const std::string& strSequence) const
+double CReferenceFeatureCalculator::CalculateProfileProbability(const std::string& strSequence) const
 {
     const std::vector<CProfileRow> vProfile = BuildResidueProfile(strSequence, kProbabilityFilterLength);
     std::vector<double> vProbability(vProfile.size());
@@ -27,7 +27,7 @@ double CFeatureCalculator::CalculateProfileProbability(const std::string& strSeq
     return dSum / static_cast<double>(strSequence.size());
 }
 
-std::vector<double> CFeatureCalculator::CalculateLinearProfileScores(const std::string& strSequence) const
+std::vector<double> CReferenceFeatureCalculator::CalculateLinearProfileScores(const std::string& strSequence) const
 {
     const std::vector<CProfileRow> vProfile = BuildResidueProfile(strSequence, kLinearFilterLength);
     std::vector<double> vScores(kLinearScoreNum);
@@ -48,4 +48,12 @@ std::vector<double> CFeatureCalculator::CalculateLinearProfileScores(const std::
         vScores[m] = dSum / static_cast<double>(strSequence.size());
     }
     return vScores;
+}
+
+std::vector<double> CReferenceFeatureCalculator::CalculatePeptideFeatures(const std::string& strPeptide,
+                                                                          const std::string& strExtendedSeq) const
+{
+    std::vector<double> vFeatures(kFeatureNum);
+    CFeatureCalculator::CalculatePeptideFeatures(strPeptide, strExtendedSeq, vFeatures.data());
+    return vFeatures;
 }

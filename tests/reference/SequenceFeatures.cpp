@@ -2,7 +2,7 @@
 // charge and the means of the amino-acid indices. Every sum runs from the first to the last character.
 #include <cmath>
 
-#include "features/FeatureCalculator.h"
+#include "tests/reference/ReferenceFeatures.h"
 
 namespace {
 bool IsOneOf(char c, std::string_view strSet)
@@ -22,7 +22,7 @@ int CountOf(const std::string& strSequence, std::string_view strSet)
 }
 } // namespace
 
-int CFeatureCalculator::CountMissedCleavageSites(const std::string& strSequence) const
+int CReferenceFeatureCalculator::CountMissedCleavageSites(const std::string& strSequence) const
 {
     // Trypsin cuts after K or R; such a residue anywhere but at the end is a missed site, whatever
     // follows it.
@@ -35,7 +35,7 @@ int CFeatureCalculator::CountMissedCleavageSites(const std::string& strSequence)
     return iCount;
 }
 
-double CFeatureCalculator::CalculatePeptideMass(const std::string& strSequence) const
+double CReferenceFeatureCalculator::CalculatePeptideMass(const std::string& strSequence) const
 {
     double dMass = m_dWaterMass;
     for (char c : strSequence) {
@@ -47,7 +47,7 @@ double CFeatureCalculator::CalculatePeptideMass(const std::string& strSequence) 
     return dMass;
 }
 
-std::vector<double> CFeatureCalculator::CalculateComposition(const std::string& strSequence,
+std::vector<double> CReferenceFeatureCalculator::CalculateComposition(const std::string& strSequence,
                                                              const std::string& strAlphabet) const
 {
     int aiCount[256] = {};
@@ -64,7 +64,7 @@ std::vector<double> CFeatureCalculator::CalculateComposition(const std::string& 
     return vComposition;
 }
 
-std::vector<int> CFeatureCalculator::GetResidueIndexes(const std::string& strSequence) const
+std::vector<int> CReferenceFeatureCalculator::GetResidueIndexes(const std::string& strSequence) const
 {
     std::vector<int> vIndexes;
     vIndexes.reserve(strSequence.size());
@@ -77,7 +77,7 @@ std::vector<int> CFeatureCalculator::GetResidueIndexes(const std::string& strSeq
     return vIndexes;
 }
 
-std::vector<double> CFeatureCalculator::CalculateAAIndexMeans(const std::string& strSequence) const
+std::vector<double> CReferenceFeatureCalculator::CalculateAAIndexMeans(const std::string& strSequence) const
 {
     const std::vector<int> vIndexes = GetResidueIndexes(strSequence);
     std::vector<double> vMeans(kAAIndexNum);
@@ -97,7 +97,7 @@ std::vector<double> CFeatureCalculator::CalculateAAIndexMeans(const std::string&
     return vMeans;
 }
 
-double CFeatureCalculator::CalculateNetCharge(const std::string& strSequence, double dPH) const
+double CReferenceFeatureCalculator::CalculateNetCharge(const std::string& strSequence, double dPH) const
 {
     // Henderson-Hasselbalch: basic groups add their protonated fraction, acidic groups subtract their
     // deprotonated fraction; both termini always count.
@@ -125,53 +125,53 @@ double CFeatureCalculator::CalculateNetCharge(const std::string& strSequence, do
     return dCharge;
 }
 
-int CFeatureCalculator::CountNonpolarResidues(const std::string& strSequence) const
+int CReferenceFeatureCalculator::CountNonpolarResidues(const std::string& strSequence) const
 {
     return CountOf(strSequence, "FALMIWPV");
 }
 
-int CFeatureCalculator::CountPolarResidues(const std::string& strSequence) const
+int CReferenceFeatureCalculator::CountPolarResidues(const std::string& strSequence) const
 {
     return CountOf(strSequence, "DERKHCGQNSYT");
 }
 
-int CFeatureCalculator::CountPolarUnchargedResidues(const std::string& strSequence) const
+int CReferenceFeatureCalculator::CountPolarUnchargedResidues(const std::string& strSequence) const
 {
     return CountOf(strSequence, "CGQNSYT");
 }
 
-int CFeatureCalculator::CountChargedResidues(const std::string& strSequence) const
+int CReferenceFeatureCalculator::CountChargedResidues(const std::string& strSequence) const
 {
     return CountOf(strSequence, "DERKH");
 }
 
-int CFeatureCalculator::CountBasicResidues(const std::string& strSequence) const
+int CReferenceFeatureCalculator::CountBasicResidues(const std::string& strSequence) const
 {
     return CountOf(strSequence, "RKH");
 }
 
-int CFeatureCalculator::CountUnchargedResidues(const std::string& strSequence) const
+int CReferenceFeatureCalculator::CountUnchargedResidues(const std::string& strSequence) const
 {
     // Everything that is not D, E, H, K or R, non-standard characters included.
     return static_cast<int>(strSequence.size()) - CountOf(strSequence, "DEHKR");
 }
 
-double CFeatureCalculator::CalculateMILKRFYWFraction(const std::string& strSequence) const
+double CReferenceFeatureCalculator::CalculateMILKRFYWFraction(const std::string& strSequence) const
 {
     return static_cast<double>(CountOf(strSequence, "MILKRFYW")) / static_cast<double>(strSequence.size());
 }
 
-double CFeatureCalculator::CalculateCPTDNAGSFraction(const std::string& strSequence) const
+double CReferenceFeatureCalculator::CalculateCPTDNAGSFraction(const std::string& strSequence) const
 {
     return static_cast<double>(CountOf(strSequence, "CPTDNAGS")) / static_cast<double>(strSequence.size());
 }
 
-double CFeatureCalculator::CalculateMeanResidueMass(const std::string& strSequence) const
+double CReferenceFeatureCalculator::CalculateMeanResidueMass(const std::string& strSequence) const
 {
     return CalculatePeptideMass(strSequence) / static_cast<double>(strSequence.size());
 }
 
-double CFeatureCalculator::CalculateCompositionEntropy(const std::vector<double>& vComposition) const
+double CReferenceFeatureCalculator::CalculateCompositionEntropy(const std::vector<double>& vComposition) const
 {
     double s = 0.0;
     for (double p : vComposition) {

@@ -1,0 +1,22 @@
+#pragma once
+// Everything one run works on, built at start-up and handed to every phase: the parameter file (read
+// from disk once), the basic settings taken from it, and the record lists that the phases change in
+// place. A new setting is read from m_parameterFile by the stage that checks it, at the point of the
+// run where it is checked.
+#include <string>
+#include <vector>
+
+#include "input/Records.h"
+#include "settings/BasicParameters.h"
+#include "settings/ParameterFile.h"
+
+class CRunContext {
+public:
+    std::string m_strParameterFilePath;
+    CParameterFile m_parameterFile;
+    CBasicParameters m_basicParameters;
+
+    std::vector<CProtein> m_vProteins;
+    std::vector<CPeptide> m_vIdentifiedPeptides;
+    std::vector<CPeptide> m_vDigestedPeptides;
+};
