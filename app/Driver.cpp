@@ -5,9 +5,30 @@
 #include <new>
 
 #include "app/Phases.h"
+#include "app/RunSafety.h"
+#include "app/RunSummary.h"
 #include "common/Number.h"
+#include "common/OutputFile.h"
+#include "common/Path.h"
 #include "common/Report.h"
 #include "settings/RunSetup.h"
+
+namespace {
+
+// The summary of a run that ends here by itself, written before the log is closed: a summary that
+// cannot be written is a write error like any other, and the run does not count as completed.
+int FinishRun(const std::string& strResultPath, const std::string& strStatus, int iStatus)
+{
+    SetEndAction(nullptr);
+    HoldStopSignals();
+    if (!WriteRunSummary(strResultPath, strStatus, iStatus)) {
+        FatalCannotWrite(JoinPath(strResultPath, std::string("\\") + kRunSummaryFileName));
+    }
+    CloseLogFile();
+    return iStatus;
+}
+
+} // namespace
 
 int RunPipeline(const std::string& strParameterFilePath)
 {
@@ -17,16 +38,27 @@ int RunPipeline(const std::string& strParameterFilePath)
     std::vector<CPeptide> vIdentifiedPeptides;
     std::vector<CPeptide> vDigestedPeptides;
 
+    // Before anything is written: clear what a run that died left behind, and make every early end
+    // from here on leave a summary that says the run failed (when the directory can take it).
+    std::string strResultPath;
+    if (ReadResultPath(basicParameters, strParameterFilePath)) {
+        strResultPath = basicParameters.m_strResultPath;
+        RemoveLeftoverFiles(strResultPath);
+        SetEndAction([strResultPath](int iStatus) {
+            try {
+                WriteRunSummary(strResultPath, "failed", iStatus);
+            } catch (...) { // out of memory again: the run ends without a summary, as a killed one does
+            }
+        });
+    }
     InitializeRun(basicParameters, strParameterFilePath);
     RunInputPhase(basicParameters, vProteins, vIdentifiedPeptides);
     if (!RunCleavagePhase(strParameterFilePath, basicParameters, vProteins, vIdentifiedPeptides, vDigestedPeptides)) {
         // No trained cleavage model: the cleavage training set is the result of this run.
-        CloseLogFile();
-        return -1;
+        return FinishRun(strResultPath, "cleavage training set only", -1);
     }
     RunDetectabilityPhase(strParameterFilePath, basicParameters, vProteins, vIdentifiedPeptides, vDigestedPeptides);
-    CloseLogFile();
-    return 0;
+    return FinishRun(strResultPath, "completed", 0);
 }
 
 int RunProgram(int argc, char** argv)
@@ -48,6 +80,7 @@ int RunProgram(int argc, char** argv)
                      "the parameter file; every output goes to its OrvanResultPath directory.\n");
         return 0;
     }
+    InstallStopSignalHandlers();
     try {
         return RunPipeline(argv[1]);
     } catch (const std::bad_alloc&) {

@@ -1,13 +1,18 @@
 #include "common/Report.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <new>
 #include <iostream>
+
+#include "common/TemporaryFiles.h"
 
 std::ofstream g_ofsLog;
 
 namespace {
 std::ostream* g_pAttachedLog = nullptr;
 bool g_bEndThrows = false;
+std::function<void(int)> g_fnEndAction;
 
 std::ostream* ActiveLog()
 {
@@ -24,8 +29,13 @@ bool OpenLogFile(const std::string& strPath)
         g_ofsLog.close();
     }
     g_ofsLog.clear();
+    errno = 0;
     g_ofsLog.open(strPath, std::ios::out | std::ios::trunc);
     if (!g_ofsLog.is_open()) {
+        // Opening takes memory too; without it the log is not missing, the memory is.
+        if (errno == ENOMEM) {
+            throw std::bad_alloc();
+        }
         WriteConsole("Error:\tCan not open or create log file:" + strPath + "\n");
         return false;
     }
@@ -50,6 +60,7 @@ void WriteLog(const std::string& strMessage)
         EndProcess(-4);
     }
     pLog->write(strMessage.data(), static_cast<std::streamsize>(strMessage.size()));
+    pLog->flush();
 }
 
 void CloseLogFile()
@@ -110,6 +121,17 @@ void FatalConsoleOnly(const std::string& strConsole, int iStatus)
 void EndProcess(int iStatus)
 {
     std::cout.flush();
+    if (!g_bEndThrows) {
+        // std::exit runs no destructors of the files being written: remove them here, before the
+        // end action writes the last file of the run.
+        RemoveTemporaryFiles();
+    }
+    if (g_fnEndAction) {
+        // The action runs once: a failure inside it that ends the process again must not loop.
+        const std::function<void(int)> fnAction = std::move(g_fnEndAction);
+        g_fnEndAction = nullptr;
+        fnAction(iStatus);
+    }
     if (g_bEndThrows) {
         throw CProcessEnd{iStatus};
     }
@@ -119,6 +141,11 @@ void EndProcess(int iStatus)
     std::exit(iStatus);
 }
 
+void SetEndAction(std::function<void(int)> fnAction)
+{
+    g_fnEndAction = std::move(fnAction);
+}
+
 void SetEndProcessThrows(bool bThrow)
 {
     g_bEndThrows = bThrow;
@@ -126,5 +153,9 @@ void SetEndProcessThrows(bool bThrow)
 
 void FatalOutOfMemory()
 {
+    // Before the log exists (or in a tool that has none) the console alone tells it.
+    if (!IsLogOpen()) {
+        FatalConsoleOnly("Error:\tOut of memory.\n", -1);
+    }
     Fatal("Error:\tOut of memory.\n", -1);
 }

@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <new>
 #include <regex>
 
 namespace {
@@ -70,6 +71,10 @@ bool CIdentifierRule::Compile(const std::string& strPattern)
     pcre2_code* pCode = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(strPattern.data()), strPattern.size(), iOptions,
                                       &iError, &iErrorOffset, nullptr);
     if (pCode == nullptr) {
+        // PCRE2 reports memory it could not get through the error code, not through operator new.
+        if (iError == PCRE2_ERROR_NOMEMORY) {
+            throw std::bad_alloc();
+        }
         return false;
     }
     m_pCode = std::shared_ptr<void>(pCode, [](void* p) { pcre2_code_free(static_cast<pcre2_code*>(p)); });
@@ -95,6 +100,11 @@ CIdentifierRule::ESearch CIdentifierRule::Search(const std::string& strSubject, 
     const int iResult = pcre2_match(pCode, reinterpret_cast<PCRE2_SPTR>(strSubject.data()), strSubject.size(), 0, 0,
                                     pMatch, pContext);
     ESearch eResult = ESearch::Found;
+    if (iResult == PCRE2_ERROR_NOMEMORY) {
+        pcre2_match_data_free(pMatch);
+        pcre2_match_context_free(pContext);
+        throw std::bad_alloc();
+    }
     if (iResult == PCRE2_ERROR_NOMATCH) {
         eResult = ESearch::NotFound;
     } else if (iResult < 0) {

@@ -1,8 +1,10 @@
 #include "cleavage/predictor/CleavageTrainSet.h"
 
 #include <charconv>
+#include <new>
 
 #include "cleavage/predictor/SitePredictor.h"
+#include "common/Report.h"
 #include "common/Text.h"
 
 namespace {
@@ -38,7 +40,7 @@ std::string Quoted(const std::string& strField)
 
 bool ReadCleavageTrainSet(std::istream& is, const std::string& strPath, CCleavageTrainSet& trainSet,
                           std::string& strError)
-{
+try {
     trainSet = CCleavageTrainSet();
     std::string strLine;
     std::vector<std::string> vFields;
@@ -90,4 +92,6 @@ bool ReadCleavageTrainSet(std::istream& is, const std::string& strPath, CCleavag
         return false;
     }
     return true;
+} catch (const std::bad_alloc&) {
+    FatalOutOfMemory();
 }

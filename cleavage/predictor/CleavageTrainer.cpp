@@ -4,15 +4,33 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <numeric>
 #include <random>
 
 #include "cleavage/predictor/SitePredictor.h"
+#include "common/Report.h"
 
 namespace {
 
 void QuietLiblinear(const char*) {}
+
+// LIBLINEAR takes part of its working memory with malloc and uses it unchecked, so a failed
+// allocation there would crash the process instead of throwing. What it needs is known beforehand:
+// about six arrays of one entry per site (labels, order, row pointers, per-site cost and margins)
+// and a few of one entry per feature. Taking twice that once and giving it back shows it is there.
+void EnsureLiblinearMemory(size_t iSiteNum, size_t iFeatureNum)
+{
+    const size_t iBytes = 2 * (iSiteNum * 8 * sizeof(double) + iFeatureNum * 16 * sizeof(double)) + (1 << 16);
+    // volatile: the compiler may not drop an allocation that is only freed again.
+    void* volatile pProbe = std::malloc(iBytes);
+    if (pProbe == nullptr) {
+        throw std::bad_alloc();
+    }
+    std::free(pProbe);
+}
 
 // LIBLINEAR's stopping tolerance: tighter than its command-line default of 0.01, so that the weights
 // are close to the optimum; the problem is small (nine values per site) and this costs little.
@@ -88,6 +106,7 @@ bool TrainCleavageWeights(const CCleavageTrainSet& trainSet, const std::vector<s
         return false;
     }
     set_print_string_function(QuietLiblinear);
+    EnsureLiblinearMemory(vUse.size(), static_cast<size_t>(prob.n));
     model* pModel = train(&prob, &param);
     if (pModel == nullptr) {
         strError = "LIBLINEAR could not train the model";
@@ -146,9 +165,11 @@ double RocAUC(const std::vector<double>& vScores, const std::vector<unsigned cha
     return (dPositiveRankSum - dPositives * (dPositives + 1.0) / 2.0) / (dPositives * dNegatives);
 }
 
+// The trainer's steps end the process on memory that cannot be had, with the message and status of
+// the program's own out-of-memory end: a bad_alloc left to the tool would abort it by a signal.
 bool CrossValidateCleavageModel(const CCleavageTrainSet& trainSet, double dCost, int iFolds, std::uint32_t iSeed,
                                 CCrossValidation& result, std::string& strError)
-{
+try {
     result = CCrossValidation();
     if (iFolds < 2) {
         strError = "cross-validation needs at least 2 folds";
@@ -203,11 +224,13 @@ bool CrossValidateCleavageModel(const CCleavageTrainSet& trainSet, double dCost,
     }
     result.m_dMeanAUC = dSum / static_cast<double>(iFoldNum);
     return true;
+} catch (const std::bad_alloc&) {
+    FatalOutOfMemory();
 }
 
 bool TrainCleavageModel(const CCleavageTrainSet& trainSet, double dCost, double dCrossValidatedAUC,
                         CCleavageModel& model, std::string& strError)
-{
+try {
     model = CCleavageModel();
     if (!TrainCleavageWeights(trainSet, {}, dCost, model.m_vWeights, model.m_dBias, strError)) {
         return false;
@@ -217,4 +240,6 @@ bool TrainCleavageModel(const CCleavageTrainSet& trainSet, double dCost, double 
     model.m_dTrainNegatives = static_cast<double>(trainSet.m_iNegativeNum);
     model.m_dCrossValidatedAUC = dCrossValidatedAUC;
     return true;
+} catch (const std::bad_alloc&) {
+    FatalOutOfMemory();
 }
