@@ -59,6 +59,8 @@ void WriteLog(const std::string& strMessage)
         WriteConsole("Please check the log file is opening.\n");
         EndProcess(-4);
     }
+    // A line lost to a passing I/O error must not silence the rest of the log.
+    pLog->clear();
     pLog->write(strMessage.data(), static_cast<std::streamsize>(strMessage.size()));
     pLog->flush();
 }

@@ -93,11 +93,12 @@ TEST(DetectabilityEndToEnd, AFullRunWritesEveryFileAndEndsWithStatusZero)
         }
     }
     EXPECT_TRUE(fs::exists(fixture.Out("Log.txt")));
+    EXPECT_TRUE(fs::exists(fixture.Out("RunSummary.json")));
     size_t iFiles = 0;
     for (const auto& entry : fs::directory_iterator(fixture.m_dir.Path() / "out")) {
         iFiles += entry.path().filename() != "CleavageModel.mat";
     }
-    EXPECT_EQ(iFiles, 25u);  // the 24 above and the log
+    EXPECT_EQ(iFiles, 26u);  // the 24 above, the log and the run summary; no temporary file
 
     // The draw: 2357136044 mod 5 = 4 picks DEKGHR, the one low peptide needed. With every site at 1/2,
     // DEK (both ends inside B) has 1/4, DEKGHR (it ends B, one inner K) 1/2 * 1/2.
