@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <new>
 #include <iostream>
+#include <new>
 
 #include "common/TemporaryFiles.h"
 
