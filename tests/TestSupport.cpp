@@ -119,8 +119,8 @@ CRunResult RunOrvan(const std::vector<std::string>& vArgs, const std::string& st
     return RunCommand(ORVAN_PROGRAM, vArgs, strWorkingDirectory);
 }
 
-CRunResult RunOrvanWithFault(const std::vector<std::string>& vArgs, const std::string& strWorkingDirectory,
-                             const std::vector<std::string>& vFaultSettings)
+CRunResult RunWithFault(const std::string& strProgram, const std::vector<std::string>& vArgs,
+                        const std::string& strWorkingDirectory, const std::vector<std::string>& vFaultSettings)
 {
     std::vector<std::string> vEnvironment = vFaultSettings;
     vEnvironment.push_back(std::string("LD_PRELOAD=") + ORVAN_FAULT_SHIM);
@@ -128,7 +128,13 @@ CRunResult RunOrvanWithFault(const std::vector<std::string>& vArgs, const std::s
     const char* pAsan = std::getenv("ASAN_OPTIONS");
     vEnvironment.push_back(std::string("ASAN_OPTIONS=") + (pAsan != nullptr ? std::string(pAsan) + ":" : "")
                            + "verify_asan_link_order=0");
-    return RunCommand(ORVAN_PROGRAM, vArgs, strWorkingDirectory, vEnvironment);
+    return RunCommand(strProgram, vArgs, strWorkingDirectory, vEnvironment);
+}
+
+CRunResult RunOrvanWithFault(const std::vector<std::string>& vArgs, const std::string& strWorkingDirectory,
+                             const std::vector<std::string>& vFaultSettings)
+{
+    return RunWithFault(ORVAN_PROGRAM, vArgs, strWorkingDirectory, vFaultSettings);
 }
 
 std::string SourcePath(const std::string& strRelative)

@@ -58,8 +58,10 @@ CRunResult RunCommand(const std::string& strProgram, const std::vector<std::stri
                       const std::string& strWorkingDirectory, const std::vector<std::string>& vEnvironment = {});
 // Runs ConstructOrvanSeparateTrainSet.
 CRunResult RunOrvan(const std::vector<std::string>& vArgs, const std::string& strWorkingDirectory);
-// Runs it with the fault-injection library preloaded, set by the ORVAN_FAULT_* settings given
-// (see tests/shim/FaultShim.cpp).
+// Runs a program with the fault-injection library preloaded, set by the ORVAN_FAULT_* settings
+// given (see tests/shim/FaultShim.cpp).
+CRunResult RunWithFault(const std::string& strProgram, const std::vector<std::string>& vArgs,
+                        const std::string& strWorkingDirectory, const std::vector<std::string>& vFaultSettings);
 CRunResult RunOrvanWithFault(const std::vector<std::string>& vArgs, const std::string& strWorkingDirectory,
                              const std::vector<std::string>& vFaultSettings);
 

@@ -228,3 +228,44 @@ TEST(FaultEndToEnd, AMemoryLimitEndsWithTheOutOfMemoryMessageNeverASignal)
     EXPECT_GT(iCompleted, 0);
 #endif
 }
+
+TEST(FaultEndToEnd, EveryLostWriteOfTheModelFailsTheTraining)
+{
+    // Twenty sites, cut exactly when D (letter 3) follows them, A (letter 0) otherwise.
+    CTempDir dir;
+    std::string strTrainSet;
+    for (int i = 0; i < 20; ++i) {
+        std::string strLine;
+        for (int j = 0; j < 168; ++j) {
+            strLine += (j == 84 + (i % 2 == 0 ? 3 : 0) || j == i % 4) ? "1\t" : "0\t";
+        }
+        strTrainSet += strLine + (i % 2 == 0 ? "1\n" : "0\n");
+    }
+    WriteFile(dir.File("train.txt"), strTrainSet);
+    const std::string strTrainer = ToolPath("TrainCleavageModel");
+    const std::string strOnlyTheModel = "ORVAN_FAULT_FILE=/CleavageModel.mat.part";
+
+    // How many writes the model file takes: matio writes it piece by piece, paddings included.
+    const CRunResult counted = RunWithFault(strTrainer, {"train.txt"}, dir.Str(),
+                                            {strOnlyTheModel, "ORVAN_FAULT_COUNT_FILE=" + dir.File("counts")});
+    ASSERT_EQ(counted.m_iStatus, 0) << counted.m_strStderr;
+    const std::string strCounts = ReadFile(dir.File("counts"));
+    const int iWrites = std::stoi(strCounts.substr(strCounts.find("writes ") + 7));
+    ASSERT_GT(iWrites, 10) << strCounts;
+    fs::remove(dir.File("CleavageModel.mat"));
+
+    // Any one of them lost, and the close that reports a late failure: the tool says the model was
+    // not saved and leaves no model file at all. A single padding byte lost once passed unnoticed.
+    std::vector<std::vector<std::string>> vFaults;
+    for (int iAt = 1; iAt <= iWrites; ++iAt) {
+        vFaults.push_back({strOnlyTheModel, "ORVAN_FAULT_WRITE_AT=" + std::to_string(iAt)});
+    }
+    vFaults.push_back({strOnlyTheModel, "ORVAN_FAULT_CLOSE_AT=1"});
+    for (const std::vector<std::string>& vFault : vFaults) {
+        const CRunResult result = RunWithFault(strTrainer, {"train.txt"}, dir.Str(), vFault);
+        EXPECT_EQ(result.m_iStatus, 1) << vFault[1];
+        EXPECT_NE(result.m_strStderr.find("The cleavage model was not saved"), std::string::npos) << vFault[1];
+        EXPECT_FALSE(fs::exists(dir.File("CleavageModel.mat"))) << vFault[1];
+        EXPECT_FALSE(fs::exists(dir.File("CleavageModel.mat.part"))) << vFault[1];
+    }
+}

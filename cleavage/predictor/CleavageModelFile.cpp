@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <system_error>
@@ -295,6 +296,36 @@ private:
     std::string m_strPath;
 };
 
+// What matio writes for a model, in this machine's byte order: the 128-byte header, then one
+// uncompressed matrix element per variable, each a multiple of 8 bytes long, the last one ending at
+// the end of the file. matio does not check each of its writes: a padding byte that was never
+// written leaves a file that still loads but is not the file that should have been written.
+bool WrittenLayoutIsWhole(const std::string& strPath)
+{
+    std::ifstream ifs(strPath, std::ios::binary);
+    const std::string strBytes((std::istreambuf_iterator<char>(ifs)), std::istreambuf_iterator<char>());
+    constexpr size_t kHeaderSize = 128;
+    constexpr std::uint32_t kMatrix = 14;
+    if (ifs.bad() || strBytes.size() < kHeaderSize || strBytes[126] != 'I' || strBytes[127] != 'M') {
+        return false;
+    }
+    size_t iPos = kHeaderSize;
+    while (iPos < strBytes.size()) {
+        if (strBytes.size() - iPos < 8) {
+            return false;
+        }
+        std::uint32_t iType = 0;
+        std::uint32_t iBytes = 0;
+        std::memcpy(&iType, strBytes.data() + iPos, 4);
+        std::memcpy(&iBytes, strBytes.data() + iPos + 4, 4);
+        if (iType != kMatrix || iBytes % 8 != 0 || iBytes > strBytes.size() - iPos - 8) {
+            return false;
+        }
+        iPos += 8 + iBytes;
+    }
+    return iPos > kHeaderSize;
+}
+
 // matio trusts every size written in a level-5 file: a damaged size (a variable name said to be
 // gigabytes long) makes it allocate and read for a long time. Before matio sees such a file, check
 // that each variable, and each part of an uncompressed variable, fits inside what holds it.
@@ -550,7 +581,8 @@ try {
     // matio does not check every write: read the file back, which also proves it loads.
     CCleavageModel readBack;
     std::string strReadReason;
-    if (bWritten && (!ReadCleavageModel(strTemporary, readBack, strReadReason) || !SameModel(model, readBack))) {
+    if (bWritten && (!WrittenLayoutIsWhole(strTemporary) || !ReadCleavageModel(strTemporary, readBack, strReadReason)
+                     || !SameModel(model, readBack))) {
         bWritten = false;
     }
     std::error_code ec;
