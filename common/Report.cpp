@@ -1,6 +1,9 @@
 #include "common/Report.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <new>
@@ -13,6 +16,45 @@ namespace {
 std::ostream* g_pAttachedLog = nullptr;
 bool g_bEndThrows = false;
 std::function<void(int)> g_fnEndAction;
+
+// The reserve of ThrowOutOfMemory: small enough to stay inside the heap when it is freed, so that
+// the exception object that follows is carved from it.
+constexpr size_t kOutOfMemoryReserveSize = 64 * 1024;
+void* g_pOutOfMemoryReserve = nullptr;
+bool g_bOutOfMemoryReported = false;
+
+// No reserve left (it was used, or could not even be set aside at start-up): a throw could end in
+// std::terminate. The message goes out with no allocation at all, and the process ends at once.
+[[noreturn]] void EndWithoutMemory()
+{
+    static const char kText[] = "Error:\tOut of memory.\n";
+    std::fflush(stdout);
+    if (g_bOutOfMemoryReported) { // the run's summary after the message found no memory either
+        RemoveTemporaryFiles();
+        ::_exit(255);
+    }
+    const ssize_t iIgnored = ::write(STDOUT_FILENO, kText, sizeof kText - 1);
+    (void)iIgnored;
+    if (g_ofsLog.is_open()) {
+        g_ofsLog.clear();
+        g_ofsLog.write(kText, sizeof kText - 1);
+        g_ofsLog.flush();
+    }
+    RemoveTemporaryFiles();
+    ::_exit(255); // status -1
+}
+
+void OnAllocationFailure()
+{
+    ThrowOutOfMemory();
+}
+
+// Set up before main: the first allocation that fails may come early.
+const bool g_bOutOfMemoryReserveReady = [] {
+    g_pOutOfMemoryReserve = std::malloc(kOutOfMemoryReserveSize);
+    std::set_new_handler(OnAllocationFailure);
+    return true;
+}();
 
 std::ostream* ActiveLog()
 {
@@ -34,7 +76,7 @@ bool OpenLogFile(const std::string& strPath)
     if (!g_ofsLog.is_open()) {
         // Opening takes memory too; without it the log is not missing, the memory is.
         if (errno == ENOMEM) {
-            throw std::bad_alloc();
+            ThrowOutOfMemory();
         }
         WriteConsole("Error:\tCan not open or create log file:" + strPath + "\n");
         return false;
@@ -155,9 +197,20 @@ void SetEndProcessThrows(bool bThrow)
 
 void FatalOutOfMemory()
 {
+    g_bOutOfMemoryReported = true;
     // Before the log exists (or in a tool that has none) the console alone tells it.
     if (!IsLogOpen()) {
         FatalConsoleOnly("Error:\tOut of memory.\n", -1);
     }
     Fatal("Error:\tOut of memory.\n", -1);
+}
+
+void ThrowOutOfMemory()
+{
+    if (g_pOutOfMemoryReserve == nullptr) {
+        EndWithoutMemory();
+    }
+    std::free(g_pOutOfMemoryReserve);
+    g_pOutOfMemoryReserve = nullptr;
+    throw std::bad_alloc();
 }

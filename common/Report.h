@@ -50,3 +50,8 @@ void SetEndAction(std::function<void(int)> fnAction);
 
 // Out of memory anywhere: the run's own message, status -1.
 [[noreturn]] void FatalOutOfMemory();
+
+// Throws std::bad_alloc for memory that a C library could not get. The throw itself needs a little
+// memory (the exception object), which a process at its limit may not have: a small reserve, set
+// aside when the program starts, is given back first. operator new takes the same way when it fails.
+[[noreturn]] void ThrowOutOfMemory();

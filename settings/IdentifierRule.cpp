@@ -3,8 +3,9 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include <new>
 #include <regex>
+
+#include "common/Report.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ bool CIdentifierRule::Compile(const std::string& strPattern)
     if (pCode == nullptr) {
         // PCRE2 reports memory it could not get through the error code, not through operator new.
         if (iError == PCRE2_ERROR_NOMEMORY) {
-            throw std::bad_alloc();
+            ThrowOutOfMemory();
         }
         return false;
     }
@@ -93,7 +94,7 @@ CIdentifierRule::ESearch CIdentifierRule::Search(const std::string& strSubject, 
     if (pMatch == nullptr || pContext == nullptr) {
         pcre2_match_data_free(pMatch);
         pcre2_match_context_free(pContext);
-        throw std::bad_alloc();
+        ThrowOutOfMemory();
     }
     pcre2_set_match_limit(pContext, kMatchLimit);
     pcre2_set_heap_limit(pContext, kHeapLimitKiB);
@@ -103,7 +104,7 @@ CIdentifierRule::ESearch CIdentifierRule::Search(const std::string& strSubject, 
     if (iResult == PCRE2_ERROR_NOMEMORY) {
         pcre2_match_data_free(pMatch);
         pcre2_match_context_free(pContext);
-        throw std::bad_alloc();
+        ThrowOutOfMemory();
     }
     if (iResult == PCRE2_ERROR_NOMATCH) {
         eResult = ESearch::NotFound;

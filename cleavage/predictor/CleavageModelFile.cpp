@@ -47,7 +47,7 @@ template <typename T>
 T* CheckAllocation(T* pResult)
 {
     if (pResult == nullptr && errno == ENOMEM) {
-        throw std::bad_alloc();
+        ThrowOutOfMemory();
     }
     return pResult;
 }

@@ -27,7 +27,7 @@ void EnsureLiblinearMemory(size_t iSiteNum, size_t iFeatureNum)
     // volatile: the compiler may not drop an allocation that is only freed again.
     void* volatile pProbe = std::malloc(iBytes);
     if (pProbe == nullptr) {
-        throw std::bad_alloc();
+        ThrowOutOfMemory();
     }
     std::free(pProbe);
 }
