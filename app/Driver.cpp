@@ -5,10 +5,31 @@
 #include <new>
 
 #include "app/Phases.h"
+#include "app/RunSafety.h"
+#include "app/RunSummary.h"
 #include "common/Number.h"
+#include "common/OutputFile.h"
+#include "common/Path.h"
 #include "common/Report.h"
 #include "report/QcReport.h"
 #include "settings/RunSetup.h"
+
+namespace {
+
+// The summary of a run that ends here by itself, written before the log is closed: a summary that
+// cannot be written is a write error like any other, and the run does not count as completed.
+int FinishRun(const std::string& strResultPath, const std::string& strStatus, int iStatus)
+{
+    SetEndAction(nullptr);
+    HoldStopSignals();
+    if (!WriteRunSummary(strResultPath, strStatus, iStatus)) {
+        FatalCannotWrite(JoinPath(strResultPath, std::string("\\") + kRunSummaryFileName));
+    }
+    CloseLogFile();
+    return iStatus;
+}
+
+} // namespace
 
 int RunPipeline(const std::string& strParameterFilePath)
 {
@@ -16,16 +37,15 @@ int RunPipeline(const std::string& strParameterFilePath)
     CRunContext context;
     InitializeRun(context, strParameterFilePath);
     RunInputPhase(context);
+    const std::string strResultPath = context.m_basicParameters.m_strResultPath;
     if (!RunCleavagePhase(context)) {
         // No trained cleavage model: the cleavage training set is the result of this run.
-        WriteRunQcFilesAtEndOfRun(context.m_basicParameters.m_strResultPath);
-        CloseLogFile();
-        return ExitCode(EExitStatus::Stopped);
+        WriteRunQcFilesAtEndOfRun(strResultPath);
+        return FinishRun(strResultPath, "cleavage training set only", ExitCode(EExitStatus::Stopped));
     }
     RunDetectabilityPhase(context);
-    WriteRunQcFilesAtEndOfRun(context.m_basicParameters.m_strResultPath);
-    CloseLogFile();
-    return ExitCode(EExitStatus::Completed);
+    WriteRunQcFilesAtEndOfRun(strResultPath);
+    return FinishRun(strResultPath, "completed", ExitCode(EExitStatus::Completed));
 }
 
 int RunProgram(int argc, char** argv)
@@ -47,6 +67,7 @@ int RunProgram(int argc, char** argv)
                      "the parameter file; every output goes to its OrvanResultPath directory.\n");
         return ExitCode(EExitStatus::Completed);
     }
+    InstallStopSignalHandlers();
     try {
         return RunPipeline(argv[1]);
     } catch (const std::bad_alloc&) {
@@ -57,7 +78,20 @@ int RunProgram(int argc, char** argv)
 void InitializeRun(CRunContext& context, const std::string& strParameterFilePath)
 {
     context.m_strParameterFilePath = strParameterFilePath;
-    InitializeRun(context.m_parameterFile, context.m_basicParameters, strParameterFilePath);
+    context.m_parameterFile.Read(strParameterFilePath);
+    // Before anything is written: clear what a run that died left behind, and make every early end
+    // from here on leave a summary that says the run failed (when the directory can take it).
+    std::string strResultPath;
+    if (FindParameter(context.m_parameterFile.Values(), "OrvanResultPath", strResultPath)) {
+        RemoveLeftoverFiles(strResultPath);
+        SetEndAction([strResultPath](int iStatus) {
+            try {
+                WriteRunSummary(strResultPath, "failed", iStatus);
+            } catch (...) { // out of memory again: the run ends without a summary, as a killed one does
+            }
+        });
+    }
+    InitializeRun(context.m_parameterFile, context.m_basicParameters);
 }
 
 long long NowMilliseconds()

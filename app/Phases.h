@@ -16,8 +16,8 @@ void RunInputPhase(CRunContext& context);
 // the predicted cleavage probabilities, then the phase's timing message; returns true.
 // Without "CleavageModel.mat" in the working directory the phase stops after the training set: it
 // has written "Have constructed the training set for cleavage model.\n" to the console and the log
-// and returns false. The driver then closes the log and ends the run with status -1; nothing of the
-// detectability phase runs. Every other stop (bad parameters, unwritable files) ends the process
+// and returns false. The driver then writes the run summary, closes the log and ends the run with
+// status -1; nothing of the detectability phase runs. Every other stop (bad parameters, unwritable files) ends the process
 // inside the phase.
 bool RunCleavagePhase(CRunContext& context);
 

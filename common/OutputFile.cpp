@@ -1,25 +1,68 @@
 #include "common/OutputFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
 #include "common/Number.h"
 #include "common/Report.h"
+#include "common/TemporaryFiles.h"
+
+namespace {
+
+// Writes every byte, resuming after a signal or a short write; false on any error.
+bool WriteAll(int iFd, const char* pData, size_t iSize)
+{
+    while (iSize > 0) {
+        const ssize_t iWritten = ::write(iFd, pData, iSize);
+        if (iWritten < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (iWritten == 0) {
+            return false;
+        }
+        pData += iWritten;
+        iSize -= static_cast<size_t>(iWritten);
+    }
+    return true;
+}
+
+bool IsDirectory(const std::string& strPath)
+{
+    struct stat info {};
+    return ::stat(strPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
 
 COutputFile::~COutputFile()
 {
-    // A file still open here belongs to a run that is ending anyway; close it without checks.
-    if (m_pFile != nullptr) {
-        std::fclose(m_pFile);
-    }
+    // A file still open here belongs to a run that is ending anyway: it never gets its final name.
+    Discard();
 }
 
 bool COutputFile::Open(const std::string& strPath)
 {
+    Discard();
     m_strPath = strPath;
+    m_strTemporaryPath = strPath + kTemporarySuffix;
     m_strBuffer.clear();
     m_bFailed = false;
-    m_pFile = std::fopen(strPath.c_str(), "wb");
-    if (m_pFile == nullptr) {
+    // A directory under the final name could never be replaced by the finished file.
+    if (IsDirectory(strPath)) {
         return false;
     }
+    m_iFd = ::open(m_strTemporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_iFd < 0) {
+        return false;
+    }
+    RememberTemporaryFile(m_strTemporaryPath.c_str());
     m_strBuffer.reserve(kFlushSize + 4096);
     return true;
 }
@@ -38,28 +81,50 @@ void COutputFile::WriteDouble(double d)
 
 void COutputFile::Flush()
 {
-    if (m_pFile != nullptr && !m_strBuffer.empty()) {
-        if (std::fwrite(m_strBuffer.data(), 1, m_strBuffer.size(), m_pFile) != m_strBuffer.size()) {
+    // After the first failure nothing more is written: the file is lost anyway.
+    if (m_iFd >= 0 && !m_bFailed && !m_strBuffer.empty()) {
+        if (!WriteAll(m_iFd, m_strBuffer.data(), m_strBuffer.size())) {
             m_bFailed = true;
         }
     }
     m_strBuffer.clear();
 }
 
-void COutputFile::Close()
+void COutputFile::Discard()
 {
-    if (m_pFile == nullptr) {
+    if (m_iFd < 0) {
         return;
     }
+    ::close(m_iFd);
+    m_iFd = -1;
+    ::unlink(m_strTemporaryPath.c_str());
+    ForgetTemporaryFile(m_strTemporaryPath.c_str());
+}
+
+bool COutputFile::CloseChecked()
+{
+    if (m_iFd < 0) {
+        return true;
+    }
     Flush();
-    if (std::fflush(m_pFile) != 0 || std::ferror(m_pFile) != 0) {
+    // close() may report a write that failed late (a network file system, a full quota).
+    if (::close(m_iFd) != 0) {
         m_bFailed = true;
     }
-    if (std::fclose(m_pFile) != 0) {
+    m_iFd = -1;
+    if (!m_bFailed && std::rename(m_strTemporaryPath.c_str(), m_strPath.c_str()) != 0) {
         m_bFailed = true;
     }
-    m_pFile = nullptr;
     if (m_bFailed) {
+        ::unlink(m_strTemporaryPath.c_str());
+    }
+    ForgetTemporaryFile(m_strTemporaryPath.c_str());
+    return !m_bFailed;
+}
+
+void COutputFile::Close()
+{
+    if (!CloseChecked()) {
         FatalCannotWrite(m_strPath);
     }
 }

@@ -1,7 +1,10 @@
 #pragma once
 // A result file written through one large buffer and checked when it is closed: a write that failed
 // (disk full, I/O error) ends the run with "Error:\tCannot write <path>" and status -1, never success.
-#include <cstdio>
+//
+// The file is written as PATH.part and renamed to PATH only once it is complete and closed without
+// error, so a run that dies part-way (killed, disk full, out of memory) never leaves a truncated file
+// under the final name. The buffer goes straight to write(2): there is no second buffer in between.
 #include <string>
 #include <string_view>
 
@@ -12,9 +15,10 @@ public:
     COutputFile& operator=(const COutputFile&) = delete;
     ~COutputFile();
 
-    // Creates or truncates the file. Returns false when it cannot be created (the caller reports it).
+    // Creates or truncates PATH.part. Returns false when the file cannot be created (the caller
+    // reports it), which includes a PATH that is a directory.
     bool Open(const std::string& strPath);
-    bool IsOpen() const { return m_pFile != nullptr; }
+    bool IsOpen() const { return m_iFd >= 0; }
 
     void Write(std::string_view strText)
     {
@@ -42,16 +46,25 @@ public:
         }
     }
 
-    // Writes what is pending, closes the file and checks every step; a failure is fatal.
+    // Hands what is pending to the system now, for files whose lines must be readable while the run
+    // goes on. A failure is remembered and reported by Close().
+    void FlushNow() { Flush(); }
+
+    // Writes what is pending, closes the file, checks every step and renames it to its final name;
+    // a failure removes the temporary file and is fatal.
     void Close();
+    // The same without the fatal end: false when anything failed (the temporary file is removed).
+    bool CloseChecked();
     const std::string& Path() const { return m_strPath; }
 
 private:
     static constexpr size_t kFlushSize = 1 << 20;
     void Flush();
+    void Discard();
 
-    std::FILE* m_pFile = nullptr;
+    int m_iFd = -1;
     std::string m_strPath;
+    std::string m_strTemporaryPath;
     std::string m_strBuffer;
     bool m_bFailed = false;
 };

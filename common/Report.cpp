@@ -1,13 +1,60 @@
 #include "common/Report.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <new>
+
+#include "common/TemporaryFiles.h"
 
 std::ofstream g_ofsLog;
 
 namespace {
 std::ostream* g_pAttachedLog = nullptr;
 bool g_bEndThrows = false;
+std::function<void(int)> g_fnEndAction;
+
+// The reserve of ThrowOutOfMemory: small enough to stay inside the heap when it is freed, so that
+// the exception object that follows is carved from it.
+constexpr size_t kOutOfMemoryReserveSize = 64 * 1024;
+void* g_pOutOfMemoryReserve = nullptr;
+bool g_bOutOfMemoryReported = false;
+
+// No reserve left (it was used, or could not even be set aside at start-up): a throw could end in
+// std::terminate. The message goes out with no allocation at all, and the process ends at once.
+[[noreturn]] void EndWithoutMemory()
+{
+    static const char kText[] = "Error:\tOut of memory.\n";
+    std::fflush(stdout);
+    if (g_bOutOfMemoryReported) { // the run's summary after the message found no memory either
+        RemoveTemporaryFiles();
+        ::_exit(255);
+    }
+    const ssize_t iIgnored = ::write(STDOUT_FILENO, kText, sizeof kText - 1);
+    (void)iIgnored;
+    if (g_ofsLog.is_open()) {
+        g_ofsLog.clear();
+        g_ofsLog.write(kText, sizeof kText - 1);
+        g_ofsLog.flush();
+    }
+    RemoveTemporaryFiles();
+    ::_exit(255); // status -1
+}
+
+void OnAllocationFailure()
+{
+    ThrowOutOfMemory();
+}
+
+// Set up before main: the first allocation that fails may come early.
+const bool g_bOutOfMemoryReserveReady = [] {
+    g_pOutOfMemoryReserve = std::malloc(kOutOfMemoryReserveSize);
+    std::set_new_handler(OnAllocationFailure);
+    return true;
+}();
 
 std::ostream* ActiveLog()
 {
@@ -24,8 +71,13 @@ bool OpenLogFile(const std::string& strPath)
         g_ofsLog.close();
     }
     g_ofsLog.clear();
+    errno = 0;
     g_ofsLog.open(strPath, std::ios::out | std::ios::trunc);
     if (!g_ofsLog.is_open()) {
+        // Opening takes memory too; without it the log is not missing, the memory is.
+        if (errno == ENOMEM) {
+            ThrowOutOfMemory();
+        }
         WriteConsole("Error:\tCan not open or create log file:" + strPath + "\n");
         return false;
     }
@@ -49,7 +101,10 @@ void WriteLog(const std::string& strMessage)
         WriteConsole("Please check the log file is opening.\n");
         EndProcess(EExitStatus::NoLog);
     }
+    // A line lost to a passing I/O error must not silence the rest of the log.
+    pLog->clear();
     pLog->write(strMessage.data(), static_cast<std::streamsize>(strMessage.size()));
+    pLog->flush();
 }
 
 void CloseLogFile()
@@ -110,6 +165,17 @@ void FatalConsoleOnly(const std::string& strConsole, EExitStatus eStatus)
 void EndProcess(EExitStatus eStatus)
 {
     std::cout.flush();
+    if (!g_bEndThrows) {
+        // std::exit runs no destructors of the files being written: remove them here, before the
+        // end action writes the last file of the run.
+        RemoveTemporaryFiles();
+    }
+    if (g_fnEndAction) {
+        // The action runs once: a failure inside it that ends the process again must not loop.
+        const std::function<void(int)> fnAction = std::move(g_fnEndAction);
+        g_fnEndAction = nullptr;
+        fnAction(ExitCode(eStatus));
+    }
     if (g_bEndThrows) {
         throw CProcessEnd{ExitCode(eStatus)};
     }
@@ -117,6 +183,11 @@ void EndProcess(EExitStatus eStatus)
         g_ofsLog.close();
     }
     std::exit(ExitCode(eStatus));
+}
+
+void SetEndAction(std::function<void(int)> fnAction)
+{
+    g_fnEndAction = std::move(fnAction);
 }
 
 void SetEndProcessThrows(bool bThrow)
@@ -131,5 +202,20 @@ bool EndProcessThrows()
 
 void FatalOutOfMemory()
 {
+    g_bOutOfMemoryReported = true;
+    // Before the log exists (or in a tool that has none) the console alone tells it.
+    if (!IsLogOpen()) {
+        FatalConsoleOnly("Error:\tOut of memory.\n", EExitStatus::Stopped);
+    }
     Fatal("Error:\tOut of memory.\n", EExitStatus::Stopped);
+}
+
+void ThrowOutOfMemory()
+{
+    if (g_pOutOfMemoryReserve == nullptr) {
+        EndWithoutMemory();
+    }
+    std::free(g_pOutOfMemoryReserve);
+    g_pOutOfMemoryReserve = nullptr;
+    throw std::bad_alloc();
 }

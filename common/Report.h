@@ -4,6 +4,7 @@
 // Every reported condition goes first to the console (standard output, flushed at each line end),
 // then to the run log. Errors carry "Error:\t", warnings "Warning:\t".
 #include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,8 @@ extern std::ofstream g_ofsLog;
 bool OpenLogFile(const std::string& strPath);
 // Tests may send the log to a stream of their own; nullptr returns to g_ofsLog.
 void AttachLogStream(std::ostream* pStream);
-// Appends the message to the log unchanged. Ends the process with status -4 when no log is open.
+// Appends the message to the log unchanged and flushes it, so that a run that is killed or ends on a
+// fault keeps every line it wrote. Ends the process with status -4 when no log is open.
 void WriteLog(const std::string& strMessage);
 void CloseLogFile();
 bool IsLogOpen();
@@ -41,9 +43,18 @@ void Report(const std::string& strText);
 struct CProcessEnd {
     int m_iStatus;
 };
+// Before the process ends, EndProcess removes the result files still being written and calls the
+// end action (the driver's run summary), in the process's real ends and in the throwing ones.
 [[noreturn]] void EndProcess(EExitStatus eStatus);
 void SetEndProcessThrows(bool bThrow);
 bool EndProcessThrows();
+// One action for every early end, given the status; an empty function removes it.
+void SetEndAction(std::function<void(int)> fnAction);
 
 // Out of memory anywhere: the run's own message, status -1.
 [[noreturn]] void FatalOutOfMemory();
+
+// Throws std::bad_alloc for memory that a C library could not get. The throw itself needs a little
+// memory (the exception object), which a process at its limit may not have: a small reserve, set
+// aside when the program starts, is given back first. operator new takes the same way when it fails.
+[[noreturn]] void ThrowOutOfMemory();

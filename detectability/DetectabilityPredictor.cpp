@@ -29,22 +29,15 @@ bool IsEligibleLowPeptide(const CPeptide& peptide)
 }
 
 // The draw log keeps every line on disk as soon as it is drawn, so an interrupted draw still shows
-// how far it got. A failed write is fatal at the end, like that of any other result file.
+// how far it got (in the file's temporary name until the draw is over). A failed write is fatal at
+// the end, like that of any other result file.
 class CDrawLog {
 public:
-    explicit CDrawLog(const std::string& strPath) : m_strPath(strPath), m_pFile(std::fopen(strPath.c_str(), "wb")) {}
-    CDrawLog(const CDrawLog&) = delete;
-    CDrawLog& operator=(const CDrawLog&) = delete;
-    ~CDrawLog()
-    {
-        if (m_pFile != nullptr) {
-            std::fclose(m_pFile);
-        }
-    }
+    explicit CDrawLog(const std::string& strPath) { m_file.Open(strPath); }
 
     void WriteDraw(uint32_t uPosition, bool bSelected, bool bIdentified, size_t iLowCount)
     {
-        if (m_pFile == nullptr) {
+        if (!m_file.IsOpen()) {
             return;
         }
         char acLine[4 * kMaxNumberChars];
@@ -56,33 +49,14 @@ public:
         *p++ = '\t';
         p = WriteInt(p, static_cast<long long>(iLowCount));
         *p++ = '\n';
-        const size_t iLength = static_cast<size_t>(p - acLine);
-        if (std::fwrite(acLine, 1, iLength, m_pFile) != iLength || std::fflush(m_pFile) != 0) {
-            m_bFailed = true;
-        }
+        m_file.Write(std::string_view(acLine, static_cast<size_t>(p - acLine)));
+        m_file.FlushNow();
     }
 
-    void Close()
-    {
-        if (m_pFile == nullptr) {
-            return;
-        }
-        if (std::ferror(m_pFile) != 0) {
-            m_bFailed = true;
-        }
-        if (std::fclose(m_pFile) != 0) {
-            m_bFailed = true;
-        }
-        m_pFile = nullptr;
-        if (m_bFailed) {
-            FatalCannotWrite(m_strPath);
-        }
-    }
+    void Close() { m_file.Close(); }
 
 private:
-    std::string m_strPath;
-    std::FILE* m_pFile;
-    bool m_bFailed = false;
+    COutputFile m_file;
 };
 
 // Writes "sequence<tab>label" lines for one list.

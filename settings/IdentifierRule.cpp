@@ -5,6 +5,8 @@
 
 #include <regex>
 
+#include "common/Report.h"
+
 namespace {
 
 // Bounds a pathological rule's work so that it ends with an error instead of running for hours or
@@ -70,6 +72,10 @@ bool CIdentifierRule::Compile(const std::string& strPattern)
     pcre2_code* pCode = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(strPattern.data()), strPattern.size(), iOptions,
                                       &iError, &iErrorOffset, nullptr);
     if (pCode == nullptr) {
+        // PCRE2 reports memory it could not get through the error code, not through operator new.
+        if (iError == PCRE2_ERROR_NOMEMORY) {
+            ThrowOutOfMemory();
+        }
         return false;
     }
     m_pCode = std::shared_ptr<void>(pCode, [](void* p) { pcre2_code_free(static_cast<pcre2_code*>(p)); });
@@ -88,13 +94,18 @@ CIdentifierRule::ESearch CIdentifierRule::Search(const std::string& strSubject, 
     if (pMatch == nullptr || pContext == nullptr) {
         pcre2_match_data_free(pMatch);
         pcre2_match_context_free(pContext);
-        throw std::bad_alloc();
+        ThrowOutOfMemory();
     }
     pcre2_set_match_limit(pContext, kMatchLimit);
     pcre2_set_heap_limit(pContext, kHeapLimitKiB);
     const int iResult = pcre2_match(pCode, reinterpret_cast<PCRE2_SPTR>(strSubject.data()), strSubject.size(), 0, 0,
                                     pMatch, pContext);
     ESearch eResult = ESearch::Found;
+    if (iResult == PCRE2_ERROR_NOMEMORY) {
+        pcre2_match_data_free(pMatch);
+        pcre2_match_context_free(pContext);
+        ThrowOutOfMemory();
+    }
     if (iResult == PCRE2_ERROR_NOMATCH) {
         eResult = ESearch::NotFound;
     } else if (iResult < 0) {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "common/Report.h"
 #include "common/Text.h"
@@ -35,14 +36,19 @@ CParameterMap ParseParameters(std::istream& is, std::string& strNotes)
     return mapParameters;
 }
 
-CParameterMap ParseParameterFile(const std::string& strPath, std::string& strNotes)
+CParameterMap ParseParameterFile(const std::string& strPath, std::string& strNotes, std::string& strText)
 {
     std::ifstream ifs;
     if (!OpenInputFile(ifs, strPath)) {
         strNotes += "Error:\tCannot open parameter file: " + strPath + "\n";
         return {};
     }
-    return ParseParameters(ifs, strNotes);
+    // The file is small: its text is kept, so that checks of its lines need not open it again.
+    std::ostringstream oss;
+    oss << ifs.rdbuf();
+    strText = oss.str();
+    std::istringstream iss(strText);
+    return ParseParameters(iss, strNotes);
 }
 
 } // namespace
@@ -58,7 +64,8 @@ CParameterMap ReadParameterStream(std::istream& is)
 CParameterMap ReadParameterFile(const std::string& strPath)
 {
     std::string strNotes;
-    CParameterMap mapParameters = ParseParameterFile(strPath, strNotes);
+    std::string strText;
+    CParameterMap mapParameters = ParseParameterFile(strPath, strNotes, strText);
     WriteConsole(strNotes);
     return mapParameters;
 }
@@ -66,13 +73,18 @@ CParameterMap ReadParameterFile(const std::string& strPath)
 void CParameterFile::Read(const std::string& strPath)
 {
     m_strReadNotes.clear();
-    m_mapParameters = ParseParameterFile(strPath, m_strReadNotes);
+    m_strText.clear();
+    m_mapParameters = ParseParameterFile(strPath, m_strReadNotes, m_strText);
 }
 
 void CParameterFile::ReadStream(std::istream& is)
 {
     m_strReadNotes.clear();
-    m_mapParameters = ParseParameters(is, m_strReadNotes);
+    std::ostringstream oss;
+    oss << is.rdbuf();
+    m_strText = oss.str();
+    std::istringstream iss(m_strText);
+    m_mapParameters = ParseParameters(iss, m_strReadNotes);
 }
 
 const CParameterMap& CParameterFile::Settings() const

@@ -20,11 +20,18 @@ class CParameterFile {
 public:
     void Read(const std::string& strPath);
     void ReadStream(std::istream& is);
+    // The settings; every call repeats on the console what reading the file reported (each group of
+    // settings looks them up in turn, and each look-up shows the notes as a fresh reading would).
     const CParameterMap& Settings() const;
+    // The settings without the notes (start-up work that is no group's look-up).
+    const CParameterMap& Values() const { return m_mapParameters; }
+    // The file's text as read (empty when it could not be read), for checks that need its lines.
+    const std::string& Text() const { return m_strText; }
 
 private:
     CParameterMap m_mapParameters;
     std::string m_strReadNotes;
+    std::string m_strText;
 };
 
 // "true" or "false" in any mix of case; anything else fails and leaves bValue unchanged.

@@ -35,10 +35,8 @@ bool CanOpenForReading(const std::string& strPath)
 
 } // namespace
 
-void InitializeRun(CParameterFile& parameterFile, CBasicParameters& basicParameters,
-                   const std::string& strParameterFilePath)
+void InitializeRun(const CParameterFile& parameterFile, CBasicParameters& basicParameters)
 {
-    parameterFile.Read(strParameterFilePath);
     if (!ReadResultPath(basicParameters, parameterFile)) {
         FatalConsoleOnly("Cannot read the result directory path from the parameter file.\n", EExitStatus::NoResultPathOrDesign);
     }

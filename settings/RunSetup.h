@@ -6,10 +6,9 @@
 #include "settings/BasicParameters.h"
 #include "settings/ParameterFile.h"
 
-// Reads the parameter file once, opens the run log in the result directory, sets the basic settings
+// With the parameter file read: opens the run log in the result directory, sets the basic settings
 // and copies the trained cleavage model; ends the run when one of them fails.
-void InitializeRun(CParameterFile& parameterFile, CBasicParameters& basicParameters,
-                   const std::string& strParameterFilePath);
+void InitializeRun(const CParameterFile& parameterFile, CBasicParameters& basicParameters);
 bool ReadResultPath(CBasicParameters& basicParameters, const CParameterFile& parameterFile);
 void SetBasicParameters(CBasicParameters& basicParameters, const CParameterFile& parameterFile);
 void PrepareCleavageModelFile(const CBasicParameters& basicParameters);

@@ -109,7 +109,7 @@ CInDirectory::~CInDirectory()
 
 
 CRunResult RunCommand(const std::string& strProgram, const std::vector<std::string>& vArgs,
-                      const std::string& strWorkingDirectory)
+                      const std::string& strWorkingDirectory, const std::vector<std::string>& vEnvironment)
 {
     CTempDir captureDir;
     const std::string strOut = captureDir.File("stdout");
@@ -124,6 +124,9 @@ CRunResult RunCommand(const std::string& strProgram, const std::vector<std::stri
         const int iErr = ::open(strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(iOut, 1);
         ::dup2(iErr, 2);
+        for (const std::string& strSetting : vEnvironment) {
+            ::putenv(const_cast<char*>(strSetting.c_str()));
+        }
         std::vector<char*> vArgv;
         vArgv.push_back(const_cast<char*>(strProgram.c_str()));
         for (const std::string& strArg : vArgs) {
@@ -148,6 +151,24 @@ CRunResult RunCommand(const std::string& strProgram, const std::vector<std::stri
 CRunResult RunOrvan(const std::vector<std::string>& vArgs, const std::string& strWorkingDirectory)
 {
     return RunCommand(ORVAN_PROGRAM, vArgs, strWorkingDirectory);
+}
+
+CRunResult RunWithFault(const std::string& strProgram, const std::vector<std::string>& vArgs,
+                        const std::string& strWorkingDirectory, const std::vector<std::string>& vFaultSettings)
+{
+    std::vector<std::string> vEnvironment = vFaultSettings;
+    vEnvironment.push_back(std::string("LD_PRELOAD=") + ORVAN_FAULT_SHIM);
+    // Under AddressSanitizer the preloaded library comes before the sanitizer's own.
+    const char* pAsan = std::getenv("ASAN_OPTIONS");
+    vEnvironment.push_back(std::string("ASAN_OPTIONS=") + (pAsan != nullptr ? std::string(pAsan) + ":" : "")
+                           + "verify_asan_link_order=0");
+    return RunCommand(strProgram, vArgs, strWorkingDirectory, vEnvironment);
+}
+
+CRunResult RunOrvanWithFault(const std::vector<std::string>& vArgs, const std::string& strWorkingDirectory,
+                             const std::vector<std::string>& vFaultSettings)
+{
+    return RunWithFault(ORVAN_PROGRAM, vArgs, strWorkingDirectory, vFaultSettings);
 }
 
 std::string SourcePath(const std::string& strRelative)

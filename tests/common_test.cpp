@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 
@@ -8,6 +12,7 @@
 #include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/Report.h"
+#include "common/TemporaryFiles.h"
 #include "common/Text.h"
 #include "tests/TestSupport.h"
 
@@ -106,15 +111,104 @@ TEST(Report, ConsoleThenLogAndFatalClosesTheLog)
     EXPECT_EQ(capture.Console(), "Loaded 3\nconsole text\nPlease check the log file is opening.\n");
 }
 
-TEST(OutputFile, AFailedWriteIsFatalNotSuccess)
+TEST(OutputFile, AFailedWriteIsFatalNotSuccessAndLeavesNoFile)
 {
-    CCapture capture;
+    // A file size limit of 1 MiB makes every write past it fail (EFBIG) as a full disk would.
+    CTempDir dir;
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*pOldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 1 << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string strPath = dir.File("a.txt");
+    int iStatus = 0;
+    {
+        CCapture capture;
+        COutputFile file;
+        ASSERT_TRUE(file.Open(strPath));
+        file.Write(std::string(3 << 20, 'x'));
+        iStatus = StatusOf([&] { file.Close(); });
+        EXPECT_EQ(capture.Console(), "Error:\tCannot write " + strPath + "\n");
+        EXPECT_EQ(capture.Log(), "Error:\tCannot write " + strPath + "\n");
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, pOldHandler);
+    EXPECT_EQ(iStatus, -1);
+    EXPECT_FALSE(std::filesystem::exists(strPath));
+    EXPECT_FALSE(std::filesystem::exists(strPath + ".part"));
+}
+
+TEST(OutputFile, TheFinalNameAppearsOnlyWhenTheFileIsComplete)
+{
+    CTempDir dir;
+    const std::string strPath = dir.File("a.txt");
+    WriteFile(strPath, "the previous run's file");
+    {
+        COutputFile file;
+        ASSERT_TRUE(file.Open(strPath));
+        file.Write(std::string(3 << 20, 'y')); // more than one buffer: part of it is on disk already
+        file.Write("end\n");
+        EXPECT_EQ(ReadFile(strPath), "the previous run's file");
+        EXPECT_GE(std::filesystem::file_size(strPath + ".part"), 3u << 20);
+        file.Close();
+        EXPECT_EQ(ReadFile(strPath), std::string(3 << 20, 'y') + "end\n");
+        EXPECT_FALSE(std::filesystem::exists(strPath + ".part"));
+    }
+    {
+        // A file that is never closed (the run ends on another fault) takes its temporary file with it.
+        COutputFile file;
+        ASSERT_TRUE(file.Open(dir.File("b.txt")));
+        file.Write(std::string(2 << 20, 'z'));
+        EXPECT_TRUE(std::filesystem::exists(dir.File("b.txt.part")));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("b.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("b.txt.part")));
+}
+
+TEST(OutputFile, FlushNowMakesTheLinesReadableWhileTheFileIsOpen)
+{
+    CTempDir dir;
     COutputFile file;
-    ASSERT_TRUE(file.Open("/dev/full"));
-    file.Write(std::string(3 << 20, 'x'));
-    EXPECT_EQ(StatusOf([&] { file.Close(); }), -1);
-    EXPECT_EQ(capture.Console(), "Error:\tCannot write /dev/full\n");
-    EXPECT_EQ(capture.Log(), "Error:\tCannot write /dev/full\n");
+    ASSERT_TRUE(file.Open(dir.File("r.txt")));
+    file.Write("1\t0\n");
+    file.FlushNow();
+    EXPECT_EQ(ReadFile(dir.File("r.txt.part")), "1\t0\n");
+    file.Close();
+    EXPECT_EQ(ReadFile(dir.File("r.txt")), "1\t0\n");
+}
+
+TEST(OutputFile, TheFilesBeingWrittenAreRemovedOnAnEarlyEnd)
+{
+    // What a stop signal or a fatal end does before the process goes: the files still open lose
+    // their temporary names, a file already closed keeps its final name.
+    CTempDir dir;
+    COutputFile done;
+    ASSERT_TRUE(done.Open(dir.File("done.txt")));
+    done.Write("ok\n");
+    done.Close();
+    COutputFile first;
+    COutputFile second;
+    ASSERT_TRUE(first.Open(dir.File("first.txt")));
+    ASSERT_TRUE(second.Open(dir.File("second.txt")));
+    RemoveTemporaryFiles();
+    EXPECT_FALSE(std::filesystem::exists(dir.File("first.txt.part")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("second.txt.part")));
+    EXPECT_EQ(ReadFile(dir.File("done.txt")), "ok\n");
+}
+
+TEST(Report, EveryLogMessageIsOnDiskAtOnce)
+{
+    CTempDir dir;
+    ASSERT_TRUE(OpenLogFile(dir.File("Log.txt")));
+    std::ostringstream ossConsole;
+    std::streambuf* pOld = std::cout.rdbuf(ossConsole.rdbuf());
+    Report("Start\n");
+    Report("Loaded 3\n", "Loaded 3 rows\n");
+    // A killed run keeps exactly this: the file as it is before the log is closed.
+    EXPECT_EQ(ReadFile(dir.File("Log.txt")), "Start\nLoaded 3 rows\n");
+    std::cout.rdbuf(pOld);
+    CloseLogFile();
 }
 
 TEST(OutputFile, WritesEverythingAndReportsCreationFailure)
@@ -130,4 +224,9 @@ TEST(OutputFile, WritesEverythingAndReportsCreationFailure)
     EXPECT_EQ(ReadFile(dir.File("a.txt")), "x\t0.5\n-7");
     COutputFile missing;
     EXPECT_FALSE(missing.Open(dir.File("no/such/dir/a.txt")));
+    // A directory under the final name could never be replaced: the file cannot be created.
+    std::filesystem::create_directory(dir.File("taken"));
+    COutputFile taken;
+    EXPECT_FALSE(taken.Open(dir.File("taken")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("taken.part")));
 }

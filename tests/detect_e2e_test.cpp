@@ -93,13 +93,14 @@ TEST(DetectabilityEndToEnd, AFullRunWritesEveryFileAndEndsWithStatusZero)
         }
     }
     EXPECT_TRUE(fs::exists(fixture.Out("Log.txt")));
+    EXPECT_TRUE(fs::exists(fixture.Out("RunSummary.json")));
     size_t iFiles = 0;
     for (const auto& entry : fs::directory_iterator(fixture.m_dir.Path() / "out")) {
         // The QC report's views (*_mqc.json) have a test of their own.
         const std::string strName = entry.path().filename().string();
         iFiles += strName != "CleavageModel.mat" && strName.find("_mqc.") == std::string::npos;
     }
-    EXPECT_EQ(iFiles, 25u);  // the 24 above and the log
+    EXPECT_EQ(iFiles, 26u);  // the 24 above, the log and the run summary; no temporary file
 
     // The draw: 2357136044 mod 5 = 4 picks DEKGHR, the one low peptide needed. With every site at 1/2,
     // DEK (both ends inside B) has 1/4, DEKGHR (it ends B, one inner K) 1/2 * 1/2.
@@ -163,21 +164,22 @@ TEST(DetectabilityEndToEnd, AFullRunWritesEveryFileAndEndsWithStatusZero)
 
 TEST(DetectabilityEndToEnd, EveryFileOfAFullRunIsCheckedAfterWriting)
 {
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full";
-    }
-    // Each output of the cleavage and detectability phases in turn sits on a device where every
-    // write fails: the run must end with the write error and status 255, never with status 0.
+    // Each output of the cleavage and detectability phases in turn meets a disk that is full from
+    // its first write on: the run must end with the write error and status 255, never with status
+    // 0, and the file must not stay behind, neither under its final name nor its temporary one.
     for (const std::string strName :
          {"AllLikelyCleavageSites.txt", "mcsites.txt", "NMcSitesMidK.txt", "CCleavagePredictorTrainXY.txt",
           "CleavageTestSet.txt", "AllPepCleavageProsUsedInDetectModel.txt", "Randoms.txt", "HighDetectedPeptides0.txt",
           "LowDetectedPeptides0.txt", "PeptidesInTrainSet.txt", "PeptidesInTrainSet_PeptideSieve.txt",
           "DetectabilityTrainData.txt", "DetectTestForAllPeptides.txt"}) {
         CFixture fixture;
-        fs::create_symlink("/dev/full", fixture.Out(strName));
-        const CRunResult result = RunOrvan({"parameters.txt"}, fixture.m_dir.Str());
+        const CRunResult result = RunOrvanWithFault(
+            {"parameters.txt"}, fixture.m_dir.Str(),
+            {"ORVAN_FAULT_FILE=/out/" + strName + ".part", "ORVAN_FAULT_WRITE_AT=1", "ORVAN_FAULT_STICKY=1"});
         EXPECT_EQ(result.m_iStatus, 255) << strName << "\n" << result.m_strStdout;
         EXPECT_NE(result.m_strStdout.find("Error:\tCannot write out/" + strName + "\n"), std::string::npos)
             << strName << "\n" << result.m_strStdout;
+        EXPECT_FALSE(fs::exists(fixture.Out(strName))) << strName;
+        EXPECT_FALSE(fs::exists(fixture.Out(strName + ".part"))) << strName;
     }
 }

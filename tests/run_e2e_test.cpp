@@ -222,20 +222,20 @@ TEST(RunEndToEnd, HelpAndVersion)
 
 TEST(RunEndToEnd, AFileThatCannotBeWrittenFailsTheRun)
 {
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full";
-    }
-    // Each output of the input phase in turn is a link to a device where every write fails.
+    // Each output of the input phase in turn meets a disk that is full from its first write on.
     for (const std::string strName : {"MissingProteins.txt", "IdentProteinsWithoutSeq.txt", "AllIdentProteins.txt",
                                       "RemainIdentProteins.txt", "FilteredProteins.txt", "IdentifiedProteins.fasta",
                                       "IdentifiedPeptides.txt"}) {
         CFixture fixture;
-        fs::create_symlink("/dev/full", fixture.m_dir.File("out/" + strName));
-        const CRunResult result = RunOrvan({fixture.Parameters()}, fixture.m_dir.Str());
+        const CRunResult result = RunOrvanWithFault(
+            {fixture.Parameters()}, fixture.m_dir.Str(),
+            {"ORVAN_FAULT_FILE=/out/" + strName + ".part", "ORVAN_FAULT_WRITE_AT=1", "ORVAN_FAULT_STICKY=1"});
         EXPECT_EQ(result.m_iStatus, 255) << strName;
         const std::string strMessage = "Error:\tCannot write out/" + strName + "\n";
         EXPECT_NE(result.m_strStdout.find(strMessage), std::string::npos) << strName << "\n" << result.m_strStdout;
         const std::string strLog = ReadFile(fixture.m_dir.File("out/Log.txt"));
         EXPECT_EQ(strLog.substr(strLog.size() - std::min(strLog.size(), strMessage.size())), strMessage) << strName;
+        EXPECT_FALSE(fs::exists(fixture.m_dir.File("out/" + strName))) << strName;
+        EXPECT_FALSE(fs::exists(fixture.m_dir.File("out/" + strName + ".part"))) << strName;
     }
 }

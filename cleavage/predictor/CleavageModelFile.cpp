@@ -9,10 +9,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
+#include <new>
 #include <system_error>
 
 #include "common/Number.h"
+#include "common/Report.h"
 
 namespace {
 
@@ -36,6 +39,19 @@ void QuietMatio()
     (void)s_bDone;
     g_strMatioMessage.clear();
 }
+
+// matio answers a failed allocation as it answers a missing or damaged variable: with a null
+// pointer. malloc's ENOMEM tells the two apart, so that a run out of memory says so instead of
+// blaming the model file.
+template <typename T>
+T* CheckAllocation(T* pResult)
+{
+    if (pResult == nullptr && errno == ENOMEM) {
+        ThrowOutOfMemory();
+    }
+    return pResult;
+}
+#define ORVAN_MATIO(call) (errno = 0, CheckAllocation(call))
 
 class CMatFile {
 public:
@@ -188,7 +204,7 @@ public:
                      bool& bPresent, std::string& strReason)
     {
         bPresent = false;
-        CMatVar info(Mat_VarReadInfo(m_pMat, pName));
+        CMatVar info(ORVAN_MATIO(Mat_VarReadInfo(m_pMat, pName)));
         if (info.Get() == nullptr) {
             if (bRequired) {
                 strReason = m_strPath + " holds no variable " + pName;
@@ -205,7 +221,7 @@ public:
                 + ", not " + (iCount == 1 ? std::string("1 x 1") : "1 x " + std::to_string(iCount));
             return false;
         }
-        CMatVar var(Mat_VarRead(m_pMat, pName));
+        CMatVar var(ORVAN_MATIO(Mat_VarRead(m_pMat, pName)));
         if (var.Get() == nullptr || var.Get()->class_type != info.Get()->class_type
             || !ConvertNumbers(var.Get(), iCount, vValues)) {
             strReason = "the variable " + std::string(pName) + " of " + m_strPath + " cannot be read" + MatioDetail();
@@ -229,7 +245,7 @@ public:
     // A character vector; characters outside ASCII become '?' (they match no expected text anyway).
     bool ReadText(const char* pName, std::string& strText, std::string& strReason)
     {
-        CMatVar info(Mat_VarReadInfo(m_pMat, pName));
+        CMatVar info(ORVAN_MATIO(Mat_VarReadInfo(m_pMat, pName)));
         if (info.Get() == nullptr) {
             strReason = m_strPath + " holds no variable " + pName;
             return false;
@@ -239,7 +255,7 @@ public:
             strReason = "the variable " + std::string(pName) + " of " + m_strPath + " is not a text";
             return false;
         }
-        CMatVar var(Mat_VarRead(m_pMat, pName));
+        CMatVar var(ORVAN_MATIO(Mat_VarRead(m_pMat, pName)));
         const matvar_t* pVar = var.Get();
         if (pVar == nullptr || pVar->class_type != MAT_C_CHAR || (iLength > 0 && pVar->data == nullptr)) {
             strReason = "the variable " + std::string(pName) + " of " + m_strPath + " cannot be read" + MatioDetail();
@@ -279,6 +295,36 @@ private:
     mat_t* m_pMat;
     std::string m_strPath;
 };
+
+// What matio writes for a model, in this machine's byte order: the 128-byte header, then one
+// uncompressed matrix element per variable, each a multiple of 8 bytes long, the last one ending at
+// the end of the file. matio does not check each of its writes: a padding byte that was never
+// written leaves a file that still loads but is not the file that should have been written.
+bool WrittenLayoutIsWhole(const std::string& strPath)
+{
+    std::ifstream ifs(strPath, std::ios::binary);
+    const std::string strBytes((std::istreambuf_iterator<char>(ifs)), std::istreambuf_iterator<char>());
+    constexpr size_t kHeaderSize = 128;
+    constexpr std::uint32_t kMatrix = 14;
+    if (ifs.bad() || strBytes.size() < kHeaderSize || strBytes[126] != 'I' || strBytes[127] != 'M') {
+        return false;
+    }
+    size_t iPos = kHeaderSize;
+    while (iPos < strBytes.size()) {
+        if (strBytes.size() - iPos < 8) {
+            return false;
+        }
+        std::uint32_t iType = 0;
+        std::uint32_t iBytes = 0;
+        std::memcpy(&iType, strBytes.data() + iPos, 4);
+        std::memcpy(&iBytes, strBytes.data() + iPos + 4, 4);
+        if (iType != kMatrix || iBytes % 8 != 0 || iBytes > strBytes.size() - iPos - 8) {
+            return false;
+        }
+        iPos += 8 + iBytes;
+    }
+    return iPos > kHeaderSize;
+}
 
 // matio trusts every size written in a level-5 file: a damaged size (a variable name said to be
 // gigabytes long) makes it allocate and read for a long time. Before matio sees such a file, check
@@ -354,8 +400,8 @@ bool WriteDoubles(mat_t* pMat, const char* pName, const double* pValues, size_t 
 {
     size_t aDims[2] = {1, iCount};
     // matio only reads the data while writing; DONT_COPY_DATA spares a copy.
-    CMatVar var(Mat_VarCreate(pName, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, aDims, const_cast<double*>(pValues),
-                              MAT_F_DONT_COPY_DATA));
+    CMatVar var(ORVAN_MATIO(Mat_VarCreate(pName, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, aDims, const_cast<double*>(pValues),
+                                          MAT_F_DONT_COPY_DATA)));
     return var.Get() != nullptr && Mat_VarWrite(pMat, var.Get(), MAT_COMPRESSION_NONE) == 0;
 }
 
@@ -364,7 +410,7 @@ bool WriteText(mat_t* pMat, const char* pName, const std::string& strText)
 {
     size_t aDims[2] = {1, strText.size()};
     std::vector<std::uint16_t> vUnits(strText.begin(), strText.end());
-    CMatVar var(Mat_VarCreate(pName, MAT_C_CHAR, MAT_T_UINT16, 2, aDims, vUnits.data(), MAT_F_DONT_COPY_DATA));
+    CMatVar var(ORVAN_MATIO(Mat_VarCreate(pName, MAT_C_CHAR, MAT_T_UINT16, 2, aDims, vUnits.data(), MAT_F_DONT_COPY_DATA)));
     return var.Get() != nullptr && Mat_VarWrite(pMat, var.Get(), MAT_COMPRESSION_NONE) == 0;
 }
 
@@ -433,7 +479,7 @@ bool ReadCleavageModel(const std::string& strPath, CCleavageModel& model, std::s
         return false;
     }
 
-    CMatFile file(Mat_Open(strPath.c_str(), MAT_ACC_RDONLY));
+    CMatFile file(ORVAN_MATIO(Mat_Open(strPath.c_str(), MAT_ACC_RDONLY)));
     // matio takes anything it cannot place for the headerless level-4 format; a model is level 5
     // (MATLAB -v6/-v7, Octave -mat, scipy) or level 7.3 (HDF5).
     if (file.Get() == nullptr || Mat_GetVersion(file.Get()) == MAT_FT_MAT4) {
@@ -496,7 +542,7 @@ bool ReadCleavageModel(const std::string& strPath, CCleavageModel& model, std::s
 }
 
 bool WriteCleavageModel(const std::string& strPath, const CCleavageModel& model, std::string& strReason)
-{
+try {
     QuietMatio();
     if (model.m_vWeights.size() != static_cast<size_t>(kCleavageModelFeatureNum)) {
         strReason = "the model has " + std::to_string(model.m_vWeights.size()) + " weights, not "
@@ -516,7 +562,7 @@ bool WriteCleavageModel(const std::string& strPath, const CCleavageModel& model,
     // Written beside the target and renamed over it at the end, so that a failed write never
     // destroys a model that was there before.
     const std::string strTemporary = strPath + ".part";
-    CMatFile file(Mat_CreateVer(strTemporary.c_str(), nullptr, MAT_FT_MAT5));
+    CMatFile file(ORVAN_MATIO(Mat_CreateVer(strTemporary.c_str(), nullptr, MAT_FT_MAT5)));
     if (file.Get() == nullptr) {
         strReason = "cannot create " + strTemporary;
         return false;
@@ -535,7 +581,8 @@ bool WriteCleavageModel(const std::string& strPath, const CCleavageModel& model,
     // matio does not check every write: read the file back, which also proves it loads.
     CCleavageModel readBack;
     std::string strReadReason;
-    if (bWritten && (!ReadCleavageModel(strTemporary, readBack, strReadReason) || !SameModel(model, readBack))) {
+    if (bWritten && (!WrittenLayoutIsWhole(strTemporary) || !ReadCleavageModel(strTemporary, readBack, strReadReason)
+                     || !SameModel(model, readBack))) {
         bWritten = false;
     }
     std::error_code ec;
@@ -548,4 +595,9 @@ bool WriteCleavageModel(const std::string& strPath, const CCleavageModel& model,
     fs::remove(strTemporary, ec);
     strReason = "cannot write " + strPath;
     return false;
+} catch (const std::bad_alloc&) {
+    // Out of memory while the model was being written: its temporary file goes with the run.
+    std::error_code ec;
+    fs::remove(strPath + ".part", ec);
+    FatalOutOfMemory();
 }

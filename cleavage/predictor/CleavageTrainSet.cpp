@@ -1,9 +1,11 @@
 #include "cleavage/predictor/CleavageTrainSet.h"
 
 #include <charconv>
+#include <new>
 
 #include "cleavage/NineMerCode.h"
 #include "cleavage/predictor/SitePredictor.h"
+#include "common/Report.h"
 #include "common/Text.h"
 
 namespace {
@@ -39,7 +41,7 @@ std::string Quoted(const std::string& strField)
 
 bool ReadCleavageTrainSet(std::istream& is, const std::string& strPath, CCleavageTrainSet& trainSet,
                           std::string& strError)
-{
+try {
     trainSet = CCleavageTrainSet();
     std::string strLine;
     std::vector<std::string> vFields;
@@ -91,6 +93,8 @@ bool ReadCleavageTrainSet(std::istream& is, const std::string& strPath, CCleavag
         return false;
     }
     return true;
+} catch (const std::bad_alloc&) {
+    FatalOutOfMemory();
 }
 
 void CCleavageTrainSet::AddSite(unsigned char cLabel, const std::vector<unsigned char>& vOnes)

@@ -4,16 +4,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <numeric>
 #include <random>
 #include <unordered_map>
 
 #include "cleavage/predictor/SitePredictor.h"
+#include "common/Report.h"
 
 namespace {
 
 void QuietLiblinear(const char*) {}
+
+// LIBLINEAR takes part of its working memory with malloc and uses it unchecked, so a failed
+// allocation there would crash the process instead of throwing. What it needs is known beforehand:
+// about six arrays of one entry per site (labels, order, row pointers, per-site cost and margins)
+// and a few of one entry per feature. Taking twice that once and giving it back shows it is there.
+void EnsureLiblinearMemory(size_t iSiteNum, size_t iFeatureNum)
+{
+    const size_t iBytes = 2 * (iSiteNum * 8 * sizeof(double) + iFeatureNum * 16 * sizeof(double)) + (1 << 16);
+    // volatile: the compiler may not drop an allocation that is only freed again.
+    void* volatile pProbe = std::malloc(iBytes);
+    if (pProbe == nullptr) {
+        ThrowOutOfMemory();
+    }
+    std::free(pProbe);
+}
 
 // LIBLINEAR's stopping tolerance: tighter than its command-line default of 0.01, so that the weights
 // are close to the optimum; the problem is small (nine values per site) and this costs little.
@@ -89,6 +107,7 @@ bool TrainCleavageWeights(const CCleavageTrainSet& trainSet, const std::vector<s
         return false;
     }
     set_print_string_function(QuietLiblinear);
+    EnsureLiblinearMemory(vUse.size(), static_cast<size_t>(prob.n));
     model* pModel = train(&prob, &param);
     if (pModel == nullptr) {
         strError = "LIBLINEAR could not train the model";
@@ -165,9 +184,11 @@ double CutProbability(double dScore)
     return 1.0 / (1.0 + std::exp(-dScore));
 }
 
+// The trainer's steps end the process on memory that cannot be had, with the message and status of
+// the program's own out-of-memory end: a bad_alloc left to the tool would abort it by a signal.
 bool CrossValidateCleavageModel(const CCleavageTrainSet& trainSet, double dCost, int iFolds, std::uint32_t iSeed,
                                 CCrossValidation& result, std::string& strError)
-{
+try {
     result = CCrossValidation();
     if (iFolds < 2) {
         strError = "cross-validation needs at least 2 folds";
@@ -240,6 +261,8 @@ bool CrossValidateCleavageModel(const CCleavageTrainSet& trainSet, double dCost,
     }
     result.m_dMeanAUC = dSum / static_cast<double>(iFoldNum);
     return true;
+} catch (const std::bad_alloc&) {
+    FatalOutOfMemory();
 }
 
 std::vector<CSourceTransfer> LeaveOneSourceOut(const CCleavageTrainSet& trainSet, double dCost)
@@ -302,7 +325,7 @@ double ModelAUC(const CCleavageTrainSet& trainSet, const std::vector<double>& vW
 
 bool TrainCleavageModel(const CCleavageTrainSet& trainSet, double dCost, double dCrossValidatedAUC,
                         CCleavageModel& model, std::string& strError)
-{
+try {
     model = CCleavageModel();
     if (!TrainCleavageWeights(trainSet, {}, dCost, model.m_vWeights, model.m_dBias, strError)) {
         return false;
@@ -312,4 +335,6 @@ bool TrainCleavageModel(const CCleavageTrainSet& trainSet, double dCost, double 
     model.m_dTrainNegatives = static_cast<double>(trainSet.m_iNegativeNum);
     model.m_dCrossValidatedAUC = dCrossValidatedAUC;
     return true;
+} catch (const std::bad_alloc&) {
+    FatalOutOfMemory();
 }

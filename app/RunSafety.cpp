@@ -1,0 +1,70 @@
+#include "app/RunSafety.h"
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+#include "app/RunSummary.h"
+#include "common/Path.h"
+#include "common/TemporaryFiles.h"
+
+namespace {
+
+// Every file the program writes into the result directory besides Log.txt.
+constexpr const char* kOutputNames[] = {
+    "MissingProteins.txt", "IdentProteinsWithoutSeq.txt", "AllIdentProteins.txt", "RemainIdentProteins.txt",
+    "FilteredProteins.txt", "IdentifiedProteins.fasta", "IdentifiedPeptides.txt", "AllLikelyCleavageSites.txt",
+    "mcsites.txt", "McSitesMidR.txt", "McSitesMidK.txt", "nmcsites.txt", "NMcSitesMidR.txt", "NMcSitesMidK.txt",
+    "CCleavagePredictorTrainXY.txt", "CleavageTestSet.txt", "AllPepCleavageProsUsedInDetectModel.txt", "Randoms.txt",
+    "HighDetectedPeptides0.txt", "LowDetectedPeptides0.txt", "PeptidesInTrainSet.txt",
+    "PeptidesInTrainSet_PeptideSieve.txt", "DetectabilityTrainData.txt", "DetectTestForAllPeptides.txt",
+    kRunSummaryFileName};
+
+void WriteText(const char* pText)
+{
+    // Only write(2) here: the handler may interrupt anything, including the C++ streams.
+    const ssize_t iIgnored = ::write(STDERR_FILENO, pText, std::strlen(pText));
+    (void)iIgnored;
+}
+
+extern "C" void OnStopSignal(int iSignal)
+{
+    WriteText(iSignal == SIGINT ? "Interrupted (SIGINT): the run stops; its unfinished result files are removed.\n"
+                                : "Terminated (SIGTERM): the run stops; its unfinished result files are removed.\n");
+    RemoveTemporaryFiles();
+    ::_exit(128 + iSignal);
+}
+
+} // namespace
+
+void RemoveLeftoverFiles(const std::string& strResultPath)
+{
+    std::error_code ec;
+    for (const char* pName : kOutputNames) {
+        const std::string strPath = JoinPath(strResultPath, std::string("\\") + pName);
+        std::filesystem::remove(strPath + kTemporarySuffix, ec);
+    }
+    std::filesystem::remove(JoinPath(strResultPath, std::string("\\") + kRunSummaryFileName), ec);
+}
+
+void InstallStopSignalHandlers()
+{
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    // While one stop signal is handled, the other waits: the files are removed once.
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void HoldStopSignals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigprocmask(SIG_BLOCK, &signals, nullptr);
+}

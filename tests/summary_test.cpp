@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/RunSummary.h"
+#include "tests/TestSupport.h"
+
+using namespace testsupport;
+
+TEST(RunSummary, StatusExitStatusAndEndTimeInUtc)
+{
+    // 2026-12-15 11:34:47 UTC is 1797334487 s after the epoch (20802 days of 86400 s, then 41687 s).
+    const auto timeEnd = std::chrono::system_clock::time_point(std::chrono::seconds(1797334487));
+    EXPECT_EQ(BuildRunSummary("completed", 0, timeEnd),
+              "{\n  \"status\": \"completed\",\n  \"exitStatus\": 0,\n  \"endTime\": \"2026-12-15T11:34:47Z\"\n}\n");
+    // The exit status as the shell sees it: -1 is 255.
+    const nlohmann::json summary = nlohmann::json::parse(BuildRunSummary("failed", -1, timeEnd));
+    EXPECT_EQ(summary.at("exitStatus"), 255);
+    EXPECT_EQ(summary.at("status"), "failed");
+}
+
+TEST(RunSummary, WrittenWholeUnderItsFinalName)
+{
+    CTempDir dir;
+    ASSERT_TRUE(WriteRunSummary(dir.Str(), "completed", 0));
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(dir.File("RunSummary.json"))).at("status"), "completed");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("RunSummary.json.part")));
+    EXPECT_FALSE(WriteRunSummary(dir.File("missing"), "completed", 0));
+}
