@@ -1,11 +1,11 @@
 #pragma once
 // A result directory of a full run as the detectability tools read it, written without running the
-// pipeline, so that each row's protein, label and values are known: protein i (accession "Pi", or the
-// prefix given) has eight digested peptides j = 0..7, "GG" + letters + "K" of length 6 + j % 3. The first
-// three of each protein are identified. Column 10 holds j (the signal a model can learn: identified
-// peptides have the low values), column 0 the length, the last column the cleavage probability
-// 1 - j / 8. The training rows are the identified peptides (label 1), then peptides 6 of each protein
-// (label 0).
+// pipeline, so that each row's protein, label and values are known: protein i (accession "Pi") has
+// eight digested peptides j = 0..7, "GG" + letters + "K" of length 6 + j % 3. The first three of each
+// protein are identified. Column 10 holds 0 for the identified peptides and 1 for the others (the
+// signal a model can learn), column 0 the length, the last column the cleavage probability
+// kSyntheticCleavage[j]. The training rows are the identified peptides (label 1), then peptide 6 of
+// each protein (label 0).
 #include <filesystem>
 #include <string>
 
@@ -24,6 +24,10 @@ inline std::string SyntheticPeptide(int iProtein, int iPeptide)
     return strPeptide + "K";
 }
 
+// The cleavage probability of peptide j: two of the three identified peptides (j = 0, 1, 2) score
+// above most of the others, one below.
+constexpr double kSyntheticCleavage[8] = {0.5, 0.9, 0.2, 0.6, 0.8, 0.1, 0.3, 0.4};
+
 inline std::string SyntheticRow(int iPeptide, const std::string& strPeptide, bool bTestLayout, bool bLabel)
 {
     std::string strRow;
@@ -32,9 +36,9 @@ inline std::string SyntheticRow(int iPeptide, const std::string& strPeptide, boo
         if (c == 0) {
             d = static_cast<double>(strPeptide.size());
         } else if (c == 10) {
-            d = iPeptide;
+            d = iPeptide < 3 ? 0.0 : 1.0;
         } else if (c == 587) {
-            d = 1.0 - iPeptide / 8.0;
+            d = kSyntheticCleavage[iPeptide];
         }
         strRow += FormatDouble(d) + "\t";
     }

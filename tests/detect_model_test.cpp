@@ -330,18 +330,20 @@ TEST(DetectabilityRunTables, RowsJoinTheirNamesAndProteins)
     const CDetectabilityRun run = LoadDetectabilityRun(dir.Str());
     ASSERT_EQ(run.m_vTestLabels.size(), 24u);
     ASSERT_EQ(run.m_vTrainLabels.size(), 12u);
-    // Test row 9 is peptide 1 of protein P1: identified, length 7, column 10 = 1.
+    // Test row 9 is peptide 1 of protein P1: identified, length 7, column 10 = 0.
     EXPECT_EQ(run.m_vTestPeptides[9], SyntheticPeptide(1, 1));
     EXPECT_EQ(run.m_vTestProteins[9], "P1");
     EXPECT_EQ(run.m_vTestLabels[9], 1);
     EXPECT_EQ(run.m_testRows.Row(9)[0], 7.0f);
-    EXPECT_EQ(run.m_testRows.Row(9)[10], 1.0f);
+    EXPECT_EQ(run.m_testRows.Row(9)[10], 0.0f);
+    EXPECT_EQ(run.m_testRows.Row(9)[587], 0.9f);
     // Training rows: the nine identified peptides, then peptide 6 of each protein.
     EXPECT_EQ(run.m_vTrainProteins[4], "P1");
     EXPECT_EQ(run.m_vTrainPeptides[10], SyntheticPeptide(1, 6));
     EXPECT_EQ(run.m_vTrainProteins[10], "P1");
     EXPECT_EQ(run.m_vTrainLabels[10], 0);
-    EXPECT_EQ(run.m_trainRows.Row(10)[10], 6.0f);
+    EXPECT_EQ(run.m_trainRows.Row(10)[10], 1.0f);
+    EXPECT_EQ(run.m_trainRows.Row(10)[587], 0.3f);
     EXPECT_EQ(run.m_iMinLength, 3);
     EXPECT_EQ(run.m_iMaxLength, 30);
 }

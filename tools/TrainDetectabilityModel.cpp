@@ -128,6 +128,17 @@ int Run(int argc, char** argv)
     app.add_option("--rounds", options.m_boost.m_iRounds, "boosting rounds without tuning")
         ->check(CLI::Range(1, 100000))
         ->capture_default_str();
+    app.add_option("--depths", options.m_vDepths, "tree depths the tuning tries")
+        ->delimiter(',')
+        ->check(CLI::Range(1, 20))
+        ->capture_default_str();
+    app.add_option("--learning-rates", options.m_vLearningRates, "learning rates the tuning tries")
+        ->delimiter(',')
+        ->check(CLI::Range(1e-4, 1.0))
+        ->capture_default_str();
+    app.add_option("--max-rounds", options.m_iMaxRounds, "most rounds the tuning tries (in steps of 25)")
+        ->check(CLI::Range(25, 100000))
+        ->capture_default_str();
     app.add_option("--inner-folds", options.m_iInnerFolds, "folds of the grouped split that chooses the settings")
         ->check(CLI::Range(2, 20))
         ->capture_default_str();

@@ -304,6 +304,13 @@ CCrossValidationResult CrossValidate(const CPooledRuns& pooled, const CTrainOpti
     for (int iGroup : pooled.m_vTestGroups) {
         ++vGroupRows[static_cast<size_t>(iGroup)];
     }
+    const size_t iFilledGroups = static_cast<size_t>(std::count_if(vGroupRows.begin(), vGroupRows.end(),
+                                                                   [](size_t iRows) { return iRows > 0; }));
+    if (iFilledGroups < static_cast<size_t>(options.m_iFolds)) {
+        throw CDetectabilityError("The digested peptides belong to " + std::to_string(iFilledGroups) +
+                                  " protein groups, fewer than the " + std::to_string(options.m_iFolds) +
+                                  " folds of the cross-validation.");
+    }
     result.m_vFoldOfGroup = DealGroupsToFolds(vGroupRows, options.m_iFolds, options.m_iSeed);
     const size_t iTestNum = pooled.m_vTestLabels.size();
     result.m_vModelScores.assign(iTestNum, 0.0);

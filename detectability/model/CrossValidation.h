@@ -57,7 +57,7 @@ public:
     bool m_bTune = true;
     int m_iInnerFolds = 3;
     std::vector<int> m_vDepths = {2, 3, 4};
-    std::vector<double> m_vLearningRates = {0.05, 0.1};
+    std::vector<double> m_vLearningRates = {0.1};
     int m_iMaxRounds = 300;
     int m_iRoundStep = 25;
     double m_dCost = 1.0;
