@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -132,5 +133,7 @@ int main(int argc, char** argv)
         return Run(argc, argv, osTable);
     } catch (const CDetectabilityError& e) {
         FatalConsoleOnly(std::string("Error:\t") + e.what() + "\n", 1);
+    } catch (const std::bad_alloc&) {
+        FatalConsoleOnly("Error:\tOut of memory.\n", -1);
     }
 }

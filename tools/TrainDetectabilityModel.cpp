@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <unordered_set>
@@ -301,5 +302,7 @@ int main(int argc, char** argv)
         return Run(argc, argv);
     } catch (const CDetectabilityError& e) {
         FatalConsoleOnly(std::string("Error:\t") + e.what() + "\n", 1);
+    } catch (const std::bad_alloc&) {
+        FatalConsoleOnly("Error:\tOut of memory.\n", -1);
     }
 }

@@ -55,7 +55,7 @@ public:
     // The tree settings; with tuning on, depth, learning rate and rounds are chosen from the grids.
     CBoostSettings m_boost;
     bool m_bTune = true;
-    int m_iInnerFolds = 3;
+    int m_iInnerFolds = 2;
     std::vector<int> m_vDepths = {2, 3, 4};
     std::vector<double> m_vLearningRates = {0.1};
     int m_iMaxRounds = 300;
