@@ -97,6 +97,15 @@ TEST(DetectabilityToolsEndToEnd, TrainOnARunThenRankTheProteinsOfAFasta)
     EXPECT_EQ(metrics["fold_figures"].size(), 3u);
     EXPECT_FALSE(metrics.contains("leave_one_run_out"));
 
+    // The same inputs and seed give the same files.
+    const CRunResult again = RunCommand(ToolPath("TrainDetectabilityModel"), Args({"result", "--output", "again"}),
+                                        dir.Str());
+    ASSERT_EQ(again.m_iStatus, 0) << again.m_strStdout;
+    for (const char* pName : {"DetectabilityScores.txt", "DetectabilityModelMetrics.json", "DetectabilityModel.json"}) {
+        EXPECT_EQ(ReadFile(dir.File(std::string("again/") + pName)), ReadFile(dir.File(std::string("result/") + pName)))
+            << pName;
+    }
+
     const CDetectabilityModel model = CDetectabilityModel::Load(dir.File("result/DetectabilityModel.json"), 1);
     EXPECT_EQ(model.Attribute("training_rows"), "48");
     EXPECT_EQ(model.Attribute("training_positives"), "36");
