@@ -46,7 +46,8 @@ TEST(DetectabilityToolsEndToEnd, TrainOnARunThenRankTheProteinsOfAFasta)
 {
     CTempDir dir;
     WriteSyntheticRun(dir.File("result"), 0, 12);
-    const CRunResult train = RunCommand(ToolPath("TrainDetectabilityModel"), Args({"result"}), dir.Str());
+    const CRunResult train =
+        RunCommand(ToolPath("TrainDetectabilityModel"), Args({"result", "--train-on", "run"}), dir.Str());
     ASSERT_EQ(train.m_iStatus, 0) << train.m_strStdout << train.m_strStderr;
 
     // The scores join the test rows line by line: protein, peptide and identified flag of
@@ -98,8 +99,8 @@ TEST(DetectabilityToolsEndToEnd, TrainOnARunThenRankTheProteinsOfAFasta)
     EXPECT_FALSE(metrics.contains("leave_one_run_out"));
 
     // The same inputs and seed give the same files.
-    const CRunResult again = RunCommand(ToolPath("TrainDetectabilityModel"), Args({"result", "--output", "again"}),
-                                        dir.Str());
+    const CRunResult again = RunCommand(ToolPath("TrainDetectabilityModel"),
+                                        Args({"result", "--train-on", "run", "--output", "again"}), dir.Str());
     ASSERT_EQ(again.m_iStatus, 0) << again.m_strStdout;
     for (const char* pName : {"DetectabilityScores.txt", "DetectabilityModelMetrics.json", "DetectabilityModel.json"}) {
         EXPECT_EQ(ReadFile(dir.File(std::string("again/") + pName)), ReadFile(dir.File(std::string("result/") + pName)))
@@ -190,7 +191,13 @@ TEST(DetectabilityToolsEndToEnd, PooledRunsWithLeaveOneRunOut)
     // Each held-out run is scored by trees learnt from the five proteins only the other run holds.
     EXPECT_NEAR(metrics["leave_one_run_out"][1]["cleavage_probability"]["roc_auc"].get<double>(), 0.6, 1e-12);
     EXPECT_GT(metrics["leave_one_run_out"][1]["model"]["roc_auc"].get<double>(), 0.95);
-    EXPECT_EQ(Rows(ReadFile(dir.File("pooled/DetectabilityScores.txt"))).size(), 161u);
+    // By default the model learns from every digested peptide: each scored row is in the training set.
+    EXPECT_EQ(metrics["training_set"], "digest");
+    const auto vScores = Rows(ReadFile(dir.File("pooled/DetectabilityScores.txt")));
+    ASSERT_EQ(vScores.size(), 161u);
+    for (size_t k = 1; k < vScores.size(); ++k) {
+        EXPECT_EQ(vScores[k][3], "1") << k;
+    }
     EXPECT_FALSE(fs::exists(dir.File("runA/DetectabilityModel.json")));
 }
 

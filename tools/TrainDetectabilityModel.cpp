@@ -97,7 +97,7 @@ int Run(int argc, char** argv)
                  "it by cross-validation with whole proteins held out (grouped across the runs)."};
     std::vector<std::string> vRunDirectories;
     std::string strOutput;
-    std::string strTrainOn = "run";
+    std::string strTrainOn = "digest";
     std::string strModel = "trees";
     CTrainOptions options;
     bool bNoTune = false;
@@ -110,7 +110,7 @@ int Run(int argc, char** argv)
         ->capture_default_str();
     app.add_option("--seed", options.m_iSeed, "seed of the folds and of the tree learner")->capture_default_str();
     app.add_option("--train-on", strTrainOn,
-                   "run: the run's training rows; digest: every digested peptide, labelled identified or not")
+                   "digest: every digested peptide, labelled identified or not; run: the run's training rows")
         ->check(CLI::IsMember({"run", "digest"}))
         ->capture_default_str();
     app.add_option("--model", strModel, "trees (gradient-boosted, XGBoost) or logistic (L2, LIBLINEAR)")

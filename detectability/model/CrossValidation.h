@@ -50,7 +50,8 @@ class CTrainOptions {
 public:
     int m_iFolds = 5;
     std::uint32_t m_iSeed = 0;
-    ETrainingSet m_trainingSet = ETrainingSet::Run;
+    // Every digested peptide: on the example it ranks better than the run's own training rows.
+    ETrainingSet m_trainingSet = ETrainingSet::Digest;
     EModelType m_modelType = EModelType::BoostedTrees;
     // The tree settings; with tuning on, depth, learning rate and rounds are chosen from the grids.
     CBoostSettings m_boost;
