@@ -1,0 +1,358 @@
+#include "detectability/model/CrossValidation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "detectability/model/GroupedFolds.h"
+
+namespace {
+
+// The figures of a scored subset of the test rows, proteins numbered by their group.
+CRankingFigures MeasureRows(const CPooledRuns& pooled, const std::vector<size_t>& vRows,
+                            const std::vector<double>& vScores)
+{
+    std::vector<unsigned char> vLabels;
+    std::vector<int> vGroups;
+    for (size_t i : vRows) {
+        vLabels.push_back(pooled.m_vTestLabels[i]);
+        vGroups.push_back(pooled.m_vTestGroups[i]);
+    }
+    return MeasureRanking(vScores, vLabels, vGroups, pooled.m_iGroupNum);
+}
+
+std::vector<double> CleavageScores(const CFeatureMatrix& rows)
+{
+    std::vector<double> vScores(rows.RowNum());
+    for (size_t i = 0; i < rows.RowNum(); ++i) {
+        vScores[i] = rows.Row(i)[CFeatureMatrix::kCleavageColumn];
+    }
+    return vScores;
+}
+
+// The compared figures of a model, with the baselines learnt from the same training rows.
+CComparedFigures EvaluateHeldOut(const CPooledRuns& pooled, const CTrainOptions& options,
+                                 const std::vector<bool>& vAllowed, const std::vector<size_t>& vEvalRows,
+                                 std::uint32_t iSeed, CBoostSettings* pChosen, std::vector<double>* pModelScores,
+                                 std::vector<double>* pLengthScores, std::vector<double>* pCleavageScores)
+{
+    const CBoostSettings settings = ChooseBoostSettings(pooled, options, vAllowed, iSeed);
+    const CDetectabilityModel model = FitModel(pooled, options, vAllowed, settings);
+    const CFeatureMatrix evalRows = pooled.m_testRows.Select(vEvalRows);
+    const std::vector<double> vModelScores = model.Predict(evalRows);
+
+    CFeatureMatrix trainRows;
+    std::vector<unsigned char> vTrainLabels;
+    std::vector<int> vTrainGroups;
+    SelectTrainingRows(pooled, options.m_trainingSet, vAllowed, trainRows, vTrainLabels, vTrainGroups);
+    const std::vector<double> vLengthScores = LengthBaselineScores(trainRows, vTrainLabels, evalRows);
+    const std::vector<double> vCleavageScores = CleavageScores(evalRows);
+
+    CComparedFigures figures;
+    figures.m_model = MeasureRows(pooled, vEvalRows, vModelScores);
+    figures.m_length = MeasureRows(pooled, vEvalRows, vLengthScores);
+    figures.m_cleavage = MeasureRows(pooled, vEvalRows, vCleavageScores);
+    if (pChosen != nullptr) {
+        *pChosen = settings;
+    }
+    for (size_t k = 0; k < vEvalRows.size(); ++k) {
+        if (pModelScores != nullptr) {
+            (*pModelScores)[vEvalRows[k]] = vModelScores[k];
+            (*pLengthScores)[vEvalRows[k]] = vLengthScores[k];
+            (*pCleavageScores)[vEvalRows[k]] = vCleavageScores[k];
+        }
+    }
+    return figures;
+}
+
+CComparedFigures MeanCompared(const std::vector<CComparedFigures>& vFigures)
+{
+    std::vector<CRankingFigures> vModel;
+    std::vector<CRankingFigures> vLength;
+    std::vector<CRankingFigures> vCleavage;
+    for (const CComparedFigures& figures : vFigures) {
+        vModel.push_back(figures.m_model);
+        vLength.push_back(figures.m_length);
+        vCleavage.push_back(figures.m_cleavage);
+    }
+    CComparedFigures mean;
+    mean.m_model = MeanFigures(vModel);
+    mean.m_length = MeanFigures(vLength);
+    mean.m_cleavage = MeanFigures(vCleavage);
+    return mean;
+}
+
+} // namespace
+
+const char* TrainingSetName(ETrainingSet set)
+{
+    return set == ETrainingSet::Run ? "run" : "digest";
+}
+
+const char* ModelTypeName(EModelType type)
+{
+    return type == EModelType::BoostedTrees ? "boosted_trees" : "logistic";
+}
+
+CPooledRuns PoolRuns(std::vector<CDetectabilityRun>& vRuns)
+{
+    CPooledRuns pooled;
+    CProteinGroups groups;
+    std::vector<int> vTrainProteins;
+    std::vector<int> vTestProteins;
+    pooled.m_iMinLength = vRuns.empty() ? 0 : vRuns.front().m_iMinLength;
+    pooled.m_iMaxLength = vRuns.empty() ? 0 : vRuns.front().m_iMaxLength;
+    for (size_t r = 0; r < vRuns.size(); ++r) {
+        CDetectabilityRun& run = vRuns[r];
+        const int iRun = static_cast<int>(r);
+        pooled.m_vRunDirectories.push_back(run.m_strDirectory);
+        pooled.m_iMinLength = std::min(pooled.m_iMinLength, run.m_iMinLength);
+        pooled.m_iMaxLength = std::max(pooled.m_iMaxLength, run.m_iMaxLength);
+        for (size_t i = 0; i < run.m_vTestLabels.size(); ++i) {
+            vTestProteins.push_back(groups.Add(run.m_vTestProteins[i]));
+            pooled.m_vTestRuns.push_back(iRun);
+        }
+        for (size_t i = 0; i < run.m_vTrainLabels.size(); ++i) {
+            vTrainProteins.push_back(groups.Add(run.m_vTrainProteins[i]));
+            if (!run.m_vTrainLinkedProteins[i].empty()) {
+                groups.Join(run.m_vTrainProteins[i], run.m_vTrainLinkedProteins[i]);
+            }
+            pooled.m_vTrainRuns.push_back(iRun);
+        }
+        pooled.m_trainRows.Append(run.m_trainRows);
+        pooled.m_testRows.Append(run.m_testRows);
+        run.m_trainRows = CFeatureMatrix();
+        run.m_testRows = CFeatureMatrix();
+        pooled.m_vTrainLabels.insert(pooled.m_vTrainLabels.end(), run.m_vTrainLabels.begin(), run.m_vTrainLabels.end());
+        pooled.m_vTestLabels.insert(pooled.m_vTestLabels.end(), run.m_vTestLabels.begin(), run.m_vTestLabels.end());
+        pooled.m_vTrainPeptides.insert(pooled.m_vTrainPeptides.end(), run.m_vTrainPeptides.begin(),
+                                       run.m_vTrainPeptides.end());
+        pooled.m_vTestPeptides.insert(pooled.m_vTestPeptides.end(), run.m_vTestPeptides.begin(),
+                                      run.m_vTestPeptides.end());
+        pooled.m_vTestProteins.insert(pooled.m_vTestProteins.end(), run.m_vTestProteins.begin(),
+                                      run.m_vTestProteins.end());
+    }
+    const std::vector<int> vGroupOfProtein = groups.GroupOfProteins();
+    for (int iProtein : vTrainProteins) {
+        pooled.m_vTrainGroups.push_back(vGroupOfProtein[static_cast<size_t>(iProtein)]);
+    }
+    for (int iProtein : vTestProteins) {
+        pooled.m_vTestGroups.push_back(vGroupOfProtein[static_cast<size_t>(iProtein)]);
+    }
+    pooled.m_iGroupNum = vGroupOfProtein.empty()
+                             ? 0
+                             : static_cast<size_t>(*std::max_element(vGroupOfProtein.begin(), vGroupOfProtein.end())) + 1;
+    return pooled;
+}
+
+void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::vector<bool>& vAllowed,
+                        CFeatureMatrix& rows, std::vector<unsigned char>& vLabels, std::vector<int>& vGroups)
+{
+    const bool bRun = set == ETrainingSet::Run;
+    const CFeatureMatrix& source = bRun ? pooled.m_trainRows : pooled.m_testRows;
+    const std::vector<unsigned char>& vSourceLabels = bRun ? pooled.m_vTrainLabels : pooled.m_vTestLabels;
+    const std::vector<int>& vSourceGroups = bRun ? pooled.m_vTrainGroups : pooled.m_vTestGroups;
+    std::vector<size_t> vRows;
+    vLabels.clear();
+    vGroups.clear();
+    for (size_t i = 0; i < vSourceLabels.size(); ++i) {
+        if (vAllowed[static_cast<size_t>(vSourceGroups[i])]) {
+            vRows.push_back(i);
+            vLabels.push_back(vSourceLabels[i]);
+            vGroups.push_back(vSourceGroups[i]);
+        }
+    }
+    rows = source.Select(vRows);
+}
+
+CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOptions& options,
+                                   const std::vector<bool>& vAllowed, std::uint32_t iSeed)
+{
+    CBoostSettings best = options.m_boost;
+    best.m_iThreads = options.m_iThreads;
+    if (!options.m_bTune || options.m_modelType != EModelType::BoostedTrees) {
+        return best;
+    }
+    // Inner folds over the allowed groups only (the others weigh nothing and are never used).
+    std::vector<size_t> vGroupRows(pooled.m_iGroupNum, 0);
+    for (int iGroup : pooled.m_vTestGroups) {
+        if (vAllowed[static_cast<size_t>(iGroup)]) {
+            ++vGroupRows[static_cast<size_t>(iGroup)];
+        }
+    }
+    const std::vector<int> vInnerFold = DealGroupsToFolds(vGroupRows, options.m_iInnerFolds, iSeed);
+
+    // Every grid point is fitted once per inner fold with the most rounds; its scores after each step of
+    // rounds are kept, so one fit measures every round count.
+    struct CCandidate {
+        int m_iDepth;
+        double m_dLearningRate;
+        int m_iRounds;
+        std::vector<double> m_vScores;
+    };
+    std::vector<CCandidate> vCandidates;
+    for (int iDepth : options.m_vDepths) {
+        for (double dLearningRate : options.m_vLearningRates) {
+            for (int iRounds = options.m_iRoundStep; iRounds <= options.m_iMaxRounds; iRounds += options.m_iRoundStep) {
+                vCandidates.push_back({iDepth, dLearningRate, iRounds, {}});
+            }
+        }
+    }
+    std::vector<unsigned char> vEvalLabels;
+    std::vector<int> vEvalGroups;
+    for (int g = 0; g < options.m_iInnerFolds; ++g) {
+        std::vector<bool> vInnerAllowed(pooled.m_iGroupNum, false);
+        std::vector<size_t> vEvalRows;
+        for (size_t iGroup = 0; iGroup < pooled.m_iGroupNum; ++iGroup) {
+            vInnerAllowed[iGroup] = vAllowed[iGroup] && vInnerFold[iGroup] != g;
+        }
+        for (size_t i = 0; i < pooled.m_vTestGroups.size(); ++i) {
+            const size_t iGroup = static_cast<size_t>(pooled.m_vTestGroups[i]);
+            if (vAllowed[iGroup] && vInnerFold[iGroup] == g) {
+                vEvalRows.push_back(i);
+                vEvalLabels.push_back(pooled.m_vTestLabels[i]);
+                vEvalGroups.push_back(pooled.m_vTestGroups[i]);
+            }
+        }
+        CFeatureMatrix trainRows;
+        std::vector<unsigned char> vTrainLabels;
+        std::vector<int> vTrainGroups;
+        SelectTrainingRows(pooled, options.m_trainingSet, vInnerAllowed, trainRows, vTrainLabels, vTrainGroups);
+        if (vEvalRows.empty() || trainRows.RowNum() == 0) {
+            continue;
+        }
+        const CFeatureMatrix evalRows = pooled.m_testRows.Select(vEvalRows);
+        size_t iCandidate = 0;
+        for (int iDepth : options.m_vDepths) {
+            for (double dLearningRate : options.m_vLearningRates) {
+                CBoostSettings settings = best;
+                settings.m_iMaxDepth = iDepth;
+                settings.m_dLearningRate = dLearningRate;
+                settings.m_iRounds = options.m_iMaxRounds;
+                const CDetectabilityModel model = CDetectabilityModel::TrainBoosted(trainRows, vTrainLabels, settings);
+                for (int iRounds = options.m_iRoundStep; iRounds <= options.m_iMaxRounds;
+                     iRounds += options.m_iRoundStep) {
+                    const std::vector<double> vScores = model.Predict(evalRows, iRounds);
+                    std::vector<double>& vKept = vCandidates[iCandidate++].m_vScores;
+                    vKept.insert(vKept.end(), vScores.begin(), vScores.end());
+                }
+            }
+        }
+    }
+    // The criterion weighs the ranking of all peptides (ROC AUC) and of the rare identified ones (PR AUC).
+    double dBestCriterion = -1.0;
+    for (const CCandidate& candidate : vCandidates) {
+        if (candidate.m_vScores.size() != vEvalLabels.size() || vEvalLabels.empty()) {
+            continue;
+        }
+        const double dCriterion =
+            RocAuc(candidate.m_vScores, vEvalLabels) + AveragePrecision(candidate.m_vScores, vEvalLabels);
+        if (dCriterion > dBestCriterion) {
+            dBestCriterion = dCriterion;
+            best.m_iMaxDepth = candidate.m_iDepth;
+            best.m_dLearningRate = candidate.m_dLearningRate;
+            best.m_iRounds = candidate.m_iRounds;
+        }
+    }
+    return best;
+}
+
+CDetectabilityModel FitModel(const CPooledRuns& pooled, const CTrainOptions& options,
+                             const std::vector<bool>& vAllowed, const CBoostSettings& settings)
+{
+    CFeatureMatrix rows;
+    std::vector<unsigned char> vLabels;
+    std::vector<int> vGroups;
+    SelectTrainingRows(pooled, options.m_trainingSet, vAllowed, rows, vLabels, vGroups);
+    const bool bBothClasses = std::find(vLabels.begin(), vLabels.end(), 1) != vLabels.end() &&
+                              std::find(vLabels.begin(), vLabels.end(), 0) != vLabels.end();
+    if (!bBothClasses) {
+        throw CDetectabilityError("A training set without both detected and undetected peptides: too few proteins "
+                                  "for the folds.");
+    }
+    if (options.m_modelType == EModelType::Logistic) {
+        return CDetectabilityModel::TrainLogistic(rows, vLabels, options.m_dCost, options.m_iThreads);
+    }
+    return CDetectabilityModel::TrainBoosted(rows, vLabels, settings);
+}
+
+std::vector<double> LengthBaselineScores(const CFeatureMatrix& trainRows, const std::vector<unsigned char>& vLabels,
+                                         const CFeatureMatrix& testRows)
+{
+    std::map<float, std::pair<double, double>> mapCounts; // length -> (detected, all)
+    double dDetected = 0.0;
+    for (size_t i = 0; i < trainRows.RowNum(); ++i) {
+        std::pair<double, double>& counts = mapCounts[trainRows.Row(i)[CFeatureMatrix::kLengthColumn]];
+        counts.first += vLabels[i];
+        counts.second += 1.0;
+        dDetected += vLabels[i];
+    }
+    const double dOverall = trainRows.RowNum() > 0 ? dDetected / static_cast<double>(trainRows.RowNum()) : 0.0;
+    // One pseudo-row at the overall rate keeps a length seen once from scoring 0 or 1.
+    std::vector<double> vScores(testRows.RowNum());
+    for (size_t i = 0; i < testRows.RowNum(); ++i) {
+        const auto it = mapCounts.find(testRows.Row(i)[CFeatureMatrix::kLengthColumn]);
+        vScores[i] = it == mapCounts.end() ? dOverall : (it->second.first + dOverall) / (it->second.second + 1.0);
+    }
+    return vScores;
+}
+
+CCrossValidationResult CrossValidate(const CPooledRuns& pooled, const CTrainOptions& options)
+{
+    CCrossValidationResult result;
+    std::vector<size_t> vGroupRows(pooled.m_iGroupNum, 0);
+    for (int iGroup : pooled.m_vTestGroups) {
+        ++vGroupRows[static_cast<size_t>(iGroup)];
+    }
+    const size_t iFilledGroups = static_cast<size_t>(std::count_if(vGroupRows.begin(), vGroupRows.end(),
+                                                                   [](size_t iRows) { return iRows > 0; }));
+    if (iFilledGroups < static_cast<size_t>(options.m_iFolds)) {
+        throw CDetectabilityError("The digested peptides belong to " + std::to_string(iFilledGroups) +
+                                  " protein groups, fewer than the " + std::to_string(options.m_iFolds) +
+                                  " folds of the cross-validation.");
+    }
+    result.m_vFoldOfGroup = DealGroupsToFolds(vGroupRows, options.m_iFolds, options.m_iSeed);
+    const size_t iTestNum = pooled.m_vTestLabels.size();
+    result.m_vModelScores.assign(iTestNum, 0.0);
+    result.m_vLengthScores.assign(iTestNum, 0.0);
+    result.m_vCleavageScores.assign(iTestNum, 0.0);
+    for (int f = 0; f < options.m_iFolds; ++f) {
+        std::vector<bool> vAllowed(pooled.m_iGroupNum);
+        for (size_t iGroup = 0; iGroup < pooled.m_iGroupNum; ++iGroup) {
+            vAllowed[iGroup] = result.m_vFoldOfGroup[iGroup] != f;
+        }
+        const std::vector<size_t> vEvalRows = RowsInFold(pooled.m_vTestGroups, result.m_vFoldOfGroup, f);
+        CBoostSettings chosen;
+        result.m_vFoldFigures.push_back(EvaluateHeldOut(pooled, options, vAllowed, vEvalRows,
+                                                        options.m_iSeed + 1 + static_cast<std::uint32_t>(f), &chosen,
+                                                        &result.m_vModelScores, &result.m_vLengthScores,
+                                                        &result.m_vCleavageScores));
+        result.m_vFoldSettings.push_back(chosen);
+    }
+    result.m_mean = MeanCompared(result.m_vFoldFigures);
+    return result;
+}
+
+std::vector<CComparedFigures> LeaveOneRunOut(const CPooledRuns& pooled, const CTrainOptions& options)
+{
+    std::vector<CComparedFigures> vFigures;
+    for (size_t r = 0; r < pooled.m_vRunDirectories.size(); ++r) {
+        const int iRun = static_cast<int>(r);
+        std::vector<bool> vAllowed(pooled.m_iGroupNum, true);
+        std::vector<size_t> vEvalRows;
+        for (size_t i = 0; i < pooled.m_vTestRuns.size(); ++i) {
+            if (pooled.m_vTestRuns[i] == iRun) {
+                vAllowed[static_cast<size_t>(pooled.m_vTestGroups[i])] = false;
+                vEvalRows.push_back(i);
+            }
+        }
+        for (size_t i = 0; i < pooled.m_vTrainRuns.size(); ++i) {
+            if (pooled.m_vTrainRuns[i] == iRun) {
+                vAllowed[static_cast<size_t>(pooled.m_vTrainGroups[i])] = false;
+            }
+        }
+        vFigures.push_back(EvaluateHeldOut(pooled, options, vAllowed, vEvalRows, options.m_iSeed + 1000 + iRun,
+                                           nullptr, nullptr, nullptr, nullptr));
+    }
+    return vFigures;
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The honest measure of a detectability model: every test row is scored by a model that saw none of
+// its protein's peptides. Proteins (grouped, see GroupedFolds.h) are dealt to folds; for each fold
+// the model is fitted on the training rows of the other folds' proteins and scores every digested
+// peptide of the fold's proteins, identified = positive. Depth, learning rate and rounds are chosen
+// inside the training proteins by an inner grouped split, never on the rows being reported. Two
+// baselines go through the same folds: the peptide length alone (the detection rate of each length
+// among the training rows) and the cleavage probability alone.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "detectability/model/DetectabilityModel.h"
+#include "detectability/model/Metrics.h"
+#include "detectability/model/RunTables.h"
+
+// Which rows a model learns from: the run's own training rows (well-detected identified peptides and
+// as many drawn never-identified ones), or every digested peptide labelled by whether it was identified.
+enum class ETrainingSet { Run, Digest };
+enum class EModelType { BoostedTrees, Logistic };
+
+const char* TrainingSetName(ETrainingSet set);
+const char* ModelTypeName(EModelType type);
+
+// One or more runs as one data set. Protein groups span the runs: an accession in two runs is one protein.
+class CPooledRuns {
+public:
+    CFeatureMatrix m_trainRows;
+    std::vector<unsigned char> m_vTrainLabels;
+    std::vector<int> m_vTrainGroups;
+    std::vector<int> m_vTrainRuns;
+    std::vector<std::string> m_vTrainPeptides;
+    CFeatureMatrix m_testRows;
+    std::vector<unsigned char> m_vTestLabels;
+    std::vector<int> m_vTestGroups;
+    std::vector<int> m_vTestRuns;
+    std::vector<std::string> m_vTestPeptides;
+    std::vector<std::string> m_vTestProteins;
+    std::size_t m_iGroupNum = 0;
+    std::vector<std::string> m_vRunDirectories;
+    int m_iMinLength = 0;
+    int m_iMaxLength = 0;
+};
+
+// Moves the runs' rows into one pooled set (the runs keep their names only).
+CPooledRuns PoolRuns(std::vector<CDetectabilityRun>& vRuns);
+
+class CTrainOptions {
+public:
+    int m_iFolds = 5;
+    std::uint32_t m_iSeed = 0;
+    // Every digested peptide: on the example it ranks better than the run's own training rows.
+    ETrainingSet m_trainingSet = ETrainingSet::Digest;
+    EModelType m_modelType = EModelType::BoostedTrees;
+    // The tree settings; with tuning on, depth, learning rate and rounds are chosen from the grids.
+    CBoostSettings m_boost;
+    bool m_bTune = true;
+    int m_iInnerFolds = 2;
+    std::vector<int> m_vDepths = {2, 3, 4};
+    std::vector<double> m_vLearningRates = {0.1};
+    int m_iMaxRounds = 300;
+    int m_iRoundStep = 25;
+    double m_dCost = 1.0;
+    int m_iThreads = 2;
+};
+
+// The figures of the model and the two baselines on one set of rows.
+class CComparedFigures {
+public:
+    CRankingFigures m_model;
+    CRankingFigures m_length;
+    CRankingFigures m_cleavage;
+};
+
+class CCrossValidationResult {
+public:
+    // Out-of-fold scores of every test row.
+    std::vector<double> m_vModelScores;
+    std::vector<double> m_vLengthScores;
+    std::vector<double> m_vCleavageScores;
+    std::vector<CComparedFigures> m_vFoldFigures;
+    // The mean of the folds' figures.
+    CComparedFigures m_mean;
+    std::vector<CBoostSettings> m_vFoldSettings;
+    std::vector<int> m_vFoldOfGroup;
+};
+
+// The rows a model learns from when only the groups with bAllowed[group] may be used.
+void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::vector<bool>& vAllowed,
+                        CFeatureMatrix& rows, std::vector<unsigned char>& vLabels, std::vector<int>& vGroups);
+
+// The settings for a model of the allowed groups, chosen by their inner grouped split (the options'
+// fixed settings when tuning is off or the model is not trees).
+CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOptions& options,
+                                   const std::vector<bool>& vAllowed, std::uint32_t iSeed);
+
+// A model of the allowed groups' training rows with the given tree settings (or a logistic one).
+CDetectabilityModel FitModel(const CPooledRuns& pooled, const CTrainOptions& options,
+                             const std::vector<bool>& vAllowed, const CBoostSettings& settings);
+
+// Detection rate per peptide length among the rows (smoothed toward the overall rate), as scores of
+// the test rows: the length baseline.
+std::vector<double> LengthBaselineScores(const CFeatureMatrix& trainRows, const std::vector<unsigned char>& vLabels,
+                                         const CFeatureMatrix& testRows);
+
+CCrossValidationResult CrossValidate(const CPooledRuns& pooled, const CTrainOptions& options);
+
+// Per run: the figures on the run's digested peptides of a model trained on the other runs, with every
+// protein group of the held-out run left out of training too.
+std::vector<CComparedFigures> LeaveOneRunOut(const CPooledRuns& pooled, const CTrainOptions& options);

@@ -1,0 +1,333 @@
+#include "detectability/model/DetectabilityModel.h"
+
+#include <linear.h>
+#include <xgboost/c_api.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "features/FeatureCalculator.h"
+
+namespace {
+
+void Check(int iResult, const std::string& strWhat)
+{
+    if (iResult != 0) {
+        throw CDetectabilityError(strWhat + ": " + XGBGetLastError());
+    }
+}
+
+// An XGBoost matrix that frees itself. NaN marks a missing value (a feature without an index value).
+class CMatrixHandle {
+public:
+    CMatrixHandle(const CFeatureMatrix& rows, const std::vector<unsigned char>* pLabels, int iThreads)
+    {
+        Check(XGDMatrixCreateFromMat_omp(rows.m_vValues.data(), rows.RowNum(), CFeatureMatrix::kColumnNum,
+                                         std::numeric_limits<float>::quiet_NaN(), &m_handle, iThreads),
+              "XGBoost could not build its matrix");
+        if (pLabels != nullptr) {
+            const std::vector<float> vLabels(pLabels->begin(), pLabels->end());
+            Check(XGDMatrixSetFloatInfo(m_handle, "label", vLabels.data(), vLabels.size()),
+                  "XGBoost could not take the labels");
+        }
+    }
+    CMatrixHandle(const CMatrixHandle&) = delete;
+    CMatrixHandle& operator=(const CMatrixHandle&) = delete;
+    ~CMatrixHandle() { XGDMatrixFree(m_handle); }
+    DMatrixHandle Get() const { return m_handle; }
+
+private:
+    DMatrixHandle m_handle = nullptr;
+};
+
+std::string NumberText(double d)
+{
+    std::ostringstream oss;
+    oss.precision(17);
+    oss << d;
+    return oss.str();
+}
+
+void SetParam(BoosterHandle pBooster, const char* pName, const std::string& strValue)
+{
+    Check(XGBoosterSetParam(pBooster, pName, strValue.c_str()), std::string("XGBoost rejected ") + pName);
+}
+
+BoosterHandle CreateBooster(const CMatrixHandle& matrix, int iThreads)
+{
+    BoosterHandle pBooster = nullptr;
+    const DMatrixHandle aMatrices[1] = {matrix.Get()};
+    Check(XGBoosterCreate(aMatrices, 1, &pBooster), "XGBoost could not create a model");
+    SetParam(pBooster, "nthread", std::to_string(iThreads));
+    SetParam(pBooster, "objective", "binary:logistic");
+    SetParam(pBooster, "base_score", "0.5");
+    SetParam(pBooster, "verbosity", "0");
+    return pBooster;
+}
+
+void SilentPrint(const char*) {}
+
+} // namespace
+
+CDetectabilityModel::CDetectabilityModel(CDetectabilityModel&& other) noexcept
+    : m_pBooster(other.m_pBooster), m_iThreads(other.m_iThreads)
+{
+    other.m_pBooster = nullptr;
+}
+
+CDetectabilityModel& CDetectabilityModel::operator=(CDetectabilityModel&& other) noexcept
+{
+    if (this != &other) {
+        if (m_pBooster != nullptr) {
+            XGBoosterFree(m_pBooster);
+        }
+        m_pBooster = other.m_pBooster;
+        m_iThreads = other.m_iThreads;
+        other.m_pBooster = nullptr;
+    }
+    return *this;
+}
+
+CDetectabilityModel::~CDetectabilityModel()
+{
+    if (m_pBooster != nullptr) {
+        XGBoosterFree(m_pBooster);
+    }
+}
+
+CDetectabilityModel CDetectabilityModel::TrainBoosted(const CFeatureMatrix& rows,
+                                                      const std::vector<unsigned char>& vLabels,
+                                                      const CBoostSettings& settings)
+{
+    const CMatrixHandle matrix(rows, &vLabels, settings.m_iThreads);
+    CDetectabilityModel model;
+    model.m_iThreads = settings.m_iThreads;
+    model.m_pBooster = CreateBooster(matrix, settings.m_iThreads);
+    SetParam(model.m_pBooster, "booster", "gbtree");
+    SetParam(model.m_pBooster, "tree_method", "hist");
+    SetParam(model.m_pBooster, "max_bin", std::to_string(settings.m_iMaxBin));
+    SetParam(model.m_pBooster, "max_depth", std::to_string(settings.m_iMaxDepth));
+    SetParam(model.m_pBooster, "eta", NumberText(settings.m_dLearningRate));
+    SetParam(model.m_pBooster, "subsample", NumberText(settings.m_dSubsample));
+    SetParam(model.m_pBooster, "colsample_bytree", NumberText(settings.m_dColumnSample));
+    SetParam(model.m_pBooster, "min_child_weight", NumberText(settings.m_dMinChildWeight));
+    SetParam(model.m_pBooster, "seed", std::to_string(settings.m_iSeed));
+    for (int iRound = 0; iRound < settings.m_iRounds; ++iRound) {
+        Check(XGBoosterUpdateOneIter(model.m_pBooster, iRound, matrix.Get()), "XGBoost failed to train");
+    }
+    return model;
+}
+
+CDetectabilityModel CDetectabilityModel::TrainLogistic(const CFeatureMatrix& rows,
+                                                       const std::vector<unsigned char>& vLabels, double dCost,
+                                                       int iThreads)
+{
+    // Standardise every column on these rows (a missing value counts as the column mean), so that one
+    // cost suits features measured in daltons and in fractions alike.
+    const size_t iRowNum = rows.RowNum();
+    const size_t iColumnNum = CFeatureMatrix::kColumnNum;
+    std::vector<double> vMean(iColumnNum, 0.0);
+    std::vector<double> vScale(iColumnNum, 0.0);
+    std::vector<size_t> vCount(iColumnNum, 0);
+    for (size_t i = 0; i < iRowNum; ++i) {
+        for (size_t j = 0; j < iColumnNum; ++j) {
+            const double d = rows.Row(i)[j];
+            if (std::isfinite(d)) {
+                vMean[j] += d;
+                ++vCount[j];
+            }
+        }
+    }
+    for (size_t j = 0; j < iColumnNum; ++j) {
+        vMean[j] = vCount[j] > 0 ? vMean[j] / static_cast<double>(vCount[j]) : 0.0;
+    }
+    for (size_t i = 0; i < iRowNum; ++i) {
+        for (size_t j = 0; j < iColumnNum; ++j) {
+            const double d = rows.Row(i)[j];
+            if (std::isfinite(d)) {
+                vScale[j] += (d - vMean[j]) * (d - vMean[j]);
+            }
+        }
+    }
+    for (size_t j = 0; j < iColumnNum; ++j) {
+        const double dSd = vCount[j] > 1 ? std::sqrt(vScale[j] / static_cast<double>(vCount[j] - 1)) : 0.0;
+        // A constant column carries nothing; its weight stays 0.
+        vScale[j] = dSd > 0.0 ? 1.0 / dSd : 0.0;
+    }
+
+    // LIBLINEAR's sparse rows: the non-zero standardised values, a bias node, the end mark.
+    std::vector<feature_node> vNodes;
+    std::vector<size_t> vRowStart;
+    std::vector<double> vY(iRowNum);
+    for (size_t i = 0; i < iRowNum; ++i) {
+        vRowStart.push_back(vNodes.size());
+        for (size_t j = 0; j < iColumnNum; ++j) {
+            const double d = rows.Row(i)[j];
+            const double dValue = std::isfinite(d) ? (d - vMean[j]) * vScale[j] : 0.0;
+            if (dValue != 0.0) {
+                vNodes.push_back({static_cast<int>(j) + 1, dValue});
+            }
+        }
+        vNodes.push_back({static_cast<int>(iColumnNum) + 1, 1.0});
+        vNodes.push_back({-1, 0.0});
+        vY[i] = vLabels[i] != 0 ? 1.0 : -1.0;
+    }
+    std::vector<feature_node*> vRows(iRowNum);
+    for (size_t i = 0; i < iRowNum; ++i) {
+        vRows[i] = vNodes.data() + vRowStart[i];
+    }
+    problem prob{};
+    prob.l = static_cast<int>(iRowNum);
+    prob.n = static_cast<int>(iColumnNum) + 1;
+    prob.y = vY.data();
+    prob.x = vRows.data();
+    prob.bias = -1.0; // the bias node is in the rows already
+    parameter param{};
+    param.solver_type = L2R_LR;
+    param.eps = 0.01;
+    param.C = dCost;
+    set_print_string_function(SilentPrint);
+    if (const char* pError = check_parameter(&prob, &param)) {
+        throw CDetectabilityError(std::string("LIBLINEAR rejected the training set: ") + pError);
+    }
+    model* pLinear = train(&prob, &param);
+    // LIBLINEAR's first label is that of the first row; its weights favour that class.
+    const double dSign = vY[0] > 0 ? 1.0 : -1.0;
+    std::vector<double> vWeights(iColumnNum + 1, 0.0);
+    double dBias = dSign * pLinear->w[iColumnNum];
+    for (size_t j = 0; j < iColumnNum; ++j) {
+        const double dWeight = dSign * pLinear->w[j] * vScale[j];
+        vWeights[j] = dWeight;
+        dBias -= dWeight * vMean[j];
+    }
+    vWeights[iColumnNum] = dBias;
+    free_and_destroy_model(&pLinear);
+
+    // XGBoost's linear booster holds the weights, then the bias; a model is made by one round on the
+    // rows (which fixes the layout) and its weights replaced in the JSON text.
+    const CMatrixHandle matrix(rows, &vLabels, iThreads);
+    BoosterHandle pBooster = CreateBooster(matrix, iThreads);
+    CDetectabilityModel draft;
+    draft.m_pBooster = pBooster;
+    draft.m_iThreads = iThreads;
+    SetParam(pBooster, "booster", "gblinear");
+    Check(XGBoosterUpdateOneIter(pBooster, 0, matrix.Get()), "XGBoost failed to lay out the linear model");
+    nlohmann::json json = nlohmann::json::parse(draft.ToJson());
+    nlohmann::json& jsonWeights = json["learner"]["gradient_booster"]["model"]["weights"];
+    if (!jsonWeights.is_array() || jsonWeights.size() != vWeights.size()) {
+        throw CDetectabilityError("XGBoost's linear model has an unexpected layout.");
+    }
+    for (size_t j = 0; j < vWeights.size(); ++j) {
+        jsonWeights[j] = vWeights[j];
+    }
+    return FromJson(json.dump(), iThreads);
+}
+
+CDetectabilityModel CDetectabilityModel::FromJson(const std::string& strJson, int iThreads)
+{
+    CDetectabilityModel model;
+    model.m_iThreads = iThreads;
+    Check(XGBoosterCreate(nullptr, 0, &model.m_pBooster), "XGBoost could not create a model");
+    Check(XGBoosterLoadModelFromBuffer(model.m_pBooster, strJson.data(), strJson.size()),
+          "XGBoost could not read the model");
+    SetParam(model.m_pBooster, "nthread", std::to_string(iThreads));
+    return model;
+}
+
+CDetectabilityModel CDetectabilityModel::Load(const std::string& strPath, int iThreads)
+{
+    std::ifstream ifs(strPath, std::ios::binary);
+    if (!ifs.is_open()) {
+        throw CDetectabilityError("Cannot open the model file " + strPath);
+    }
+    std::ostringstream oss;
+    oss << ifs.rdbuf();
+    try {
+        return FromJson(oss.str(), iThreads);
+    } catch (const CDetectabilityError& e) {
+        throw CDetectabilityError(strPath + " is not a detectability model: " + e.what());
+    }
+}
+
+std::vector<double> CDetectabilityModel::Predict(const CFeatureMatrix& rows, int iRounds) const
+{
+    if (rows.RowNum() == 0) {
+        return {};
+    }
+    const CMatrixHandle matrix(rows, nullptr, m_iThreads);
+    const std::string strConfig = "{\"type\": 0, \"training\": false, \"iteration_begin\": 0, \"iteration_end\": " +
+                                  std::to_string(std::max(iRounds, 0)) + ", \"strict_shape\": false}";
+    const bst_ulong* pShape = nullptr;
+    bst_ulong iDimension = 0;
+    const float* pResult = nullptr;
+    Check(XGBoosterPredictFromDMatrix(m_pBooster, matrix.Get(), strConfig.c_str(), &pShape, &iDimension, &pResult),
+          "XGBoost failed to score");
+    return std::vector<double>(pResult, pResult + rows.RowNum());
+}
+
+void CDetectabilityModel::SetFeatureNames(const std::vector<std::string>& vNames)
+{
+    std::vector<const char*> vTexts;
+    for (const std::string& strName : vNames) {
+        vTexts.push_back(strName.c_str());
+    }
+    Check(XGBoosterSetStrFeatureInfo(m_pBooster, "feature_name", vTexts.data(), vTexts.size()),
+          "XGBoost rejected the feature names");
+}
+
+void CDetectabilityModel::SetAttribute(const std::string& strKey, const std::string& strValue)
+{
+    Check(XGBoosterSetAttr(m_pBooster, strKey.c_str(), strValue.c_str()), "XGBoost rejected an attribute");
+}
+
+std::string CDetectabilityModel::Attribute(const std::string& strKey) const
+{
+    const char* pValue = nullptr;
+    int iSuccess = 0;
+    Check(XGBoosterGetAttr(m_pBooster, strKey.c_str(), &pValue, &iSuccess), "XGBoost could not read an attribute");
+    return iSuccess != 0 && pValue != nullptr ? std::string(pValue) : std::string();
+}
+
+std::string CDetectabilityModel::ToJson() const
+{
+    bst_ulong iLength = 0;
+    const char* pText = nullptr;
+    Check(XGBoosterSaveModelToBuffer(m_pBooster, "{\"format\": \"json\"}", &iLength, &pText),
+          "XGBoost could not write the model");
+    return std::string(pText, iLength);
+}
+
+void CDetectabilityModel::Save(const std::string& strPath) const
+{
+    const std::string strJson = ToJson();
+    std::ofstream ofs(strPath, std::ios::binary);
+    ofs.write(strJson.data(), static_cast<std::streamsize>(strJson.size()));
+    ofs.close();
+    if (!ofs) {
+        throw CDetectabilityError("Cannot write " + strPath);
+    }
+}
+
+std::vector<std::string> DetectabilityFeatureNames()
+{
+    static const char* const kResidues = "ACDEFGHIKLMNPQRSTVWY";
+    std::vector<std::string> vNames = {"length", "missed_cleavages", "mass"};
+    for (int a = 0; a < 20; ++a) {
+        vNames.push_back(std::string("composition_") + kResidues[a]);
+    }
+    for (int r = 1; r <= CFeatureCalculator::kAAIndexNum; ++r) {
+        vNames.push_back("aaindex_" + std::to_string(r));
+    }
+    for (const char* pName : {"net_charge", "nonpolar_residues", "polar_residues", "polar_uncharged_residues",
+                              "charged_residues", "basic_residues", "uncharged_residues", "fraction_MILKRFYW",
+                              "fraction_CPTDNAGS", "mean_residue_mass", "composition_entropy", "window_flexibility",
+                              "hydrophobic_moment_100", "hydrophobic_moment_160", "hydrophobic_moment_120",
+                              "profile_probability", "profile_score_1", "profile_score_2", "profile_score_3",
+                              "profile_score_4", "cleavage_probability"}) {
+        vNames.push_back(pName);
+    }
+    return vNames;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The detectability model: gradient-boosted trees trained through XGBoost's C API, or an L2 logistic
+// regression trained with LIBLINEAR and stored as XGBoost's linear booster, so that both live in
+// XGBoost's own JSON model format (Python's xgboost.Booster(model_file=...) loads either) and are
+// scored by the same code. Scores are probabilities of being identified.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "detectability/model/RunTables.h"
+
+// Settings of the tree learner.
+class CBoostSettings {
+public:
+    int m_iMaxDepth = 3;
+    double m_dLearningRate = 0.1;
+    int m_iRounds = 200;
+    double m_dSubsample = 0.8;
+    double m_dColumnSample = 0.5;
+    double m_dMinChildWeight = 1.0;
+    // Histogram bins per feature: the learner's cost grows with them, and a few hundred training
+    // peptides do not fill more.
+    int m_iMaxBin = 64;
+    std::uint32_t m_iSeed = 0;
+    int m_iThreads = 2;
+};
+
+class CDetectabilityModel {
+public:
+    CDetectabilityModel() = default;
+    CDetectabilityModel(CDetectabilityModel&& other) noexcept;
+    CDetectabilityModel& operator=(CDetectabilityModel&& other) noexcept;
+    CDetectabilityModel(const CDetectabilityModel&) = delete;
+    CDetectabilityModel& operator=(const CDetectabilityModel&) = delete;
+    ~CDetectabilityModel();
+
+    // Trees fitted to the rows with their labels (1 = detected).
+    static CDetectabilityModel TrainBoosted(const CFeatureMatrix& rows, const std::vector<unsigned char>& vLabels,
+                                            const CBoostSettings& settings);
+    // Logistic regression on standardised values (cost C of LIBLINEAR's L2-regularised solver), its
+    // weights turned back to the raw values.
+    static CDetectabilityModel TrainLogistic(const CFeatureMatrix& rows, const std::vector<unsigned char>& vLabels,
+                                             double dCost, int iThreads);
+    // A model from the JSON text of a model file; throws CDetectabilityError when XGBoost rejects it.
+    static CDetectabilityModel FromJson(const std::string& strJson, int iThreads);
+    static CDetectabilityModel Load(const std::string& strPath, int iThreads);
+
+    // Scores of the rows; iRounds > 0 uses only the first iRounds trees.
+    std::vector<double> Predict(const CFeatureMatrix& rows, int iRounds = 0) const;
+
+    void SetFeatureNames(const std::vector<std::string>& vNames);
+    void SetAttribute(const std::string& strKey, const std::string& strValue);
+    // The attribute's value, empty when the model has none.
+    std::string Attribute(const std::string& strKey) const;
+    // XGBoost's JSON model text.
+    std::string ToJson() const;
+    // Writes the JSON text to the file; throws CDetectabilityError when it cannot be written.
+    void Save(const std::string& strPath) const;
+    bool IsLoaded() const { return m_pBooster != nullptr; }
+
+private:
+    void* m_pBooster = nullptr;
+    int m_iThreads = 1;
+};
+
+// The names of the 588 columns (587 features and the cleavage probability), stored with the model.
+std::vector<std::string> DetectabilityFeatureNames();

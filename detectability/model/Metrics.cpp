@@ -1,0 +1,151 @@
+#include "detectability/model/Metrics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Row numbers ordered by score, best first; equal scores keep their row order.
+std::vector<size_t> OrderByScore(const std::vector<double>& vScores)
+{
+    std::vector<size_t> vOrder(vScores.size());
+    std::iota(vOrder.begin(), vOrder.end(), size_t{0});
+    std::stable_sort(vOrder.begin(), vOrder.end(), [&](size_t a, size_t b) { return vScores[a] > vScores[b]; });
+    return vOrder;
+}
+
+} // namespace
+
+double RocAuc(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels)
+{
+    // Mann-Whitney: for each block of tied scores (walked from the lowest), every positive in it beats
+    // the negatives below the block and ties half of the negatives inside it.
+    const std::vector<size_t> vOrder = OrderByScore(vScores);
+    double dNegativesBelow = 0.0;
+    double dPairs = 0.0;
+    double dPositives = 0.0;
+    size_t iEnd = vOrder.size();
+    while (iEnd > 0) {
+        size_t iBegin = iEnd - 1;
+        while (iBegin > 0 && vScores[vOrder[iBegin - 1]] == vScores[vOrder[iEnd - 1]]) {
+            --iBegin;
+        }
+        double dBlockPositives = 0.0;
+        double dBlockNegatives = 0.0;
+        for (size_t i = iBegin; i < iEnd; ++i) {
+            (vLabels[vOrder[i]] != 0 ? dBlockPositives : dBlockNegatives) += 1.0;
+        }
+        dPairs += dBlockPositives * (dNegativesBelow + 0.5 * dBlockNegatives);
+        dNegativesBelow += dBlockNegatives;
+        dPositives += dBlockPositives;
+        iEnd = iBegin;
+    }
+    if (dPositives == 0.0 || dNegativesBelow == 0.0) {
+        return kNaN;
+    }
+    return dPairs / (dPositives * dNegativesBelow);
+}
+
+double AveragePrecision(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels)
+{
+    const std::vector<size_t> vOrder = OrderByScore(vScores);
+    const double dPositives = static_cast<double>(std::count_if(vLabels.begin(), vLabels.end(),
+                                                                [](unsigned char c) { return c != 0; }));
+    if (dPositives == 0.0) {
+        return kNaN;
+    }
+    double dTruePositives = 0.0;
+    double dTaken = 0.0;
+    double dArea = 0.0;
+    size_t iBegin = 0;
+    while (iBegin < vOrder.size()) {
+        // A block of tied scores is one threshold: it enters whole.
+        size_t iEnd = iBegin + 1;
+        while (iEnd < vOrder.size() && vScores[vOrder[iEnd]] == vScores[vOrder[iBegin]]) {
+            ++iEnd;
+        }
+        double dBlockPositives = 0.0;
+        for (size_t i = iBegin; i < iEnd; ++i) {
+            dBlockPositives += vLabels[vOrder[i]] != 0 ? 1.0 : 0.0;
+        }
+        dTruePositives += dBlockPositives;
+        dTaken += static_cast<double>(iEnd - iBegin);
+        dArea += (dBlockPositives / dPositives) * (dTruePositives / dTaken);
+        iBegin = iEnd;
+    }
+    return dArea;
+}
+
+double TopPrecision(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels,
+                    const std::vector<int>& vGroups, std::size_t iGroupNum, int iTop)
+{
+    std::vector<std::vector<size_t>> vRowsOfGroup(iGroupNum);
+    for (size_t i = 0; i < vScores.size(); ++i) {
+        vRowsOfGroup[static_cast<size_t>(vGroups[i])].push_back(i);
+    }
+    double dSum = 0.0;
+    size_t iCounted = 0;
+    for (std::vector<size_t>& vRows : vRowsOfGroup) {
+        if (std::none_of(vRows.begin(), vRows.end(), [&](size_t i) { return vLabels[i] != 0; })) {
+            continue;
+        }
+        std::stable_sort(vRows.begin(), vRows.end(), [&](size_t a, size_t b) { return vScores[a] > vScores[b]; });
+        const double dSlots = static_cast<double>(std::min(vRows.size(), static_cast<size_t>(iTop)));
+        double dFilled = 0.0;
+        double dHits = 0.0;
+        size_t iBegin = 0;
+        while (iBegin < vRows.size() && dFilled < dSlots) {
+            size_t iEnd = iBegin + 1;
+            while (iEnd < vRows.size() && vScores[vRows[iEnd]] == vScores[vRows[iBegin]]) {
+                ++iEnd;
+            }
+            double dBlockPositives = 0.0;
+            for (size_t i = iBegin; i < iEnd; ++i) {
+                dBlockPositives += vLabels[vRows[i]] != 0 ? 1.0 : 0.0;
+            }
+            const double dBlock = static_cast<double>(iEnd - iBegin);
+            const double dTaken = std::min(dSlots - dFilled, dBlock);
+            dHits += dTaken * dBlockPositives / dBlock;
+            dFilled += dTaken;
+            iBegin = iEnd;
+        }
+        dSum += dHits / dSlots;
+        ++iCounted;
+    }
+    return iCounted == 0 ? kNaN : dSum / static_cast<double>(iCounted);
+}
+
+CRankingFigures MeasureRanking(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels,
+                               const std::vector<int>& vGroups, std::size_t iGroupNum)
+{
+    CRankingFigures figures;
+    figures.m_dRocAuc = RocAuc(vScores, vLabels);
+    figures.m_dPrAuc = AveragePrecision(vScores, vLabels);
+    figures.m_dTop1HitRate = TopPrecision(vScores, vLabels, vGroups, iGroupNum, 1);
+    figures.m_dTop3Precision = TopPrecision(vScores, vLabels, vGroups, iGroupNum, 3);
+    return figures;
+}
+
+CRankingFigures MeanFigures(const std::vector<CRankingFigures>& vFigures)
+{
+    CRankingFigures mean;
+    if (vFigures.empty()) {
+        return mean;
+    }
+    for (const CRankingFigures& figures : vFigures) {
+        mean.m_dRocAuc += figures.m_dRocAuc;
+        mean.m_dPrAuc += figures.m_dPrAuc;
+        mean.m_dTop1HitRate += figures.m_dTop1HitRate;
+        mean.m_dTop3Precision += figures.m_dTop3Precision;
+    }
+    const double dNum = static_cast<double>(vFigures.size());
+    mean.m_dRocAuc /= dNum;
+    mean.m_dPrAuc /= dNum;
+    mean.m_dTop1HitRate /= dNum;
+    mean.m_dTop3Precision /= dNum;
+    return mean;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// How well a score ranks peptides, the way a user of a detectability model meets it: over all
+// peptides (ROC AUC, precision-recall AUC) and inside each protein, where the user picks the best
+// few peptides for an assay (top-1 hit rate, top-3 precision).
+#include <cstddef>
+#include <vector>
+
+class CRankingFigures {
+public:
+    double m_dRocAuc = 0.0;
+    double m_dPrAuc = 0.0;
+    double m_dTop1HitRate = 0.0;
+    double m_dTop3Precision = 0.0;
+};
+
+// Area under the ROC curve (label 1 = identified); tied scores count half. NaN when a class is absent.
+double RocAuc(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels);
+
+// Average precision, the step-wise area under the precision-recall curve: the precision at each
+// distinct score, weighted by the recall gained there. NaN without positives.
+double AveragePrecision(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels);
+
+// Mean over the proteins with at least one identified peptide of the share of identified peptides
+// among the protein's iTop best-scored ones (its min(iTop, n) best when it has n < iTop peptides).
+// Peptides tied with the last place taken count by their expected share, as if the tie were broken at
+// random, so that a score with many ties (peptide length) gains nothing from the row order.
+// vGroups gives each row's protein as a number below iGroupNum. NaN when no protein qualifies.
+double TopPrecision(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels,
+                    const std::vector<int>& vGroups, std::size_t iGroupNum, int iTop);
+
+// The four figures of one score over its rows.
+CRankingFigures MeasureRanking(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels,
+                               const std::vector<int>& vGroups, std::size_t iGroupNum);
+
+// The mean of several figures, member by member.
+CRankingFigures MeanFigures(const std::vector<CRankingFigures>& vFigures);

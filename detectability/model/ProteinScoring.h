@@ -1,0 +1,45 @@
+#pragma once
+// Scores every candidate peptide of a protein list with a trained detectability model: the run's own
+// digestion (tryptic, the model's length range), cleavage probabilities from the cleavage model, the
+// 587 peptide features, then the model. The result ranks each protein's peptides: the candidates
+// for a targeted assay.
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "detectability/model/DetectabilityModel.h"
+#include "features/FeatureCalculator.h"
+#include "input/Records.h"
+
+class CScoredPeptide {
+public:
+    std::string m_strProtein;
+    std::string m_strPeptide;
+    // 1-based first and last residue of the peptide's first occurrence in its protein.
+    std::size_t m_iStart = 0;
+    std::size_t m_iEnd = 0;
+    double m_dCleavageProbability = 0.0;
+    double m_dScore = 0.0;
+    int m_iRank = 0;
+};
+
+// The digestion's length range stored with the model; throws CDetectabilityError when absent.
+void ModelLengthRange(const CDetectabilityModel& model, int& iMinLength, int& iMaxLength);
+
+// Digests the proteins (a sequence found in several proteins is scored once, for the first), predicts
+// the cleavage probabilities with the model file strCleavageModelPath, computes the features on
+// iThreads threads and scores them. The peptides come out grouped by protein in protein order,
+// each protein's peptides by rank (1 = best score; equal scores keep the digestion's order).
+std::vector<CScoredPeptide> ScoreProteins(const std::vector<CProtein>& vProteins, int iMinLength, int iMaxLength,
+                                          const std::string& strCleavageModelPath,
+                                          const CFeatureCalculator& calculator, const CDetectabilityModel& model,
+                                          int iThreads);
+
+// Header "Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank", then the peptides of rank
+// iTop or better (all when iTop is 0).
+std::string FormatPredictionTable(const std::vector<CScoredPeptide>& vPeptides, int iTop);
+
+// aaindex.ini of the working directory, else that of the installed data folder (beside the program's
+// bin/ folder, or the folder the build was configured to install into). Empty when none exists.
+std::string FindAAIndexFile(const std::string& strProgramPath);

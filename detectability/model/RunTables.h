@@ -1,0 +1,81 @@
+#pragma once
+// The detectability tables of one full run, read back with the peptide and protein of every row.
+// DetectabilityTrainData.txt holds no names: its rows follow PeptidesInTrainSet.txt (the high
+// peptides, then the low ones); DetectTestForAllPeptides.txt rows follow
+// AllPepCleavageProsUsedInDetectModel.txt (one line per digested peptide with its protein). The
+// identified peptides' proteins come from IdentifiedPeptides.txt.
+#include <cstddef>
+#include <istream>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// A fault in the input of the detectability tools: the message names the file and, where one is at
+// fault, the line.
+class CDetectabilityError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Peptide rows of 588 values (587 features, then the cleavage probability), row-major, as floats:
+// the precision the tree learner works in.
+class CFeatureMatrix {
+public:
+    static constexpr std::size_t kColumnNum = 588;
+    static constexpr std::size_t kLengthColumn = 0;
+    static constexpr std::size_t kCleavageColumn = 587;
+
+    std::vector<float> m_vValues;
+
+    std::size_t RowNum() const { return m_vValues.size() / kColumnNum; }
+    const float* Row(std::size_t i) const { return m_vValues.data() + i * kColumnNum; }
+    // A matrix of the rows vRows, in that order.
+    CFeatureMatrix Select(const std::vector<std::size_t>& vRows) const;
+    void Append(const CFeatureMatrix& other);
+};
+
+// Reads feature rows: 588 values then the label (0 or 1); in the test layout (bTestLayout) a tab
+// follows the label too. vLabels gets one label per row. strName names the stream in messages.
+void ReadFeatureRows(std::istream& is, const std::string& strName, bool bTestLayout, CFeatureMatrix& matrix,
+                     std::vector<unsigned char>& vLabels);
+
+// Sequence and protein (and identified flag) of each digested peptide, from the cleavage
+// probability table with its header.
+void ReadDigestedPeptideNames(std::istream& is, const std::string& strName, std::vector<std::string>& vPeptides,
+                              std::vector<std::string>& vProteins, std::vector<unsigned char>& vIdentified);
+
+// Sequence and label of each training peptide, in the order of the training data.
+void ReadTrainPeptideNames(std::istream& is, const std::string& strName, std::vector<std::string>& vPeptides,
+                           std::vector<unsigned char>& vLabels);
+
+// Identified peptide -> its accession, from the table "Accession<TAB>Peptides" with its header.
+std::unordered_map<std::string, std::string> ReadIdentifiedPeptideProteins(std::istream& is);
+
+// The peptide lengths of the run's digestion, from the run log's two lines; false when absent.
+bool ReadDigestionLengthRange(std::istream& is, int& iMinLength, int& iMaxLength);
+
+class CDetectabilityRun {
+public:
+    std::string m_strDirectory;
+    // Training rows: the run's well-detected identified peptides (label 1) and drawn never-identified
+    // ones (label 0). m_vTrainProteins holds each row's protein; m_vTrainLinkedProteins the protein the
+    // digestion gave the same sequence, when another one (empty otherwise).
+    CFeatureMatrix m_trainRows;
+    std::vector<unsigned char> m_vTrainLabels;
+    std::vector<std::string> m_vTrainPeptides;
+    std::vector<std::string> m_vTrainProteins;
+    std::vector<std::string> m_vTrainLinkedProteins;
+    // Test rows: every digested peptide, label = identified.
+    CFeatureMatrix m_testRows;
+    std::vector<unsigned char> m_vTestLabels;
+    std::vector<std::string> m_vTestPeptides;
+    std::vector<std::string> m_vTestProteins;
+    // The digestion's peptide lengths (from the log; else the test peptides' range).
+    int m_iMinLength = 0;
+    int m_iMaxLength = 0;
+};
+
+// Reads the tables of a full run's result directory and checks that the names and the rows agree
+// (counts and labels); any disagreement or unreadable file throws CDetectabilityError.
+CDetectabilityRun LoadDetectabilityRun(const std::string& strDirectory);

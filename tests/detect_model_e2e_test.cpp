@@ -1,0 +1,226 @@
+// TrainDetectabilityModel and PredictDetectability as a user runs them: on a result directory whose
+// every row is known (tests/SyntheticDetectabilityRun.h), on two pooled runs, and on a real small run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "cleavage/predictor/CleavageModelFile.h"
+#include "common/Text.h"
+#include "detectability/model/DetectabilityModel.h"
+#include "tests/FourProteinRun.h"
+#include "tests/SyntheticDetectabilityRun.h"
+#include "tests/TestSupport.h"
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::vector<std::string>> Rows(const std::string& strText)
+{
+    std::vector<std::vector<std::string>> vRows;
+    for (const std::string& strLine : SplitString(strText, '\n')) {
+        vRows.push_back(SplitString(strLine, '\t'));
+    }
+    if (!vRows.empty() && vRows.back().empty()) {
+        vRows.pop_back();
+    }
+    return vRows;
+}
+
+// Quick settings: fixed trees, one thread.
+const std::vector<std::string> kQuick = {"--no-tune", "--rounds", "30", "--threads", "1", "--folds", "3"};
+
+std::vector<std::string> Args(std::vector<std::string> vArgs)
+{
+    vArgs.insert(vArgs.end(), kQuick.begin(), kQuick.end());
+    return vArgs;
+}
+
+} // namespace
+
+TEST(DetectabilityToolsEndToEnd, TrainOnARunThenRankTheProteinsOfAFasta)
+{
+    CTempDir dir;
+    WriteSyntheticRun(dir.File("result"), 0, 12);
+    const CRunResult train =
+        RunCommand(ToolPath("TrainDetectabilityModel"), Args({"result", "--train-on", "run"}), dir.Str());
+    ASSERT_EQ(train.m_iStatus, 0) << train.m_strStdout << train.m_strStderr;
+
+    // The scores join the test rows line by line: protein, peptide and identified flag of
+    // AllPepCleavageProsUsedInDetectModel.txt; in the training set are the identified peptides and
+    // peptide 6 of each protein.
+    const auto vScores = Rows(ReadFile(dir.File("result/DetectabilityScores.txt")));
+    const auto vNames = Rows(ReadFile(dir.File("result/AllPepCleavageProsUsedInDetectModel.txt")));
+    ASSERT_EQ(vScores.size(), 97u);
+    ASSERT_EQ(vNames.size(), 97u);
+    EXPECT_EQ(vScores[0], (std::vector<std::string>{"Protein", "Peptide", "Identified", "InTrainingSet", "Score", "Rank"}));
+    std::map<std::string, std::vector<std::pair<double, int>>> mapProteinRows;
+    for (size_t k = 1; k < vScores.size(); ++k) {
+        const int j = static_cast<int>((k - 1) % 8);
+        ASSERT_EQ(vScores[k].size(), 6u);
+        EXPECT_EQ(vScores[k][0], vNames[k][1]) << k;
+        EXPECT_EQ(vScores[k][1], vNames[k][0]) << k;
+        EXPECT_EQ(vScores[k][2], vNames[k][2]) << k;
+        EXPECT_EQ(vScores[k][3], j < 3 || j == 6 ? "1" : "0") << k;
+        mapProteinRows[vScores[k][0]].push_back({std::stod(vScores[k][4]), std::stoi(vScores[k][5])});
+    }
+    // Ranks 1..8 inside each protein, in the order of the scores.
+    ASSERT_EQ(mapProteinRows.size(), 12u);
+    for (const auto& [strProtein, vRows] : mapProteinRows) {
+        std::set<int> setRanks;
+        for (const auto& [dScore, iRank] : vRows) {
+            setRanks.insert(iRank);
+            for (const auto& [dOther, iOther] : vRows) {
+                if (dOther > dScore) {
+                    EXPECT_LT(iOther, iRank) << strProtein;
+                }
+            }
+        }
+        EXPECT_EQ(setRanks, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8})) << strProtein;
+    }
+
+    // The cleavage baseline of every fold, by hand (see kSyntheticCleavage): each identified peptide
+    // beats 3, 5 and 1 of the 5 others (9 of 15 pairs); average precision (1 + 1/2 + 3/7) / 3; each
+    // protein's best (0.9) is identified, its best three hold one identified peptide.
+    const nlohmann::json metrics = nlohmann::json::parse(ReadFile(dir.File("result/DetectabilityModelMetrics.json")));
+    EXPECT_NEAR(metrics["cleavage_probability"]["roc_auc"].get<double>(), 0.6, 1e-12);
+    EXPECT_NEAR(metrics["cleavage_probability"]["pr_auc"].get<double>(), (1.0 + 0.5 + 3.0 / 7.0) / 3.0, 1e-12);
+    EXPECT_NEAR(metrics["cleavage_probability"]["top1_hit_rate"].get<double>(), 1.0, 1e-12);
+    EXPECT_NEAR(metrics["cleavage_probability"]["top3_precision"].get<double>(), 1.0 / 3.0, 1e-12);
+    // Column 10 tells the identified peptides apart: the model learns it from proteins it then never scores.
+    EXPECT_GT(metrics["model"]["roc_auc"].get<double>(), 0.95);
+    EXPECT_EQ(metrics["folds"], 3);
+    EXPECT_EQ(metrics["training_set"], "run");
+    EXPECT_EQ(metrics["fold_figures"].size(), 3u);
+    EXPECT_FALSE(metrics.contains("leave_one_run_out"));
+
+    // The same inputs and seed give the same files.
+    const CRunResult again = RunCommand(ToolPath("TrainDetectabilityModel"),
+                                        Args({"result", "--train-on", "run", "--output", "again"}), dir.Str());
+    ASSERT_EQ(again.m_iStatus, 0) << again.m_strStdout;
+    for (const char* pName : {"DetectabilityScores.txt", "DetectabilityModelMetrics.json", "DetectabilityModel.json"}) {
+        EXPECT_EQ(ReadFile(dir.File(std::string("again/") + pName)), ReadFile(dir.File(std::string("result/") + pName)))
+            << pName;
+    }
+
+    const CDetectabilityModel model = CDetectabilityModel::Load(dir.File("result/DetectabilityModel.json"), 1);
+    EXPECT_EQ(model.Attribute("training_rows"), "48");
+    EXPECT_EQ(model.Attribute("training_positives"), "36");
+    EXPECT_EQ(model.Attribute("min_peptide_length"), "3");
+    EXPECT_EQ(model.Attribute("max_peptide_length"), "30");
+    EXPECT_EQ(model.Attribute("program_version"), ORVAN_VERSION);
+
+    // Rank the peptides of two proteins. All cleavage weights 0: every site is cut with probability
+    // 1/2, so a peptide has 1/2 per end that must be cut (the protein's C-terminus needs none) and
+    // 1/2 per inner K/R.
+    fs::copy_file(SourcePath("data/aaindex.ini"), dir.File("aaindex.ini"));
+    std::string strReason;
+    ASSERT_TRUE(WriteCleavageModel(dir.File("cleavage.mat"), CCleavageModel(), strReason)) << strReason;
+    WriteFile(dir.File("proteins.fasta"), ">sp|B|PB\nMDEKGHR\n>sp|C|PC second\nAAAKGGGR\n");
+    const std::vector<std::string> vPredict = {"--model", "result/DetectabilityModel.json", "--fasta", "proteins.fasta",
+                                               "--rule", ">sp\\|(\\w+)\\|", "--cleavage-model", "cleavage.mat",
+                                               "--threads", "2"};
+    std::vector<std::string> vToFile = vPredict;
+    vToFile.insert(vToFile.end(), {"--output", "ranked.txt"});
+    const CRunResult predict = RunCommand(ToolPath("PredictDetectability"), vToFile, dir.Str());
+    ASSERT_EQ(predict.m_iStatus, 0) << predict.m_strStdout << predict.m_strStderr;
+    const std::string strTable = ReadFile(dir.File("ranked.txt"));
+    const auto vRanked = Rows(strTable);
+    ASSERT_EQ(vRanked.size(), 9u);
+    EXPECT_EQ(vRanked[0],
+              (std::vector<std::string>{"Protein", "Peptide", "Start", "End", "CleavageProbability", "Score", "Rank"}));
+    const std::set<std::vector<std::string>> setExpected = {
+        {"B", "MDEK", "1", "4", "0.25"},     {"B", "GHR", "5", "7", "0.5"},   {"B", "MDEKGHR", "1", "7", "0.25"},
+        {"B", "DEK", "2", "4", "0.25"},      {"B", "DEKGHR", "2", "7", "0.25"}, {"C", "AAAK", "1", "4", "0.25"},
+        {"C", "GGGR", "5", "8", "0.5"},      {"C", "AAAKGGGR", "1", "8", "0.25"}};
+    std::set<std::vector<std::string>> setFound;
+    for (size_t k = 1; k < vRanked.size(); ++k) {
+        ASSERT_EQ(vRanked[k].size(), 7u);
+        setFound.insert({vRanked[k].begin(), vRanked[k].begin() + 5});
+        // Each protein's rows come best first, ranked 1, 2, ...
+        const bool bFirstOfProtein = vRanked[k][0] != vRanked[k - 1][0];
+        EXPECT_EQ(std::stoi(vRanked[k][6]), bFirstOfProtein ? 1 : std::stoi(vRanked[k - 1][6]) + 1) << k;
+        if (!bFirstOfProtein) {
+            EXPECT_GE(std::stod(vRanked[k - 1][5]), std::stod(vRanked[k][5])) << k;
+        }
+    }
+    EXPECT_EQ(setFound, setExpected);
+
+    // --top 2 keeps each protein's two best; without --output the table alone is on standard output.
+    std::vector<std::string> vTop = vPredict;
+    vTop.insert(vTop.end(), {"--top", "2"});
+    const CRunResult top = RunCommand(ToolPath("PredictDetectability"), vTop, dir.Str());
+    ASSERT_EQ(top.m_iStatus, 0) << top.m_strStderr;
+    std::string strExpectedTop = SplitString(strTable, '\n')[0] + "\n";
+    for (size_t k = 1; k < vRanked.size(); ++k) {
+        if (std::stoi(vRanked[k][6]) <= 2) {
+            for (size_t f = 0; f < 7; ++f) {
+                strExpectedTop += vRanked[k][f] + (f + 1 < 7 ? "\t" : "\n");
+            }
+        }
+    }
+    EXPECT_EQ(top.m_strStdout, strExpectedTop);
+}
+
+TEST(DetectabilityToolsEndToEnd, PooledRunsWithLeaveOneRunOut)
+{
+    CTempDir dir;
+    WriteSyntheticRun(dir.File("runA"), 0, 10);
+    WriteSyntheticRun(dir.File("runB"), 5, 10);
+
+    const CRunResult withoutOutput =
+        RunCommand(ToolPath("TrainDetectabilityModel"), Args({"runA", "runB"}), dir.Str());
+    EXPECT_EQ(withoutOutput.m_iStatus, 1);
+    EXPECT_NE(withoutOutput.m_strStdout.find("Several result directories need --output DIR"), std::string::npos)
+        << withoutOutput.m_strStdout;
+
+    const CRunResult pooled = RunCommand(ToolPath("TrainDetectabilityModel"),
+                                         Args({"runA", "runB", "--output", "pooled", "--leave-one-run-out"}), dir.Str());
+    ASSERT_EQ(pooled.m_iStatus, 0) << pooled.m_strStdout << pooled.m_strStderr;
+    const nlohmann::json metrics = nlohmann::json::parse(ReadFile(dir.File("pooled/DetectabilityModelMetrics.json")));
+    // P5..P9 are in both runs: 15 proteins, 160 scored rows (80 per run, in the order given).
+    EXPECT_EQ(metrics["protein_groups"], 15);
+    ASSERT_EQ(metrics["runs"].size(), 2u);
+    EXPECT_EQ(metrics["runs"][1]["first_score_row"], 81);
+    ASSERT_EQ(metrics["leave_one_run_out"].size(), 2u);
+    EXPECT_EQ(metrics["leave_one_run_out"][0]["directory"], "runA");
+    // Each held-out run is scored by trees learnt from the five proteins only the other run holds.
+    EXPECT_NEAR(metrics["leave_one_run_out"][1]["cleavage_probability"]["roc_auc"].get<double>(), 0.6, 1e-12);
+    EXPECT_GT(metrics["leave_one_run_out"][1]["model"]["roc_auc"].get<double>(), 0.95);
+    // By default the model learns from every digested peptide: each scored row is in the training set.
+    EXPECT_EQ(metrics["training_set"], "digest");
+    const auto vScores = Rows(ReadFile(dir.File("pooled/DetectabilityScores.txt")));
+    ASSERT_EQ(vScores.size(), 161u);
+    for (size_t k = 1; k < vScores.size(); ++k) {
+        EXPECT_EQ(vScores[k][3], "1") << k;
+    }
+    EXPECT_FALSE(fs::exists(dir.File("runA/DetectabilityModel.json")));
+}
+
+TEST(DetectabilityToolsEndToEnd, ARealRunWithTooFewProteinsIsRefusedClearly)
+{
+    // The four-protein run digests one protein: nothing to cross-validate by protein.
+    CTempDir dir;
+    WriteFourProteinRun(dir, "2", "0");
+    fs::copy_file(SourcePath("data/aaindex.ini"), dir.File("aaindex.ini"));
+    std::string strReason;
+    ASSERT_TRUE(WriteCleavageModel(dir.File("out/CleavageModel.mat"), CCleavageModel(), strReason)) << strReason;
+    ASSERT_EQ(RunOrvan({"parameters.txt"}, dir.Str()).m_iStatus, 0);
+
+    const CRunResult result = RunCommand(ToolPath("TrainDetectabilityModel"), Args({"out"}), dir.Str());
+    EXPECT_EQ(result.m_iStatus, 1);
+    EXPECT_NE(result.m_strStdout.find("Error:\tThe digested peptides belong to 1 protein groups, fewer than the 3 folds"),
+              std::string::npos)
+        << result.m_strStdout;
+    EXPECT_FALSE(fs::exists(dir.File("out/DetectabilityScores.txt")));
+
+    // A directory without the full run's tables names the missing file.
+    const CRunResult missing = RunCommand(ToolPath("TrainDetectabilityModel"), Args({"ident"}), dir.Str());
+    EXPECT_EQ(missing.m_iStatus, 1);
+    EXPECT_NE(missing.m_strStdout.find("Cannot open ident/DetectabilityTrainData.txt"), std::string::npos)
+        << missing.m_strStdout;
+}

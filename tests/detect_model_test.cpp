@@ -1,0 +1,389 @@
+// The detectability model's parts: the ranking figures on a hand-worked table, the protein-grouped
+// folds (no protein on both sides, across runs too), the model file round trip, the score table and
+// the joins of the run's tables.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "common/Text.h"
+#include "detectability/model/CrossValidation.h"
+#include "detectability/model/DetectabilityModel.h"
+#include "detectability/model/GroupedFolds.h"
+#include "detectability/model/Metrics.h"
+#include "detectability/model/RunTables.h"
+#include "detectability/model/ScoreTable.h"
+#include "tests/SyntheticDetectabilityRun.h"
+#include "tests/TestSupport.h"
+
+using namespace testsupport;
+
+namespace {
+
+// Seven peptides of three proteins (A = 0, B = 1, C = 2):
+//   score 0.9 A identified, 0.8 A, 0.7 B identified, 0.7 B, 0.4 C, 0.2 A identified, 0.1 C.
+const std::vector<double> kScores = {0.9, 0.8, 0.7, 0.7, 0.4, 0.2, 0.1};
+const std::vector<unsigned char> kLabels = {1, 0, 1, 0, 0, 1, 0};
+const std::vector<int> kGroups = {0, 0, 1, 1, 2, 0, 2};
+
+} // namespace
+
+TEST(DetectabilityMetrics, HandWorkedTable)
+{
+    // ROC AUC: 0.9 beats the 4 negatives, 0.7 beats 0.4 and 0.1 and ties 0.7 (2.5), 0.2 beats 0.1:
+    // 7.5 of 12 pairs.
+    EXPECT_DOUBLE_EQ(RocAuc(kScores, kLabels), 7.5 / 12.0);
+    // Average precision: thresholds 0.9 (recall 1/3, precision 1), the tied 0.7 block (recall 2/3,
+    // precision 2/4), 0.2 (recall 1, precision 3/6): (1 + 1/2 + 1/2) / 3.
+    EXPECT_DOUBLE_EQ(AveragePrecision(kScores, kLabels), 2.0 / 3.0);
+    // Top-1: A's best (0.9) is identified; B's best is a tie of one identified and one not (1/2);
+    // C has no identified peptide and does not count.
+    EXPECT_DOUBLE_EQ(TopPrecision(kScores, kLabels, kGroups, 3, 1), 0.75);
+    // Top-3: A's three hold two identified (2/3); B has two peptides, one identified (1/2).
+    EXPECT_DOUBLE_EQ(TopPrecision(kScores, kLabels, kGroups, 3, 3), (2.0 / 3.0 + 0.5) / 2.0);
+    const CRankingFigures figures = MeasureRanking(kScores, kLabels, kGroups, 3);
+    EXPECT_DOUBLE_EQ(figures.m_dRocAuc, 7.5 / 12.0);
+    EXPECT_DOUBLE_EQ(figures.m_dTop3Precision, (2.0 / 3.0 + 0.5) / 2.0);
+}
+
+TEST(DetectabilityMetrics, TiesAndMissingClasses)
+{
+    const std::vector<double> vFlat = {0.5, 0.5, 0.5, 0.5};
+    const std::vector<unsigned char> vMixed = {1, 0, 0, 0};
+    // A constant score ranks nothing: AUC 1/2, precision at the one threshold 1/4, and the top-1 of a
+    // protein with one identified peptide among four tied ones is 1/4, whatever the row order.
+    EXPECT_DOUBLE_EQ(RocAuc(vFlat, vMixed), 0.5);
+    EXPECT_DOUBLE_EQ(AveragePrecision(vFlat, vMixed), 0.25);
+    EXPECT_DOUBLE_EQ(TopPrecision(vFlat, vMixed, {0, 0, 0, 0}, 1, 1), 0.25);
+    EXPECT_DOUBLE_EQ(TopPrecision(vFlat, {0, 0, 0, 1}, {0, 0, 0, 0}, 1, 1), 0.25);
+    // Without one of the classes there is nothing to measure.
+    EXPECT_TRUE(std::isnan(RocAuc({0.1, 0.2}, {1, 1})));
+    EXPECT_TRUE(std::isnan(AveragePrecision({0.1, 0.2}, {0, 0})));
+    EXPECT_TRUE(std::isnan(TopPrecision({0.1, 0.2}, {0, 0}, {0, 1}, 2, 1)));
+}
+
+TEST(DetectabilityFolds, DealingIsSeededBalancedAndComplete)
+{
+    const std::vector<size_t> vRows = {10, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    const std::vector<int> vFolds = DealGroupsToFolds(vRows, 2, 7);
+    EXPECT_EQ(vFolds, DealGroupsToFolds(vRows, 2, 7));
+    size_t aiFoldRows[2] = {0, 0};
+    for (size_t g = 0; g < vRows.size(); ++g) {
+        ASSERT_TRUE(vFolds[g] == 0 || vFolds[g] == 1);
+        aiFoldRows[vFolds[g]] += vRows[g];
+    }
+    // The big group fills one fold; the ten small ones go to the other until it catches up.
+    EXPECT_EQ(aiFoldRows[0] + aiFoldRows[1], 20u);
+    EXPECT_LE(std::max(aiFoldRows[0], aiFoldRows[1]) - std::min(aiFoldRows[0], aiFoldRows[1]), 2u);
+    // Another seed deals the small groups differently.
+    std::set<std::vector<int>> setDeals;
+    for (std::uint32_t iSeed = 0; iSeed < 5; ++iSeed) {
+        setDeals.insert(DealGroupsToFolds(vRows, 2, iSeed));
+    }
+    EXPECT_GT(setDeals.size(), 1u);
+}
+
+TEST(DetectabilityFolds, JoinedAccessionsShareAGroup)
+{
+    CProteinGroups groups;
+    groups.Add("P1");
+    groups.Add("P2");
+    groups.Add("P3");
+    groups.Join("P3", "P1");
+    groups.Join("P4", "P3");
+    const std::vector<int> vGroups = groups.GroupOfProteins();
+    ASSERT_EQ(vGroups.size(), 4u);
+    EXPECT_EQ(vGroups, (std::vector<int>{0, 1, 0, 0}));
+}
+
+namespace {
+
+// A run held in memory: proteins with four digested peptides each (two identified), training rows
+// for the identified ones and one drawn peptide per protein. Column 10 carries the peptide number.
+CDetectabilityRun MemoryRun(const std::string& strName, const std::vector<std::string>& vProteins)
+{
+    CDetectabilityRun run;
+    run.m_strDirectory = strName;
+    for (const std::string& strProtein : vProteins) {
+        for (int j = 0; j < 4; ++j) {
+            const std::string strPeptide = strProtein + "PEP" + std::to_string(j) + "K";
+            std::vector<float> vRow(CFeatureMatrix::kColumnNum, 0.0f);
+            vRow[0] = static_cast<float>(strPeptide.size());
+            vRow[10] = static_cast<float>(j);
+            vRow[587] = 0.5f;
+            run.m_testRows.m_vValues.insert(run.m_testRows.m_vValues.end(), vRow.begin(), vRow.end());
+            run.m_vTestLabels.push_back(j < 2 ? 1 : 0);
+            run.m_vTestPeptides.push_back(strPeptide);
+            run.m_vTestProteins.push_back(strProtein);
+            if (j != 2) {
+                run.m_trainRows.m_vValues.insert(run.m_trainRows.m_vValues.end(), vRow.begin(), vRow.end());
+                run.m_vTrainLabels.push_back(j < 2 ? 1 : 0);
+                run.m_vTrainPeptides.push_back(strPeptide);
+                run.m_vTrainProteins.push_back(strProtein);
+                run.m_vTrainLinkedProteins.push_back("");
+            }
+        }
+    }
+    return run;
+}
+
+} // namespace
+
+TEST(DetectabilityFolds, NoProteinOnBothSidesOfAFoldAcrossRuns)
+{
+    // Run A holds P0..P9, run B P5..P14: the same accessions in two runs. In run A, the identified
+    // peptide of P0 was given by the digestion to P20 (a protein of run B): a training row of two
+    // accessions. A split that numbered proteins per run, or ignored the link, would put one of them
+    // on both sides of some fold for some seed.
+    std::vector<std::string> vA;
+    std::vector<std::string> vB;
+    for (int i = 0; i < 10; ++i) {
+        vA.push_back("P" + std::to_string(i));
+        vB.push_back("P" + std::to_string(i + 5));
+    }
+    vB.push_back("P20");
+    for (std::uint32_t iSeed = 0; iSeed < 6; ++iSeed) {
+        std::vector<CDetectabilityRun> vRuns = {MemoryRun("A", vA), MemoryRun("B", vB)};
+        vRuns[0].m_vTrainLinkedProteins[0] = "P20";
+        // The accessions of every row, kept before pooling takes the rows.
+        std::vector<std::set<std::string>> vTrainAccessions;
+        std::vector<std::string> vTestAccessions;
+        for (const CDetectabilityRun& run : vRuns) {
+            for (size_t i = 0; i < run.m_vTrainProteins.size(); ++i) {
+                std::set<std::string> setNames = {run.m_vTrainProteins[i]};
+                if (!run.m_vTrainLinkedProteins[i].empty()) {
+                    setNames.insert(run.m_vTrainLinkedProteins[i]);
+                }
+                vTrainAccessions.push_back(setNames);
+            }
+            vTestAccessions.insert(vTestAccessions.end(), run.m_vTestProteins.begin(), run.m_vTestProteins.end());
+        }
+        const CPooledRuns pooled = PoolRuns(vRuns);
+        CTrainOptions options;
+        options.m_iFolds = 4;
+        options.m_iSeed = iSeed;
+        options.m_bTune = false;
+        options.m_boost.m_iRounds = 3;
+        options.m_iThreads = 1;
+        const CCrossValidationResult result = CrossValidate(pooled, options);
+        for (int f = 0; f < options.m_iFolds; ++f) {
+            std::set<std::string> setHeldOut;
+            for (size_t i = 0; i < pooled.m_vTestGroups.size(); ++i) {
+                if (result.m_vFoldOfGroup[static_cast<size_t>(pooled.m_vTestGroups[i])] == f) {
+                    setHeldOut.insert(vTestAccessions[i]);
+                }
+            }
+            for (size_t i = 0; i < pooled.m_vTrainGroups.size(); ++i) {
+                if (result.m_vFoldOfGroup[static_cast<size_t>(pooled.m_vTrainGroups[i])] == f) {
+                    continue; // held out with its fold
+                }
+                for (const std::string& strAccession : vTrainAccessions[i]) {
+                    EXPECT_EQ(setHeldOut.count(strAccession), 0u)
+                        << strAccession << " trains and is scored in fold " << f << ", seed " << iSeed;
+                }
+            }
+        }
+    }
+}
+
+TEST(DetectabilityFolds, LeaveOneRunOutKeepsTheHeldOutRunsProteinsOutOfTraining)
+{
+    // Runs A (P0..P5) and B (P3..P8) share P3..P5; only P6..P8 of B may train the model for A. With
+    // the digest training set, SelectTrainingRows shows which rows those are.
+    std::vector<std::string> vA;
+    std::vector<std::string> vB;
+    for (int i = 0; i < 6; ++i) {
+        vA.push_back("P" + std::to_string(i));
+        vB.push_back("P" + std::to_string(i + 3));
+    }
+    std::vector<CDetectabilityRun> vRuns = {MemoryRun("A", vA), MemoryRun("B", vB)};
+    const CPooledRuns pooled = PoolRuns(vRuns);
+    std::vector<bool> vAllowed(pooled.m_iGroupNum, true);
+    for (size_t i = 0; i < pooled.m_vTestRuns.size(); ++i) {
+        if (pooled.m_vTestRuns[i] == 0) {
+            vAllowed[static_cast<size_t>(pooled.m_vTestGroups[i])] = false;
+        }
+    }
+    CFeatureMatrix rows;
+    std::vector<unsigned char> vLabels;
+    std::vector<int> vGroups;
+    SelectTrainingRows(pooled, ETrainingSet::Digest, vAllowed, rows, vLabels, vGroups);
+    EXPECT_EQ(rows.RowNum(), 3u * 4u);
+
+    CTrainOptions options;
+    options.m_bTune = false;
+    options.m_boost.m_iRounds = 3;
+    options.m_iThreads = 1;
+    const std::vector<CComparedFigures> vFigures = LeaveOneRunOut(pooled, options);
+    ASSERT_EQ(vFigures.size(), 2u);
+    // The cleavage column is 0.5 everywhere: its baseline ranks nothing.
+    EXPECT_DOUBLE_EQ(vFigures[0].m_cleavage.m_dRocAuc, 0.5);
+}
+
+namespace {
+
+// Rows whose label is column 10 below 1.5, with a second, noisy column.
+void LearnableRows(CFeatureMatrix& rows, std::vector<unsigned char>& vLabels)
+{
+    for (int i = 0; i < 60; ++i) {
+        std::vector<float> vRow(CFeatureMatrix::kColumnNum, 0.0f);
+        vRow[0] = static_cast<float>(7 + i % 5);
+        vRow[10] = static_cast<float>(i % 4);
+        vRow[587] = static_cast<float>((i * 37) % 11) / 11.0f;
+        rows.m_vValues.insert(rows.m_vValues.end(), vRow.begin(), vRow.end());
+        vLabels.push_back(i % 4 < 2 ? 1 : 0);
+    }
+}
+
+} // namespace
+
+TEST(DetectabilityModelFile, TreesReloadAndScoreIdentically)
+{
+    CFeatureMatrix rows;
+    std::vector<unsigned char> vLabels;
+    LearnableRows(rows, vLabels);
+    CBoostSettings settings;
+    settings.m_iRounds = 30;
+    settings.m_dColumnSample = 1.0;
+    settings.m_iThreads = 1;
+    CDetectabilityModel model = CDetectabilityModel::TrainBoosted(rows, vLabels, settings);
+    model.SetFeatureNames(DetectabilityFeatureNames());
+    model.SetAttribute("min_peptide_length", "7");
+    const std::vector<double> vScores = model.Predict(rows);
+    EXPECT_DOUBLE_EQ(RocAuc(vScores, vLabels), 1.0);
+    // Fewer trees give other scores: the round limit is honoured.
+    EXPECT_NE(model.Predict(rows, 1), vScores);
+
+    CTempDir dir;
+    model.Save(dir.File("model.json"));
+    const CDetectabilityModel loaded = CDetectabilityModel::Load(dir.File("model.json"), 2);
+    EXPECT_EQ(loaded.Predict(rows), vScores);
+    EXPECT_EQ(loaded.Attribute("min_peptide_length"), "7");
+    EXPECT_EQ(loaded.Attribute("no_such_attribute"), "");
+    // The file is XGBoost's JSON model with the column names.
+    const std::string strJson = ReadFile(dir.File("model.json"));
+    EXPECT_NE(strJson.find("\"feature_names\":[\"length\",\"missed_cleavages\",\"mass\",\"composition_A\""),
+              std::string::npos);
+    EXPECT_NE(strJson.find("\"cleavage_probability\"]"), std::string::npos);
+}
+
+TEST(DetectabilityModelFile, LogisticModelIsALinearBoosterOfTheRawValues)
+{
+    CFeatureMatrix rows;
+    std::vector<unsigned char> vLabels;
+    LearnableRows(rows, vLabels);
+    const CDetectabilityModel model = CDetectabilityModel::TrainLogistic(rows, vLabels, 1.0, 1);
+    const std::vector<double> vScores = model.Predict(rows);
+    EXPECT_DOUBLE_EQ(RocAuc(vScores, vLabels), 1.0);
+
+    // The stored weights (one per column, then the bias) give the same probabilities by hand.
+    const std::string strJson = model.ToJson();
+    const size_t iStart = strJson.find("\"weights\":[");
+    ASSERT_NE(iStart, std::string::npos);
+    const size_t iEnd = strJson.find(']', iStart);
+    std::vector<double> vWeights;
+    for (const std::string& strValue : SplitString(strJson.substr(iStart + 11, iEnd - iStart - 11), ',')) {
+        vWeights.push_back(std::stod(strValue));
+    }
+    ASSERT_EQ(vWeights.size(), CFeatureMatrix::kColumnNum + 1);
+    EXPECT_LT(vWeights[10], 0.0); // low values of column 10 are the detected ones
+    for (size_t i = 0; i < rows.RowNum(); ++i) {
+        double dMargin = vWeights.back();
+        for (size_t j = 0; j < CFeatureMatrix::kColumnNum; ++j) {
+            dMargin += vWeights[j] * rows.Row(i)[j];
+        }
+        EXPECT_NEAR(vScores[i], 1.0 / (1.0 + std::exp(-dMargin)), 1e-5) << "row " << i;
+    }
+    const CDetectabilityModel loaded = CDetectabilityModel::FromJson(strJson, 1);
+    EXPECT_EQ(loaded.Predict(rows), vScores);
+}
+
+TEST(DetectabilityModelFile, ANonModelFileIsRejected)
+{
+    CTempDir dir;
+    WriteFile(dir.File("model.json"), "{\"not\": \"a model\"}");
+    EXPECT_THROW(CDetectabilityModel::Load(dir.File("model.json"), 1), CDetectabilityError);
+    EXPECT_THROW(CDetectabilityModel::Load(dir.File("missing.json"), 1), CDetectabilityError);
+}
+
+TEST(DetectabilityScoreTable, RanksWithinProteinAndRun)
+{
+    // Two runs hold protein P1; each run ranks its own rows. Equal scores keep the row order.
+    std::ostringstream oss;
+    WriteScoreTable(oss, {"P1", "P1", "P2", "P1", "P1", "P1"}, {"AK", "BK", "CK", "DK", "AK", "EK"},
+                    {1, 0, 0, 1, 1, 0}, {1, 0, 0, 0, 1, 0}, {0.2, 0.9, 0.5, 0.2, 0.3, 0.7}, {0, 0, 0, 0, 1, 1});
+    EXPECT_EQ(oss.str(), "Protein\tPeptide\tIdentified\tInTrainingSet\tScore\tRank\n"
+                         "P1\tAK\t1\t1\t0.2\t2\n"
+                         "P1\tBK\t0\t0\t0.9\t1\n"
+                         "P2\tCK\t0\t0\t0.5\t1\n"
+                         "P1\tDK\t1\t0\t0.2\t3\n"
+                         "P1\tAK\t1\t1\t0.3\t2\n"
+                         "P1\tEK\t0\t0\t0.7\t1\n");
+}
+
+TEST(DetectabilityRunTables, RowsJoinTheirNamesAndProteins)
+{
+    CTempDir dir;
+    WriteSyntheticRun(dir.Str(), 0, 3);
+    const CDetectabilityRun run = LoadDetectabilityRun(dir.Str());
+    ASSERT_EQ(run.m_vTestLabels.size(), 24u);
+    ASSERT_EQ(run.m_vTrainLabels.size(), 12u);
+    // Test row 9 is peptide 1 of protein P1: identified, length 7, column 10 = 0.
+    EXPECT_EQ(run.m_vTestPeptides[9], SyntheticPeptide(1, 1));
+    EXPECT_EQ(run.m_vTestProteins[9], "P1");
+    EXPECT_EQ(run.m_vTestLabels[9], 1);
+    EXPECT_EQ(run.m_testRows.Row(9)[0], 7.0f);
+    EXPECT_EQ(run.m_testRows.Row(9)[10], 0.0f);
+    EXPECT_EQ(run.m_testRows.Row(9)[587], 0.9f);
+    // Training rows: the nine identified peptides, then peptide 6 of each protein.
+    EXPECT_EQ(run.m_vTrainProteins[4], "P1");
+    EXPECT_EQ(run.m_vTrainPeptides[10], SyntheticPeptide(1, 6));
+    EXPECT_EQ(run.m_vTrainProteins[10], "P1");
+    EXPECT_EQ(run.m_vTrainLabels[10], 0);
+    EXPECT_EQ(run.m_trainRows.Row(10)[10], 1.0f);
+    EXPECT_EQ(run.m_trainRows.Row(10)[587], 0.3f);
+    EXPECT_EQ(run.m_iMinLength, 3);
+    EXPECT_EQ(run.m_iMaxLength, 30);
+}
+
+TEST(DetectabilityRunTables, TablesThatDisagreeAreRefused)
+{
+    struct CCase {
+        const char* m_pFile;
+        std::string (*m_pChange)(const std::string&);
+        const char* m_pMessage;
+    };
+    const CCase aCases[] = {
+        {"PeptidesInTrainSet.txt", [](const std::string& s) { return s.substr(s.find('\n') + 1); },
+         "holds 12 rows but"},
+        {"AllPepCleavageProsUsedInDetectModel.txt", [](const std::string& s) { return s + "EXTRAK\tP9\t0\t0.5\n"; },
+         "holds 24 rows but"},
+        {"PeptidesInTrainSet.txt", [](const std::string& s) { return "X" + s.substr(0, s.size() - 2) + "1\n"; },
+         "labels of"},
+        {"DetectTestForAllPeptides.txt", [](const std::string& s) { return s.substr(s.find('\t') + 1); },
+         "DetectTestForAllPeptides.txt line 1: the label"},
+        {"DetectabilityTrainData.txt", [](const std::string& s) { return "1\tx\t" + s; },
+         "DetectabilityTrainData.txt line 1: value 2 is not a number"},
+        {"IdentifiedPeptides.txt", [](const std::string&) { return std::string(); }, ""},
+    };
+    for (const CCase& testCase : aCases) {
+        CTempDir dir;
+        WriteSyntheticRun(dir.Str(), 0, 3);
+        const std::string strPath = dir.File(testCase.m_pFile);
+        WriteFile(strPath, testCase.m_pChange(ReadFile(strPath)));
+        std::string strMessage;
+        try {
+            LoadDetectabilityRun(dir.Str());
+        } catch (const CDetectabilityError& e) {
+            strMessage = e.what();
+        }
+        if (*testCase.m_pMessage == '\0') {
+            // Without the identified peptides' accessions the proteins come from the digestion.
+            EXPECT_EQ(strMessage, "") << testCase.m_pFile;
+        } else {
+            EXPECT_NE(strMessage.find(testCase.m_pMessage), std::string::npos) << testCase.m_pFile << ": " << strMessage;
+        }
+    }
+}

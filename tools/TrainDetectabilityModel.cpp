@@ -1,0 +1,314 @@
+// TrainDetectabilityModel: fits the peptide detectability model on the training and test sets of one
+// or more full runs, measures it by protein-grouped cross-validation beside two baselines, and writes
+// the model (DetectabilityModel.json), its figures (DetectabilityModelMetrics.json) and the
+// out-of-fold score of every digested peptide (DetectabilityScores.txt).
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "common/Report.h"
+#include "detectability/model/CrossValidation.h"
+#include "detectability/model/DetectabilityModel.h"
+#include "detectability/model/ScoreTable.h"
+#include "report/QcReport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Fixed(double d)
+{
+    char acBuffer[64];
+    std::snprintf(acBuffer, sizeof acBuffer, "%.4f", d);
+    return acBuffer;
+}
+
+nlohmann::json FiguresJson(const CRankingFigures& figures)
+{
+    return {{"roc_auc", figures.m_dRocAuc},
+            {"pr_auc", figures.m_dPrAuc},
+            {"top1_hit_rate", figures.m_dTop1HitRate},
+            {"top3_precision", figures.m_dTop3Precision}};
+}
+
+nlohmann::json ComparedJson(const CComparedFigures& figures)
+{
+    return {{"model", FiguresJson(figures.m_model)},
+            {"length", FiguresJson(figures.m_length)},
+            {"cleavage_probability", FiguresJson(figures.m_cleavage)}};
+}
+
+nlohmann::json SettingsJson(const CBoostSettings& settings)
+{
+    return {{"max_depth", settings.m_iMaxDepth}, {"learning_rate", settings.m_dLearningRate},
+            {"rounds", settings.m_iRounds}};
+}
+
+void PrintFigures(const std::string& strTitle, const CComparedFigures& figures)
+{
+    std::cout << strTitle << "\n"
+              << "                      ROC AUC  PR AUC   top-1    top-3\n";
+    for (const auto& [pName, pFigures] : {std::pair{"model               ", &figures.m_model},
+                                          std::pair{"length alone        ", &figures.m_length},
+                                          std::pair{"cleavage probability", &figures.m_cleavage}}) {
+        std::cout << pName << "  " << Fixed(pFigures->m_dRocAuc) << "   " << Fixed(pFigures->m_dPrAuc) << "   "
+                  << Fixed(pFigures->m_dTop1HitRate) << "   " << Fixed(pFigures->m_dTop3Precision) << "\n";
+    }
+    std::cout.flush();
+}
+
+// Every file goes to --output, or into the one result directory.
+std::string OutputDirectory(const std::vector<std::string>& vRunDirectories, const std::string& strOutput)
+{
+    if (!strOutput.empty()) {
+        std::error_code ec;
+        fs::create_directories(strOutput, ec);
+        if (!fs::is_directory(strOutput)) {
+            throw CDetectabilityError("Cannot create the output directory " + strOutput);
+        }
+        return strOutput;
+    }
+    if (vRunDirectories.size() > 1) {
+        throw CDetectabilityError("Several result directories need --output DIR for the pooled model.");
+    }
+    return vRunDirectories.front();
+}
+
+void WriteText(const std::string& strPath, const std::string& strText)
+{
+    std::ofstream ofs(strPath, std::ios::binary);
+    ofs << strText;
+    ofs.close();
+    if (!ofs) {
+        throw CDetectabilityError("Cannot write " + strPath);
+    }
+}
+
+int Run(int argc, char** argv)
+{
+    CLI::App app{"Trains the peptide detectability model on the result directories of full runs and measures\n"
+                 "it by cross-validation with whole proteins held out (grouped across the runs)."};
+    std::vector<std::string> vRunDirectories;
+    std::string strOutput;
+    std::string strTrainOn = "digest";
+    std::string strModel = "trees";
+    CTrainOptions options;
+    bool bNoTune = false;
+    bool bLeaveOneRunOut = false;
+    app.add_option("RESULT_DIR", vRunDirectories, "result directories of full runs (one model on all of them)")
+        ->required();
+    app.add_option("-o,--output", strOutput, "directory for the outputs (required with several RESULT_DIRs)");
+    app.add_option("-k,--folds", options.m_iFolds, "folds of the protein-grouped cross-validation")
+        ->check(CLI::Range(2, 100))
+        ->capture_default_str();
+    app.add_option("--seed", options.m_iSeed, "seed of the folds and of the tree learner")->capture_default_str();
+    app.add_option("--train-on", strTrainOn,
+                   "digest: every digested peptide, labelled identified or not; run: the run's training rows")
+        ->check(CLI::IsMember({"run", "digest"}))
+        ->capture_default_str();
+    app.add_option("--model", strModel, "trees (gradient-boosted, XGBoost) or logistic (L2, LIBLINEAR)")
+        ->check(CLI::IsMember({"trees", "logistic"}))
+        ->capture_default_str();
+    app.add_option("--cost", options.m_dCost, "cost C of the logistic regression")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_flag("--no-tune", bNoTune, "use --depth, --learning-rate and --rounds as given instead of choosing them");
+    app.add_option("--depth", options.m_boost.m_iMaxDepth, "tree depth without tuning")
+        ->check(CLI::Range(1, 20))
+        ->capture_default_str();
+    app.add_option("--learning-rate", options.m_boost.m_dLearningRate, "learning rate without tuning")
+        ->check(CLI::Range(1e-4, 1.0))
+        ->capture_default_str();
+    app.add_option("--rounds", options.m_boost.m_iRounds, "boosting rounds without tuning")
+        ->check(CLI::Range(1, 100000))
+        ->capture_default_str();
+    app.add_option("--depths", options.m_vDepths, "tree depths the tuning tries")
+        ->delimiter(',')
+        ->check(CLI::Range(1, 20))
+        ->capture_default_str();
+    app.add_option("--learning-rates", options.m_vLearningRates, "learning rates the tuning tries")
+        ->delimiter(',')
+        ->check(CLI::Range(1e-4, 1.0))
+        ->capture_default_str();
+    app.add_option("--max-rounds", options.m_iMaxRounds, "most rounds the tuning tries (in steps of 25)")
+        ->check(CLI::Range(25, 100000))
+        ->capture_default_str();
+    app.add_option("--inner-folds", options.m_iInnerFolds, "folds of the grouped split that chooses the settings")
+        ->check(CLI::Range(2, 20))
+        ->capture_default_str();
+    app.add_option("--threads", options.m_iThreads, "threads of the tree learner")
+        ->check(CLI::Range(1, 256))
+        ->capture_default_str();
+    app.add_flag("--leave-one-run-out", bLeaveOneRunOut,
+                 "per run, the figures of a model trained on the other runs without the run's proteins");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int iStatus = app.exit(e);
+        return iStatus == 0 ? 0 : 2;
+    }
+    options.m_bTune = !bNoTune;
+    options.m_trainingSet = strTrainOn == "digest" ? ETrainingSet::Digest : ETrainingSet::Run;
+    options.m_modelType = strModel == "logistic" ? EModelType::Logistic : EModelType::BoostedTrees;
+    options.m_boost.m_iSeed = options.m_iSeed;
+    options.m_boost.m_iThreads = options.m_iThreads;
+    if (bLeaveOneRunOut && vRunDirectories.size() < 2) {
+        throw CDetectabilityError("--leave-one-run-out needs at least two result directories.");
+    }
+    const std::string strOutputDirectory = OutputDirectory(vRunDirectories, strOutput);
+
+    std::vector<CDetectabilityRun> vRuns;
+    std::vector<size_t> vRunTestRows;
+    for (const std::string& strDirectory : vRunDirectories) {
+        vRuns.push_back(LoadDetectabilityRun(strDirectory));
+        vRunTestRows.push_back(vRuns.back().m_vTestLabels.size());
+        std::cout << "Read " << vRuns.back().m_vTrainLabels.size() << " training rows and "
+                  << vRuns.back().m_vTestLabels.size() << " digested peptides from " << strDirectory << "\n";
+    }
+    const CPooledRuns pooled = PoolRuns(vRuns);
+    size_t iTrainDetected = 0;
+    for (unsigned char c : pooled.m_vTrainLabels) {
+        iTrainDetected += c;
+    }
+    size_t iTestIdentified = 0;
+    for (unsigned char c : pooled.m_vTestLabels) {
+        iTestIdentified += c;
+    }
+    std::cout << "Protein groups: " << pooled.m_iGroupNum << "; digested peptides: " << pooled.m_vTestLabels.size()
+              << " (" << iTestIdentified << " identified)\n"
+              << "Model: " << ModelTypeName(options.m_modelType) << ", training set: "
+              << TrainingSetName(options.m_trainingSet) << std::endl;
+
+    const CCrossValidationResult validation = CrossValidate(pooled, options);
+    PrintFigures("Cross-validated figures (" + std::to_string(options.m_iFolds) +
+                     " folds of whole proteins, seed " + std::to_string(options.m_iSeed) + ", mean of the folds):",
+                 validation.m_mean);
+
+    nlohmann::json metrics;
+    metrics["model"] = FiguresJson(validation.m_mean.m_model);
+    metrics["length"] = FiguresJson(validation.m_mean.m_length);
+    metrics["cleavage_probability"] = FiguresJson(validation.m_mean.m_cleavage);
+    metrics["folds"] = options.m_iFolds;
+    metrics["seed"] = options.m_iSeed;
+    metrics["training_set"] = TrainingSetName(options.m_trainingSet);
+    metrics["model_type"] = ModelTypeName(options.m_modelType);
+    metrics["tuned"] = options.m_bTune && options.m_modelType == EModelType::BoostedTrees;
+    metrics["fold_figures"] = nlohmann::json::array();
+    for (size_t f = 0; f < validation.m_vFoldFigures.size(); ++f) {
+        nlohmann::json fold = ComparedJson(validation.m_vFoldFigures[f]);
+        if (options.m_modelType == EModelType::BoostedTrees) {
+            fold["settings"] = SettingsJson(validation.m_vFoldSettings[f]);
+        }
+        metrics["fold_figures"].push_back(fold);
+    }
+    metrics["runs"] = nlohmann::json::array();
+    size_t iFirstRow = 0;
+    for (size_t r = 0; r < vRunDirectories.size(); ++r) {
+        metrics["runs"].push_back(
+            {{"directory", vRunDirectories[r]}, {"first_score_row", iFirstRow + 1}, {"score_rows", vRunTestRows[r]}});
+        iFirstRow += vRunTestRows[r];
+    }
+
+    if (bLeaveOneRunOut) {
+        const std::vector<CComparedFigures> vRunFigures = LeaveOneRunOut(pooled, options);
+        metrics["leave_one_run_out"] = nlohmann::json::array();
+        for (size_t r = 0; r < vRunFigures.size(); ++r) {
+            PrintFigures("Held-out run " + vRunDirectories[r] + " (trained on the other runs without its proteins):",
+                         vRunFigures[r]);
+            nlohmann::json row = ComparedJson(vRunFigures[r]);
+            row["directory"] = vRunDirectories[r];
+            metrics["leave_one_run_out"].push_back(row);
+        }
+    }
+
+    // The final model: settings chosen on all proteins by the inner split, then fitted on every training row.
+    const std::vector<bool> vAll(pooled.m_iGroupNum, true);
+    const CBoostSettings settings = ChooseBoostSettings(pooled, options, vAll, options.m_iSeed);
+    CDetectabilityModel model = FitModel(pooled, options, vAll, settings);
+    const size_t iTrainRows =
+        options.m_trainingSet == ETrainingSet::Run ? pooled.m_vTrainLabels.size() : pooled.m_vTestLabels.size();
+    const size_t iTrainPositives = options.m_trainingSet == ETrainingSet::Run ? iTrainDetected : iTestIdentified;
+    const std::vector<std::string> vFeatureNames = DetectabilityFeatureNames();
+    model.SetFeatureNames(vFeatureNames);
+    const auto SetNumber = [&](const std::string& strKey, double d) { model.SetAttribute(strKey, nlohmann::json(d).dump()); };
+    model.SetAttribute("feature_names", nlohmann::json(vFeatureNames).dump());
+    model.SetAttribute("model_type", ModelTypeName(options.m_modelType));
+    model.SetAttribute("training_set", TrainingSetName(options.m_trainingSet));
+    model.SetAttribute("training_rows", std::to_string(iTrainRows));
+    model.SetAttribute("training_positives", std::to_string(iTrainPositives));
+    model.SetAttribute("training_negatives", std::to_string(iTrainRows - iTrainPositives));
+    model.SetAttribute("training_runs", nlohmann::json(vRunDirectories).dump());
+    SetNumber("cv_roc_auc", validation.m_mean.m_model.m_dRocAuc);
+    SetNumber("cv_pr_auc", validation.m_mean.m_model.m_dPrAuc);
+    SetNumber("cv_top1_hit_rate", validation.m_mean.m_model.m_dTop1HitRate);
+    SetNumber("cv_top3_precision", validation.m_mean.m_model.m_dTop3Precision);
+    model.SetAttribute("cv_folds", std::to_string(options.m_iFolds));
+    model.SetAttribute("cv_seed", std::to_string(options.m_iSeed));
+    model.SetAttribute("min_peptide_length", std::to_string(pooled.m_iMinLength));
+    model.SetAttribute("max_peptide_length", std::to_string(pooled.m_iMaxLength));
+    model.SetAttribute("cleavage_sites", "KR");
+    model.SetAttribute("max_missed_cleavages", "2");
+    model.SetAttribute("program_version", ORVAN_VERSION);
+    if (options.m_modelType == EModelType::BoostedTrees) {
+        model.SetAttribute("max_depth", std::to_string(settings.m_iMaxDepth));
+        SetNumber("learning_rate", settings.m_dLearningRate);
+        model.SetAttribute("rounds", std::to_string(settings.m_iRounds));
+        metrics["final_settings"] = SettingsJson(settings);
+    }
+    metrics["training_rows"] = iTrainRows;
+    metrics["training_positives"] = iTrainPositives;
+    metrics["protein_groups"] = pooled.m_iGroupNum;
+
+    const std::string strModelPath = (fs::path(strOutputDirectory) / "DetectabilityModel.json").string();
+    model.Save(strModelPath);
+    const std::string strMetricsPath = (fs::path(strOutputDirectory) / "DetectabilityModelMetrics.json").string();
+    WriteText(strMetricsPath, metrics.dump(2) + "\n");
+
+    // A digested peptide is in the training set when the final model learnt from its sequence.
+    std::vector<unsigned char> vInTrainingSet(pooled.m_vTestLabels.size(), 1);
+    if (options.m_trainingSet == ETrainingSet::Run) {
+        const std::unordered_set<std::string> setTrainPeptides(pooled.m_vTrainPeptides.begin(),
+                                                               pooled.m_vTrainPeptides.end());
+        for (size_t i = 0; i < vInTrainingSet.size(); ++i) {
+            vInTrainingSet[i] = setTrainPeptides.count(pooled.m_vTestPeptides[i]) != 0 ? 1 : 0;
+        }
+    }
+    const std::string strScoresPath = (fs::path(strOutputDirectory) / "DetectabilityScores.txt").string();
+    std::ofstream ofsScores(strScoresPath, std::ios::binary);
+    WriteScoreTable(ofsScores, pooled.m_vTestProteins, pooled.m_vTestPeptides, pooled.m_vTestLabels, vInTrainingSet,
+                    validation.m_vModelScores, pooled.m_vTestRuns);
+    ofsScores.close();
+    if (!ofsScores) {
+        throw CDetectabilityError("Cannot write " + strScoresPath);
+    }
+    std::cout << "Saved the model into " << strModelPath << "\n"
+              << "Saved the figures into " << strMetricsPath << "\n"
+              << "Saved the out-of-fold scores into " << strScoresPath << std::endl;
+    // The model's views for the QC report join the scores to the run's test set, so they belong to
+    // a single run's result directory.
+    if (vRunDirectories.size() == 1 && fs::equivalent(vRunDirectories.front(), strOutputDirectory)) {
+        WriteDetectabilityModelQcFiles(strOutputDirectory);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return Run(argc, argv);
+    } catch (const CDetectabilityError& e) {
+        FatalConsoleOnly(std::string("Error:\t") + e.what() + "\n", EExitStatus::InputError);
+    } catch (const std::bad_alloc&) {
+        FatalConsoleOnly("Error:\tOut of memory.\n", EExitStatus::Stopped);
+    }
+}
