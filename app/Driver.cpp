@@ -5,14 +5,33 @@
 #include <new>
 
 #include "app/Phases.h"
+#include "common/BlockPipeline.h"
 #include "common/Number.h"
 #include "common/Report.h"
 #include "settings/RunSetup.h"
 
-int RunPipeline(const std::string& strParameterFilePath)
+namespace {
+
+constexpr const char* kUsage = "Usage: ConstructOrvanSeparateTrainSet [--threads N] PARAMETER_FILE\n";
+
+// A thread count: a whole number from 1 to 1024, nothing else.
+bool ParseThreadNum(const char* pText, int& iThreadNum)
+{
+    const std::string strText(pText);
+    if (strText.empty() || strText.size() > 4 || strText.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    iThreadNum = std::stoi(strText);
+    return iThreadNum >= 1 && iThreadNum <= 1024;
+}
+
+} // namespace
+
+int RunPipeline(const std::string& strParameterFilePath, int iThreadNum)
 {
     // The driver owns the run context, with every record list of the run; the phases change it in place.
     CRunContext context;
+    context.m_iThreadNum = iThreadNum;
     InitializeRun(context, strParameterFilePath);
     RunInputPhase(context);
     if (!RunCleavagePhase(context)) {
@@ -31,21 +50,38 @@ int RunProgram(int argc, char** argv)
         WriteConsole("Usage: ConstructOrvanSeparateTrainSet PARAMETER_FILE\n");
         return ExitCode(EExitStatus::InputError);
     }
-    if (std::strcmp(argv[1], "--version") == 0) {
+    // "--threads N" before the parameter file sets the worker threads of the feature rows; the
+    // default is every core the process may run on. The output is the same for any count.
+    int iThreadNum = 0;
+    int iFirst = 1;
+    if (std::strcmp(argv[1], "--threads") == 0) {
+        if (argc < 4 || !ParseThreadNum(argv[2], iThreadNum)) {
+            WriteConsole(kUsage);
+            return ExitCode(EExitStatus::InputError);
+        }
+        iFirst = 3;
+    } else {
+        iThreadNum = AvailableCoreNum();
+    }
+    if (iFirst == 1 && std::strcmp(argv[1], "--version") == 0) {
         WriteConsole(std::string("ConstructOrvanSeparateTrainSet ") + ORVAN_VERSION + "\n");
         return ExitCode(EExitStatus::Completed);
     }
-    if (std::strcmp(argv[1], "--help") == 0) {
+    if (iFirst == 1 && std::strcmp(argv[1], "--help") == 0) {
         WriteConsole("Usage: ConstructOrvanSeparateTrainSet PARAMETER_FILE\n"
+                     "       ConstructOrvanSeparateTrainSet --threads N PARAMETER_FILE\n"
                      "\n"
                      "Builds the training set of a trypsin cleavage model from one protein identification\n"
                      "run and, when a trained model CleavageModel.mat is in the result directory, the\n"
                      "training and test sets of a peptide detectability model. All settings come from\n"
-                     "the parameter file; every output goes to its OrvanResultPath directory.\n");
+                     "the parameter file; every output goes to its OrvanResultPath directory.\n"
+                     "\n"
+                     "--threads N  worker threads that compute the feature rows (default: every core\n"
+                     "             the process may use); the output does not depend on it.\n");
         return ExitCode(EExitStatus::Completed);
     }
     try {
-        return RunPipeline(argv[1]);
+        return RunPipeline(argv[iFirst], iThreadNum);
     } catch (const std::bad_alloc&) {
         FatalOutOfMemory();
     }
