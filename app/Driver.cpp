@@ -50,24 +50,11 @@ int RunProgram(int argc, char** argv)
         WriteConsole("Usage: ConstructOrvanSeparateTrainSet PARAMETER_FILE\n");
         return ExitCode(EExitStatus::InputError);
     }
-    // "--threads N" before the parameter file sets the worker threads of the feature rows; the
-    // default is every core the process may run on. The output is the same for any count.
-    int iThreadNum = 0;
-    int iFirst = 1;
-    if (std::strcmp(argv[1], "--threads") == 0) {
-        if (argc < 4 || !ParseThreadNum(argv[2], iThreadNum)) {
-            WriteConsole(kUsage);
-            return ExitCode(EExitStatus::InputError);
-        }
-        iFirst = 3;
-    } else {
-        iThreadNum = AvailableCoreNum();
-    }
-    if (iFirst == 1 && std::strcmp(argv[1], "--version") == 0) {
+    if (std::strcmp(argv[1], "--version") == 0) {
         WriteConsole(std::string("ConstructOrvanSeparateTrainSet ") + ORVAN_VERSION + "\n");
         return ExitCode(EExitStatus::Completed);
     }
-    if (iFirst == 1 && std::strcmp(argv[1], "--help") == 0) {
+    if (std::strcmp(argv[1], "--help") == 0) {
         WriteConsole("Usage: ConstructOrvanSeparateTrainSet PARAMETER_FILE\n"
                      "       ConstructOrvanSeparateTrainSet --threads N PARAMETER_FILE\n"
                      "\n"
@@ -79,6 +66,17 @@ int RunProgram(int argc, char** argv)
                      "--threads N  worker threads that compute the feature rows (default: every core\n"
                      "             the process may use); the output does not depend on it.\n");
         return ExitCode(EExitStatus::Completed);
+    }
+    // "--threads N" before the parameter file sets the worker threads of the feature rows; the
+    // default is every core the process may run on. The output is the same for any count.
+    int iThreadNum = AvailableCoreNum();
+    int iFirst = 1;
+    if (std::strcmp(argv[1], "--threads") == 0) {
+        if (argc < 4 || !ParseThreadNum(argv[2], iThreadNum)) {
+            WriteConsole(kUsage);
+            return ExitCode(EExitStatus::InputError);
+        }
+        iFirst = 3;
     }
     try {
         return RunPipeline(argv[iFirst], iThreadNum);

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "common/Report.h"
@@ -49,6 +50,18 @@ void SetBlockRange(CRowBlock& block, size_t iBlock, size_t iBlockSize, size_t iI
     block.Clear();
     block.m_iBegin = iBlock * iBlockSize;
     block.m_iEnd = std::min(iItemNum, block.m_iBegin + iBlockSize);
+}
+
+// One thread computes and writes block after block, reusing one block's buffers.
+void RunBlocksInline(size_t iItemNum, size_t iBlockSize, size_t iBlockNum, const BlockComputeFn& fnCompute,
+                     const BlockWriteFn& fnWrite)
+{
+    CRowBlock block;
+    for (size_t b = 0; b < iBlockNum; ++b) {
+        SetBlockRange(block, b, iBlockSize, iItemNum);
+        fnCompute(block);
+        fnWrite(block);
+    }
 }
 
 // The shared state of one parallel run: a ring of block slots, the next block to compute and the
@@ -156,11 +169,17 @@ public:
             thread.join();
         }
     }
-    void Start(size_t iWorkerNum)
+    // Starts up to iWorkerNum workers and returns how many the system gave.
+    size_t Start(size_t iWorkerNum)
     {
-        for (size_t i = 0; i < iWorkerNum; ++i) {
-            m_vThreads.emplace_back([this] { m_ring.Work(); });
+        try {
+            for (size_t i = 0; i < iWorkerNum; ++i) {
+                m_vThreads.emplace_back([this] { m_ring.Work(); });
+            }
+        } catch (const std::system_error&) {
+            // Fewer threads than asked (a process or system limit): those started do all the work.
         }
+        return m_vThreads.size();
     }
 
 private:
@@ -177,17 +196,16 @@ void RunOrderedBlocks(size_t iItemNum, size_t iBlockSize, int iThreadNum, const 
     const size_t iBlockNum = (iItemNum + iBlockSize - 1) / iBlockSize;
     const size_t iWorkerNum = std::min(static_cast<size_t>(std::max(iThreadNum, 1)), iBlockNum);
     if (iWorkerNum <= 1) {
-        CRowBlock block;
-        for (size_t b = 0; b < iBlockNum; ++b) {
-            SetBlockRange(block, b, iBlockSize, iItemNum);
-            fnCompute(block);
-            fnWrite(block);
-        }
+        RunBlocksInline(iItemNum, iBlockSize, iBlockNum, fnCompute, fnWrite);
         return;
     }
     CBlockRing ring(iItemNum, iBlockSize, iBlockNum, 2 * iWorkerNum, fnCompute);
     CWorkerGroup workers(ring);
-    workers.Start(iWorkerNum);
+    if (workers.Start(iWorkerNum) == 0) {
+        // No thread could be started: the calling thread computes the blocks itself.
+        RunBlocksInline(iItemNum, iBlockSize, iBlockNum, fnCompute, fnWrite);
+        return;
+    }
     for (size_t b = 0; b < iBlockNum; ++b) {
         fnWrite(ring.WaitFor(b));
         ring.Written(b);
