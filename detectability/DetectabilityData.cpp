@@ -52,18 +52,20 @@ void AppendRow(std::string& strBuffer, const double* pValues, size_t iValueNum, 
     strBuffer.resize(static_cast<size_t>(p - pStart));
 }
 
-// Fills the rows of one training list from iFirstRow on and drops the peptides whose protein is
-// unknown (the following peptides move up, row and list position alike). Returns the rows filled.
-// Workers compute the values of a block; the calling thread reports, copies the rows and moves the
-// peptides up, block after block, so only peptides of blocks already computed are ever moved.
-size_t FillTrainRows(const CFeatureCalculator& calculator, const std::vector<CProtein>& vProteins,
-                     const std::unordered_map<std::string, size_t>& mapProteinIndex, std::vector<CPeptide>& vPeptides,
-                     const std::string& strLogProteinText, std::vector<double>& vMatrix, size_t iFirstRow,
-                     size_t iWidth, int iThreadNum)
+// Writes the rows of one training list, labelled cLabel, and drops the peptides whose protein is
+// unknown (the following peptides move up). Returns the rows written. Workers compute and format the
+// rows of a block; the calling thread reports, writes the text and moves the peptides up, block after
+// block, so only peptides of blocks already computed are ever moved. Without a file (pFile null)
+// nothing is formatted: only the messages remain to be given.
+size_t WriteTrainRows(const CFeatureCalculator& calculator, const std::vector<CProtein>& vProteins,
+                      const std::unordered_map<std::string, size_t>& mapProteinIndex, std::vector<CPeptide>& vPeptides,
+                      const std::string& strLogProteinText, COutputFile* pFile, char cLabel, size_t iWidth,
+                      int iThreadNum)
 {
-    const size_t iCopyNum = std::min(iWidth, kPeptideValueNum);
     size_t iKept = 0;
     const auto fnCompute = [&](CRowBlock& block) {
+        // A row wider than the peptide's values is padded with zeros.
+        block.m_vValues.assign(std::max(iWidth, kPeptideValueNum), 0.0);
         for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
             const CPeptide& peptide = vPeptides[i];
             const auto it = mapProteinIndex.find(peptide.m_strProteinName);
@@ -75,22 +77,25 @@ size_t FillTrainRows(const CFeatureCalculator& calculator, const std::vector<CPr
                 block.m_vKept.push_back(0);
                 continue;
             }
-            const size_t iOffset = block.m_vValues.size();
-            block.m_vValues.resize(iOffset + kPeptideValueNum);
-            CalculatePeptideValues(calculator, peptide, vProteins[it->second], block.m_vValues.data() + iOffset,
-                                   block.m_messages);
             block.m_vKept.push_back(1);
+            if (pFile == nullptr) {
+                GetPeptideContext(vProteins[it->second], peptide.m_strSequence, block.m_messages);
+                continue;
+            }
+            CalculatePeptideValues(calculator, peptide, vProteins[it->second], block.m_vValues.data(),
+                                   block.m_messages);
+            AppendRow(block.m_strText, block.m_vValues.data(), iWidth, cLabel, false);
         }
     };
     const auto fnWrite = [&](CRowBlock& block) {
         block.m_messages.Emit();
-        const double* pValues = block.m_vValues.data();
+        if (pFile != nullptr) {
+            pFile->Write(block.m_strText);
+        }
         for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
             if (block.m_vKept[i - block.m_iBegin] == 0) {
                 continue;
             }
-            std::copy_n(pValues, iCopyNum, vMatrix.begin() + static_cast<std::ptrdiff_t>((iFirstRow + iKept) * iWidth));
-            pValues += kPeptideValueNum;
             if (iKept != i) {
                 vPeptides[iKept] = std::move(vPeptides[i]);
             }
@@ -111,20 +116,26 @@ void CDetectabilityPredictor::ConstructTrainData(std::vector<CPeptide>& vHighPep
     const CFeatureCalculator calculator;
     const std::unordered_map<std::string, size_t> mapProteinIndex = MapProteinNames(vProteins);
     const size_t iWidth = static_cast<size_t>(std::max(m_iFeatureNum, 0));
-    std::vector<double> vMatrix((vHighPeptides.size() + vLowPeptides.size()) * iWidth, 0.0);
+
+    // The rows go straight into the file, high rows (label 1) before low rows (label 0), instead of
+    // through a matrix of every row: that matrix was the largest block of memory of the whole run.
+    // Whether the file could be created is told after the rows, as before.
+    const std::string strPath = OutputPath(m_Parameters.m_strResultPath, EOutputFile::DetectabilityTrainData);
+    COutputFile file;
+    COutputFile* const pFile = file.Open(strPath) ? &file : nullptr;
 
     // The log line of a high peptide has two blanks after "protein" and that of a low peptide one,
     // so the log tells the two lists apart.
-    const size_t iHighNum = FillTrainRows(calculator, vProteins, mapProteinIndex, vHighPeptides, "'s protein  ",
-                                          vMatrix, 0, iWidth, m_iThreadNum);
-    const size_t iLowNum = FillTrainRows(calculator, vProteins, mapProteinIndex, vLowPeptides, "'s protein ", vMatrix,
-                                         iHighNum, iWidth, m_iThreadNum);
+    WriteTrainRows(calculator, vProteins, mapProteinIndex, vHighPeptides, "'s protein  ", pFile, '1', iWidth,
+                   m_iThreadNum);
+    WriteTrainRows(calculator, vProteins, mapProteinIndex, vLowPeptides, "'s protein ", pFile, '0', iWidth,
+                   m_iThreadNum);
     Report("Training data for detectabiltiy model is ready\n");
 
-    const std::string strPath = OutputPath(m_Parameters.m_strResultPath, EOutputFile::DetectabilityTrainData);
-    if (SaveTrainData(strPath, vMatrix, static_cast<int>(iHighNum), static_cast<int>(iLowNum)) == -1) {
+    if (pFile == nullptr) {
         Report("Cannot open " + strPath + "\n");
     } else {
+        file.Close();
         Report("Save the training set of detectability model into " + strPath + "\n");
     }
 }

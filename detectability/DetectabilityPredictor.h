@@ -59,8 +59,9 @@ public:
     void SaveTrainPeptidesForPeptideSieve(const std::string& strPath, const std::vector<CPeptide>& vHighPeptides,
                                           const std::vector<CPeptide>& vLowPeptides) const;
 
-    // Feature rows of the high and low peptides into DetectabilityTrainData.txt. Peptides whose
-    // protein is not in the list are dropped from their list.
+    // Feature rows of the high and low peptides into DetectabilityTrainData.txt, as SaveTrainData
+    // writes them, computed in blocks by m_iThreadNum workers. Peptides whose protein is not in the
+    // list are dropped from their list.
     void ConstructTrainData(std::vector<CPeptide>& vHighPeptides, std::vector<CPeptide>& vLowPeptides,
                             const std::vector<CProtein>& vProteins) const;
     // Writes H rows labelled 1, then W rows labelled 0, of m_iFeatureNum values each. Returns 0, or -1
