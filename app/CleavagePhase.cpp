@@ -19,6 +19,7 @@ bool RunCleavagePhase(CRunContext& context)
     const long long iStartMilliseconds = NowMilliseconds();
     CCleavagePredictor cleavagePredictor;
     cleavagePredictor.m_iFeatureNum = kCleavageFeatureNum;
+    cleavagePredictor.m_iThreadNum = context.m_iThreadNum;
     cleavagePredictor.SetParameters(basicParameters, context.m_parameterFile);
     const std::string& strResultPath = cleavagePredictor.m_strResultPath;
 

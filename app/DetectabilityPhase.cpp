@@ -12,6 +12,7 @@ void RunDetectabilityPhase(CRunContext& context)
     const long long iStartMilliseconds = NowMilliseconds();
     CDetectabilityPredictor detectability;
     detectability.m_iFeatureNum = kDetectabilityRowValueNum;
+    detectability.m_iThreadNum = context.m_iThreadNum;
     detectability.m_Parameters.SetParameters(context.m_basicParameters, context.m_parameterFile);
     const std::string& strResultPath = detectability.m_Parameters.m_strResultPath;
 
@@ -29,7 +30,6 @@ void RunDetectabilityPhase(CRunContext& context)
     detectability.SaveTrainPeptidesForPeptideSieve(OutputPath(strResultPath, EOutputFile::PeptidesInTrainSetPeptideSieve),
                                                    vHighPeptides, vLowPeptides);
 
-    // The training data and the test set work on copies of the driver's lists, taken here.
     detectability.ConstructTrainData(vHighPeptides, vLowPeptides, vProteins);
     detectability.ConstructTestSet(OutputPath(strResultPath, EOutputFile::DetectTestForAllPeptides), vDigestedPeptides,
                                    vProteins);

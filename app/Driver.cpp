@@ -7,6 +7,7 @@
 #include "app/Phases.h"
 #include "app/RunSafety.h"
 #include "app/RunSummary.h"
+#include "common/BlockPipeline.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
@@ -29,12 +30,26 @@ int FinishRun(const std::string& strResultPath, const std::string& strStatus, in
     return iStatus;
 }
 
+constexpr const char* kUsage = "Usage: ConstructOrvanSeparateTrainSet [--threads N] PARAMETER_FILE\n";
+
+// A thread count: a whole number from 1 to 1024, nothing else.
+bool ParseThreadNum(const char* pText, int& iThreadNum)
+{
+    const std::string strText(pText);
+    if (strText.empty() || strText.size() > 4 || strText.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    iThreadNum = std::stoi(strText);
+    return iThreadNum >= 1 && iThreadNum <= 1024;
+}
+
 } // namespace
 
-int RunPipeline(const std::string& strParameterFilePath)
+int RunPipeline(const std::string& strParameterFilePath, int iThreadNum)
 {
     // The driver owns the run context, with every record list of the run; the phases change it in place.
     CRunContext context;
+    context.m_iThreadNum = iThreadNum;
     InitializeRun(context, strParameterFilePath);
     RunInputPhase(context);
     const std::string strResultPath = context.m_basicParameters.m_strResultPath;
@@ -60,16 +75,31 @@ int RunProgram(int argc, char** argv)
     }
     if (std::strcmp(argv[1], "--help") == 0) {
         WriteConsole("Usage: ConstructOrvanSeparateTrainSet PARAMETER_FILE\n"
+                     "       ConstructOrvanSeparateTrainSet --threads N PARAMETER_FILE\n"
                      "\n"
                      "Builds the training set of a trypsin cleavage model from one protein identification\n"
                      "run and, when a trained model CleavageModel.mat is in the result directory, the\n"
                      "training and test sets of a peptide detectability model. All settings come from\n"
-                     "the parameter file; every output goes to its OrvanResultPath directory.\n");
+                     "the parameter file; every output goes to its OrvanResultPath directory.\n"
+                     "\n"
+                     "--threads N  worker threads that compute the feature rows (default: every core\n"
+                     "             the process may use); the output does not depend on it.\n");
         return ExitCode(EExitStatus::Completed);
+    }
+    // "--threads N" before the parameter file sets the worker threads of the feature rows; the
+    // default is every core the process may run on. The output is the same for any count.
+    int iThreadNum = AvailableCoreNum();
+    int iFirst = 1;
+    if (std::strcmp(argv[1], "--threads") == 0) {
+        if (argc < 4 || !ParseThreadNum(argv[2], iThreadNum)) {
+            WriteConsole(kUsage);
+            return ExitCode(EExitStatus::InputError);
+        }
+        iFirst = 3;
     }
     InstallStopSignalHandlers();
     try {
-        return RunPipeline(argv[1]);
+        return RunPipeline(argv[iFirst], iThreadNum);
     } catch (const std::bad_alloc&) {
         FatalOutOfMemory();
     }

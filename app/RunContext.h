@@ -15,6 +15,8 @@ public:
     std::string m_strParameterFilePath;
     CParameterFile m_parameterFile;
     CBasicParameters m_basicParameters;
+    // Worker threads of the feature rows (--threads); the output is the same for any count.
+    int m_iThreadNum = 1;
 
     std::vector<CProtein> m_vProteins;
     std::vector<CPeptide> m_vIdentifiedPeptides;

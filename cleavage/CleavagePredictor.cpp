@@ -7,6 +7,7 @@
 
 #include "cleavage/PeptideNineMers.h"
 #include "cleavage/predictor/CleavageModelFile.h"
+#include "common/BlockPipeline.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
@@ -15,6 +16,9 @@
 #include "settings/OutputCatalogue.h"
 
 namespace {
+
+// Digested peptides per block of test-set lines computed by one worker.
+constexpr size_t kSampleBlockPeptideNum = 1024;
 
 // Calls fn(nineMer) for each sample of one digested peptide, in sample order.
 template <class Fn>
@@ -241,23 +245,44 @@ void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vect
         Fatal("Error:\tCannot allocate the memory for x_node.\n", EExitStatus::Stopped);
     }
     long long iCount = 0;
-    CPeptideNineMers nineMers;
-    CNineMerCode code;
-    for (const CPeptide& peptide : vDigestedPeptides) {
-        GetPeptideNineMers(peptide.m_strSequence, ProteinOfDigestedPeptide(peptide, vProteins).m_strSequence, nineMers);
-        if (static_cast<long long>(peptide.m_iMCSiteNum) != static_cast<long long>(nineMers.m_mapInnerNineMers.size())) {
-            WriteConsole("The peptide " + peptide.m_strSequence + " in protein " + peptide.m_strProteinName +
-                         " does not have enough missing cut number\n");
+    // Workers build the sample lines of a block of peptides. A peptide that its protein cannot have
+    // given ends the run, and only the writing thread may end it: the block stops there and the writer,
+    // once the rows before it are written, ends the run on that peptide.
+    const auto fnCompute = [&](CRowBlock& block) {
+        CPeptideNineMers nineMers;
+        CNineMerCode code;
+        for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
+            const CPeptide& peptide = vDigestedPeptides[i];
+            if (!HasProteinOfDigestedPeptide(peptide, vProteins) ||
+                !TryGetPeptideNineMers(peptide.m_strSequence, ProteinOfDigestedPeptide(peptide, vProteins).m_strSequence,
+                                       nineMers)) {
+                block.m_iHaltItem = i;
+                return;
+            }
+            if (static_cast<long long>(peptide.m_iMCSiteNum) != static_cast<long long>(nineMers.m_mapInnerNineMers.size())) {
+                block.m_messages.Console("The peptide " + peptide.m_strSequence + " in protein " +
+                                         peptide.m_strProteinName + " does not have enough missing cut number\n");
+            }
+            ForEachSampleNineMer(peptide, nineMers, [&](const std::string& strNineMer) {
+                EncodeNineMerCode(strNineMer, code);
+                AppendSampleLine(block.m_strText, strZeroLine, code);
+                block.m_strText += '\n';
+                ++block.m_iCount;
+            });
         }
-        ForEachSampleNineMer(peptide, nineMers, [&](const std::string& strNineMer) {
-            EncodeNineMerCode(strNineMer, code);
-            std::string& strBuffer = file.Buffer();
-            AppendSampleLine(strBuffer, strZeroLine, code);
-            strBuffer += '\n';
-            file.Flushed();
-            ++iCount;
-        });
-    }
+    };
+    const auto fnWrite = [&](CRowBlock& block) {
+        block.m_messages.Emit();
+        file.Write(block.m_strText);
+        iCount += block.m_iCount;
+        if (block.m_iHaltItem != CRowBlock::kNoHalt) {
+            const CPeptide& peptide = vDigestedPeptides[block.m_iHaltItem];
+            CPeptideNineMers nineMers;
+            GetPeptideNineMers(peptide.m_strSequence, ProteinOfDigestedPeptide(peptide, vProteins).m_strSequence,
+                               nineMers);
+        }
+    };
+    RunOrderedBlocks(vDigestedPeptides.size(), kSampleBlockPeptideNum, m_iThreadNum, fnCompute, fnWrite);
     file.Close();
     Report("Save " + std::to_string(iCount) + " cleavage site properties into " + strPath + "\n");
 }

@@ -31,6 +31,8 @@ public:
     std::string m_strNMcSitesPath;
     // Values per site in the training and test files (the encoding has 168).
     int m_iFeatureNum = kCleavageFeatureNum;
+    // Worker threads that build the test set's lines; the file is the same for any number.
+    int m_iThreadNum = 1;
 
     // Takes the result directory of the basic settings, checks IdentifierParsingRule again and reads
     // the six thresholds from the parameter file; a missing key ends the run (status 1). Thresholds

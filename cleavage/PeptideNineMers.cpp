@@ -17,9 +17,16 @@ namespace {
 
 void GetPeptideNineMers(const std::string& strPeptide, const std::string& strProtein, CPeptideNineMers& nineMers)
 {
+    if (!TryGetPeptideNineMers(strPeptide, strProtein, nineMers)) {
+        EndForPeptideNotInProtein(strPeptide, "its protein sequence");
+    }
+}
+
+bool TryGetPeptideNineMers(const std::string& strPeptide, const std::string& strProtein, CPeptideNineMers& nineMers)
+{
     const size_t iFound = strPeptide.empty() ? std::string::npos : strProtein.find(strPeptide);
     if (iFound == std::string::npos) {
-        EndForPeptideNotInProtein(strPeptide, "its protein sequence");
+        return false;
     }
     const int a = static_cast<int>(iFound);
     const int n = static_cast<int>(strPeptide.size());
@@ -32,6 +39,7 @@ void GetPeptideNineMers(const std::string& strPeptide, const std::string& strPro
             nineMers.m_mapInnerNineMers.emplace(d, GetNineMer(strProtein, a + d));
         }
     }
+    return true;
 }
 
 std::size_t CountCleavageSamples(const std::vector<CPeptide>& vDigestedPeptides)
@@ -46,10 +54,15 @@ std::size_t CountCleavageSamples(const std::vector<CPeptide>& vDigestedPeptides)
     return iCount;
 }
 
+bool HasProteinOfDigestedPeptide(const CPeptide& peptide, const std::vector<CProtein>& vProteins)
+{
+    return peptide.m_iProteinIndex >= 0 && static_cast<size_t>(peptide.m_iProteinIndex) < vProteins.size();
+}
+
 const CProtein& ProteinOfDigestedPeptide(const CPeptide& peptide, const std::vector<CProtein>& vProteins)
 {
     const int iIndex = peptide.m_iProteinIndex;
-    if (iIndex < 0 || static_cast<size_t>(iIndex) >= vProteins.size()) {
+    if (!HasProteinOfDigestedPeptide(peptide, vProteins)) {
         EndForPeptideNotInProtein(peptide.m_strSequence, "the protein list (protein index " + std::to_string(iIndex) + ")");
     }
     return vProteins[static_cast<size_t>(iIndex)];

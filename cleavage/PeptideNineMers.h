@@ -35,6 +35,9 @@ public:
 // hold cannot have come from the digestion of that protein: the log is closed and the run ends with
 // status 1 (with a note on standard error naming the peptide).
 void GetPeptideNineMers(const std::string& strPeptide, const std::string& strProtein, CPeptideNineMers& nineMers);
+// The same without ending the run: false (nineMers untouched) when the protein does not hold the
+// peptide. Worker threads use it and leave the ending to the thread that writes.
+bool TryGetPeptideNineMers(const std::string& strPeptide, const std::string& strProtein, CPeptideNineMers& nineMers);
 
 // The number of samples N of a digested-peptide list: the sum of 1 + (1 when m_cNextResidue is not
 // ' ') + m_iMCSiteNum over the peptides. It is counted from the records alone, before any nine-mer is
@@ -43,4 +46,5 @@ std::size_t CountCleavageSamples(const std::vector<CPeptide>& vDigestedPeptides)
 
 // The protein a digested peptide was cut from (the element at m_iProteinIndex). An index outside the
 // list ends the run like a peptide its protein does not hold (status 1).
+bool HasProteinOfDigestedPeptide(const CPeptide& peptide, const std::vector<CProtein>& vProteins);
 const CProtein& ProteinOfDigestedPeptide(const CPeptide& peptide, const std::vector<CProtein>& vProteins);

@@ -9,6 +9,7 @@
 #include "common/Path.h"
 #include "common/Report.h"
 #include "detectability/DetectabilityPredictor.h"
+#include "common/BlockPipeline.h"
 #include "common/FastDouble.h"
 #include "detectability/ProteinNameIndex.h"
 #include "features/FeatureCalculator.h"
@@ -18,21 +19,23 @@ namespace {
 
 // One peptide's values: its features followed by its cleavage probability.
 constexpr size_t kPeptideValueNum = kDetectabilityRowValueNum;
+// Peptides per block of rows computed by one worker: large enough that handing blocks over costs
+// nothing next to the rows, small enough that the blocks in flight stay a few megabytes.
+constexpr size_t kRowBlockSize = 256;
 
 // Computes the peptide's values into pValues[0 .. kPeptideValueNum).
 void CalculatePeptideValues(const CFeatureCalculator& calculator, const CPeptide& peptide, const CProtein& protein,
-                            double* pValues)
+                            double* pValues, CBlockMessages& messages)
 {
-    const std::string strContext = GetPeptideContext(protein, peptide.m_strSequence);
+    const std::string strContext = GetPeptideContext(protein, peptide.m_strSequence, messages);
     calculator.CalculatePeptideFeatures(peptide.m_strSequence, strContext, pValues);
     pValues[CFeatureCalculator::kFeatureNum] = peptide.m_dCleavagePro;
 }
 
 // Appends one row, every value followed by a tab, then the label (and a tab when asked) and a line
-// feed. The numbers are formatted in place in the file's pending buffer, the %.6g text of each.
-void WriteRow(COutputFile& file, const double* pValues, size_t iValueNum, char cLabel, bool bTabAfterLabel)
+// feed, the %.6g text of each number formatted in place.
+void AppendRow(std::string& strBuffer, const double* pValues, size_t iValueNum, char cLabel, bool bTabAfterLabel)
 {
-    std::string& strBuffer = file.Buffer();
     const size_t iOldSize = strBuffer.size();
     strBuffer.resize(iOldSize + iValueNum * (kMaxNumberChars + 1) + 3);
     char* const pStart = strBuffer.data();
@@ -47,36 +50,59 @@ void WriteRow(COutputFile& file, const double* pValues, size_t iValueNum, char c
     }
     *p++ = '\n';
     strBuffer.resize(static_cast<size_t>(p - pStart));
-    file.Flushed();
 }
 
-// Fills the rows of one training list from iFirstRow on and drops the peptides whose protein is
-// unknown (the following peptides move up, row and list position alike). Returns the rows filled.
-size_t FillTrainRows(const CFeatureCalculator& calculator, const std::vector<CProtein>& vProteins,
-                     const std::unordered_map<std::string, size_t>& mapProteinIndex, std::vector<CPeptide>& vPeptides,
-                     const std::string& strLogProteinText, std::vector<double>& vMatrix, size_t iFirstRow,
-                     size_t iWidth)
+// Writes the rows of one training list, labelled cLabel, and drops the peptides whose protein is
+// unknown (the following peptides move up). Returns the rows written. Workers compute and format the
+// rows of a block; the calling thread reports, writes the text and moves the peptides up, block after
+// block, so only peptides of blocks already computed are ever moved. Without a file (pFile null)
+// nothing is formatted: only the messages remain to be given.
+size_t WriteTrainRows(const CFeatureCalculator& calculator, const std::vector<CProtein>& vProteins,
+                      const std::unordered_map<std::string, size_t>& mapProteinIndex, std::vector<CPeptide>& vPeptides,
+                      const std::string& strLogProteinText, COutputFile* pFile, char cLabel, size_t iWidth,
+                      int iThreadNum)
 {
-    double adValues[kPeptideValueNum];
-    const size_t iCopyNum = std::min(iWidth, kPeptideValueNum);
     size_t iKept = 0;
-    for (size_t i = 0; i < vPeptides.size(); ++i) {
-        CPeptide& peptide = vPeptides[i];
-        const auto it = mapProteinIndex.find(peptide.m_strProteinName);
-        if (it == mapProteinIndex.end()) {
-            Report("Cannot find peptide " + peptide.m_strSequence + "'s protein " + peptide.m_strProteinName +
-                       " in proteins.\n",
-                   "Cannot find peptide " + peptide.m_strSequence + strLogProteinText + peptide.m_strProteinName +
-                       " in proteins.\n");
-            continue;
+    const auto fnCompute = [&](CRowBlock& block) {
+        // A row wider than the peptide's values is padded with zeros.
+        block.m_vValues.assign(std::max(iWidth, kPeptideValueNum), 0.0);
+        for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
+            const CPeptide& peptide = vPeptides[i];
+            const auto it = mapProteinIndex.find(peptide.m_strProteinName);
+            if (it == mapProteinIndex.end()) {
+                block.m_messages.Report("Cannot find peptide " + peptide.m_strSequence + "'s protein " +
+                                            peptide.m_strProteinName + " in proteins.\n",
+                                        "Cannot find peptide " + peptide.m_strSequence + strLogProteinText +
+                                            peptide.m_strProteinName + " in proteins.\n");
+                block.m_vKept.push_back(0);
+                continue;
+            }
+            block.m_vKept.push_back(1);
+            if (pFile == nullptr) {
+                GetPeptideContext(vProteins[it->second], peptide.m_strSequence, block.m_messages);
+                continue;
+            }
+            CalculatePeptideValues(calculator, peptide, vProteins[it->second], block.m_vValues.data(),
+                                   block.m_messages);
+            AppendRow(block.m_strText, block.m_vValues.data(), iWidth, cLabel, false);
         }
-        CalculatePeptideValues(calculator, peptide, vProteins[it->second], adValues);
-        std::copy_n(adValues, iCopyNum, vMatrix.begin() + static_cast<std::ptrdiff_t>((iFirstRow + iKept) * iWidth));
-        if (iKept != i) {
-            vPeptides[iKept] = std::move(peptide);
+    };
+    const auto fnWrite = [&](CRowBlock& block) {
+        block.m_messages.Emit();
+        if (pFile != nullptr) {
+            pFile->Write(block.m_strText);
         }
-        ++iKept;
-    }
+        for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
+            if (block.m_vKept[i - block.m_iBegin] == 0) {
+                continue;
+            }
+            if (iKept != i) {
+                vPeptides[iKept] = std::move(vPeptides[i]);
+            }
+            ++iKept;
+        }
+    };
+    RunOrderedBlocks(vPeptides.size(), kRowBlockSize, iThreadNum, fnCompute, fnWrite);
     vPeptides.erase(vPeptides.begin() + static_cast<std::ptrdiff_t>(iKept), vPeptides.end());
     return iKept;
 }
@@ -85,25 +111,31 @@ size_t FillTrainRows(const CFeatureCalculator& calculator, const std::vector<CPr
 
 void CDetectabilityPredictor::ConstructTrainData(std::vector<CPeptide>& vHighPeptides,
                                                  std::vector<CPeptide>& vLowPeptides,
-                                                 std::vector<CProtein> vProteins) const
+                                                 const std::vector<CProtein>& vProteins) const
 {
     const CFeatureCalculator calculator;
     const std::unordered_map<std::string, size_t> mapProteinIndex = MapProteinNames(vProteins);
     const size_t iWidth = static_cast<size_t>(std::max(m_iFeatureNum, 0));
-    std::vector<double> vMatrix((vHighPeptides.size() + vLowPeptides.size()) * iWidth, 0.0);
+
+    // The rows go straight into the file, high rows (label 1) before low rows (label 0), instead of
+    // through a matrix of every row: that matrix was the largest block of memory of the whole run.
+    // Whether the file could be created is told after the rows, as before.
+    const std::string strPath = OutputPath(m_Parameters.m_strResultPath, EOutputFile::DetectabilityTrainData);
+    COutputFile file;
+    COutputFile* const pFile = file.Open(strPath) ? &file : nullptr;
 
     // The log line of a high peptide has two blanks after "protein" and that of a low peptide one,
     // so the log tells the two lists apart.
-    const size_t iHighNum =
-        FillTrainRows(calculator, vProteins, mapProteinIndex, vHighPeptides, "'s protein  ", vMatrix, 0, iWidth);
-    const size_t iLowNum =
-        FillTrainRows(calculator, vProteins, mapProteinIndex, vLowPeptides, "'s protein ", vMatrix, iHighNum, iWidth);
+    WriteTrainRows(calculator, vProteins, mapProteinIndex, vHighPeptides, "'s protein  ", pFile, '1', iWidth,
+                   m_iThreadNum);
+    WriteTrainRows(calculator, vProteins, mapProteinIndex, vLowPeptides, "'s protein ", pFile, '0', iWidth,
+                   m_iThreadNum);
     Report("Training data for detectabiltiy model is ready\n");
 
-    const std::string strPath = OutputPath(m_Parameters.m_strResultPath, EOutputFile::DetectabilityTrainData);
-    if (SaveTrainData(strPath, vMatrix, static_cast<int>(iHighNum), static_cast<int>(iLowNum)) == -1) {
+    if (pFile == nullptr) {
         Report("Cannot open " + strPath + "\n");
     } else {
+        file.Close();
         Report("Save the training set of detectability model into " + strPath + "\n");
     }
 }
@@ -116,16 +148,26 @@ int CDetectabilityPredictor::SaveTrainData(const std::string& strPath, const std
         return -1;
     }
     const size_t iWidth = static_cast<size_t>(std::max(m_iFeatureNum, 0));
-    const size_t iRowNum = static_cast<size_t>(std::max(iHighNum, 0) + std::max(iLowNum, 0));
-    for (size_t iRow = 0; iRow < iRowNum && (iRow + 1) * iWidth <= vMatrix.size(); ++iRow) {
-        WriteRow(file, vMatrix.data() + iRow * iWidth, iWidth, iRow < static_cast<size_t>(iHighNum) ? '1' : '0', false);
+    size_t iRowNum = static_cast<size_t>(std::max(iHighNum, 0) + std::max(iLowNum, 0));
+    if (iWidth != 0) {
+        iRowNum = std::min(iRowNum, vMatrix.size() / iWidth);
     }
+    // Formatting the numbers is most of the work: the rows are formatted in blocks by the workers.
+    const auto fnCompute = [&](CRowBlock& block) {
+        for (size_t iRow = block.m_iBegin; iRow < block.m_iEnd; ++iRow) {
+            AppendRow(block.m_strText, vMatrix.data() + iRow * iWidth, iWidth,
+                      iRow < static_cast<size_t>(iHighNum) ? '1' : '0', false);
+        }
+    };
+    const auto fnWrite = [&](CRowBlock& block) { file.Write(block.m_strText); };
+    RunOrderedBlocks(iRowNum, kRowBlockSize, m_iThreadNum, fnCompute, fnWrite);
     file.Close();
     return 0;
 }
 
-void CDetectabilityPredictor::ConstructTestSet(const std::string& strPath, std::vector<CPeptide> vDigestedPeptides,
-                                               std::vector<CProtein> vProteins) const
+void CDetectabilityPredictor::ConstructTestSet(const std::string& strPath,
+                                               const std::vector<CPeptide>& vDigestedPeptides,
+                                               const std::vector<CProtein>& vProteins) const
 {
     COutputFile file;
     const bool bOpen = file.Open(strPath);
@@ -138,21 +180,32 @@ void CDetectabilityPredictor::ConstructTestSet(const std::string& strPath, std::
     const CFeatureCalculator calculator;
     const std::unordered_map<std::string, size_t> mapProteinIndex = MapProteinNames(vProteins);
     const size_t iWidth = static_cast<size_t>(std::max(m_iFeatureNum, 0));
-    // A row wider than the peptide's values is padded with zeros.
-    std::vector<double> vRow(std::max(iWidth, kPeptideValueNum), 0.0);
-    for (const CPeptide& peptide : vDigestedPeptides) {
-        const auto it = mapProteinIndex.find(peptide.m_strProteinName);
-        if (it == mapProteinIndex.end()) {
-            Report("Warning:\tCannot find " + peptide.m_strProteinName + " in proteins.\n");
-            continue;
+    const auto fnCompute = [&](CRowBlock& block) {
+        // A row wider than the peptide's values is padded with zeros.
+        block.m_vValues.assign(std::max(iWidth, kPeptideValueNum), 0.0);
+        for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
+            const CPeptide& peptide = vDigestedPeptides[i];
+            const auto it = mapProteinIndex.find(peptide.m_strProteinName);
+            if (it == mapProteinIndex.end()) {
+                block.m_messages.Report("Warning:\tCannot find " + peptide.m_strProteinName + " in proteins.\n");
+                continue;
+            }
+            if (!bOpen) {
+                // The row has nowhere to go; only the context search's own messages remain to be given.
+                GetPeptideContext(vProteins[it->second], peptide.m_strSequence, block.m_messages);
+                continue;
+            }
+            CalculatePeptideValues(calculator, peptide, vProteins[it->second], block.m_vValues.data(),
+                                   block.m_messages);
+            AppendRow(block.m_strText, block.m_vValues.data(), iWidth, peptide.m_bIdentified ? '1' : '0', true);
         }
-        if (!bOpen) {
-            // The row has nowhere to go; only the context search's own messages remain to be given.
-            GetPeptideContext(vProteins[it->second], peptide.m_strSequence);
-            continue;
+    };
+    const auto fnWrite = [&](CRowBlock& block) {
+        block.m_messages.Emit();
+        if (bOpen) {
+            file.Write(block.m_strText);
         }
-        CalculatePeptideValues(calculator, peptide, vProteins[it->second], vRow.data());
-        WriteRow(file, vRow.data(), iWidth, peptide.m_bIdentified ? '1' : '0', true);
-    }
+    };
+    RunOrderedBlocks(vDigestedPeptides.size(), kRowBlockSize, m_iThreadNum, fnCompute, fnWrite);
     file.Close();
 }

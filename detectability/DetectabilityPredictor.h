@@ -33,6 +33,8 @@ public:
     // Values in one row of the training and test data: the peptide features and the cleavage probability.
     int m_iFeatureNum = 0;
     CDetectabilityParameters m_Parameters;
+    // Worker threads that compute the feature rows; the files are the same for any number.
+    int m_iThreadNum = 1;
 
     // Copies of the identified peptides whose protein is known and outside the cleavage-training
     // half, seen at least m_iSCThresholdDetecTrain times, and free of U and X.
@@ -57,16 +59,17 @@ public:
     void SaveTrainPeptidesForPeptideSieve(const std::string& strPath, const std::vector<CPeptide>& vHighPeptides,
                                           const std::vector<CPeptide>& vLowPeptides) const;
 
-    // Feature rows of the high and low peptides into DetectabilityTrainData.txt. Peptides whose
-    // protein is not in the list are dropped from their list.
+    // Feature rows of the high and low peptides into DetectabilityTrainData.txt, as SaveTrainData
+    // writes them, computed in blocks by m_iThreadNum workers. Peptides whose protein is not in the
+    // list are dropped from their list.
     void ConstructTrainData(std::vector<CPeptide>& vHighPeptides, std::vector<CPeptide>& vLowPeptides,
-                            std::vector<CProtein> vProteins) const;
+                            const std::vector<CProtein>& vProteins) const;
     // Writes H rows labelled 1, then W rows labelled 0, of m_iFeatureNum values each. Returns 0, or -1
     // when the file cannot be created.
     int SaveTrainData(const std::string& strPath, const std::vector<double>& vMatrix, int iHighNum,
                       int iLowNum) const;
-    // One row per digested peptide whose protein is known, computed and written one at a time, with
-    // the identified flag as its label.
-    void ConstructTestSet(const std::string& strPath, std::vector<CPeptide> vDigestedPeptides,
-                          std::vector<CProtein> vProteins) const;
+    // One row per digested peptide whose protein is known, with the identified flag as its label. The
+    // rows are computed in blocks by m_iThreadNum workers and written in list order.
+    void ConstructTestSet(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,
+                          const std::vector<CProtein>& vProteins) const;
 };

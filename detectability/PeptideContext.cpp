@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "common/Report.h"
 
 namespace {
 // Residues of the protein kept on each side of a peptide in its context.
@@ -11,12 +10,20 @@ constexpr size_t kContextFlank = 15;
 
 std::string GetPeptideContext(const CProtein& protein, const std::string& strPeptide)
 {
+    CBlockMessages messages;
+    std::string strContext = GetPeptideContext(protein, strPeptide, messages);
+    messages.Emit();
+    return strContext;
+}
+
+std::string GetPeptideContext(const CProtein& protein, const std::string& strPeptide, CBlockMessages& messages)
+{
     const std::string& strSequence = protein.m_strSequence;
     const std::string strCut = strPeptide.substr(0, strPeptide.find('{'));
     const size_t iStart = strSequence.find(strCut);
     if (iStart == std::string::npos) {
-        WriteConsole("Cannot find peptide " + strCut + " in protein " + strSequence + "\n");
-        WriteConsole("The protein sequence is " + strSequence + "\n");
+        messages.Console("Cannot find peptide " + strCut + " in protein " + strSequence + "\n");
+        messages.Console("The protein sequence is " + strSequence + "\n");
         return "NULL";
     }
     const size_t iFrom = iStart >= kContextFlank ? iStart - kContextFlank : 0;

@@ -1,0 +1,68 @@
+#pragma once
+// Rows computed in parallel and written in order. The items of a list (peptides) are cut into blocks
+// of consecutive items; worker threads compute whole blocks into buffers of their own, and the
+// calling thread hands the finished blocks to the writer strictly in block order. What a block
+// holds - its formatted text, its values, its messages - is therefore the same whatever thread
+// computed it, and the files and the console read exactly as a single-threaded run writes them.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Console and log messages raised while a block is computed, kept in their order until the block's
+// turn to be written comes.
+class CBlockMessages {
+public:
+    // Console text, then log text, as Report gives them.
+    void Report(const std::string& strConsole, const std::string& strLog);
+    void Report(const std::string& strText) { Report(strText, strText); }
+    // Console text only, as WriteConsole gives it.
+    void Console(const std::string& strText);
+
+    // Gives every kept message, in order, to the console (and log) and forgets them.
+    void Emit();
+    void Clear() { m_vMessages.clear(); }
+    bool Empty() const { return m_vMessages.empty(); }
+
+private:
+    struct CMessage {
+        std::string m_strConsole;
+        std::string m_strLog;
+        bool m_bLog = false;
+    };
+    std::vector<CMessage> m_vMessages;
+};
+
+// What one block produced: formatted lines, numbers, a mark per item, a count and the messages.
+// Buffers are reused from block to block; Clear empties them without giving their memory back.
+class CRowBlock {
+public:
+    size_t m_iBegin = 0;
+    size_t m_iEnd = 0;
+    std::string m_strText;
+    std::vector<double> m_vValues;
+    std::vector<unsigned char> m_vKept;
+    long long m_iCount = 0;
+    CBlockMessages m_messages;
+    // The item at which computing stopped because that item ends the run, which only the writing
+    // thread may do; kNoHalt when the block is whole.
+    static constexpr size_t kNoHalt = static_cast<size_t>(-1);
+    size_t m_iHaltItem = kNoHalt;
+
+    void Clear();
+};
+
+using BlockComputeFn = std::function<void(CRowBlock& block)>;
+using BlockWriteFn = std::function<void(CRowBlock& block)>;
+
+// Cuts [0, iItemNum) into blocks of iBlockSize items and runs fnCompute on each block (with m_iBegin
+// and m_iEnd set) on up to iThreadNum worker threads, then fnWrite on the calling thread, block after
+// block in their order. With one thread everything runs on the calling thread. At most two blocks
+// per worker are held at once, so memory stays bounded however long the list is. fnCompute must only
+// read shared data; an exception it throws reaches the caller when its block's turn comes (the
+// earlier blocks are written first), after every worker has stopped.
+void RunOrderedBlocks(size_t iItemNum, size_t iBlockSize, int iThreadNum, const BlockComputeFn& fnCompute,
+                      const BlockWriteFn& fnWrite);
+
+// Cores this process may run on (its CPU affinity), at least 1.
+int AvailableCoreNum();
