@@ -3,30 +3,36 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <sstream>
 
 #include "app/Phases.h"
 #include "app/RunSafety.h"
 #include "app/RunSummary.h"
+#include "cleavage/predictor/CleavageModelFile.h"
 #include "common/BlockPipeline.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/Report.h"
 #include "report/QcReport.h"
+#include "settings/OutputCatalogue.h"
+#include "settings/ParameterCheck.h"
 #include "settings/RunSetup.h"
 
 namespace {
 
 // The summary of a run that ends here by itself, written before the log is closed: a summary that
 // cannot be written is a write error like any other, and the run does not count as completed.
-int FinishRun(const std::string& strResultPath, const std::string& strStatus, int iStatus)
+int FinishRun(const CRunContext& context, const std::string& strStatus, int iStatus)
 {
+    const std::string& strResultPath = context.m_basicParameters.m_strResultPath;
     SetEndAction(nullptr);
     HoldStopSignals();
     if (!WriteRunSummary(strResultPath, strStatus, iStatus)) {
         FatalCannotWrite(JoinPath(strResultPath, std::string("\\") + kRunSummaryFileName));
     }
     CloseLogFile();
+    WriteDiagnostic(EndOfRunText(iStatus, iStatus != 0, strResultPath, context.m_strParameterFilePath));
     return iStatus;
 }
 
@@ -50,17 +56,20 @@ int RunPipeline(const std::string& strParameterFilePath, int iThreadNum)
     // The driver owns the run context, with every record list of the run; the phases change it in place.
     CRunContext context;
     context.m_iThreadNum = iThreadNum;
+    RunFacts().m_pContext = &context;
     InitializeRun(context, strParameterFilePath);
     RunInputPhase(context);
     const std::string strResultPath = context.m_basicParameters.m_strResultPath;
     if (!RunCleavagePhase(context)) {
         // No trained cleavage model: the cleavage training set is the result of this run.
         WriteRunQcFilesAtEndOfRun(strResultPath);
-        return FinishRun(strResultPath, "cleavage training set only", ExitCode(EExitStatus::Stopped));
+        return FinishRun(context, "cleavage training set only", ExitCode(EExitStatus::Stopped));
     }
     RunDetectabilityPhase(context);
     WriteRunQcFilesAtEndOfRun(strResultPath);
-    return FinishRun(strResultPath, "completed", ExitCode(EExitStatus::Completed));
+    WriteDiagnostic(ModelSizeWarning(kCleavageModelFileName,
+                                     OutputPath(strResultPath, EOutputFile::CleavageTrainSet)));
+    return FinishRun(context, "completed", ExitCode(EExitStatus::Completed));
 }
 
 int RunProgram(int argc, char** argv)
@@ -109,14 +118,20 @@ void InitializeRun(CRunContext& context, const std::string& strParameterFilePath
 {
     context.m_strParameterFilePath = strParameterFilePath;
     context.m_parameterFile.Read(strParameterFilePath);
+    // Slips in the parameter file that the reader passes over in silence, on standard error.
+    std::istringstream issParameters(context.m_parameterFile.Text());
+    for (const std::string& strWarning : CheckParameterStream(issParameters, strParameterFilePath)) {
+        WriteDiagnostic(strWarning);
+    }
     // Before anything is written: clear what a run that died left behind, and make every early end
     // from here on leave a summary that says the run failed (when the directory can take it).
     std::string strResultPath;
     if (FindParameter(context.m_parameterFile.Values(), "OrvanResultPath", strResultPath)) {
         RemoveLeftoverFiles(strResultPath);
-        SetEndAction([strResultPath](int iStatus) {
+        SetEndAction([strResultPath, strParameterFilePath](int iStatus) {
             try {
                 WriteRunSummary(strResultPath, "failed", iStatus);
+                WriteDiagnostic(EndOfRunText(iStatus, false, strResultPath, strParameterFilePath));
             } catch (...) { // out of memory again: the run ends without a summary, as a killed one does
             }
         });

@@ -1,10 +1,23 @@
 #include "app/RunSummary.h"
 
-#include <ctime>
-#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+#include <sys/resource.h>
 
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "app/RunContext.h"
+#include "cleavage/predictor/CleavageModelFile.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
+#include "settings/OutputCatalogue.h"
+#include "settings/ParameterCheck.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -18,15 +31,204 @@ std::string UtcTimeText(std::chrono::system_clock::time_point time)
     return std::string(acText, iLength);
 }
 
+// Size, line count and, when asked, SHA-256 of a file, read once in large pieces.
+struct CFileFacts {
+    bool m_bExists = false;
+    unsigned long long m_iSize = 0;
+    unsigned long long m_iLines = 0;
+    std::string m_strSha256;
+};
+
+CFileFacts ReadFileFacts(const std::string& strPath, bool bHash)
+{
+    CFileFacts facts;
+    std::error_code ec;
+    if (!fs::is_regular_file(strPath, ec)) {
+        return facts;
+    }
+    std::ifstream ifs(strPath, std::ios::binary);
+    if (!ifs.is_open()) {
+        return facts;
+    }
+    facts.m_bExists = true;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> pHash(bHash ? EVP_MD_CTX_new() : nullptr, EVP_MD_CTX_free);
+    if (pHash != nullptr) {
+        EVP_DigestInit_ex(pHash.get(), EVP_sha256(), nullptr);
+    }
+    std::vector<char> vBuffer(1 << 20);
+    while (ifs) {
+        ifs.read(vBuffer.data(), static_cast<std::streamsize>(vBuffer.size()));
+        const size_t iRead = static_cast<size_t>(ifs.gcount());
+        if (iRead == 0) {
+            break;
+        }
+        facts.m_iSize += iRead;
+        for (const char* p = vBuffer.data(); (p = static_cast<const char*>(std::memchr(p, '\n', vBuffer.data() + iRead - p))) != nullptr; ++p) {
+            ++facts.m_iLines;
+        }
+        if (pHash != nullptr) {
+            EVP_DigestUpdate(pHash.get(), vBuffer.data(), iRead);
+        }
+    }
+    if (pHash != nullptr) {
+        unsigned char acDigest[EVP_MAX_MD_SIZE];
+        unsigned int iDigestSize = 0;
+        EVP_DigestFinal_ex(pHash.get(), acDigest, &iDigestSize);
+        static const char acHex[] = "0123456789abcdef";
+        for (unsigned int i = 0; i < iDigestSize; ++i) {
+            facts.m_strSha256 += acHex[acDigest[i] >> 4];
+            facts.m_strSha256 += acHex[acDigest[i] & 15];
+        }
+    }
+    return facts;
+}
+
+double CpuSeconds(const rusage& usage)
+{
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double WallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - RunFacts().m_clockStart).count();
+}
+
+std::string PeptideTablePath(const std::string& strIdentDirectory)
+{
+    const std::string strUpper = JoinPath(strIdentDirectory, "\\Peptides.txt");
+    std::error_code ec;
+    return fs::exists(strUpper, ec) ? strUpper : JoinPath(strIdentDirectory, "\\peptides.txt");
+}
+
+nlohmann::ordered_json Settings(const CRunContext& context)
+{
+    nlohmann::ordered_json settings;
+    const CParameterMap& mapValues = context.m_parameterFile.Values();
+    for (const std::string& strKey : KnownParameterKeys()) {
+        const auto it = mapValues.find(strKey);
+        if (it != mapValues.end()) {
+            settings[strKey] = it->second;
+        } else if (strKey == "SCThresholdDetecTrain") {
+            settings[strKey] = "2 (default)";
+        } else if (strKey == "RandomSeed") {
+            settings[strKey] = "0 (default)";
+        }
+    }
+    settings["threads"] = context.m_iThreadNum;
+    return settings;
+}
+
+nlohmann::ordered_json Inputs(const CRunContext& context)
+{
+    const CBasicParameters& basic = context.m_basicParameters;
+    std::vector<std::pair<std::string, std::string>> vInputs = {{"parameter file", context.m_strParameterFilePath}};
+    if (!basic.m_strIdentResultDirectoryPath.empty()) {
+        vInputs.emplace_back("peptide table", PeptideTablePath(basic.m_strIdentResultDirectoryPath));
+        vInputs.emplace_back("experimental design", basic.m_strExperimentalDesignPath);
+    }
+    if (!basic.m_strProteinSequenceFilePath.empty()) {
+        vInputs.emplace_back("protein database", basic.m_strProteinSequenceFilePath);
+    }
+    vInputs.emplace_back("amino-acid indices", "aaindex.ini");
+    vInputs.emplace_back("cleavage model", kCleavageModelFileName);
+    nlohmann::ordered_json inputs = nlohmann::ordered_json::array();
+    for (const auto& [strRole, strPath] : vInputs) {
+        const CFileFacts facts = ReadFileFacts(strPath, true);
+        if (facts.m_bExists) {
+            inputs.push_back({{"role", strRole}, {"path", strPath}, {"bytes", facts.m_iSize}, {"sha256", facts.m_strSha256}});
+        }
+    }
+    return inputs;
+}
+
+nlohmann::ordered_json Counts(const CRunContext& context)
+{
+    nlohmann::ordered_json counts;
+    // The run's protein list holds the proteins the filter kept.
+    size_t iSelected = 0;
+    for (const CProtein& protein : context.m_vProteins) {
+        iSelected += protein.m_bSelected ? 1 : 0;
+    }
+    counts["proteinsKept"] = context.m_vProteins.size();
+    counts["proteinsForCleavageTraining"] = iSelected;
+    counts["identifiedPeptides"] = context.m_vIdentifiedPeptides.size();
+    counts["digestedPeptides"] = context.m_vDigestedPeptides.size();
+    return counts;
+}
+
+nlohmann::ordered_json Model()
+{
+    CCleavageModel model;
+    std::string strReason;
+    std::error_code ec;
+    if (!fs::exists(kCleavageModelFileName, ec) || !ReadCleavageModel(kCleavageModelFileName, model, strReason)) {
+        return nullptr;
+    }
+    nlohmann::ordered_json json;
+    json["path"] = kCleavageModelFileName;
+    const auto number = [](double d) { return std::isfinite(d) ? nlohmann::ordered_json(d) : nlohmann::ordered_json(); };
+    json["trainPositives"] = number(model.m_dTrainPositives);
+    json["trainNegatives"] = number(model.m_dTrainNegatives);
+    json["crossValidatedAUC"] = number(model.m_dCrossValidatedAUC);
+    return json;
+}
+
+nlohmann::ordered_json Outputs(const std::string& strResultPath)
+{
+    nlohmann::ordered_json outputs = nlohmann::ordered_json::array();
+    for (int i = 0; i < g_iOutputFileNum; ++i) {
+        const std::string strPath = OutputPath(strResultPath, g_aOutputFiles[i].m_eFile);
+        const CFileFacts facts = ReadFileFacts(strPath, false);
+        if (facts.m_bExists) {
+            outputs.push_back({{"file", g_aOutputFiles[i].m_pName}, {"bytes", facts.m_iSize}, {"lines", facts.m_iLines}});
+        }
+    }
+    return outputs;
+}
+
+std::string Fixed(double d, int iDecimals)
+{
+    char acText[64];
+    std::snprintf(acText, sizeof acText, "%.*f", iDecimals, d);
+    return acText;
+}
+
 } // namespace
+
+CRunFacts& RunFacts()
+{
+    static CRunFacts facts;
+    return facts;
+}
 
 std::string BuildRunSummary(const std::string& strStatus, int iExitStatus,
                             std::chrono::system_clock::time_point timeEnd)
 {
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const CRunFacts& facts = RunFacts();
     nlohmann::ordered_json summary;
     summary["status"] = strStatus;
     summary["exitStatus"] = iExitStatus & 0xFF;
+    summary["program"] = "ConstructOrvanSeparateTrainSet";
+    summary["version"] = ORVAN_VERSION;
+    summary["startTime"] = UtcTimeText(facts.m_timeStart);
     summary["endTime"] = UtcTimeText(timeEnd);
+    summary["wallSeconds"] = std::round(WallSeconds() * 1000.0) / 1000.0;
+    summary["cpuSeconds"] = std::round(CpuSeconds(usage) * 1000.0) / 1000.0;
+    summary["peakMemoryKB"] = usage.ru_maxrss;
+    if (facts.m_pContext != nullptr) {
+        const CRunContext& context = *facts.m_pContext;
+        summary["resultDirectory"] = context.m_basicParameters.m_strResultPath;
+        summary["settings"] = Settings(context);
+        summary["inputs"] = Inputs(context);
+        summary["counts"] = Counts(context);
+        summary["cleavageModel"] = Model();
+        if (!context.m_basicParameters.m_strResultPath.empty()) {
+            summary["outputs"] = Outputs(context.m_basicParameters.m_strResultPath);
+        }
+    }
     return summary.dump(2) + "\n";
 }
 
@@ -38,4 +240,54 @@ bool WriteRunSummary(const std::string& strResultPath, const std::string& strSta
     }
     file.Write(BuildRunSummary(strStatus, iExitStatus, std::chrono::system_clock::now()));
     return file.CloseChecked();
+}
+
+std::string EndOfRunText(int iExitStatus, bool bWantsModel, const std::string& strResultPath,
+                         const std::string& strParameterFilePath)
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const std::string strMeaning = iExitStatus == 0 ? "completed"
+                                   : bWantsModel    ? "stopped after the cleavage training set"
+                                                    : "failed";
+    std::string strText = "Run " + strMeaning + " (status " + std::to_string(iExitStatus & 0xFF) + ") in " +
+                          Fixed(WallSeconds(), 1) + " s wall, " + Fixed(CpuSeconds(usage), 1) + " s CPU, peak memory " +
+                          Fixed(static_cast<double>(usage.ru_maxrss) / 1024.0, 0) + " MB; results in " +
+                          (strResultPath.empty() ? "." : strResultPath) + "\n";
+    if (bWantsModel) {
+        strText += "Next: the cleavage training set is ready. Train the cleavage model, then run again:\n"
+                   "  TrainCleavageModel " + JoinPath(strResultPath, "\\CCleavagePredictorTrainXY.txt") + "\n" +
+                   "  ConstructOrvanSeparateTrainSet " + strParameterFilePath + "\n";
+    }
+    return strText;
+}
+
+std::string ModelSizeWarning(const std::string& strModelPath, const std::string& strTrainSetPath)
+{
+    CCleavageModel model;
+    std::string strReason;
+    if (!ReadCleavageModel(strModelPath, model, strReason) || !std::isfinite(model.m_dTrainPositives) ||
+        !std::isfinite(model.m_dTrainNegatives)) {
+        return "";
+    }
+    std::ifstream ifs(strTrainSetPath, std::ios::binary);
+    if (!ifs.is_open()) {
+        return "";
+    }
+    long long aCounts[2] = {0, 0};
+    std::string strLine;
+    while (std::getline(ifs, strLine)) {
+        if (!strLine.empty()) {
+            ++aCounts[strLine.back() == '1' ? 1 : 0];
+        }
+    }
+    if (static_cast<long long>(model.m_dTrainPositives) == aCounts[1] &&
+        static_cast<long long>(model.m_dTrainNegatives) == aCounts[0]) {
+        return "";
+    }
+    return "Warning:\tThe cleavage model was trained on " + std::to_string(static_cast<long long>(model.m_dTrainPositives)) +
+           " cleavage and " + std::to_string(static_cast<long long>(model.m_dTrainNegatives)) +
+           " missed sites, but this run's training set holds " + std::to_string(aCounts[1]) + " and " +
+           std::to_string(aCounts[0]) + ": the model comes from another training set (pooled or older runs, or other "
+           "settings).\n";
 }

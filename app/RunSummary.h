@@ -1,15 +1,40 @@
 #pragma once
 // RunSummary.json: the last file a run writes into its result directory. A user, a script or a
 // workflow engine reads "status" to tell a finished run ("completed") from one that stopped after
-// the cleavage training set or failed; a run that was killed leaves no summary at all.
+// the cleavage training set or failed; a run that was killed leaves no summary at all. Beside the
+// status it says what the run used and made: settings, input files with their SHA-256, counts,
+// the cleavage model, every output file with its size and lines, time and memory.
 #include <chrono>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+class CRunContext;
+
 inline constexpr const char* kRunSummaryFileName = "RunSummary.json";
 
-// The JSON text: status, the exit status as the shell sees it (0..255) and the end time in UTC.
+// What the summary knows of the run; the driver fills it as the run goes on.
+class CRunFacts {
+public:
+    std::chrono::system_clock::time_point m_timeStart = std::chrono::system_clock::now();
+    std::chrono::steady_clock::time_point m_clockStart = std::chrono::steady_clock::now();
+    const CRunContext* m_pContext = nullptr;
+};
+CRunFacts& RunFacts();
+
+// The JSON text: status, the exit status as the shell sees it (0..255), the start and end time in
+// UTC and what the facts tell of the run.
 std::string BuildRunSummary(const std::string& strStatus, int iExitStatus,
                             std::chrono::system_clock::time_point timeEnd);
 
 // Writes the summary under a temporary name and renames it into place; false when that failed.
 bool WriteRunSummary(const std::string& strResultPath, const std::string& strStatus, int iExitStatus);
+
+// The run's end on standard error: status and what it means, wall and CPU time, peak memory, the
+// result directory, and the next command when the run stopped for want of a cleavage model.
+std::string EndOfRunText(int iExitStatus, bool bWantsModel, const std::string& strResultPath,
+                         const std::string& strParameterFilePath);
+
+// A model trained on a training set of another size than the one this run wrote: a warning line
+// for standard error, or "" when the sizes agree or the model does not record them.
+std::string ModelSizeWarning(const std::string& strModelPath, const std::string& strTrainSetPath);

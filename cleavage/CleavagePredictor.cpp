@@ -85,6 +85,13 @@ void CCleavagePredictor::SetParameters(const CBasicParameters& basicParameters, 
         }
         this->*threshold.pMember = StringToInt(strValue);
     }
+    // A site that no peptide ends at (or starts after) cannot be told from any other K or R, and
+    // the site's neighbourhood search needs one.
+    if (m_iMinLeft < 1 || m_iMinRight < 1) {
+        Fatal(std::string("Error:\tThe parameter ") + (m_iMinLeft < 1 ? "MinLeft" : "MinRight") +
+                  " must be at least 1: a clear cleavage site is one that identified peptides end at and start after.\n",
+              EExitStatus::InputError);
+    }
     m_strMcSitesPath = OutputPath(m_strResultPath, EOutputFile::McSites);
     m_strNMcSitesPath = OutputPath(m_strResultPath, EOutputFile::NMcSites);
 }

@@ -82,6 +82,16 @@ bool CIdentifierRule::Compile(const std::string& strPattern)
     return true;
 }
 
+int CIdentifierRule::CaptureGroupNum() const
+{
+    uint32_t iGroups = 0;
+    if (m_pCode == nullptr ||
+        pcre2_pattern_info(static_cast<const pcre2_code*>(m_pCode.get()), PCRE2_INFO_CAPTURECOUNT, &iGroups) != 0) {
+        return 0;
+    }
+    return static_cast<int>(iGroups);
+}
+
 CIdentifierRule::ESearch CIdentifierRule::Search(const std::string& strSubject, std::string& strGroup1) const
 {
     strGroup1.clear();

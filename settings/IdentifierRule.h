@@ -15,6 +15,8 @@ public:
 
     // Returns false when the text is not a valid ECMAScript regular expression.
     bool Compile(const std::string& strPattern);
+    // Capture groups of the compiled rule; group 1 is the protein identifier, so a rule needs one.
+    int CaptureGroupNum() const;
     bool IsCompiled() const { return m_pCode != nullptr; }
 
     // Searches the first match anywhere in the subject. On Found, strGroup1 holds capture group 1,

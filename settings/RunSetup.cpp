@@ -64,6 +64,12 @@ void SetBasicParameters(CBasicParameters& basicParameters, const CParameterFile&
     if (!basicParameters.m_regIdentifierParsingRule.Compile(strRule)) {
         Fatal("Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n", EExitStatus::InputError);
     }
+    // Without a group every identifier would be empty and no protein would ever be found.
+    if (basicParameters.m_regIdentifierParsingRule.CaptureGroupNum() < 1) {
+        Fatal("Error:\tThe parameter IdentifierParsingRule has no capture group: group 1 of its first match in a "
+              "header line is the protein identifier, as in >(\\S+).\n",
+              EExitStatus::InputError);
+    }
     basicParameters.m_strResultPath = RequirePath(mapParameters, "OrvanResultPath");
     basicParameters.m_strExperimentalDesignPath =
         JoinPath(basicParameters.m_strIdentResultDirectoryPath, "\\experimentalDesignTemplate.txt");

@@ -45,9 +45,9 @@ TEST(CleavageSetParameters, ThresholdsReadAsStrtolReadsThem)
     CCapture capture;
     WriteFile(dir.File("params.txt"), ParameterText({{"IdentifierParsingRule", ">(\\S+)"},
                                                      {"MaxMiss", "2x"},
-                                                     {"MinLeft", "x"},
-                                                     {"MinRight", "   7"},
-                                                     {"MaxLeft", "-3"},
+                                                     {"MinLeft", "   7"},
+                                                     {"MinRight", "+4"},
+                                                     {"MaxLeft", "x"},
                                                      {"MaxRight", "99999999999"},
                                                      {"MinMiss", "-99999999999"}}));
     CBasicParameters basicParameters;
@@ -59,9 +59,9 @@ TEST(CleavageSetParameters, ThresholdsReadAsStrtolReadsThem)
     CCleavagePredictor predictor;
     predictor.SetParameters(basicParameters, ReadParameters(dir.File("params.txt")));
     EXPECT_EQ(predictor.m_iMaxMiss, 2);
-    EXPECT_EQ(predictor.m_iMinLeft, 0);
-    EXPECT_EQ(predictor.m_iMinRight, 7);
-    EXPECT_EQ(predictor.m_iMaxLeft, -3);
+    EXPECT_EQ(predictor.m_iMinLeft, 7);
+    EXPECT_EQ(predictor.m_iMinRight, 4);
+    EXPECT_EQ(predictor.m_iMaxLeft, 0);
     EXPECT_EQ(predictor.m_iMaxRight, INT_MAX);
     EXPECT_EQ(predictor.m_iMinMiss, INT_MIN);
     EXPECT_EQ(predictor.m_iFeatureNum, 168);
@@ -107,6 +107,34 @@ TEST(CleavageSetParameters, AnInvalidIdentifierRuleEndsTheRun)
     EXPECT_EQ(StatusOf([&] { predictor.SetParameters(CBasicParameters(), ReadParameters(dir.File("params.txt"))); }), 1);
     EXPECT_EQ(capture.Log(), "Set parameters for cleavage predictor model\n"
                              "Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n");
+}
+
+TEST(CleavageSetParameters, MinLeftOrMinRightBelowOneIsRefused)
+{
+    // A site no peptide ends at (or starts after) is no clear cleavage site; such a value used to end
+    // the run later with an internal "Can not find position" message.
+    const struct {
+        const char* pKey;
+        const char* pValue;
+    } aCases[] = {{"MinLeft", "0"}, {"MinRight", "0"}, {"MinLeft", "-2"}, {"MinRight", "x"}};
+    for (const auto& c : aCases) {
+        CTempDir dir;
+        CCapture capture;
+        auto vParameters = kCompleteParameters;
+        for (auto& parameter : vParameters) {
+            if (parameter.first == c.pKey) {
+                parameter.second = c.pValue;
+            }
+        }
+        WriteFile(dir.File("params.txt"), ParameterText(vParameters));
+        CCleavagePredictor predictor;
+        EXPECT_EQ(StatusOf([&] { predictor.SetParameters(CBasicParameters(), ReadParameters(dir.File("params.txt"))); }), 1)
+            << c.pKey << "=" << c.pValue;
+        EXPECT_EQ(capture.Log(), std::string("Set parameters for cleavage predictor model\n"
+                                             "Error:\tThe parameter ") +
+                                     c.pKey + " must be at least 1: a clear cleavage site is one that identified "
+                                              "peptides end at and start after.\n");
+    }
 }
 
 TEST(IfCleavageModelExists, LooksOnlyInTheWorkingDirectory)

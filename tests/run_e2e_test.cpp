@@ -166,9 +166,15 @@ TEST(RunEndToEnd, FailingRuns)
          1, "Error:\tThe first non-empty line of db.fasta is not a FASTA header.\n",
          "Error:\tThe first non-empty line of db.fasta is not a FASTA header.\n"},
         {"rule matches no header",
-         [](CFixture& f) { return std::vector<std::string>{f.Parameters("IdentifierParsingRule=\"^>tr\\|\"\n")}; }, 1,
+         [](CFixture& f) { return std::vector<std::string>{f.Parameters("IdentifierParsingRule=\"^>tr\\|(\\S+)\"\n")}; }, 1,
          "Error:\tCannot parse the fasta file by the regular expression.\n",
          "Error:\tCannot parse the fasta file by the regular expression.\n"},
+        {"rule without capture group",
+         [](CFixture& f) { return std::vector<std::string>{f.Parameters("IdentifierParsingRule=\">\\S+\"\n")}; }, 1,
+         "Error:\tThe parameter IdentifierParsingRule has no capture group: group 1 of its first match in a header "
+         "line is the protein identifier, as in >(\\S+).\n",
+         "Error:\tThe parameter IdentifierParsingRule has no capture group: group 1 of its first match in a header "
+         "line is the protein identifier, as in >(\\S+).\n"},
     };
     for (const Case& c : vCases) {
         CFixture fixture;

@@ -11,8 +11,10 @@ TEST(RunSummary, StatusExitStatusAndEndTimeInUtc)
 {
     // 2026-12-15 11:34:47 UTC is 1797334487 s after the epoch (20802 days of 86400 s, then 41687 s).
     const auto timeEnd = std::chrono::system_clock::time_point(std::chrono::seconds(1797334487));
-    EXPECT_EQ(BuildRunSummary("completed", 0, timeEnd),
-              "{\n  \"status\": \"completed\",\n  \"exitStatus\": 0,\n  \"endTime\": \"2026-12-15T11:34:47Z\"\n}\n");
+    const nlohmann::json completed = nlohmann::json::parse(BuildRunSummary("completed", 0, timeEnd));
+    EXPECT_EQ(completed.at("status"), "completed");
+    EXPECT_EQ(completed.at("exitStatus"), 0);
+    EXPECT_EQ(completed.at("endTime"), "2026-12-15T11:34:47Z");
     // The exit status as the shell sees it: -1 is 255.
     const nlohmann::json summary = nlohmann::json::parse(BuildRunSummary("failed", -1, timeEnd));
     EXPECT_EQ(summary.at("exitStatus"), 255);
