@@ -9,6 +9,30 @@
 #include "common/Report.h"
 #include "input/PeptideTable.h"
 
+namespace {
+
+// A class of training sites that came out empty, and the settings that decide it, on standard error:
+// the trainer needs both classes.
+void WarnOfEmptySiteClasses(const CCleavagePredictor& predictor, size_t iCleavageNum, size_t iMissedNum)
+{
+    if (iCleavageNum == 0) {
+        WriteDiagnostic("Warning:\tNo clear cleavage site: no K or R of the training proteins has at least MinLeft = " +
+                        std::to_string(predictor.m_iMinLeft) + " spectra of peptides ending at it, MinRight = " +
+                        std::to_string(predictor.m_iMinRight) + " of peptides starting after it and at most MaxMiss = " +
+                        std::to_string(predictor.m_iMaxMiss) +
+                        " running across it. Lower MinLeft or MinRight, or raise MaxMiss; the trainer needs both classes.\n");
+    }
+    if (iMissedNum == 0) {
+        WriteDiagnostic("Warning:\tNo clear missed site: no K or R of the training proteins has at least MinMiss = " +
+                        std::to_string(predictor.m_iMinMiss) + " spectra of peptides running across it, at most MaxLeft = " +
+                        std::to_string(predictor.m_iMaxLeft) + " ending at it and at most MaxRight = " +
+                        std::to_string(predictor.m_iMaxRight) +
+                        " starting after it. Lower MinMiss, or raise MaxLeft or MaxRight; the trainer needs both classes.\n");
+    }
+}
+
+} // namespace
+
 bool RunCleavagePhase(CRunContext& context)
 {
     CBasicParameters& basicParameters = context.m_basicParameters;
@@ -30,6 +54,7 @@ bool RunCleavagePhase(CRunContext& context)
     std::vector<CCleavageSite> vMissedSites;
     cleavagePredictor.DistinguishCleaSites(vProteins, vCleavageSites, vMissedSites);
     cleavagePredictor.ConstructTrainSet(vMissedSites, vCleavageSites);
+    WarnOfEmptySiteClasses(cleavagePredictor, vCleavageSites.size(), vMissedSites.size());
 
     // Without a trained model nothing can be predicted: the run stops after the training set.
     if (!cleavagePredictor.IfCleavageModelExists()) {

@@ -1,7 +1,49 @@
 #include "app/Phases.h"
 
-#include "settings/OutputCatalogue.h"
+#include "common/OutputFile.h"
+#include "common/Path.h"
+#include "common/Report.h"
 #include "detectability/DetectabilityPredictor.h"
+#include "features/FeatureNames.h"
+#include "settings/OutputCatalogue.h"
+
+namespace {
+
+// A training list that came out empty, and the setting that decides it, on standard error.
+void WarnOfEmptyTrainingLists(const CDetectabilityPredictor& detectability, const std::vector<CPeptide>& vHighPeptides,
+                              const std::vector<CPeptide>& vLowPeptides, size_t iDigestedNum)
+{
+    if (vHighPeptides.empty()) {
+        WriteDiagnostic("Warning:\tNo identified peptide of the proteins outside the cleavage-training half was seen in "
+                        "at least SCThresholdDetecTrain = " +
+                        std::to_string(detectability.m_Parameters.m_iSCThresholdDetecTrain) +
+                        " spectra: the detectability training data has no positive example. Lower SCThresholdDetecTrain.\n");
+    }
+    if (vLowPeptides.empty() && !vHighPeptides.empty()) {
+        WriteDiagnostic("Warning:\tNo never-identified peptide could be drawn from the " + std::to_string(iDigestedNum) +
+                        " digested peptides: the detectability training data has no negative example. More proteins "
+                        "(a lower protein filter, a larger run) give the digest more candidates.\n");
+    }
+}
+
+// The names of the values of a detectability row, one a line, for users who label the columns.
+void SaveValueNames(const std::string& strResultPath)
+{
+    const CFeatureCalculator calculator;
+    const std::string strPath = JoinPath(strResultPath, "\\DetectabilityFeatureNames.txt");
+    COutputFile file;
+    if (!file.Open(strPath)) {
+        WriteDiagnostic("Warning:\tCannot create " + strPath + "\n");
+        return;
+    }
+    for (const std::string& strName : DetectabilityValueNames(calculator)) {
+        file.Write(strName);
+        file.Write('\n');
+    }
+    file.Close();
+}
+
+} // namespace
 
 void RunDetectabilityPhase(CRunContext& context)
 {
@@ -22,6 +64,7 @@ void RunDetectabilityPhase(CRunContext& context)
     detectability.SavePeptideList(OutputPath(strResultPath, EOutputFile::HighDetectedPeptides),
                                   vHighPeptides);
     detectability.GetLowDetectedPeptides(vDigestedPeptides, vHighPeptides, vLowPeptides);
+    WarnOfEmptyTrainingLists(detectability, vHighPeptides, vLowPeptides, vDigestedPeptides.size());
     detectability.SavePeptideList(OutputPath(strResultPath, EOutputFile::LowDetectedPeptides),
                                   vLowPeptides);
     detectability.SaveTrainPeptides(OutputPath(strResultPath, EOutputFile::PeptidesInTrainSet), vHighPeptides, vLowPeptides);
@@ -33,6 +76,7 @@ void RunDetectabilityPhase(CRunContext& context)
     detectability.ConstructTrainData(vHighPeptides, vLowPeptides, vProteins);
     detectability.ConstructTestSet(OutputPath(strResultPath, EOutputFile::DetectTestForAllPeptides), vDigestedPeptides,
                                    vProteins);
+    SaveValueNames(strResultPath);
 
     ReportPhaseTime("The detectability model use ", iStartMilliseconds, " s\n");
 }

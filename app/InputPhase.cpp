@@ -1,5 +1,6 @@
 #include "app/Phases.h"
 
+#include "common/Report.h"
 #include "settings/OutputCatalogue.h"
 #include "input/IdentifiedOutput.h"
 #include "input/PeptideTable.h"
@@ -16,6 +17,12 @@ void RunInputPhase(CRunContext& context)
     LoadIdentifiedPeptides(basicParameters, vIdentifiedPeptides);
     LoadProteinGroups(basicParameters, vProteins, vIdentifiedPeptides);
     DeleteLowAbundanceProteins(basicParameters, vProteins, vIdentifiedPeptides);
+    if (vProteins.empty()) {
+        WriteDiagnostic("Warning:\tThe protein filter kept no protein: it keeps the proteins in the upper halves by "
+                        "spectral count and by sequence coverage, of those with a sequence in the FASTA database. Check that "
+                        "IdentifierParsingRule gives the accessions of the Proteins column and that ProteinSequenceFilePath "
+                        "is the database of the search.\n");
+    }
     FilterIdentifiedPeptides(basicParameters, vProteins, vIdentifiedPeptides);
     SelectTrainProteins(vProteins);
     WriteIdentifiedProteins(OutputPath(basicParameters.m_strResultPath, EOutputFile::IdentifiedProteins), vProteins);

@@ -46,6 +46,16 @@ void RemoveLeftoverFiles(const std::string& strResultPath)
         std::filesystem::remove(strPath + kTemporarySuffix, ec);
     }
     std::filesystem::remove(JoinPath(strResultPath, std::string("\\") + kRunSummaryFileName), ec);
+    std::filesystem::remove(JoinPath(strResultPath, "\\DetectabilityFeatureNames.txt") + kTemporarySuffix, ec);
+    // The run's own views for the QC report speak for the run that wrote them, as the summary does.
+    for (const auto& entry : std::filesystem::directory_iterator(strResultPath, ec)) {
+        const std::string strName = entry.path().filename().string();
+        if ((strName.rfind("orvan_run_", 0) == 0 || strName.rfind("orvan_protein_filter", 0) == 0) &&
+            strName.find("_mqc.") != std::string::npos) {
+            std::error_code ecRemove;
+            std::filesystem::remove(entry.path(), ecRemove);
+        }
+    }
 }
 
 void InstallStopSignalHandlers()

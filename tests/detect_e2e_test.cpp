@@ -100,7 +100,9 @@ TEST(DetectabilityEndToEnd, AFullRunWritesEveryFileAndEndsWithStatusZero)
         const std::string strName = entry.path().filename().string();
         iFiles += strName != "CleavageModel.mat" && strName.find("_mqc.") == std::string::npos;
     }
-    EXPECT_EQ(iFiles, 26u);  // the 24 above, the log and the run summary; no temporary file
+    EXPECT_EQ(iFiles, 27u);  // the 24 above, the log, the value names and the run summary; no temporary file
+    // One name for each of the 588 values of a training or test row.
+    EXPECT_EQ(Rows(ReadFile(fixture.Out("DetectabilityFeatureNames.txt"))).size(), 588u);
 
     // The draw: 2357136044 mod 5 = 4 picks DEKGHR, the one low peptide needed. With every site at 1/2,
     // DEK (both ends inside B) has 1/4, DEKGHR (it ends B, one inner K) 1/2 * 1/2.

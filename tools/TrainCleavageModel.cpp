@@ -442,18 +442,23 @@ int main(int argc, char** argv)
     if (!TrainCleavageModel(pooled, dCost, dAUC, model, strError)) {
         return Fail(strError);
     }
-    if (!SaveCleavageModelFile(strModelPath, model, strError)) {
-        return Fail("The cleavage model was not saved: " + strError);
-    }
     // The scores beside the model always belong to it: without a cross-validation an older file goes.
+    // They are written first, so that the model, written last, says the training completed.
     const std::string strScoresPath = Beside(strModelPath, kCrossValidationFileName);
+    std::error_code ec;
     if (validation.m_vFoldOf.empty()) {
-        std::error_code ec;
         if (NonRegularTargetReason(strScoresPath).empty()) {
             fs::remove(strScoresPath, ec);
         }
     } else if (!SaveTextFile(strScoresPath, CrossValidationText(pooled, validation), strError)) {
         return Fail("The cross-validation scores were not saved: " + strError);
+    }
+    if (!SaveCleavageModelFile(strModelPath, model, strError)) {
+        // Scores without their model would describe a model that does not exist.
+        if (NonRegularTargetReason(strScoresPath).empty()) {
+            fs::remove(strScoresPath, ec);
+        }
+        return Fail("The cleavage model was not saved: " + strError);
     }
     std::cout << "Saved the cleavage model into " << strModelPath << std::endl;
     // The model's views for the QC report go beside the model and its cross-validation scores.
