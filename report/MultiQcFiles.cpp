@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 #include "common/OutputFile.h"
@@ -75,7 +76,11 @@ std::string WriteResultText(const std::string& strResultPath, const std::string&
         ofs.write(strText.data(), static_cast<std::streamsize>(strText.size()));
         ofs.close();
         if (!ofs) {
-            FatalConsoleOnly("Error:\tCannot write " + strPath + "\n", EExitStatus::InputError);
+            // A trainer's product is its model; a view that could not be written is only missing from
+            // the report.
+            std::error_code ec;
+            std::filesystem::remove(strPath, ec);
+            WriteDiagnostic("Warning:\tCannot write " + strPath + ": the QC report goes without this view.\n");
         }
         return strPath;
     }
