@@ -8,6 +8,7 @@
 #include "cleavage/PeptideNineMers.h"
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "common/BlockPipeline.h"
+#include "common/Progress.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
@@ -289,7 +290,13 @@ void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vect
                                nineMers);
         }
     };
-    RunOrderedBlocks(vDigestedPeptides.size(), kSampleBlockPeptideNum, m_iThreadNum, fnCompute, fnWrite);
+    {
+        CProgress progress("Cleavage test set", "peptides", vDigestedPeptides.size());
+        RunOrderedBlocks(vDigestedPeptides.size(), kSampleBlockPeptideNum, m_iThreadNum, fnCompute, [&](CRowBlock& block) {
+            fnWrite(block);
+            progress.Advance(block.m_iEnd - block.m_iBegin);
+        });
+    }
     file.Close();
     Report("Save " + std::to_string(iCount) + " cleavage site properties into " + strPath + "\n");
 }

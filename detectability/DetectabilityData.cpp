@@ -10,6 +10,7 @@
 #include "common/Report.h"
 #include "detectability/DetectabilityPredictor.h"
 #include "common/BlockPipeline.h"
+#include "common/Progress.h"
 #include "common/FastDouble.h"
 #include "detectability/ProteinNameIndex.h"
 #include "features/FeatureCalculator.h"
@@ -102,7 +103,13 @@ size_t WriteTrainRows(const CFeatureCalculator& calculator, const std::vector<CP
             ++iKept;
         }
     };
-    RunOrderedBlocks(vPeptides.size(), kRowBlockSize, iThreadNum, fnCompute, fnWrite);
+    {
+        CProgress progress(cLabel == '1' ? "Features of the well-detected training peptides" : "Features of the drawn training peptides", "peptides", vPeptides.size());
+        RunOrderedBlocks(vPeptides.size(), kRowBlockSize, iThreadNum, fnCompute, [&](CRowBlock& block) {
+            fnWrite(block);
+            progress.Advance(block.m_iEnd - block.m_iBegin);
+        });
+    }
     vPeptides.erase(vPeptides.begin() + static_cast<std::ptrdiff_t>(iKept), vPeptides.end());
     return iKept;
 }
@@ -206,6 +213,12 @@ void CDetectabilityPredictor::ConstructTestSet(const std::string& strPath,
             file.Write(block.m_strText);
         }
     };
-    RunOrderedBlocks(vDigestedPeptides.size(), kRowBlockSize, m_iThreadNum, fnCompute, fnWrite);
+    {
+        CProgress progress("Features of the detectability test set", "peptides", vDigestedPeptides.size());
+        RunOrderedBlocks(vDigestedPeptides.size(), kRowBlockSize, m_iThreadNum, fnCompute, [&](CRowBlock& block) {
+            fnWrite(block);
+            progress.Advance(block.m_iEnd - block.m_iBegin);
+        });
+    }
     file.Close();
 }
