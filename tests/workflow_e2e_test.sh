@@ -1,0 +1,60 @@
+#!/bin/sh
+# The Snakemake workflow on two small runs (two spike-in levels split from the bundled example):
+# both passes of each run, the pooled models, the figures; then a second call finds nothing to do.
+# Arguments: the build directory (the programs) and the source directory.
+set -eu
+BUILD="$1"
+SOURCE="$2"
+if ! command -v snakemake > /dev/null 2>&1; then
+    echo "snakemake is not installed (scripts/install-deps installs it)"; exit 1
+fi
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+cat > "$WORK/config.yaml" <<CONFIG
+output: $WORK/out
+bin_dir: $BUILD
+split:
+  - source: $SOURCE/examples/cptac-yeast-ups/identification
+    out: $WORK/levels
+    groups: [6A, 6E]
+defaults:
+  fasta: $SOURCE/examples/cptac-yeast-ups/yeast-and-ups.fasta
+  MinLeft: 2
+  MinRight: 2
+  MaxMiss: 0
+  MinMiss: 2
+  MaxLeft: 0
+  MaxRight: 0
+runs:
+  6A: {identification: $WORK/levels/6A}
+  6E: {identification: $WORK/levels/6E}
+cleavage_training: {folds: 3}
+detectability_training: {folds: 3, no-tune: true, rounds: 30}
+CONFIG
+cd "$WORK"
+snakemake -s "$SOURCE/workflow/Snakefile" --configfile config.yaml --cores 2 --quiet > run.log 2>&1 || {
+    cat run.log; exit 1; }
+FAIL=0
+check() { [ -s "$1" ] || { echo "missing or empty: $1"; FAIL=1; }; }
+for RUN in 6A 6E; do
+    check "out/runs/$RUN/first/result/CCleavagePredictorTrainXY.txt"
+    check "out/runs/$RUN/second/result/DetectTestForAllPeptides.txt"
+    check "out/runs/$RUN/second/result/DetectabilityModelMetrics.json"
+    grep -q '"status": "completed"' "out/runs/$RUN/second/result/RunSummary.json" || {
+        echo "the second pass of $RUN did not complete"; FAIL=1; }
+done
+check out/pooled/CleavageModel.mat
+check out/pooled/DetectabilityModel.json
+# The figures: the pooled cleavage AUC, and one held-out figure per run for both models.
+grep -q "^cleavage	pooled	roc_auc	0\.[0-9]" out/figures.tsv || { echo "no pooled cleavage AUC"; cat out/figures.tsv; FAIL=1; }
+for RUN in 6A 6E; do
+    grep -q "^cleavage	held-out run $RUN model	roc_auc	" out/figures.tsv || {
+        echo "no held-out cleavage AUC of $RUN"; FAIL=1; }
+    grep -q "^detectability	run $RUN alone model	roc_auc	0\.[0-9]" out/figures.tsv || {
+        echo "no detectability figures of $RUN alone"; FAIL=1; }
+done
+# Everything is up to date: a second call plans no job.
+snakemake -s "$SOURCE/workflow/Snakefile" --configfile config.yaml --cores 2 -n > plan.log 2>&1
+grep -q "Nothing to be done" plan.log || { echo "a second call would run jobs:"; cat plan.log; FAIL=1; }
+[ "$FAIL" -eq 0 ] && echo "workflow end to end: passed"
+exit $FAIL
