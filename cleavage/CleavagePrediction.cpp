@@ -10,6 +10,7 @@
 #include "common/Number.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
+#include "common/Progress.h"
 #include "common/Report.h"
 #include "settings/OutputCatalogue.h"
 
@@ -34,6 +35,7 @@ void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vec
 
     // The 168 x N matrix of all samples, kept in its sparse form (eight letter indexes a sample
     // instead of 168 doubles), which is what the linear model reads.
+    CProgress progress("Cleavage prediction", "sites", iSampleNum);
     CCleavageFeatureMatrix matrix;
     cleavagePredictor.CalculateTestFeatures(vDigestedPeptides, vProteins, matrix, iSampleNum);
     std::vector<double> vPredicty;
@@ -47,6 +49,8 @@ void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vec
         TerminateSitePredictor();
         FatalPredictor(strReason);
     }
+    progress.Advance(iSampleNum);
+    progress.Finish();
     WriteConsole("Predict the cleavage probability for the digested peptides.\n");
     WriteConsole("Get the predicted y\n");
     TerminateSitePredictor();

@@ -6,6 +6,7 @@
 
 #include "cleavage/PeptideLocation.h"
 #include "common/Number.h"
+#include "common/Progress.h"
 #include "common/Report.h"
 
 void CEnzyme::DigestSpans(std::string_view s, std::vector<std::pair<size_t, size_t>>& vSpans) const
@@ -116,8 +117,10 @@ void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptid
     }
     setProduced.reserve(iResidueNum / 4);
     std::vector<std::pair<size_t, size_t>> vSpans;
+    CProgress progress("In silico digestion", "proteins", vProteins.size());
     for (size_t iProtein = 0; iProtein < vProteins.size(); ++iProtein) {
         const CProtein& protein = vProteins[iProtein];
+        progress.Advance();
         if (protein.m_bSelected) {
             continue;
         }
@@ -140,5 +143,6 @@ void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptid
             vDigestedPeptides.push_back(std::move(peptide));
         }
     }
+    progress.Finish();
     Report("Get " + std::to_string(vDigestedPeptides.size()) + " digested peptides\n");
 }
