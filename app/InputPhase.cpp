@@ -1,5 +1,6 @@
 #include "app/Phases.h"
 
+#include "app/RunSummary.h"
 #include "common/Report.h"
 #include "settings/OutputCatalogue.h"
 #include "input/IdentifiedOutput.h"
@@ -15,7 +16,9 @@ void RunInputPhase(CRunContext& context)
     std::vector<CPeptide>& vIdentifiedPeptides = context.m_vIdentifiedPeptides;
     const long long iStart = NowMilliseconds();
     LoadIdentifiedPeptides(basicParameters, vIdentifiedPeptides);
+    RunFacts().m_vCounts.emplace_back("groupUniquePeptides", vIdentifiedPeptides.size());
     LoadProteinGroups(basicParameters, vProteins, vIdentifiedPeptides);
+    RunFacts().m_vCounts.emplace_back("proteinsWithSequence", vProteins.size());
     DeleteLowAbundanceProteins(basicParameters, vProteins, vIdentifiedPeptides);
     if (vProteins.empty()) {
         WriteDiagnostic("Warning:\tThe protein filter kept no protein: it keeps the proteins in the upper halves by "

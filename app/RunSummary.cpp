@@ -145,6 +145,9 @@ nlohmann::ordered_json Inputs(const CRunContext& context)
 nlohmann::ordered_json Counts(const CRunContext& context)
 {
     nlohmann::ordered_json counts;
+    for (const auto& [strName, iCount] : RunFacts().m_vCounts) {
+        counts[strName] = iCount;
+    }
     // The run's protein list holds the proteins the filter kept.
     size_t iSelected = 0;
     for (const CProtein& protein : context.m_vProteins) {

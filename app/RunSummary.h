@@ -6,6 +6,8 @@
 // the cleavage model, every output file with its size and lines, time and memory.
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +21,8 @@ public:
     std::chrono::system_clock::time_point m_timeStart = std::chrono::system_clock::now();
     std::chrono::steady_clock::time_point m_clockStart = std::chrono::steady_clock::now();
     const CRunContext* m_pContext = nullptr;
+    // Counts the phases note as they go (the context keeps only the lists at their latest state).
+    std::vector<std::pair<std::string, size_t>> m_vCounts;
 };
 CRunFacts& RunFacts();
 

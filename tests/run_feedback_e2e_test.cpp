@@ -140,6 +140,8 @@ TEST(RunFeedback, TheSummaryDescribesTheRunThatWroteIt)
         ++iOutputs;
     }
     EXPECT_GE(iOutputs, 16u) << "the first pass writes 16 files and its log";
+    // Five protein groups, P5 without a sequence in db.fasta.
+    EXPECT_EQ(summary.at("counts").at("proteinsWithSequence"), 4);
     // The filter keeps P1 alone (RemainIdentProteins.txt), which goes to the digested half.
     EXPECT_EQ(summary.at("counts").at("proteinsKept"), 1);
     EXPECT_EQ(summary.at("counts").at("proteinsForCleavageTraining"), 0);
