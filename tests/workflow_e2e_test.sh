@@ -52,6 +52,8 @@ for RUN in 6A 6E; do
         echo "no held-out cleavage AUC of $RUN"; FAIL=1; }
     grep -q "^detectability	run $RUN alone model	roc_auc	0\.[0-9]" out/figures.tsv || {
         echo "no detectability figures of $RUN alone"; FAIL=1; }
+    grep -q "^detectability	held-out run $RUN model	roc_auc	0\.[0-9]" out/figures.tsv || {
+        echo "no held-out detectability figures of $RUN"; FAIL=1; }
 done
 # Everything is up to date: a second call plans no job.
 snakemake -s "$SOURCE/workflow/Snakefile" --configfile config.yaml --cores 2 -n > plan.log 2>&1

@@ -4,7 +4,7 @@ Rows: the pooled cleavage model's cross-validated ROC AUC (and, per run, the AUC
 on the other runs), then the detectability figures of the pooled model, of each run's own model and,
 per run, of a model trained on the other runs (leave one run out)."""
 import json
-import re
+import os
 
 METRICS = ["roc_auc", "pr_auc", "top1_hit_rate", "top3_precision"]
 SCORERS = ["model", "length", "cleavage_probability"]
@@ -42,13 +42,13 @@ def detectability_rows(source, metrics):
     return rows
 
 
-def leave_one_run_out_rows(metrics):
+def leave_one_run_out_rows(metrics, runs, run_directories):
+    """The trainer names each held-out run by its result directory; the workflow names it."""
     rows = []
-    table = metrics.get("leave_one_run_out") or []
-    if isinstance(table, dict):
-        table = [dict(run=name, **values) for name, values in table.items()]
-    for entry in table:
-        run = entry.get("run", "?")
+    run_of_directory = {os.path.normpath(d): run for d, run in zip(run_directories, runs)}
+    for entry in metrics.get("leave_one_run_out") or []:
+        directory = os.path.normpath(entry.get("directory", ""))
+        run = run_of_directory.get(directory, directory)
         figures = entry.get("model", entry)
         for key in METRICS:
             if key in figures:
@@ -64,7 +64,8 @@ def main(snakemake):
     for run, path in zip(snakemake.params.runs, snakemake.input.single):
         with open(path) as handle:
             rows += detectability_rows(f"run {run} alone", json.load(handle))
-    rows += leave_one_run_out_rows(pooled)
+    single_directories = [os.path.dirname(path) for path in snakemake.input.single]
+    rows += leave_one_run_out_rows(pooled, snakemake.params.runs, single_directories)
     with open(snakemake.output[0], "w") as handle:
         handle.write("model\twhat\tfigure\tvalue\n")
         for row in rows:
