@@ -98,9 +98,12 @@ TEST(DetectabilityToolsEndToEnd, TrainOnARunThenRankTheProteinsOfAFasta)
     EXPECT_EQ(metrics["fold_figures"].size(), 3u);
     EXPECT_FALSE(metrics.contains("leave_one_run_out"));
 
-    // The same inputs and seed give the same files.
+    // The same inputs and seed give the same files, whatever the number of threads (the fits run side
+    // by side, one thread each).
     const CRunResult again = RunCommand(ToolPath("TrainDetectabilityModel"),
-                                        Args({"result", "--train-on", "run", "--output", "again"}), dir.Str());
+                                        {"result", "--train-on", "run", "--output", "again", "--no-tune", "--rounds",
+                                         "30", "--threads", "3", "--folds", "3"},
+                                        dir.Str());
     ASSERT_EQ(again.m_iStatus, 0) << again.m_strStdout;
     for (const char* pName : {"DetectabilityScores.txt", "DetectabilityModelMetrics.json", "DetectabilityModel.json"}) {
         EXPECT_EQ(ReadFile(dir.File(std::string("again/") + pName)), ReadFile(dir.File(std::string("result/") + pName)))
@@ -199,6 +202,32 @@ TEST(DetectabilityToolsEndToEnd, PooledRunsWithLeaveOneRunOut)
         EXPECT_EQ(vScores[k][3], "1") << k;
     }
     EXPECT_FALSE(fs::exists(dir.File("runA/DetectabilityModel.json")));
+}
+
+TEST(DetectabilityToolsEndToEnd, TuningChoosesEachFoldsSettingsFromTheGrid)
+{
+    CTempDir dir;
+    WriteSyntheticRun(dir.File("run"), 0, 12);
+    const std::vector<std::string> vTune = {"run", "--tune", "--depths", "1,2", "--learning-rates", "0.3",
+                                            "--max-rounds", "50", "--folds", "3", "--threads", "2"};
+    const CRunResult tuned = RunCommand(ToolPath("TrainDetectabilityModel"), vTune, dir.Str());
+    ASSERT_EQ(tuned.m_iStatus, 0) << tuned.m_strStdout << tuned.m_strStderr;
+    const nlohmann::json metrics = nlohmann::json::parse(ReadFile(dir.File("run/DetectabilityModelMetrics.json")));
+    EXPECT_EQ(metrics["tuned"], true);
+    ASSERT_EQ(metrics["fold_figures"].size(), 3u);
+    for (const nlohmann::json& fold : metrics["fold_figures"]) {
+        const int iDepth = fold["settings"]["max_depth"].get<int>();
+        const int iRounds = fold["settings"]["rounds"].get<int>();
+        EXPECT_TRUE(iDepth == 1 || iDepth == 2) << iDepth;
+        EXPECT_TRUE(iRounds == 25 || iRounds == 50) << iRounds;
+        EXPECT_DOUBLE_EQ(fold["settings"]["learning_rate"].get<double>(), 0.3);
+    }
+
+    std::vector<std::string> vBoth = vTune;
+    vBoth.push_back("--no-tune");
+    const CRunResult both = RunCommand(ToolPath("TrainDetectabilityModel"), vBoth, dir.Str());
+    EXPECT_EQ(both.m_iStatus, 1);
+    EXPECT_NE(both.m_strStdout.find("--tune and --no-tune exclude each other."), std::string::npos) << both.m_strStdout;
 }
 
 TEST(DetectabilityToolsEndToEnd, ARealRunWithTooFewProteinsIsRefusedClearly)

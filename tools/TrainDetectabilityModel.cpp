@@ -120,15 +120,22 @@ int Run(int argc, char** argv)
     app.add_option("--cost", options.m_dCost, "cost C of the logistic regression")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
-    app.add_flag("--no-tune", bNoTune, "use --depth, --learning-rate and --rounds as given instead of choosing them");
-    app.add_option("--depth", options.m_boost.m_iMaxDepth, "tree depth without tuning")
+    bool bTune = false;
+    app.add_flag("--tune", bTune,
+                 "choose depth, learning rate and rounds from --depths, --learning-rates and --max-rounds by a "
+                 "grouped split inside the training proteins of each fold");
+    app.add_flag("--no-tune", bNoTune, "use --depth, --learning-rate and --rounds as given (the default)");
+    app.add_option("--depth", options.m_boost.m_iMaxDepth, "tree depth (without --tune)")
         ->check(CLI::Range(1, 20))
         ->capture_default_str();
-    app.add_option("--learning-rate", options.m_boost.m_dLearningRate, "learning rate without tuning")
+    app.add_option("--learning-rate", options.m_boost.m_dLearningRate, "learning rate (without --tune)")
         ->check(CLI::Range(1e-4, 1.0))
         ->capture_default_str();
-    app.add_option("--rounds", options.m_boost.m_iRounds, "boosting rounds without tuning")
+    app.add_option("--rounds", options.m_boost.m_iRounds, "boosting rounds (without --tune)")
         ->check(CLI::Range(1, 100000))
+        ->capture_default_str();
+    app.add_option("--max-bin", options.m_boost.m_iMaxBin, "value bins per feature of the tree learner")
+        ->check(CLI::Range(2, 1024))
         ->capture_default_str();
     app.add_option("--depths", options.m_vDepths, "tree depths the tuning tries")
         ->delimiter(',')
@@ -144,7 +151,7 @@ int Run(int argc, char** argv)
     app.add_option("--inner-folds", options.m_iInnerFolds, "folds of the grouped split that chooses the settings")
         ->check(CLI::Range(2, 20))
         ->capture_default_str();
-    app.add_option("--threads", options.m_iThreads, "threads of the tree learner")
+    app.add_option("--threads", options.m_iThreads, "fits run side by side (folds, held-out runs, final model)")
         ->check(CLI::Range(1, 256))
         ->capture_default_str();
     app.add_flag("--leave-one-run-out", bLeaveOneRunOut,
@@ -155,7 +162,10 @@ int Run(int argc, char** argv)
         const int iStatus = app.exit(e);
         return iStatus == 0 ? 0 : 2;
     }
-    options.m_bTune = !bNoTune;
+    if (bTune && bNoTune) {
+        throw CDetectabilityError("--tune and --no-tune exclude each other.");
+    }
+    options.m_bTune = bTune;
     options.m_trainingSet = strTrainOn == "digest" ? ETrainingSet::Digest : ETrainingSet::Run;
     options.m_modelType = strModel == "logistic" ? EModelType::Logistic : EModelType::BoostedTrees;
     options.m_boost.m_iSeed = options.m_iSeed;
@@ -187,7 +197,14 @@ int Run(int argc, char** argv)
               << "Model: " << ModelTypeName(options.m_modelType) << ", training set: "
               << TrainingSetName(options.m_trainingSet) << std::endl;
 
-    const CCrossValidationResult validation = CrossValidate(pooled, options);
+    // Each fit's time on standard error, so that a long training shows how far it got.
+    const auto fnProgress = [](const std::string& strWhat, double dSeconds) {
+        char acSeconds[32];
+        std::snprintf(acSeconds, sizeof acSeconds, "%.1f", dSeconds);
+        std::cerr << "Fitted the " << strWhat << " in " << acSeconds << " s" << std::endl;
+    };
+    CTrainingOutcome outcome = TrainAndMeasure(pooled, options, bLeaveOneRunOut, fnProgress);
+    const CCrossValidationResult& validation = outcome.m_validation;
     PrintFigures("Cross-validated figures (" + std::to_string(options.m_iFolds) +
                      " folds of whole proteins, seed " + std::to_string(options.m_iSeed) + ", mean of the folds):",
                  validation.m_mean);
@@ -218,7 +235,7 @@ int Run(int argc, char** argv)
     }
 
     if (bLeaveOneRunOut) {
-        const std::vector<CComparedFigures> vRunFigures = LeaveOneRunOut(pooled, options);
+        const std::vector<CComparedFigures>& vRunFigures = outcome.m_vHeldOutRuns;
         metrics["leave_one_run_out"] = nlohmann::json::array();
         for (size_t r = 0; r < vRunFigures.size(); ++r) {
             PrintFigures("Held-out run " + vRunDirectories[r] + " (trained on the other runs without its proteins):",
@@ -230,9 +247,8 @@ int Run(int argc, char** argv)
     }
 
     // The final model: settings chosen on all proteins by the inner split, then fitted on every training row.
-    const std::vector<bool> vAll(pooled.m_iGroupNum, true);
-    const CBoostSettings settings = ChooseBoostSettings(pooled, options, vAll, options.m_iSeed);
-    CDetectabilityModel model = FitModel(pooled, options, vAll, settings);
+    const CBoostSettings& settings = outcome.m_finalSettings;
+    CDetectabilityModel& model = outcome.m_model;
     const size_t iTrainRows =
         options.m_trainingSet == ETrainingSet::Run ? pooled.m_vTrainLabels.size() : pooled.m_vTestLabels.size();
     const size_t iTrainPositives = options.m_trainingSet == ETrainingSet::Run ? iTrainDetected : iTestIdentified;

@@ -1,9 +1,12 @@
 #include "detectability/model/CrossValidation.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <memory>
 
+#include "common/BlockPipeline.h"
 #include "detectability/model/GroupedFolds.h"
 
 namespace {
@@ -30,21 +33,36 @@ std::vector<double> CleavageScores(const CFeatureMatrix& rows)
     return vScores;
 }
 
+CDetectabilityModel FitRows(const CFeatureMatrix& rows, const std::vector<unsigned char>& vLabels,
+                            const CTrainOptions& options, const CBoostSettings& settings, const CLearnerRows* pBins)
+{
+    const bool bBothClasses = std::find(vLabels.begin(), vLabels.end(), 1) != vLabels.end() &&
+                              std::find(vLabels.begin(), vLabels.end(), 0) != vLabels.end();
+    if (!bBothClasses) {
+        throw CDetectabilityError("A training set without both detected and undetected peptides: too few proteins "
+                                  "for the folds.");
+    }
+    if (options.m_modelType == EModelType::Logistic) {
+        return CDetectabilityModel::TrainLogistic(rows, vLabels, options.m_dCost, options.m_iThreads);
+    }
+    return CDetectabilityModel::TrainBoosted(rows, vLabels, settings, pBins);
+}
+
 // The compared figures of a model, with the baselines learnt from the same training rows.
 CComparedFigures EvaluateHeldOut(const CPooledRuns& pooled, const CTrainOptions& options,
                                  const std::vector<bool>& vAllowed, const std::vector<size_t>& vEvalRows,
-                                 std::uint32_t iSeed, CBoostSettings* pChosen, std::vector<double>* pModelScores,
-                                 std::vector<double>* pLengthScores, std::vector<double>* pCleavageScores)
+                                 std::uint32_t iSeed, const CLearnerRows* pBins, CBoostSettings* pChosen,
+                                 std::vector<double>* pModelScores, std::vector<double>* pLengthScores,
+                                 std::vector<double>* pCleavageScores)
 {
-    const CBoostSettings settings = ChooseBoostSettings(pooled, options, vAllowed, iSeed);
-    const CDetectabilityModel model = FitModel(pooled, options, vAllowed, settings);
-    const CFeatureMatrix evalRows = pooled.m_testRows.Select(vEvalRows);
-    const std::vector<double> vModelScores = model.Predict(evalRows);
-
+    const CBoostSettings settings = ChooseBoostSettings(pooled, options, vAllowed, iSeed, pBins);
     CFeatureMatrix trainRows;
     std::vector<unsigned char> vTrainLabels;
     std::vector<int> vTrainGroups;
     SelectTrainingRows(pooled, options.m_trainingSet, vAllowed, trainRows, vTrainLabels, vTrainGroups);
+    const CDetectabilityModel model = FitRows(trainRows, vTrainLabels, options, settings, pBins);
+    const CFeatureMatrix evalRows = pooled.m_testRows.Select(vEvalRows);
+    const std::vector<double> vModelScores = model.Predict(evalRows);
     const std::vector<double> vLengthScores = LengthBaselineScores(trainRows, vTrainLabels, evalRows);
     const std::vector<double> vCleavageScores = CleavageScores(evalRows);
 
@@ -166,7 +184,7 @@ void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::
 }
 
 CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOptions& options,
-                                   const std::vector<bool>& vAllowed, std::uint32_t iSeed)
+                                   const std::vector<bool>& vAllowed, std::uint32_t iSeed, const CLearnerRows* pBins)
 {
     CBoostSettings best = options.m_boost;
     best.m_iThreads = options.m_iThreads;
@@ -221,6 +239,9 @@ CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOption
         if (vEvalRows.empty() || trainRows.RowNum() == 0) {
             continue;
         }
+        // Every depth learns from the same rows: they are put into the learner's form once.
+        const CLearnerRows learnerRows(trainRows, &vTrainLabels, best.m_iThreads, best.m_iMaxBin, pBins);
+        trainRows = CFeatureMatrix();
         const CFeatureMatrix evalRows = pooled.m_testRows.Select(vEvalRows);
         size_t iCandidate = 0;
         for (int iDepth : options.m_vDepths) {
@@ -229,7 +250,7 @@ CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOption
                 settings.m_iMaxDepth = iDepth;
                 settings.m_dLearningRate = dLearningRate;
                 settings.m_iRounds = options.m_iMaxRounds;
-                const CDetectabilityModel model = CDetectabilityModel::TrainBoosted(trainRows, vTrainLabels, settings);
+                const CDetectabilityModel model = CDetectabilityModel::TrainBoosted(learnerRows, settings);
                 for (int iRounds = options.m_iRoundStep; iRounds <= options.m_iMaxRounds;
                      iRounds += options.m_iRoundStep) {
                     const std::vector<double> vScores = model.Predict(evalRows, iRounds);
@@ -258,22 +279,14 @@ CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOption
 }
 
 CDetectabilityModel FitModel(const CPooledRuns& pooled, const CTrainOptions& options,
-                             const std::vector<bool>& vAllowed, const CBoostSettings& settings)
+                             const std::vector<bool>& vAllowed, const CBoostSettings& settings,
+                             const CLearnerRows* pBins)
 {
     CFeatureMatrix rows;
     std::vector<unsigned char> vLabels;
     std::vector<int> vGroups;
     SelectTrainingRows(pooled, options.m_trainingSet, vAllowed, rows, vLabels, vGroups);
-    const bool bBothClasses = std::find(vLabels.begin(), vLabels.end(), 1) != vLabels.end() &&
-                              std::find(vLabels.begin(), vLabels.end(), 0) != vLabels.end();
-    if (!bBothClasses) {
-        throw CDetectabilityError("A training set without both detected and undetected peptides: too few proteins "
-                                  "for the folds.");
-    }
-    if (options.m_modelType == EModelType::Logistic) {
-        return CDetectabilityModel::TrainLogistic(rows, vLabels, options.m_dCost, options.m_iThreads);
-    }
-    return CDetectabilityModel::TrainBoosted(rows, vLabels, settings);
+    return FitRows(rows, vLabels, options, settings, pBins);
 }
 
 std::vector<double> LengthBaselineScores(const CFeatureMatrix& trainRows, const std::vector<unsigned char>& vLabels,
@@ -297,9 +310,19 @@ std::vector<double> LengthBaselineScores(const CFeatureMatrix& trainRows, const 
     return vScores;
 }
 
-CCrossValidationResult CrossValidate(const CPooledRuns& pooled, const CTrainOptions& options)
+namespace {
+
+// One held-out evaluation: the protein groups its model may learn from, the test rows it is measured
+// on, the seed of its inner split, and its name in the progress lines.
+struct CHeldOut {
+    std::vector<bool> m_vAllowed;
+    std::vector<size_t> m_vEvalRows;
+    std::uint32_t m_iSeed = 0;
+    std::string m_strName;
+};
+
+std::vector<int> DealFolds(const CPooledRuns& pooled, const CTrainOptions& options)
 {
-    CCrossValidationResult result;
     std::vector<size_t> vGroupRows(pooled.m_iGroupNum, 0);
     for (int iGroup : pooled.m_vTestGroups) {
         ++vGroupRows[static_cast<size_t>(iGroup)];
@@ -311,48 +334,162 @@ CCrossValidationResult CrossValidate(const CPooledRuns& pooled, const CTrainOpti
                                   " protein groups, fewer than the " + std::to_string(options.m_iFolds) +
                                   " folds of the cross-validation.");
     }
-    result.m_vFoldOfGroup = DealGroupsToFolds(vGroupRows, options.m_iFolds, options.m_iSeed);
-    const size_t iTestNum = pooled.m_vTestLabels.size();
-    result.m_vModelScores.assign(iTestNum, 0.0);
-    result.m_vLengthScores.assign(iTestNum, 0.0);
-    result.m_vCleavageScores.assign(iTestNum, 0.0);
-    for (int f = 0; f < options.m_iFolds; ++f) {
-        std::vector<bool> vAllowed(pooled.m_iGroupNum);
-        for (size_t iGroup = 0; iGroup < pooled.m_iGroupNum; ++iGroup) {
-            vAllowed[iGroup] = result.m_vFoldOfGroup[iGroup] != f;
-        }
-        const std::vector<size_t> vEvalRows = RowsInFold(pooled.m_vTestGroups, result.m_vFoldOfGroup, f);
-        CBoostSettings chosen;
-        result.m_vFoldFigures.push_back(EvaluateHeldOut(pooled, options, vAllowed, vEvalRows,
-                                                        options.m_iSeed + 1 + static_cast<std::uint32_t>(f), &chosen,
-                                                        &result.m_vModelScores, &result.m_vLengthScores,
-                                                        &result.m_vCleavageScores));
-        result.m_vFoldSettings.push_back(chosen);
-    }
-    result.m_mean = MeanCompared(result.m_vFoldFigures);
-    return result;
+    return DealGroupsToFolds(vGroupRows, options.m_iFolds, options.m_iSeed);
 }
 
-std::vector<CComparedFigures> LeaveOneRunOut(const CPooledRuns& pooled, const CTrainOptions& options)
+std::vector<CHeldOut> FoldHeldOuts(const CPooledRuns& pooled, const CTrainOptions& options,
+                                   const std::vector<int>& vFoldOfGroup)
 {
-    std::vector<CComparedFigures> vFigures;
+    std::vector<CHeldOut> vHeldOut(static_cast<size_t>(options.m_iFolds));
+    for (int f = 0; f < options.m_iFolds; ++f) {
+        CHeldOut& heldOut = vHeldOut[static_cast<size_t>(f)];
+        heldOut.m_vAllowed.resize(pooled.m_iGroupNum);
+        for (size_t iGroup = 0; iGroup < pooled.m_iGroupNum; ++iGroup) {
+            heldOut.m_vAllowed[iGroup] = vFoldOfGroup[iGroup] != f;
+        }
+        heldOut.m_vEvalRows = RowsInFold(pooled.m_vTestGroups, vFoldOfGroup, f);
+        heldOut.m_iSeed = options.m_iSeed + 1 + static_cast<std::uint32_t>(f);
+        heldOut.m_strName = "fold " + std::to_string(f + 1) + " of " + std::to_string(options.m_iFolds);
+    }
+    return vHeldOut;
+}
+
+std::vector<CHeldOut> RunHeldOuts(const CPooledRuns& pooled, const CTrainOptions& options)
+{
+    std::vector<CHeldOut> vHeldOut;
     for (size_t r = 0; r < pooled.m_vRunDirectories.size(); ++r) {
         const int iRun = static_cast<int>(r);
-        std::vector<bool> vAllowed(pooled.m_iGroupNum, true);
-        std::vector<size_t> vEvalRows;
+        CHeldOut heldOut;
+        heldOut.m_vAllowed.assign(pooled.m_iGroupNum, true);
         for (size_t i = 0; i < pooled.m_vTestRuns.size(); ++i) {
             if (pooled.m_vTestRuns[i] == iRun) {
-                vAllowed[static_cast<size_t>(pooled.m_vTestGroups[i])] = false;
-                vEvalRows.push_back(i);
+                heldOut.m_vAllowed[static_cast<size_t>(pooled.m_vTestGroups[i])] = false;
+                heldOut.m_vEvalRows.push_back(i);
             }
         }
         for (size_t i = 0; i < pooled.m_vTrainRuns.size(); ++i) {
             if (pooled.m_vTrainRuns[i] == iRun) {
-                vAllowed[static_cast<size_t>(pooled.m_vTrainGroups[i])] = false;
+                heldOut.m_vAllowed[static_cast<size_t>(pooled.m_vTrainGroups[i])] = false;
             }
         }
-        vFigures.push_back(EvaluateHeldOut(pooled, options, vAllowed, vEvalRows, options.m_iSeed + 1000 + iRun,
-                                           nullptr, nullptr, nullptr, nullptr));
+        heldOut.m_iSeed = options.m_iSeed + 1000 + static_cast<std::uint32_t>(iRun);
+        heldOut.m_strName = "held-out run " + pooled.m_vRunDirectories[r];
+        vHeldOut.push_back(std::move(heldOut));
     }
-    return vFigures;
+    return vHeldOut;
+}
+
+// What to fit: the final model (first, as the largest fit, so that it does not finish last), the
+// folds, the held-out runs.
+struct CFitRequest {
+    bool m_bFinal = false;
+    bool m_bFolds = false;
+    bool m_bRuns = false;
+};
+
+CTrainingOutcome RunFits(const CPooledRuns& pooled, const CTrainOptions& options, const CFitRequest& request,
+                         const FitProgressFn& fnProgress)
+{
+    CTrainingOutcome outcome;
+    CCrossValidationResult& validation = outcome.m_validation;
+    std::vector<CHeldOut> vFolds;
+    if (request.m_bFolds) {
+        validation.m_vFoldOfGroup = DealFolds(pooled, options);
+        vFolds = FoldHeldOuts(pooled, options, validation.m_vFoldOfGroup);
+        const size_t iTestNum = pooled.m_vTestLabels.size();
+        validation.m_vModelScores.assign(iTestNum, 0.0);
+        validation.m_vLengthScores.assign(iTestNum, 0.0);
+        validation.m_vCleavageScores.assign(iTestNum, 0.0);
+    }
+    const std::vector<CHeldOut> vRuns = request.m_bRuns ? RunHeldOuts(pooled, options) : std::vector<CHeldOut>();
+    const size_t iFirstFold = request.m_bFinal ? 1 : 0;
+    const size_t iFirstRun = iFirstFold + vFolds.size();
+    const size_t iFitNum = iFirstRun + vRuns.size();
+
+    // One thread per fit whatever the thread count, so that the figures and the model never depend
+    // on it: a tree learner's sums over its rows come out in the same order only on the same threads.
+    CTrainOptions fitOptions = options;
+    fitOptions.m_iThreads = 1;
+    fitOptions.m_boost.m_iThreads = 1;
+    std::unique_ptr<CLearnerRows> pBins;
+    if (options.m_modelType == EModelType::BoostedTrees && pooled.m_testRows.RowNum() > 0) {
+        pBins = std::make_unique<CLearnerRows>(pooled.m_testRows, nullptr, std::max(options.m_iThreads, 1),
+                                               options.m_boost.m_iMaxBin);
+    }
+    std::vector<CComparedFigures> vFigures(iFitNum);
+    std::vector<CBoostSettings> vSettings(iFitNum);
+    std::vector<double> vSeconds(iFitNum, 0.0);
+    const auto fnCompute = [&](CRowBlock& block) {
+        const size_t iFit = block.m_iBegin;
+        const auto start = std::chrono::steady_clock::now();
+        if (iFit < iFirstFold) {
+            const std::vector<bool> vAll(pooled.m_iGroupNum, true);
+            vSettings[iFit] = ChooseBoostSettings(pooled, fitOptions, vAll, options.m_iSeed, pBins.get());
+            outcome.m_model = FitModel(pooled, fitOptions, vAll, vSettings[iFit], pBins.get());
+        } else if (iFit < iFirstRun) {
+            const CHeldOut& fold = vFolds[iFit - iFirstFold];
+            vFigures[iFit] = EvaluateHeldOut(pooled, fitOptions, fold.m_vAllowed, fold.m_vEvalRows, fold.m_iSeed,
+                                             pBins.get(), &vSettings[iFit], &validation.m_vModelScores,
+                                             &validation.m_vLengthScores, &validation.m_vCleavageScores);
+        } else {
+            const CHeldOut& run = vRuns[iFit - iFirstRun];
+            vFigures[iFit] = EvaluateHeldOut(pooled, fitOptions, run.m_vAllowed, run.m_vEvalRows, run.m_iSeed,
+                                             pBins.get(), &vSettings[iFit], nullptr, nullptr, nullptr);
+        }
+        vSeconds[iFit] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const auto fnDone = [&](CRowBlock& block) {
+        const size_t iFit = block.m_iBegin;
+        if (!fnProgress) {
+            return;
+        }
+        std::string strWhat = iFit < iFirstFold  ? std::string("final model")
+                              : iFit < iFirstRun ? vFolds[iFit - iFirstFold].m_strName
+                                                 : vRuns[iFit - iFirstRun].m_strName;
+        if (options.m_modelType == EModelType::BoostedTrees) {
+            strWhat += " (depth " + std::to_string(vSettings[iFit].m_iMaxDepth) + ", " +
+                       std::to_string(vSettings[iFit].m_iRounds) + " rounds)";
+        }
+        fnProgress(strWhat, vSeconds[iFit]);
+    };
+    RunOrderedBlocks(iFitNum, 1, std::max(options.m_iThreads, 1), fnCompute, fnDone);
+
+    if (request.m_bFinal) {
+        outcome.m_finalSettings = vSettings[0];
+    }
+    for (size_t k = 0; k < vFolds.size(); ++k) {
+        validation.m_vFoldFigures.push_back(vFigures[iFirstFold + k]);
+        validation.m_vFoldSettings.push_back(vSettings[iFirstFold + k]);
+    }
+    if (!vFolds.empty()) {
+        validation.m_mean = MeanCompared(validation.m_vFoldFigures);
+    }
+    outcome.m_vHeldOutRuns.assign(vFigures.begin() + static_cast<std::ptrdiff_t>(iFirstRun), vFigures.end());
+    return outcome;
+}
+
+} // namespace
+
+CCrossValidationResult CrossValidate(const CPooledRuns& pooled, const CTrainOptions& options)
+{
+    CFitRequest request;
+    request.m_bFolds = true;
+    return RunFits(pooled, options, request, nullptr).m_validation;
+}
+
+std::vector<CComparedFigures> LeaveOneRunOut(const CPooledRuns& pooled, const CTrainOptions& options)
+{
+    CFitRequest request;
+    request.m_bRuns = true;
+    return RunFits(pooled, options, request, nullptr).m_vHeldOutRuns;
+}
+
+CTrainingOutcome TrainAndMeasure(const CPooledRuns& pooled, const CTrainOptions& options, bool bLeaveOneRunOut,
+                                 const FitProgressFn& fnProgress)
+{
+    CFitRequest request;
+    request.m_bFinal = true;
+    request.m_bFolds = true;
+    request.m_bRuns = bLeaveOneRunOut;
+    return RunFits(pooled, options, request, fnProgress);
 }

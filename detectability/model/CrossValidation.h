@@ -8,6 +8,7 @@
 // among the training rows) and the cleavage probability alone.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,8 @@ public:
     EModelType m_modelType = EModelType::BoostedTrees;
     // The tree settings; with tuning on, depth, learning rate and rounds are chosen from the grids.
     CBoostSettings m_boost;
-    bool m_bTune = true;
+    // Nested tuning costs about five fits per model; it is asked for, not the default.
+    bool m_bTune = false;
     int m_iInnerFolds = 2;
     std::vector<int> m_vDepths = {2, 3, 4};
     std::vector<double> m_vLearningRates = {0.1};
@@ -92,12 +94,15 @@ void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::
 
 // The settings for a model of the allowed groups, chosen by their inner grouped split (the options'
 // fixed settings when tuning is off or the model is not trees).
+// pBins: the bin edges of the tree learner (see CLearnerRows), null to find them in the training rows.
 CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOptions& options,
-                                   const std::vector<bool>& vAllowed, std::uint32_t iSeed);
+                                   const std::vector<bool>& vAllowed, std::uint32_t iSeed,
+                                   const CLearnerRows* pBins = nullptr);
 
 // A model of the allowed groups' training rows with the given tree settings (or a logistic one).
 CDetectabilityModel FitModel(const CPooledRuns& pooled, const CTrainOptions& options,
-                             const std::vector<bool>& vAllowed, const CBoostSettings& settings);
+                             const std::vector<bool>& vAllowed, const CBoostSettings& settings,
+                             const CLearnerRows* pBins = nullptr);
 
 // Detection rate per peptide length among the rows (smoothed toward the overall rate), as scores of
 // the test rows: the length baseline.
@@ -109,3 +114,25 @@ CCrossValidationResult CrossValidate(const CPooledRuns& pooled, const CTrainOpti
 // Per run: the figures on the run's digested peptides of a model trained on the other runs, with every
 // protein group of the held-out run left out of training too.
 std::vector<CComparedFigures> LeaveOneRunOut(const CPooledRuns& pooled, const CTrainOptions& options);
+
+// Everything a training makes: the cross-validation, the held-out runs (when asked) and the final
+// model with its settings, chosen and fitted on every protein.
+class CTrainingOutcome {
+public:
+    CCrossValidationResult m_validation;
+    std::vector<CComparedFigures> m_vHeldOutRuns;
+    CBoostSettings m_finalSettings;
+    CDetectabilityModel m_model;
+};
+
+// Called on the calling thread, in the order of the fits, as each one is done: what was fitted and
+// how many seconds it took.
+using FitProgressFn = std::function<void(const std::string& strWhat, double dSeconds)>;
+
+// The value bins of the tree learner are found once, on every digested peptide (feature values
+// only, never labels), and shared by all fits.
+// The folds, the held-out runs and the final model are independent fits: they run side by side on
+// the option's threads, each with one thread of its own (the tree learner's own threads wait at every
+// step of a small tree and gain little). The results do not depend on the thread count.
+CTrainingOutcome TrainAndMeasure(const CPooledRuns& pooled, const CTrainOptions& options, bool bLeaveOneRunOut,
+                                 const FitProgressFn& fnProgress);

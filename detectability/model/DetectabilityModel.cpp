@@ -4,6 +4,7 @@
 #include <xgboost/c_api.h>
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -20,29 +21,6 @@ void Check(int iResult, const std::string& strWhat)
     }
 }
 
-// An XGBoost matrix that frees itself. NaN marks a missing value (a feature without an index value).
-class CMatrixHandle {
-public:
-    CMatrixHandle(const CFeatureMatrix& rows, const std::vector<unsigned char>* pLabels, int iThreads)
-    {
-        Check(XGDMatrixCreateFromMat_omp(rows.m_vValues.data(), rows.RowNum(), CFeatureMatrix::kColumnNum,
-                                         std::numeric_limits<float>::quiet_NaN(), &m_handle, iThreads),
-              "XGBoost could not build its matrix");
-        if (pLabels != nullptr) {
-            const std::vector<float> vLabels(pLabels->begin(), pLabels->end());
-            Check(XGDMatrixSetFloatInfo(m_handle, "label", vLabels.data(), vLabels.size()),
-                  "XGBoost could not take the labels");
-        }
-    }
-    CMatrixHandle(const CMatrixHandle&) = delete;
-    CMatrixHandle& operator=(const CMatrixHandle&) = delete;
-    ~CMatrixHandle() { XGDMatrixFree(m_handle); }
-    DMatrixHandle Get() const { return m_handle; }
-
-private:
-    DMatrixHandle m_handle = nullptr;
-};
-
 std::string NumberText(double d)
 {
     std::ostringstream oss;
@@ -56,7 +34,7 @@ void SetParam(BoosterHandle pBooster, const char* pName, const std::string& strV
     Check(XGBoosterSetParam(pBooster, pName, strValue.c_str()), std::string("XGBoost rejected ") + pName);
 }
 
-BoosterHandle CreateBooster(const CMatrixHandle& matrix, int iThreads)
+BoosterHandle CreateBooster(const CLearnerRows& matrix, int iThreads)
 {
     BoosterHandle pBooster = nullptr;
     const DMatrixHandle aMatrices[1] = {matrix.Get()};
@@ -71,6 +49,83 @@ BoosterHandle CreateBooster(const CMatrixHandle& matrix, int iThreads)
 void SilentPrint(const char*) {}
 
 } // namespace
+
+namespace {
+
+// XGBoost's description of a block of rows in memory (its "array interface").
+std::string ArrayInterface(const CFeatureMatrix& rows)
+{
+    return "{\"data\": [" + std::to_string(reinterpret_cast<std::uintptr_t>(rows.m_vValues.data())) +
+           ", true], \"shape\": [" + std::to_string(rows.RowNum()) + ", " +
+           std::to_string(CFeatureMatrix::kColumnNum) + "], \"typestr\": \"<f4\", \"version\": 3}";
+}
+
+// The one batch of rows that XGBoost's binned matrix reads through its iterator callbacks.
+class CRowBatch {
+public:
+    CRowBatch(const CFeatureMatrix& rows, DMatrixHandle proxy) : m_strInterface(ArrayInterface(rows)), m_proxy(proxy) {}
+    static void Reset(DataIterHandle pSelf) { static_cast<CRowBatch*>(pSelf)->m_bGiven = false; }
+    static int Next(DataIterHandle pSelf)
+    {
+        CRowBatch& batch = *static_cast<CRowBatch*>(pSelf);
+        if (batch.m_bGiven) {
+            return 0;
+        }
+        batch.m_bGiven = true;
+        return XGProxyDMatrixSetDataDense(batch.m_proxy, batch.m_strInterface.c_str()) == 0 ? 1 : 0;
+    }
+
+private:
+    std::string m_strInterface;
+    DMatrixHandle m_proxy;
+    bool m_bGiven = false;
+};
+
+DMatrixHandle BinnedMatrix(const CFeatureMatrix& rows, int iThreads, int iMaxBin, DMatrixHandle reference)
+{
+    DMatrixHandle proxy = nullptr;
+    Check(XGProxyDMatrixCreate(&proxy), "XGBoost could not build its matrix");
+    CRowBatch batch(rows, proxy);
+    const std::string strConfig = "{\"missing\": NaN, \"nthread\": " + std::to_string(iThreads) +
+                                  ", \"max_bin\": " + std::to_string(iMaxBin) + "}";
+    DMatrixHandle handle = nullptr;
+    const int iResult = XGQuantileDMatrixCreateFromCallback(&batch, proxy, reference, CRowBatch::Reset, CRowBatch::Next,
+                                                            strConfig.c_str(), &handle);
+    XGDMatrixFree(proxy);
+    Check(iResult, "XGBoost could not build its matrix");
+    return handle;
+}
+
+} // namespace
+
+// NaN marks a missing value (a feature without an index value).
+CLearnerRows::CLearnerRows(const CFeatureMatrix& rows, const std::vector<unsigned char>* pLabels, int iThreads,
+                           int iMaxBin, const CLearnerRows* pBins)
+    : m_iRowNum(rows.RowNum())
+{
+    DMatrixHandle handle = nullptr;
+    if (iMaxBin > 0) {
+        handle = BinnedMatrix(rows, iThreads, iMaxBin, pBins != nullptr ? pBins->Get() : nullptr);
+    } else {
+        Check(XGDMatrixCreateFromMat_omp(rows.m_vValues.data(), rows.RowNum(), CFeatureMatrix::kColumnNum,
+                                         std::numeric_limits<float>::quiet_NaN(), &handle, iThreads),
+              "XGBoost could not build its matrix");
+    }
+    m_pHandle = handle;
+    if (pLabels != nullptr) {
+        const std::vector<float> vLabels(pLabels->begin(), pLabels->end());
+        if (XGDMatrixSetFloatInfo(handle, "label", vLabels.data(), vLabels.size()) != 0) {
+            const std::string strError = XGBGetLastError();
+            XGDMatrixFree(handle);
+            throw CDetectabilityError("XGBoost could not take the labels: " + strError);
+        }
+    }
+}
+
+CLearnerRows::~CLearnerRows()
+{
+    XGDMatrixFree(m_pHandle);
+}
 
 CDetectabilityModel::CDetectabilityModel(CDetectabilityModel&& other) noexcept
     : m_pBooster(other.m_pBooster), m_iThreads(other.m_iThreads)
@@ -100,9 +155,14 @@ CDetectabilityModel::~CDetectabilityModel()
 
 CDetectabilityModel CDetectabilityModel::TrainBoosted(const CFeatureMatrix& rows,
                                                       const std::vector<unsigned char>& vLabels,
-                                                      const CBoostSettings& settings)
+                                                      const CBoostSettings& settings, const CLearnerRows* pBins)
 {
-    const CMatrixHandle matrix(rows, &vLabels, settings.m_iThreads);
+    const CLearnerRows matrix(rows, &vLabels, settings.m_iThreads, settings.m_iMaxBin, pBins);
+    return TrainBoosted(matrix, settings);
+}
+
+CDetectabilityModel CDetectabilityModel::TrainBoosted(const CLearnerRows& matrix, const CBoostSettings& settings)
+{
     CDetectabilityModel model;
     model.m_iThreads = settings.m_iThreads;
     model.m_pBooster = CreateBooster(matrix, settings.m_iThreads);
@@ -208,7 +268,7 @@ CDetectabilityModel CDetectabilityModel::TrainLogistic(const CFeatureMatrix& row
 
     // XGBoost's linear booster holds the weights, then the bias; a model is made by one round on the
     // rows (which fixes the layout) and its weights replaced in the JSON text.
-    const CMatrixHandle matrix(rows, &vLabels, iThreads);
+    const CLearnerRows matrix(rows, &vLabels, iThreads, 0);
     BoosterHandle pBooster = CreateBooster(matrix, iThreads);
     CDetectabilityModel draft;
     draft.m_pBooster = pBooster;
@@ -257,14 +317,21 @@ std::vector<double> CDetectabilityModel::Predict(const CFeatureMatrix& rows, int
     if (rows.RowNum() == 0) {
         return {};
     }
-    const CMatrixHandle matrix(rows, nullptr, m_iThreads);
-    const std::string strConfig = "{\"type\": 0, \"training\": false, \"iteration_begin\": 0, \"iteration_end\": " +
-                                  std::to_string(std::max(iRounds, 0)) + ", \"strict_shape\": false}";
+    const std::string strRounds = std::to_string(std::max(iRounds, 0));
     const bst_ulong* pShape = nullptr;
     bst_ulong iDimension = 0;
     const float* pResult = nullptr;
-    Check(XGBoosterPredictFromDMatrix(m_pBooster, matrix.Get(), strConfig.c_str(), &pShape, &iDimension, &pResult),
-          "XGBoost failed to score");
+    // Trees score the rows where they lie; a linear model needs them in a matrix of XGBoost's.
+    const std::string strInPlace = "{\"type\": 0, \"training\": false, \"iteration_begin\": 0, \"iteration_end\": " +
+                                   strRounds + ", \"strict_shape\": false, \"missing\": NaN}";
+    if (XGBoosterPredictFromDense(m_pBooster, ArrayInterface(rows).c_str(), strInPlace.c_str(), nullptr, &pShape,
+                                  &iDimension, &pResult) != 0) {
+        const CLearnerRows matrix(rows, nullptr, m_iThreads, 0);
+        const std::string strConfig = "{\"type\": 0, \"training\": false, \"iteration_begin\": 0, \"iteration_end\": " +
+                                      strRounds + ", \"strict_shape\": false}";
+        Check(XGBoosterPredictFromDMatrix(m_pBooster, matrix.Get(), strConfig.c_str(), &pShape, &iDimension, &pResult),
+              "XGBoost failed to score");
+    }
     return std::vector<double>(pResult, pResult + rows.RowNum());
 }
 
