@@ -323,7 +323,7 @@ std::vector<double> CDetectabilityModel::Predict(const CFeatureMatrix& rows, int
     const float* pResult = nullptr;
     // Trees score the rows where they lie; a linear model needs them in a matrix of XGBoost's.
     const std::string strInPlace = "{\"type\": 0, \"training\": false, \"iteration_begin\": 0, \"iteration_end\": " +
-                                   strRounds + ", \"strict_shape\": false, \"missing\": NaN}";
+                                   strRounds + ", \"strict_shape\": false, \"missing\": NaN, \"cache_id\": 0}";
     if (XGBoosterPredictFromDense(m_pBooster, ArrayInterface(rows).c_str(), strInPlace.c_str(), nullptr, &pShape,
                                   &iDimension, &pResult) != 0) {
         const CLearnerRows matrix(rows, nullptr, m_iThreads, 0);
