@@ -4,6 +4,7 @@
 // out-of-fold score of every digested peptide (DetectabilityScores.txt).
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -175,10 +176,18 @@ int Run(int argc, char** argv)
     }
     const std::string strOutputDirectory = OutputDirectory(vRunDirectories, strOutput);
 
+    // Each step's time on standard error, so that a long training shows how far it got.
+    const auto fnProgress = [](const std::string& strWhat, double dSeconds) {
+        char acSeconds[32];
+        std::snprintf(acSeconds, sizeof acSeconds, "%.1f", dSeconds);
+        std::cerr << strWhat << " in " << acSeconds << " s" << std::endl;
+    };
     std::vector<CDetectabilityRun> vRuns;
     std::vector<size_t> vRunTestRows;
     for (const std::string& strDirectory : vRunDirectories) {
+        const auto start = std::chrono::steady_clock::now();
         vRuns.push_back(LoadDetectabilityRun(strDirectory));
+        fnProgress("Read " + strDirectory, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         vRunTestRows.push_back(vRuns.back().m_vTestLabels.size());
         std::cout << "Read " << vRuns.back().m_vTrainLabels.size() << " training rows and "
                   << vRuns.back().m_vTestLabels.size() << " digested peptides from " << strDirectory << "\n";
@@ -197,12 +206,6 @@ int Run(int argc, char** argv)
               << "Model: " << ModelTypeName(options.m_modelType) << ", training set: "
               << TrainingSetName(options.m_trainingSet) << std::endl;
 
-    // Each fit's time on standard error, so that a long training shows how far it got.
-    const auto fnProgress = [](const std::string& strWhat, double dSeconds) {
-        char acSeconds[32];
-        std::snprintf(acSeconds, sizeof acSeconds, "%.1f", dSeconds);
-        std::cerr << "Fitted the " << strWhat << " in " << acSeconds << " s" << std::endl;
-    };
     CTrainingOutcome outcome = TrainAndMeasure(pooled, options, bLeaveOneRunOut, fnProgress);
     const CCrossValidationResult& validation = outcome.m_validation;
     PrintFigures("Cross-validated figures (" + std::to_string(options.m_iFolds) +

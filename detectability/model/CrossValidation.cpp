@@ -379,6 +379,24 @@ std::vector<CHeldOut> RunHeldOuts(const CPooledRuns& pooled, const CTrainOptions
     return vHeldOut;
 }
 
+// The rows whose values place the bin edges: all of them up to kBinSampleRows, else every k-th row.
+// Finding the edges costs several fits' time on all rows of a whole proteome, and a few dozen edges
+// per feature come out the same from a spread sample.
+constexpr size_t kBinSampleRows = 20000;
+
+CFeatureMatrix BinSample(const CFeatureMatrix& rows)
+{
+    const size_t iRowNum = rows.RowNum();
+    if (iRowNum <= kBinSampleRows) {
+        return rows;
+    }
+    std::vector<size_t> vRows(kBinSampleRows);
+    for (size_t k = 0; k < kBinSampleRows; ++k) {
+        vRows[k] = k * iRowNum / kBinSampleRows;
+    }
+    return rows.Select(vRows);
+}
+
 // What to fit: the final model (first, as the largest fit, so that it does not finish last), the
 // folds, the held-out runs.
 struct CFitRequest {
@@ -413,8 +431,14 @@ CTrainingOutcome RunFits(const CPooledRuns& pooled, const CTrainOptions& options
     fitOptions.m_boost.m_iThreads = 1;
     std::unique_ptr<CLearnerRows> pBins;
     if (options.m_modelType == EModelType::BoostedTrees && pooled.m_testRows.RowNum() > 0) {
-        pBins = std::make_unique<CLearnerRows>(pooled.m_testRows, nullptr, std::max(options.m_iThreads, 1),
+        const auto start = std::chrono::steady_clock::now();
+        const CFeatureMatrix sample = BinSample(pooled.m_testRows);
+        pBins = std::make_unique<CLearnerRows>(sample, nullptr, std::max(options.m_iThreads, 1),
                                                options.m_boost.m_iMaxBin);
+        if (fnProgress) {
+            fnProgress("Found the value bins of " + std::to_string(sample.RowNum()) + " digested peptides",
+                       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
     }
     std::vector<CComparedFigures> vFigures(iFitNum);
     std::vector<CBoostSettings> vSettings(iFitNum);
@@ -443,9 +467,9 @@ CTrainingOutcome RunFits(const CPooledRuns& pooled, const CTrainOptions& options
         if (!fnProgress) {
             return;
         }
-        std::string strWhat = iFit < iFirstFold  ? std::string("final model")
-                              : iFit < iFirstRun ? vFolds[iFit - iFirstFold].m_strName
-                                                 : vRuns[iFit - iFirstRun].m_strName;
+        std::string strWhat = iFit < iFirstFold  ? std::string("Fitted the final model")
+                              : iFit < iFirstRun ? "Fitted the " + vFolds[iFit - iFirstFold].m_strName
+                                                 : "Fitted the " + vRuns[iFit - iFirstRun].m_strName;
         if (options.m_modelType == EModelType::BoostedTrees) {
             strWhat += " (depth " + std::to_string(vSettings[iFit].m_iMaxDepth) + ", " +
                        std::to_string(vSettings[iFit].m_iRounds) + " rounds)";

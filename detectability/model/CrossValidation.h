@@ -125,12 +125,12 @@ public:
     CDetectabilityModel m_model;
 };
 
-// Called on the calling thread, in the order of the fits, as each one is done: what was fitted and
-// how many seconds it took.
+// Called on the calling thread, in the order of the steps, as each one is done: what was done and how
+// many seconds it took.
 using FitProgressFn = std::function<void(const std::string& strWhat, double dSeconds)>;
 
-// The value bins of the tree learner are found once, on every digested peptide (feature values
-// only, never labels), and shared by all fits.
+// The value bins of the tree learner are found once, on the digested peptides (feature values only,
+// never labels; a spread sample of 20,000 when there are more), and shared by all fits.
 // The folds, the held-out runs and the final model are independent fits: they run side by side on
 // the option's threads, each with one thread of its own (the tree learner's own threads wait at every
 // step of a small tree and gain little). The results do not depend on the thread count.
