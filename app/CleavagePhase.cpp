@@ -55,6 +55,10 @@ bool RunCleavagePhase(CRunContext& context)
     cleavagePredictor.DistinguishCleaSites(vProteins, vCleavageSites, vMissedSites);
     cleavagePredictor.ConstructTrainSet(vMissedSites, vCleavageSites);
     WarnOfEmptySiteClasses(cleavagePredictor, vCleavageSites.size(), vMissedSites.size());
+    // The sites and the observations they came from are not read again: their memory goes to the digestion.
+    std::vector<CCleavageSite>().swap(vCleavageSites);
+    std::vector<CCleavageSite>().swap(vMissedSites);
+    ReleaseSiteObservations(vProteins);
 
     // Without a trained model nothing can be predicted: the run stops after the training set.
     if (!cleavagePredictor.IfCleavageModelExists()) {

@@ -7,6 +7,7 @@
 #include "cleavage/CleavagePredictor.h"
 #include "cleavage/PeptideNineMers.h"
 #include "cleavage/predictor/SitePredictor.h"
+#include "common/BlockPipeline.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
@@ -64,7 +65,7 @@ void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vec
     WriteConsole("free(pPredicty)\n");
 
     SaveAllPepCleavagePros(OutputPath(cleavagePredictor.m_strResultPath, EOutputFile::AllPepCleavagePros),
-                           vDigestedPeptides, vProteins);
+                           vDigestedPeptides, vProteins, cleavagePredictor.m_iThreadNum);
     CopyCleavageProsToIdentified(vIdentifiedPeptides, vDigestedPeptides);
 }
 
@@ -95,8 +96,47 @@ void SetCleavageSitePro(const double* pPredicty, std::size_t iSampleNum, std::ve
     }
 }
 
+namespace {
+
+// Peptides per block of lines computed by one thread.
+constexpr size_t kProbabilityBlockPeptideNum = 2048;
+
+void AppendProbabilityLine(std::string& strLine, const CPeptide& peptide, const CPeptideNineMers& nineMers)
+{
+    strLine += peptide.m_strSequence;
+    strLine += '\t';
+    strLine += peptide.m_strProteinName;
+    strLine += peptide.m_bIdentified ? "\t1\t" : "\t0\t";
+    AppendDouble(strLine, peptide.m_dCleavagePro);
+    strLine += '\t';
+    strLine += nineMers.m_strLeftNineMer;
+    strLine += '\t';
+    AppendDouble(strLine, peptide.m_dLeftSitePro);
+    strLine += '\t';
+    strLine += nineMers.m_strRightNineMer;
+    strLine += '\t';
+    AppendDouble(strLine, peptide.m_dRightSitePro);
+    strLine += '\t';
+    for (const auto& [iPosition, strNineMer] : nineMers.m_mapInnerNineMers) {
+        (void)iPosition;
+        strLine += strNineMer;
+        strLine += ';';
+    }
+    strLine += '\t';
+    for (const auto& [iPosition, dPro] : peptide.m_mapInnerSitePro) {
+        (void)iPosition;
+        AppendDouble(strLine, dPro);
+        strLine += ';';
+    }
+    strLine += '\t';
+    AppendInt(strLine, peptide.m_iMCSiteNum);
+    strLine += '\n';
+}
+
+} // namespace
+
 void SaveAllPepCleavagePros(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,
-                            const std::vector<CProtein>& vProteins)
+                            const std::vector<CProtein>& vProteins, int iThreadNum)
 {
     COutputFile file;
     if (!file.Open(strPath)) {
@@ -104,41 +144,32 @@ void SaveAllPepCleavagePros(const std::string& strPath, const std::vector<CPepti
     }
     file.Write("Peptide Sequence\tProtein Id\tIfIdentified\tCleavage Probability\tL_NineMer\tL_NineMer_Pro\t"
                "R_NineMer\tR_NineMer_Pro\tM_NineMers\tM_NineMer_Pros\tMissing Cut Number\n");
-    CPeptideNineMers nineMers;
-    for (const CPeptide& peptide : vDigestedPeptides) {
-        GetPeptideNineMers(peptide.m_strSequence, ProteinOfDigestedPeptide(peptide, vProteins).m_strSequence,
-                           nineMers);
-        std::string& strLine = file.Buffer();
-        strLine += peptide.m_strSequence;
-        strLine += '\t';
-        strLine += peptide.m_strProteinName;
-        strLine += peptide.m_bIdentified ? "\t1\t" : "\t0\t";
-        AppendDouble(strLine, peptide.m_dCleavagePro);
-        strLine += '\t';
-        strLine += nineMers.m_strLeftNineMer;
-        strLine += '\t';
-        AppendDouble(strLine, peptide.m_dLeftSitePro);
-        strLine += '\t';
-        strLine += nineMers.m_strRightNineMer;
-        strLine += '\t';
-        AppendDouble(strLine, peptide.m_dRightSitePro);
-        strLine += '\t';
-        for (const auto& [iPosition, strNineMer] : nineMers.m_mapInnerNineMers) {
-            (void)iPosition;
-            strLine += strNineMer;
-            strLine += ';';
+    // Threads build the lines of blocks of peptides. A peptide that its protein cannot have given ends
+    // the run, which only the writing thread may do: the block stops there and the writer, once the
+    // lines before it are written, ends the run on that peptide.
+    const auto fnCompute = [&](CRowBlock& block) {
+        CPeptideNineMers nineMers;
+        for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
+            const CPeptide& peptide = vDigestedPeptides[i];
+            if (!HasProteinOfDigestedPeptide(peptide, vProteins) ||
+                !TryGetPeptideNineMers(peptide.m_strSequence, ProteinOfDigestedPeptide(peptide, vProteins).m_strSequence,
+                                       nineMers)) {
+                block.m_iHaltItem = i;
+                return;
+            }
+            AppendProbabilityLine(block.m_strText, peptide, nineMers);
         }
-        strLine += '\t';
-        for (const auto& [iPosition, dPro] : peptide.m_mapInnerSitePro) {
-            (void)iPosition;
-            AppendDouble(strLine, dPro);
-            strLine += ';';
+    };
+    const auto fnWrite = [&](CRowBlock& block) {
+        file.Write(block.m_strText);
+        if (block.m_iHaltItem != CRowBlock::kNoHalt) {
+            const CPeptide& peptide = vDigestedPeptides[block.m_iHaltItem];
+            CPeptideNineMers nineMers;
+            GetPeptideNineMers(peptide.m_strSequence, ProteinOfDigestedPeptide(peptide, vProteins).m_strSequence,
+                               nineMers);
         }
-        strLine += '\t';
-        AppendInt(strLine, peptide.m_iMCSiteNum);
-        strLine += '\n';
-        file.Flushed();
-    }
+    };
+    RunOrderedBlocks(vDigestedPeptides.size(), kProbabilityBlockPeptideNum, iThreadNum, fnCompute, fnWrite);
     file.Close();
     Report("Save cleavage probability of all digested peptides into " + strPath + " \n");
 }

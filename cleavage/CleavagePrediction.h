@@ -29,9 +29,9 @@ void SetCleavageSitePro(const double* pPredicty, std::size_t iSampleNum, std::ve
 
 // One line per digested peptide: sequence, protein, identified flag, probability, the nine-mers of
 // its sites and their probabilities, the missed-cleavage count. A file that cannot be created ends
-// the run (status -1).
+// the run (status -1). The lines are built on iThreadNum threads and written in list order.
 void SaveAllPepCleavagePros(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,
-                            const std::vector<CProtein>& vProteins);
+                            const std::vector<CProtein>& vProteins, int iThreadNum = 1);
 
 // Identified peptides whose sequence was digested take the digested peptide's probability; the
 // others keep theirs.

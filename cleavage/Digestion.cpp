@@ -98,6 +98,17 @@ void SetPeptideLengthRange(CBasicParameters& basicParameters, const std::vector<
     Report("The maximum length of identified peptides is " + IntToString(iMax) + "\n");
 }
 
+namespace {
+
+// A distinct peptide of the digest: its protein, and its first occurrence in that protein.
+struct CDigestedPiece {
+    size_t m_iProtein;
+    size_t m_iFirst;
+    size_t m_iLength;
+};
+
+} // namespace
+
 void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptide>& vDigestedPeptides,
                     const std::vector<CProtein>& vProteins)
 {
@@ -116,6 +127,10 @@ void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptid
         iResidueNum += protein.m_bSelected ? 0 : protein.m_strSequence.size();
     }
     setProduced.reserve(iResidueNum / 4);
+    // The distinct pieces are found first and the records made afterwards, so that the list of records
+    // is allocated once at its final size: a list grown by doubling holds up to twice the records it
+    // needs, and three times while it moves.
+    std::vector<CDigestedPiece> vPieces;
     std::vector<std::pair<size_t, size_t>> vSpans;
     CProgress progress("In silico digestion", "proteins", vProteins.size());
     for (size_t iProtein = 0; iProtein < vProteins.size(); ++iProtein) {
@@ -128,21 +143,27 @@ void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptid
         enzyme.DigestSpans(strProtein, vSpans);
         for (const auto& [iStart, iLength] : vSpans) {
             const std::string_view strPeptide = strProtein.substr(iStart, iLength);
-            if (!setProduced.insert(strPeptide).second) {
-                continue;
+            if (setProduced.insert(strPeptide).second) {
+                // The flanks come from the first occurrence, which may lie before the piece's own place.
+                vPieces.push_back({iProtein, strProtein.find(strPeptide), iLength});
             }
-            CPeptide peptide;
-            peptide.m_strSequence.assign(strPeptide);
-            peptide.m_strProteinName = protein.m_strProteinName;
-            peptide.m_iProteinIndex = static_cast<int>(iProtein);
-            // The flanks come from the first occurrence, which may lie before the piece's own place.
-            const size_t iFirst = strProtein.find(strPeptide);
-            peptide.m_cPreResidue = iFirst > 0 ? strProtein[iFirst - 1] : ' ';
-            peptide.m_cNextResidue = iFirst + iLength < strProtein.size() ? strProtein[iFirst + iLength] : ' ';
-            CountInnerSites(peptide);
-            vDigestedPeptides.push_back(std::move(peptide));
         }
     }
     progress.Finish();
+    setProduced = {};
+
+    vDigestedPeptides.reserve(vPieces.size());
+    for (const CDigestedPiece& piece : vPieces) {
+        const CProtein& protein = vProteins[piece.m_iProtein];
+        const std::string_view strProtein = protein.m_strSequence;
+        CPeptide& peptide = vDigestedPeptides.emplace_back();
+        peptide.m_strSequence.assign(strProtein.substr(piece.m_iFirst, piece.m_iLength));
+        peptide.m_strProteinName = protein.m_strProteinName;
+        peptide.m_iProteinIndex = static_cast<int>(piece.m_iProtein);
+        peptide.m_cPreResidue = piece.m_iFirst > 0 ? strProtein[piece.m_iFirst - 1] : ' ';
+        peptide.m_cNextResidue =
+            piece.m_iFirst + piece.m_iLength < strProtein.size() ? strProtein[piece.m_iFirst + piece.m_iLength] : ' ';
+        CountInnerSites(peptide);
+    }
     Report("Get " + std::to_string(vDigestedPeptides.size()) + " digested peptides\n");
 }

@@ -110,6 +110,20 @@ void LocateIdentifiedPeptides(std::vector<CPeptide>& vIdentifiedPeptides, std::v
                               vIdentifiedPeptides.end());
 }
 
+void ReleaseSiteObservations(std::vector<CProtein>& vProteins)
+{
+    for (CProtein& protein : vProteins) {
+        // Swapped with empty ones: clear() would keep the vectors' capacity.
+        std::vector<int>().swap(protein.m_vMissedCount);
+        std::vector<int>().swap(protein.m_vLeftObs);
+        std::vector<int>().swap(protein.m_vRightObs);
+        protein.m_mapMissedPeptides.clear();
+        protein.m_mapMissedSiteIndex.clear();
+        protein.m_mapLeftPeptides.clear();
+        protein.m_mapRightPeptides.clear();
+    }
+}
+
 void SaveLikelyCleavageSites(const std::string& strPath, const std::vector<CProtein>& vProteins)
 {
     COutputFile file;

@@ -20,6 +20,11 @@ bool LocatePeptideInProtein(CPeptide& peptide, CProtein& protein);
 // with a message, those that cannot be found; the others keep their order. Linear in the list size.
 void LocateIdentifiedPeptides(std::vector<CPeptide>& vIdentifiedPeptides, std::vector<CProtein>& vProteins);
 
+// Frees every protein's observations (the counters and the peptide lists per position) once the
+// cleavage training set is built from them: the digestion and the detectability sets need the
+// sequences only, and at proteome scale the lists take more memory than the sequences.
+void ReleaseSiteObservations(std::vector<CProtein>& vProteins);
+
 // Writes the observations of every K and R of every protein, one line each:
 // "Protein name\tPosition\tleft_observations\tright_observations\tmissing cut number".
 // A file that cannot be created ends the run (status -1).

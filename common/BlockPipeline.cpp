@@ -89,27 +89,27 @@ public:
                 }
                 iBlock = m_iNextBlock++;
             }
-            CSlot& slot = m_vSlots[iBlock % m_vSlots.size()];
-            SetBlockRange(slot.m_block, iBlock, m_iBlockSize, m_iItemNum);
-            try {
-                m_fnCompute(slot.m_block);
-            } catch (...) {
-                slot.m_pError = std::current_exception();
-            }
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                slot.m_bReady = true;
-            }
-            m_cvReady.notify_all();
+            Compute(iBlock);
         }
     }
 
-    // Waits for block iBlock, rethrows its failure, or returns it for writing.
+    // Waits for block iBlock, rethrows its failure, or returns it for writing. While the block is not
+    // ready the writing thread computes the next free block itself rather than sleep: it is one of
+    // the run's threads, not one more beside them.
     CRowBlock& WaitFor(size_t iBlock)
     {
         CSlot& slot = m_vSlots[iBlock % m_vSlots.size()];
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_cvReady.wait(lock, [&] { return slot.m_bReady; });
+        while (!slot.m_bReady) {
+            if (m_iNextBlock < m_iBlockNum && m_iNextBlock < m_iWritten + m_vSlots.size()) {
+                const size_t iOwnBlock = m_iNextBlock++;
+                lock.unlock();
+                Compute(iOwnBlock);
+                lock.lock();
+            } else {
+                m_cvReady.wait(lock);
+            }
+        }
         if (slot.m_pError) {
             std::rethrow_exception(slot.m_pError);
         }
@@ -136,6 +136,23 @@ public:
     }
 
 private:
+    // Computes block iBlock into its slot; a failure is kept there for the writer.
+    void Compute(size_t iBlock)
+    {
+        CSlot& slot = m_vSlots[iBlock % m_vSlots.size()];
+        SetBlockRange(slot.m_block, iBlock, m_iBlockSize, m_iItemNum);
+        try {
+            m_fnCompute(slot.m_block);
+        } catch (...) {
+            slot.m_pError = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            slot.m_bReady = true;
+        }
+        m_cvReady.notify_all();
+    }
+
     struct CSlot {
         CRowBlock m_block;
         bool m_bReady = false;
@@ -194,14 +211,16 @@ void RunOrderedBlocks(size_t iItemNum, size_t iBlockSize, int iThreadNum, const 
 {
     iBlockSize = std::max<size_t>(iBlockSize, 1);
     const size_t iBlockNum = (iItemNum + iBlockSize - 1) / iBlockSize;
-    const size_t iWorkerNum = std::min(static_cast<size_t>(std::max(iThreadNum, 1)), iBlockNum);
-    if (iWorkerNum <= 1) {
+    const size_t iThreads = std::min(static_cast<size_t>(std::max(iThreadNum, 1)), iBlockNum);
+    if (iThreads <= 1) {
         RunBlocksInline(iItemNum, iBlockSize, iBlockNum, fnCompute, fnWrite);
         return;
     }
-    CBlockRing ring(iItemNum, iBlockSize, iBlockNum, 2 * iWorkerNum, fnCompute);
+    // The calling thread writes and, while it waits, computes: iThreads threads in all, so that
+    // writing never competes with as many workers as there are cores.
+    CBlockRing ring(iItemNum, iBlockSize, iBlockNum, 2 * iThreads, fnCompute);
     CWorkerGroup workers(ring);
-    if (workers.Start(iWorkerNum) == 0) {
+    if (workers.Start(iThreads - 1) == 0) {
         // No thread could be started: the calling thread computes the blocks itself.
         RunBlocksInline(iItemNum, iBlockSize, iBlockNum, fnCompute, fnWrite);
         return;

@@ -56,9 +56,11 @@ using BlockComputeFn = std::function<void(CRowBlock& block)>;
 using BlockWriteFn = std::function<void(CRowBlock& block)>;
 
 // Cuts [0, iItemNum) into blocks of iBlockSize items and runs fnCompute on each block (with m_iBegin
-// and m_iEnd set) on up to iThreadNum worker threads, then fnWrite on the calling thread, block after
-// block in their order. With one thread everything runs on the calling thread. At most two blocks
-// per worker are held at once, so memory stays bounded however long the list is. fnCompute must only
+// and m_iEnd set) on up to iThreadNum threads, then fnWrite on the calling thread, block after block
+// in their order. The calling thread is one of the iThreadNum: it starts iThreadNum - 1 workers and
+// computes blocks itself whenever the next block to write is not ready yet. With one thread everything
+// runs on the calling thread. At most two blocks per thread are held at once, so memory stays bounded
+// however long the list is. fnCompute must only
 // read shared data; an exception it throws reaches the caller when its block's turn comes (the
 // earlier blocks are written first), after every worker has stopped.
 void RunOrderedBlocks(size_t iItemNum, size_t iBlockSize, int iThreadNum, const BlockComputeFn& fnCompute,

@@ -34,14 +34,20 @@ void CalculatePeptideValues(const CFeatureCalculator& calculator, const CPeptide
 }
 
 // Appends one row, every value followed by a tab, then the label (and a tab when asked) and a line
-// feed, the %.6g text of each number formatted in place.
+// feed, the %.6g text of each number. The text is formatted into a buffer on the stack and appended
+// in pieces: growing the string by the longest possible row first zero-filled that room for every
+// row, which cost more than the copy.
 void AppendRow(std::string& strBuffer, const double* pValues, size_t iValueNum, char cLabel, bool bTabAfterLabel)
 {
-    const size_t iOldSize = strBuffer.size();
-    strBuffer.resize(iOldSize + iValueNum * (kMaxNumberChars + 1) + 3);
-    char* const pStart = strBuffer.data();
-    char* p = pStart + iOldSize;
+    char acPiece[4096];
+    // Past this point a number, its tab and the row's last three characters might not fit.
+    const char* const pLimit = acPiece + sizeof(acPiece) - (kMaxNumberChars + 1) - 3;
+    char* p = acPiece;
     for (size_t i = 0; i < iValueNum; ++i) {
+        if (p > pLimit) {
+            strBuffer.append(acPiece, static_cast<size_t>(p - acPiece));
+            p = acPiece;
+        }
         p = WriteDoubleFast(p, pValues[i]);
         *p++ = '\t';
     }
@@ -50,7 +56,7 @@ void AppendRow(std::string& strBuffer, const double* pValues, size_t iValueNum, 
         *p++ = '\t';
     }
     *p++ = '\n';
-    strBuffer.resize(static_cast<size_t>(p - pStart));
+    strBuffer.append(acPiece, static_cast<size_t>(p - acPiece));
 }
 
 // Writes the rows of one training list, labelled cLabel, and drops the peptides whose protein is

@@ -127,18 +127,42 @@ bool ReadRowAccessions(const CBasicParameters& basicParameters, const CPeptideCo
     return !(basicParameters.m_bIfExistContaminantProtein && vAccessions.empty());
 }
 
+// False, with a warning, for a peptide without any accession: the readers leave it out.
+bool HasAccessions(const std::string& strSequence, const std::vector<std::string>& vAccessions)
+{
+    if (vAccessions.empty()) {
+        Report("Warning:\tPeptide " + strSequence + " do not have corresponding proteins.\n");
+        return false;
+    }
+    return true;
+}
+
 // A peptide of the table with its accessions, the first one its protein; false, with a warning, for a
 // peptide without any accession.
 bool MakeTablePeptide(const std::string& strSequence, const std::vector<std::string>& vAccessions, CPeptide& peptide)
 {
     peptide.m_strSequence = strSequence;
-    if (vAccessions.empty()) {
-        Report("Warning:\tPeptide " + peptide.m_strSequence + " do not have corresponding proteins.\n");
+    if (!HasAccessions(strSequence, vAccessions)) {
         return false;
     }
     peptide.m_strProteinName = vAccessions.front();
     peptide.m_vProteinNames = vAccessions;
     return true;
+}
+
+// Every row the all-peptides reader keeps, as its sequence and accessions, in table order.
+template <typename Visit>
+void ForEachTablePeptide(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath,
+                         Visit visit)
+{
+    const CPeptideColumns columns = ReadPeptideHeader(is, nullptr);
+    std::vector<std::string> vAccessions;
+    ForEachDataRow(is, strPath, columns.m_iFieldsNeeded, [&](const std::vector<std::string>& vFields) {
+        if (ReadRowAccessions(basicParameters, columns, vFields, vAccessions) &&
+            HasAccessions(vFields[columns.m_iSequence], vAccessions)) {
+            visit(vFields[columns.m_iSequence], vAccessions);
+        }
+    });
 }
 
 void OpenPeptideTable(std::ifstream& ifs, const std::string& strPath)
@@ -189,17 +213,23 @@ void ReadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicPara
 void ReadAllPeptides(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath,
                      std::vector<CPeptide>& vPeptides)
 {
-    const CPeptideColumns columns = ReadPeptideHeader(is, nullptr);
-    std::vector<std::string> vAccessions;
-    ForEachDataRow(is, strPath, columns.m_iFieldsNeeded, [&](const std::vector<std::string>& vFields) {
-        if (!ReadRowAccessions(basicParameters, columns, vFields, vAccessions)) {
-            return;
-        }
-        CPeptide peptide;
-        if (MakeTablePeptide(vFields[columns.m_iSequence], vAccessions, peptide)) {
-            vPeptides.push_back(std::move(peptide));
-        }
-    });
+    ForEachTablePeptide(basicParameters, is, strPath,
+                        [&](const std::string& strSequence, const std::vector<std::string>& vAccessions) {
+                            CPeptide& peptide = vPeptides.emplace_back();
+                            peptide.m_strSequence = strSequence;
+                            peptide.m_strProteinName = vAccessions.front();
+                            peptide.m_vProteinNames = vAccessions;
+                        });
+}
+
+void ReadIdentifiedSequences(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath,
+                             CSequenceSet& sequences)
+{
+    ForEachTablePeptide(basicParameters, is, strPath,
+                        [&](const std::string& strSequence, const std::vector<std::string>&) {
+                            sequences.Add(strSequence);
+                        });
+    sequences.Seal();
 }
 
 void LoadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicParameters& basicParameters,
@@ -228,16 +258,38 @@ void LoadIdentifiedPeptides(const CBasicParameters& basicParameters, std::vector
                             vPeptides);
 }
 
+void CSequenceSet::Add(std::string_view strSequence)
+{
+    m_vSpans.emplace_back(m_strText.size(), strSequence.size());
+    m_strText.append(strSequence);
+}
+
+void CSequenceSet::Seal()
+{
+    m_setViews.clear();
+    m_setViews.reserve(m_vSpans.size());
+    const std::string_view strText = m_strText;
+    for (const auto& [iStart, iLength] : m_vSpans) {
+        m_setViews.insert(strText.substr(iStart, iLength));
+    }
+    std::vector<std::pair<size_t, size_t>>().swap(m_vSpans);
+}
+
+bool CSequenceSet::Contains(std::string_view strSequence) const
+{
+    return m_setViews.count(strSequence) != 0;
+}
+
 void MarkIdentifiedDigestedPeptides(const CBasicParameters& basicParameters, std::vector<CPeptide>& vDigestedPeptides)
 {
-    std::vector<CPeptide> vAllPeptides;
-    LoadAllPeptides(basicParameters, PeptideTablePath(basicParameters.m_strIdentResultDirectoryPath), vAllPeptides);
-    std::unordered_set<std::string> setSequences;
-    setSequences.reserve(vAllPeptides.size());
-    for (CPeptide& peptide : vAllPeptides) {
-        setSequences.insert(std::move(peptide.m_strSequence));
-    }
+    // Only the sequences of the table are needed: held as one text, not as peptide records, because the
+    // digest is in memory at the same time.
+    const std::string strPath = PeptideTablePath(basicParameters.m_strIdentResultDirectoryPath);
+    std::ifstream ifs;
+    OpenPeptideTable(ifs, strPath);
+    CSequenceSet sequences;
+    ReadIdentifiedSequences(basicParameters, ifs, strPath, sequences);
     for (CPeptide& peptide : vDigestedPeptides) {
-        peptide.m_bIdentified = setSequences.count(peptide.m_strSequence) != 0;
+        peptide.m_bIdentified = sequences.Contains(peptide.m_strSequence);
     }
 }

@@ -3,6 +3,9 @@
 // identified-peptide list, and every identified sequence, which marks digested peptides as seen.
 #include <istream>
 #include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "input/ExperimentalDesign.h"
@@ -25,3 +28,21 @@ void ReadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicPara
                              std::istream& is, const std::string& strPath, std::vector<CPeptide>& vPeptides);
 void ReadAllPeptides(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath,
                      std::vector<CPeptide>& vPeptides);
+
+// A set of peptide sequences held in one text, for lookups by sequence: Add every sequence, Seal once,
+// then ask Contains.
+class CSequenceSet {
+public:
+    void Add(std::string_view strSequence);
+    void Seal();
+    bool Contains(std::string_view strSequence) const;
+
+private:
+    std::string m_strText;
+    std::vector<std::pair<size_t, size_t>> m_vSpans;
+    std::unordered_set<std::string_view> m_setViews;
+};
+
+// The sequences of the rows ReadAllPeptides keeps (with its warnings), sealed.
+void ReadIdentifiedSequences(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath,
+                             CSequenceSet& sequences);

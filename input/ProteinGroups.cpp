@@ -14,12 +14,5 @@ void LoadProteinGroups(const CBasicParameters& basicParameters, std::vector<CPro
 
     ReadFastaFile(basicParameters, vProteins, mapGroups);
     WriteIdentProteinsWithoutSeq(basicParameters, vProteins, mapGroups);
-
-    for (CProtein& protein : vProteins) {
-        const size_t iLength = protein.m_strSequence.size();
-        protein.m_vMissedCount.assign(iLength, 0);
-        protein.m_vLeftObs.assign(iLength, 0);
-        protein.m_vRightObs.assign(iLength, 0);
-    }
     Report("There are " + std::to_string(vProteins.size()) + " proteins which have sequence in the fasta file.\n");
 }

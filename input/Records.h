@@ -8,20 +8,22 @@
 #include <string>
 #include <vector>
 
+// A run holds hundreds of thousands of peptides, so the small members are kept together, where no
+// padding falls between them.
 class CPeptide {
 public:
     std::string m_strSequence;
     std::string m_strProteinName;
-    int m_iProteinIndex = 0;
     std::vector<std::string> m_vProteinNames;
-    double m_dCleavagePro = 0.0;
-    bool m_bLocated = false;
+    int m_iProteinIndex = 0;
     int m_iSpectralCount = 0;
+    int m_iMCSiteNum = 0;
+    bool m_bLocated = false;
     bool m_bIdentified = false;
     bool m_bSelectedAsLow = false;
     char m_cPreResidue = ' ';
     char m_cNextResidue = ' ';
-    int m_iMCSiteNum = 0;
+    double m_dCleavagePro = 0.0;
     double m_dLeftSitePro = 0.0;
     double m_dRightSitePro = 0.0;
     // Inner K/R: position inside the peptide -> predicted cleavage probability.

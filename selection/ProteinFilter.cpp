@@ -1,7 +1,9 @@
 #include "selection/ProteinFilter.h"
 
 #include <set>
+#include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "common/OutputFile.h"
 #include "common/Path.h"
@@ -146,7 +148,7 @@ void RankProteins(std::vector<CProtein>& vProteins, const std::vector<CPeptide>&
     RankDescending(vCoverageKeys, vCoverageRanking);
 }
 
-std::vector<CProtein> KeepUpperHalves(const std::vector<CProtein>& vProteins, const std::vector<int>& vCountRanking,
+std::vector<CProtein> KeepUpperHalves(std::vector<CProtein>& vProteins, const std::vector<int>& vCountRanking,
                                       const std::vector<int>& vCoverageRanking)
 {
     // Kept: among the first half by spectral count and the first half by coverage, in coverage order.
@@ -156,7 +158,8 @@ std::vector<CProtein> KeepUpperHalves(const std::vector<CProtein>& vProteins, co
     for (size_t r = 0; r < iHalf; ++r) {
         const int iPosition = vCoverageRanking[r];
         if (setTopByCount.count(iPosition) != 0) {
-            vKept.push_back(vProteins[static_cast<size_t>(iPosition)]);
+            CProtein& protein = vKept.emplace_back(std::move(vProteins[static_cast<size_t>(iPosition)]));
+            std::vector<std::string>().swap(protein.m_vPeptideSeqs);
         }
     }
     return vKept;

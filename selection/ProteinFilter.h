@@ -14,8 +14,9 @@ void DeleteLowAbundanceProteins(const CBasicParameters& basicParameters, std::ve
 // whose protein is not in the list is reported and left out.
 void RankProteins(std::vector<CProtein>& vProteins, const std::vector<CPeptide>& vPeptides,
                   std::vector<int>& vCountRanking, std::vector<int>& vCoverageRanking);
-// The proteins in the first half of both rankings, in coverage order.
-std::vector<CProtein> KeepUpperHalves(const std::vector<CProtein>& vProteins, const std::vector<int>& vCountRanking,
+// The proteins in the first half of both rankings, in coverage order, moved out of vProteins (the
+// others stay behind) without the peptide sequences that only the ranking reads.
+std::vector<CProtein> KeepUpperHalves(std::vector<CProtein>& vProteins, const std::vector<int>& vCountRanking,
                                       const std::vector<int>& vCoverageRanking);
 void SaveProteinGroups(const std::string& strPath, const std::vector<CProtein>& vProteins);
 // Sorts keys[iLeft..iRight] in descending order and moves the positions along. Its tie order

@@ -15,18 +15,24 @@ void FilterIdentifiedPeptides(const CBasicParameters& basicParameters, const std
     for (size_t i = 0; i < vProteins.size(); ++i) {
         mapPositions.emplace(vProteins[i].m_strProteinName, static_cast<int>(i));
     }
-    std::vector<CPeptide> vAll;
-    vAll.swap(vPeptides);
+    // The kept peptides move forward over the dropped ones, in order; the list then gives back the
+    // room of the dropped ones, as it stays in memory for the rest of the run.
     std::vector<std::string> vDeletedNames;
-    for (CPeptide& peptide : vAll) {
+    size_t iKept = 0;
+    for (CPeptide& peptide : vPeptides) {
         const auto it = mapPositions.find(peptide.m_strProteinName);
         if (it == mapPositions.end()) {
             vDeletedNames.push_back(peptide.m_strProteinName);
             continue;
         }
         peptide.m_iProteinIndex = it->second;
-        vPeptides.push_back(std::move(peptide));
+        if (&vPeptides[iKept] != &peptide) {
+            vPeptides[iKept] = std::move(peptide);
+        }
+        ++iKept;
     }
+    vPeptides.erase(vPeptides.begin() + static_cast<std::ptrdiff_t>(iKept), vPeptides.end());
+    vPeptides.shrink_to_fit();
     SaveStringList(OutputPath(basicParameters.m_strResultPath, EOutputFile::FilteredProteins), vDeletedNames);
     Report("After deleting proteins, leave " + std::to_string(vPeptides.size()) + " identified peptides\n");
 }

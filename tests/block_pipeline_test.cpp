@@ -3,12 +3,14 @@
 // console and log with one thread as with several, on lists long enough for many blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
 
+#include "cleavage/CleavagePrediction.h"
 #include "cleavage/CleavagePredictor.h"
 #include "cleavage/PeptideLocation.h"
 #include "common/BlockPipeline.h"
@@ -333,6 +335,57 @@ TEST(ThreadedRows, CleavageTestSetIsTheSameForAnyThreadCountAndEndsAtTheSamePept
         }
         EXPECT_EQ(iMessages, (iLast + 123) / 131);
         EXPECT_EQ(one.m_iStatus, pPeptides == &vEnding ? 1 : kNoEnd);
+        for (const int iThreadNum : {2, 3}) {
+            ExpectSameOutputs(one, fnRun(iThreadNum), iThreadNum);
+        }
+    }
+}
+
+TEST(ThreadedRows, CleavageProbabilityFileIsTheSameForAnyThreadCountAndEndsAtTheSamePeptide)
+{
+    // Peptides with inner sites and probabilities of their own; the second case puts a peptide its
+    // protein does not hold late in the list, which ends the run with nothing under the final name.
+    CLongDigest digest;
+    std::vector<CPeptide> vPeptides;
+    for (CPeptide peptide : digest.m_vPeptides) {
+        if (peptide.m_strSequence == "WWWWWWWWK") {
+            continue;
+        }
+        CountInnerSites(peptide);
+        for (auto& [iPosition, dPro] : peptide.m_mapInnerSitePro) {
+            dPro = static_cast<double>(iPosition % 7) / 9.0;
+        }
+        peptide.m_dLeftSitePro = static_cast<double>(vPeptides.size() % 11) / 13.0;
+        vPeptides.push_back(peptide);
+    }
+    std::vector<CPeptide> vEnding = vPeptides;
+    vEnding[3000].m_strSequence = "WWWWWWWWK";
+
+    CTempDir dir;
+    for (const std::vector<CPeptide>* pPeptides : {&vPeptides, &vEnding}) {
+        const auto fnRun = [&](int iThreadNum) {
+            const std::string strPath = dir.File("AllPepCleavagePros.txt");
+            fs::remove(strPath);
+            CCapture capture;
+            COutputs outputs;
+            outputs.m_iStatus =
+                StatusOf([&] { SaveAllPepCleavagePros(strPath, *pPeptides, digest.m_vProteins, iThreadNum); });
+            outputs.m_strFile = fs::exists(strPath) ? ReadFile(strPath) : "(none)";
+            outputs.m_strConsole = capture.Console();
+            outputs.m_strLog = capture.Log();
+            return outputs;
+        };
+        const COutputs one = fnRun(1);
+        if (pPeptides == &vEnding) {
+            EXPECT_EQ(one.m_iStatus, 1);
+            EXPECT_EQ(one.m_strFile, "(none)");
+        } else {
+            EXPECT_EQ(one.m_iStatus, kNoEnd);
+            // A header and one line per peptide, the first one's sequence leading its line.
+            EXPECT_EQ(std::count(one.m_strFile.begin(), one.m_strFile.end(), '\n'),
+                      static_cast<std::ptrdiff_t>(pPeptides->size() + 1));
+            EXPECT_NE(one.m_strFile.find("\n" + pPeptides->front().m_strSequence + "\tP0\t"), std::string::npos);
+        }
         for (const int iThreadNum : {2, 3}) {
             ExpectSameOutputs(one, fnRun(iThreadNum), iThreadNum);
         }

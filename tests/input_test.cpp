@@ -295,10 +295,10 @@ TEST(ProteinGroups, GroupsCountsAndCounters)
     LoadProteinGroups(parameters, vProteins, vPeptides);
     ASSERT_EQ(vProteins.size(), 2u);
     EXPECT_EQ(vProteins[0].m_iSpectralCount, 7);
-    EXPECT_EQ(vProteins[0].m_vLeftObs.size(), 5u);
-    EXPECT_EQ(vProteins[0].m_vRightObs.size(), 5u);
-    EXPECT_EQ(vProteins[0].m_vMissedCount.size(), 5u);
-    EXPECT_TRUE(vProteins[1].m_vMissedCount.empty());
+    EXPECT_EQ(vProteins[0].m_strSequence.size(), 5u);
+    // The residue counters wait for the filter: proteins it drops never hold them.
+    EXPECT_TRUE(vProteins[0].m_vLeftObs.empty());
+    EXPECT_TRUE(vProteins[0].m_vMissedCount.empty());
     EXPECT_EQ(ReadFile(dir.File("MissingProteins.txt")), "P4\n");
     EXPECT_EQ(ReadFile(dir.File("IdentProteinsWithoutSeq.txt")), "P3\n");
     const std::string strExpected = "Load 3 protein groups.\n"
