@@ -151,9 +151,7 @@ void SaveAllPepCleavagePros(const std::string& strPath, const std::vector<CPepti
         CPeptideNineMers nineMers;
         for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
             const CPeptide& peptide = vDigestedPeptides[i];
-            if (!HasProteinOfDigestedPeptide(peptide, vProteins) ||
-                !TryGetPeptideNineMers(peptide.m_strSequence, ProteinOfDigestedPeptide(peptide, vProteins).m_strSequence,
-                                       nineMers)) {
+            if (!TryGetDigestedPeptideNineMers(peptide, vProteins, nineMers)) {
                 block.m_iHaltItem = i;
                 return;
             }
@@ -165,8 +163,7 @@ void SaveAllPepCleavagePros(const std::string& strPath, const std::vector<CPepti
         if (block.m_iHaltItem != CRowBlock::kNoHalt) {
             const CPeptide& peptide = vDigestedPeptides[block.m_iHaltItem];
             CPeptideNineMers nineMers;
-            GetPeptideNineMers(peptide.m_strSequence, ProteinOfDigestedPeptide(peptide, vProteins).m_strSequence,
-                               nineMers);
+            GetDigestedPeptideNineMers(peptide, vProteins, nineMers);
         }
     };
     RunOrderedBlocks(vDigestedPeptides.size(), kProbabilityBlockPeptideNum, iThreadNum, fnCompute, fnWrite);

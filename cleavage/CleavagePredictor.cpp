@@ -261,9 +261,7 @@ void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vect
         CNineMerCode code;
         for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
             const CPeptide& peptide = vDigestedPeptides[i];
-            if (!HasProteinOfDigestedPeptide(peptide, vProteins) ||
-                !TryGetPeptideNineMers(peptide.m_strSequence, ProteinOfDigestedPeptide(peptide, vProteins).m_strSequence,
-                                       nineMers)) {
+            if (!TryGetDigestedPeptideNineMers(peptide, vProteins, nineMers)) {
                 block.m_iHaltItem = i;
                 return;
             }
@@ -286,8 +284,7 @@ void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vect
         if (block.m_iHaltItem != CRowBlock::kNoHalt) {
             const CPeptide& peptide = vDigestedPeptides[block.m_iHaltItem];
             CPeptideNineMers nineMers;
-            GetPeptideNineMers(peptide.m_strSequence, ProteinOfDigestedPeptide(peptide, vProteins).m_strSequence,
-                               nineMers);
+            GetDigestedPeptideNineMers(peptide, vProteins, nineMers);
         }
     };
     {
@@ -328,7 +325,7 @@ void CCleavagePredictor::CalculateTestFeatures(const std::vector<CPeptide>& vDig
     CPeptideNineMers nineMers;
     CNineMerCode code;
     for (const CPeptide& peptide : vDigestedPeptides) {
-        GetPeptideNineMers(peptide.m_strSequence, ProteinOfDigestedPeptide(peptide, vProteins).m_strSequence, nineMers);
+        GetDigestedPeptideNineMers(peptide, vProteins, nineMers);
         ForEachSampleNineMer(peptide, nineMers, [&](const std::string& strNineMer) {
             EncodeNineMerCode(strNineMer, code);
             if (k < iSampleNum) {

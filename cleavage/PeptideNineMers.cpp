@@ -67,3 +67,17 @@ const CProtein& ProteinOfDigestedPeptide(const CPeptide& peptide, const std::vec
     }
     return vProteins[static_cast<size_t>(iIndex)];
 }
+
+void GetDigestedPeptideNineMers(const CPeptide& peptide, const std::vector<CProtein>& vProteins,
+                                CPeptideNineMers& nineMers)
+{
+    GetPeptideNineMers(peptide.m_strSequence, ProteinOfDigestedPeptide(peptide, vProteins).m_strSequence, nineMers);
+}
+
+bool TryGetDigestedPeptideNineMers(const CPeptide& peptide, const std::vector<CProtein>& vProteins,
+                                   CPeptideNineMers& nineMers)
+{
+    return HasProteinOfDigestedPeptide(peptide, vProteins) &&
+           TryGetPeptideNineMers(peptide.m_strSequence,
+                                 vProteins[static_cast<size_t>(peptide.m_iProteinIndex)].m_strSequence, nineMers);
+}

@@ -48,3 +48,11 @@ std::size_t CountCleavageSamples(const std::vector<CPeptide>& vDigestedPeptides)
 // list ends the run like a peptide its protein does not hold (status 1).
 bool HasProteinOfDigestedPeptide(const CPeptide& peptide, const std::vector<CProtein>& vProteins);
 const CProtein& ProteinOfDigestedPeptide(const CPeptide& peptide, const std::vector<CProtein>& vProteins);
+
+// The nine-mers of a digested peptide in the protein it was cut from: GetPeptideNineMers and
+// TryGetPeptideNineMers for a peptide of the digest list (the Try form also false when the protein
+// index lies outside the list).
+void GetDigestedPeptideNineMers(const CPeptide& peptide, const std::vector<CProtein>& vProteins,
+                                CPeptideNineMers& nineMers);
+bool TryGetDigestedPeptideNineMers(const CPeptide& peptide, const std::vector<CProtein>& vProteins,
+                                   CPeptideNineMers& nineMers);
