@@ -379,7 +379,7 @@ std::vector<CHeldOut> RunHeldOuts(const CPooledRuns& pooled, const CTrainOptions
     return vHeldOut;
 }
 
-// The rows whose values place the bin edges: all of them up to kBinSampleRows, else every k-th row.
+// The rows whose values place the bin edges when there are more than kBinSampleRows: every k-th row.
 // Finding the edges costs several fits' time on all rows of a whole proteome, and a few dozen edges
 // per feature come out the same from a spread sample.
 constexpr size_t kBinSampleRows = 20000;
@@ -387,9 +387,6 @@ constexpr size_t kBinSampleRows = 20000;
 CFeatureMatrix BinSample(const CFeatureMatrix& rows)
 {
     const size_t iRowNum = rows.RowNum();
-    if (iRowNum <= kBinSampleRows) {
-        return rows;
-    }
     std::vector<size_t> vRows(kBinSampleRows);
     for (size_t k = 0; k < kBinSampleRows; ++k) {
         vRows[k] = k * iRowNum / kBinSampleRows;
@@ -432,11 +429,13 @@ CTrainingOutcome RunFits(const CPooledRuns& pooled, const CTrainOptions& options
     std::unique_ptr<CLearnerRows> pBins;
     if (options.m_modelType == EModelType::BoostedTrees && pooled.m_testRows.RowNum() > 0) {
         const auto start = std::chrono::steady_clock::now();
-        const CFeatureMatrix sample = BinSample(pooled.m_testRows);
-        pBins = std::make_unique<CLearnerRows>(sample, nullptr, std::max(options.m_iThreads, 1),
+        const bool bSample = pooled.m_testRows.RowNum() > kBinSampleRows;
+        const CFeatureMatrix sample = bSample ? BinSample(pooled.m_testRows) : CFeatureMatrix();
+        const CFeatureMatrix& binRows = bSample ? sample : pooled.m_testRows;
+        pBins = std::make_unique<CLearnerRows>(binRows, nullptr, std::max(options.m_iThreads, 1),
                                                options.m_boost.m_iMaxBin);
         if (fnProgress) {
-            fnProgress("Found the value bins of " + std::to_string(sample.RowNum()) + " digested peptides",
+            fnProgress("Found the value bins of " + std::to_string(binRows.RowNum()) + " digested peptides",
                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
     }
