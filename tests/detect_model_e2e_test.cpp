@@ -253,3 +253,41 @@ TEST(DetectabilityToolsEndToEnd, ARealRunWithTooFewProteinsIsRefusedClearly)
     EXPECT_NE(missing.m_strStdout.find("Cannot open ident/DetectabilityTrainData.txt"), std::string::npos)
         << missing.m_strStdout;
 }
+
+TEST(DetectabilityToolsEndToEnd, ACapOnTrainingRowsIsDrawnAndRecorded)
+{
+    // 96 digested peptides (36 identified); the final model may learn from 40 of them.
+    CTempDir dir;
+    WriteSyntheticRun(dir.File("result"), 0, 12);
+    const CRunResult train =
+        RunCommand(ToolPath("TrainDetectabilityModel"), Args({"result", "--max-training-rows", "40"}), dir.Str());
+    ASSERT_EQ(train.m_iStatus, 0) << train.m_strStdout << train.m_strStderr;
+
+    // The scores file marks exactly the drawn peptides, and the model's counts are theirs.
+    const auto vScores = Rows(ReadFile(dir.File("result/DetectabilityScores.txt")));
+    ASSERT_EQ(vScores.size(), 97u);
+    size_t iMarked = 0;
+    size_t iMarkedIdentified = 0;
+    for (size_t k = 1; k < vScores.size(); ++k) {
+        const bool bMarked = vScores[k][3] == "1";
+        iMarked += bMarked ? 1 : 0;
+        iMarkedIdentified += bMarked && vScores[k][2] == "1" ? 1 : 0;
+    }
+    EXPECT_EQ(iMarked, 40u);
+    const CDetectabilityModel model = CDetectabilityModel::Load(dir.File("result/DetectabilityModel.json"), 1);
+    EXPECT_EQ(model.Attribute("training_rows"), "40");
+    EXPECT_EQ(model.Attribute("training_positives"), std::to_string(iMarkedIdentified));
+    const nlohmann::json metrics = nlohmann::json::parse(ReadFile(dir.File("result/DetectabilityModelMetrics.json")));
+    EXPECT_EQ(metrics["max_training_rows"], 40);
+    EXPECT_EQ(metrics["training_rows"], 40);
+
+    // Without the cap every digested peptide is in the training set.
+    const CRunResult all =
+        RunCommand(ToolPath("TrainDetectabilityModel"), Args({"result", "--output", "all"}), dir.Str());
+    ASSERT_EQ(all.m_iStatus, 0) << all.m_strStdout << all.m_strStderr;
+    const auto vAllScores = Rows(ReadFile(dir.File("all/DetectabilityScores.txt")));
+    for (size_t k = 1; k < vAllScores.size(); ++k) {
+        EXPECT_EQ(vAllScores[k][3], "1") << k;
+    }
+    EXPECT_EQ(CDetectabilityModel::Load(dir.File("all/DetectabilityModel.json"), 1).Attribute("training_rows"), "96");
+}

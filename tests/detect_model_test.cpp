@@ -3,8 +3,12 @@
 // the joins of the run's tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -385,5 +389,131 @@ TEST(DetectabilityRunTables, TablesThatDisagreeAreRefused)
         } else {
             EXPECT_NE(strMessage.find(testCase.m_pMessage), std::string::npos) << testCase.m_pFile << ": " << strMessage;
         }
+    }
+}
+
+namespace {
+
+// A feature table of iRowNum rows whose values cover the shapes "%.6g" writes (fractions, masses,
+// negative and tiny values, exponents, missing values) and a few other writers' forms; row i's label
+// is i % 2.
+std::string VariedFeatureTable(size_t iRowNum, bool bTestLayout, const char* pLineEnd)
+{
+    const char* const apValues[] = {"0",        "0.111111", "980.134", "-0.391333", "1e-05",  "1.5e+10", "-0",
+                                    "4.39444",  "nan",      "-nan",    "inf",       "-inf",   "12345678901234567890",
+                                    "3e-30",    "7e+25",    ".5",      "2.5E3",     "0.000123456", "1e-45"};
+    std::string strText;
+    for (size_t i = 0; i < iRowNum; ++i) {
+        for (size_t j = 0; j < CFeatureMatrix::kColumnNum; ++j) {
+            strText += apValues[(i * 7 + j) % std::size(apValues)];
+            strText += '\t';
+        }
+        strText += i % 2 == 1 ? "1" : "0";
+        strText += bTestLayout ? "\t" : "";
+        strText += pLineEnd;
+    }
+    return strText;
+}
+
+// The float a value's text stands for, by the standard library's own parser.
+float ReferenceValue(const std::string& strValue)
+{
+    const bool bMinusNan = strValue == "-nan";
+    double d = 0.0;
+    std::from_chars(strValue.data() + (bMinusNan ? 1 : 0), strValue.data() + strValue.size(), d);
+    return static_cast<float>(d);
+}
+
+} // namespace
+
+TEST(DetectabilityRunTables, ParallelReadingGivesTheValuesOfTheStandardParser)
+{
+    // 600 rows make several chunks of whole lines when read on three threads.
+    for (const char* pLineEnd : {"\n", "\r\n"}) {
+        const std::string strText = VariedFeatureTable(600, true, pLineEnd);
+        CFeatureMatrix single;
+        std::vector<unsigned char> vSingleLabels;
+        ReadFeatureText(strText.data(), strText.data() + strText.size(), "t", true, 1, &single, vSingleLabels);
+        CFeatureMatrix parallel;
+        std::vector<unsigned char> vParallelLabels;
+        ReadFeatureText(strText.data(), strText.data() + strText.size(), "t", true, 3, &parallel, vParallelLabels);
+        ASSERT_EQ(single.RowNum(), 600u);
+        ASSERT_EQ(parallel.RowNum(), 600u);
+        EXPECT_EQ(vSingleLabels, vParallelLabels);
+        EXPECT_EQ(vParallelLabels[599], 1);
+        EXPECT_EQ(vParallelLabels[598], 0);
+        EXPECT_EQ(std::memcmp(single.m_vValues.data(), parallel.m_vValues.data(),
+                              single.m_vValues.size() * sizeof(float)), 0);
+        // Every value against the standard parser, bit for bit (nan included).
+        std::istringstream lines(strText);
+        std::string strLine;
+        for (size_t i = 0; ReadTextLine(lines, strLine); ++i) {
+            const std::vector<std::string> vFields = SplitString(strLine, '\t');
+            for (size_t j = 0; j < CFeatureMatrix::kColumnNum; ++j) {
+                const float fExpected = ReferenceValue(vFields[j]);
+                ASSERT_EQ(std::memcmp(&fExpected, parallel.Row(i) + j, sizeof(float)), 0)
+                    << "row " << i << " value " << vFields[j];
+            }
+        }
+    }
+}
+
+TEST(DetectabilityRunTables, TheFirstFaultyLineIsNamedWhateverTheThreads)
+{
+    // Faults on lines 450 and 120 (and an empty line 3 that is skipped): line 120 is reported.
+    std::string strText = VariedFeatureTable(500, false, "\n");
+    std::vector<size_t> vLineStarts = {0};
+    for (size_t i = 0; i < strText.size(); ++i) {
+        if (strText[i] == '\n') {
+            vLineStarts.push_back(i + 1);
+        }
+    }
+    strText.replace(vLineStarts[449], 1, "x");
+    strText.replace(vLineStarts[119] + 2, 0, "abc");
+    strText.insert(vLineStarts[2], "\n");
+    for (int iThreads : {1, 2, 3}) {
+        CFeatureMatrix matrix;
+        std::vector<unsigned char> vLabels;
+        std::string strMessage;
+        try {
+            ReadFeatureText(strText.data(), strText.data() + strText.size(), "table.txt", false, iThreads, &matrix,
+                            vLabels);
+        } catch (const CDetectabilityError& e) {
+            strMessage = e.what();
+        }
+        EXPECT_EQ(strMessage, "table.txt line 121: value 1 is not a number followed by a tab (a row holds 588 values "
+                              "and the label).")
+            << iThreads << " threads";
+    }
+}
+
+TEST(DetectabilityTraining, DrawnRowsAreASeededOrderedSubset)
+{
+    std::vector<size_t> vAll(1000);
+    for (size_t i = 0; i < vAll.size(); ++i) {
+        vAll[i] = 3 * i;
+    }
+    std::vector<size_t> vFirst = vAll;
+    DrawRows(vFirst, 100, 7);
+    ASSERT_EQ(vFirst.size(), 100u);
+    EXPECT_TRUE(std::is_sorted(vFirst.begin(), vFirst.end()));
+    EXPECT_EQ(std::adjacent_find(vFirst.begin(), vFirst.end()), vFirst.end());
+    for (size_t iRow : vFirst) {
+        EXPECT_EQ(iRow % 3, 0u);
+    }
+    std::vector<size_t> vAgain = vAll;
+    DrawRows(vAgain, 100, 7);
+    EXPECT_EQ(vAgain, vFirst);
+    std::vector<size_t> vOtherSeed = vAll;
+    DrawRows(vOtherSeed, 100, 8);
+    EXPECT_NE(vOtherSeed, vFirst);
+    // Both halves of the list are drawn from (a draw that took the first rows would fail this).
+    EXPECT_LT(vFirst.front(), 1500u);
+    EXPECT_GT(vFirst.back(), 1500u);
+    // No cap, or a cap above the count, keeps every row.
+    for (size_t iCap : {size_t(0), size_t(1000), size_t(5000)}) {
+        std::vector<size_t> vKept = vAll;
+        DrawRows(vKept, iCap, 7);
+        EXPECT_EQ(vKept, vAll);
     }
 }

@@ -138,6 +138,10 @@ int Run(int argc, char** argv)
     app.add_option("--max-bin", options.m_boost.m_iMaxBin, "value bins per feature of the tree learner")
         ->check(CLI::Range(2, 1024))
         ->capture_default_str();
+    app.add_option("--subsample", options.m_boost.m_dSubsample,
+                   "share of the training rows each tree of the tree learner is grown on")
+        ->check(CLI::Range(0.001, 1.0))
+        ->capture_default_str();
     app.add_option("--depths", options.m_vDepths, "tree depths the tuning tries")
         ->delimiter(',')
         ->check(CLI::Range(1, 20))
@@ -151,6 +155,9 @@ int Run(int argc, char** argv)
         ->capture_default_str();
     app.add_option("--inner-folds", options.m_iInnerFolds, "folds of the grouped split that chooses the settings")
         ->check(CLI::Range(2, 20))
+        ->capture_default_str();
+    app.add_option("--max-training-rows", options.m_iMaxTrainingRows,
+                   "each fit learns from at most this many rows, drawn by the seed (0: all)")
         ->capture_default_str();
     app.add_option("--threads", options.m_iThreads, "fits run side by side (folds, held-out runs, final model)")
         ->check(CLI::Range(1, 256))
@@ -186,7 +193,8 @@ int Run(int argc, char** argv)
     std::vector<size_t> vRunTestRows;
     for (const std::string& strDirectory : vRunDirectories) {
         const auto start = std::chrono::steady_clock::now();
-        vRuns.push_back(LoadDetectabilityRun(strDirectory));
+        const bool bTrainValues = options.m_trainingSet == ETrainingSet::Run;
+        vRuns.push_back(LoadDetectabilityRun(strDirectory, options.m_iThreads, bTrainValues));
         fnProgress("Read " + strDirectory, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         vRunTestRows.push_back(vRuns.back().m_vTestLabels.size());
         std::cout << "Read " << vRuns.back().m_vTrainLabels.size() << " training rows and "
@@ -252,9 +260,14 @@ int Run(int argc, char** argv)
     // The final model: settings chosen on all proteins by the inner split, then fitted on every training row.
     const CBoostSettings& settings = outcome.m_finalSettings;
     CDetectabilityModel& model = outcome.m_model;
-    const size_t iTrainRows =
-        options.m_trainingSet == ETrainingSet::Run ? pooled.m_vTrainLabels.size() : pooled.m_vTestLabels.size();
-    const size_t iTrainPositives = options.m_trainingSet == ETrainingSet::Run ? iTrainDetected : iTestIdentified;
+    // The rows the final model learnt from (all training rows, or those drawn under --max-training-rows).
+    const bool bRunSet = options.m_trainingSet == ETrainingSet::Run;
+    const std::vector<unsigned char>& vSetLabels = bRunSet ? pooled.m_vTrainLabels : pooled.m_vTestLabels;
+    const size_t iTrainRows = outcome.m_vFinalRows.size();
+    size_t iTrainPositives = 0;
+    for (size_t iRow : outcome.m_vFinalRows) {
+        iTrainPositives += vSetLabels[iRow];
+    }
     const std::vector<std::string> vFeatureNames = DetectabilityFeatureNames();
     model.SetFeatureNames(vFeatureNames);
     const auto SetNumber = [&](const std::string& strKey, double d) { model.SetAttribute(strKey, nlohmann::json(d).dump()); };
@@ -283,6 +296,7 @@ int Run(int argc, char** argv)
         metrics["final_settings"] = SettingsJson(settings);
     }
     metrics["training_rows"] = iTrainRows;
+    metrics["max_training_rows"] = options.m_iMaxTrainingRows;
     metrics["training_positives"] = iTrainPositives;
     metrics["protein_groups"] = pooled.m_iGroupNum;
 
@@ -292,12 +306,18 @@ int Run(int argc, char** argv)
     WriteText(strMetricsPath, metrics.dump(2) + "\n");
 
     // A digested peptide is in the training set when the final model learnt from its sequence.
-    std::vector<unsigned char> vInTrainingSet(pooled.m_vTestLabels.size(), 1);
-    if (options.m_trainingSet == ETrainingSet::Run) {
-        const std::unordered_set<std::string> setTrainPeptides(pooled.m_vTrainPeptides.begin(),
-                                                               pooled.m_vTrainPeptides.end());
+    std::vector<unsigned char> vInTrainingSet(pooled.m_vTestLabels.size(), 0);
+    if (bRunSet) {
+        std::unordered_set<std::string> setTrainPeptides;
+        for (size_t iRow : outcome.m_vFinalRows) {
+            setTrainPeptides.insert(pooled.m_vTrainPeptides[iRow]);
+        }
         for (size_t i = 0; i < vInTrainingSet.size(); ++i) {
             vInTrainingSet[i] = setTrainPeptides.count(pooled.m_vTestPeptides[i]) != 0 ? 1 : 0;
+        }
+    } else {
+        for (size_t iRow : outcome.m_vFinalRows) {
+            vInTrainingSet[iRow] = 1;
         }
     }
     const std::string strScoresPath = (fs::path(strOutputDirectory) / "DetectabilityScores.txt").string();

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <iterator>
 #include <memory>
+#include <random>
 
 #include "common/BlockPipeline.h"
 #include "detectability/model/GroupedFolds.h"
@@ -59,12 +61,28 @@ CComparedFigures EvaluateHeldOut(const CPooledRuns& pooled, const CTrainOptions&
     CFeatureMatrix trainRows;
     std::vector<unsigned char> vTrainLabels;
     std::vector<int> vTrainGroups;
-    SelectTrainingRows(pooled, options.m_trainingSet, vAllowed, trainRows, vTrainLabels, vTrainGroups);
+    SelectTrainingRows(pooled, options.m_trainingSet, vAllowed, trainRows, vTrainLabels, vTrainGroups,
+                       options.m_iMaxTrainingRows, iSeed);
     const CDetectabilityModel model = FitRows(trainRows, vTrainLabels, options, settings, pBins);
-    const CFeatureMatrix evalRows = pooled.m_testRows.Select(vEvalRows);
-    const std::vector<double> vModelScores = model.Predict(evalRows);
-    const std::vector<double> vLengthScores = LengthBaselineScores(trainRows, vTrainLabels, evalRows);
-    const std::vector<double> vCleavageScores = CleavageScores(evalRows);
+    // The held-out rows are scored a block at a time: a copy of all of them would be a fold's share of
+    // the whole table.
+    constexpr size_t kScoreBlockRows = 4096;
+    std::vector<double> vModelScores;
+    std::vector<double> vLengthScores;
+    std::vector<double> vCleavageScores;
+    std::vector<size_t> vBlock;
+    for (size_t iBegin = 0; iBegin < vEvalRows.size(); iBegin += kScoreBlockRows) {
+        const size_t iEnd = std::min(vEvalRows.size(), iBegin + kScoreBlockRows);
+        vBlock.assign(vEvalRows.begin() + static_cast<std::ptrdiff_t>(iBegin),
+                      vEvalRows.begin() + static_cast<std::ptrdiff_t>(iEnd));
+        const CFeatureMatrix evalRows = pooled.m_testRows.Select(vBlock);
+        for (const auto& [pScores, vBlockScores] :
+             {std::pair{&vModelScores, model.Predict(evalRows)},
+              std::pair{&vLengthScores, LengthBaselineScores(trainRows, vTrainLabels, evalRows)},
+              std::pair{&vCleavageScores, CleavageScores(evalRows)}}) {
+            pScores->insert(pScores->end(), vBlockScores.begin(), vBlockScores.end());
+        }
+    }
 
     CComparedFigures figures;
     figures.m_model = MeasureRows(pooled, vEvalRows, vModelScores);
@@ -137,18 +155,15 @@ CPooledRuns PoolRuns(std::vector<CDetectabilityRun>& vRuns)
             }
             pooled.m_vTrainRuns.push_back(iRun);
         }
-        pooled.m_trainRows.Append(run.m_trainRows);
-        pooled.m_testRows.Append(run.m_testRows);
-        run.m_trainRows = CFeatureMatrix();
-        run.m_testRows = CFeatureMatrix();
+        pooled.m_trainRows.Append(std::move(run.m_trainRows));
+        pooled.m_testRows.Append(std::move(run.m_testRows));
         pooled.m_vTrainLabels.insert(pooled.m_vTrainLabels.end(), run.m_vTrainLabels.begin(), run.m_vTrainLabels.end());
         pooled.m_vTestLabels.insert(pooled.m_vTestLabels.end(), run.m_vTestLabels.begin(), run.m_vTestLabels.end());
-        pooled.m_vTrainPeptides.insert(pooled.m_vTrainPeptides.end(), run.m_vTrainPeptides.begin(),
-                                       run.m_vTrainPeptides.end());
-        pooled.m_vTestPeptides.insert(pooled.m_vTestPeptides.end(), run.m_vTestPeptides.begin(),
-                                      run.m_vTestPeptides.end());
-        pooled.m_vTestProteins.insert(pooled.m_vTestProteins.end(), run.m_vTestProteins.begin(),
-                                      run.m_vTestProteins.end());
+        for (auto [pTo, pFrom] : {std::pair{&pooled.m_vTrainPeptides, &run.m_vTrainPeptides},
+                                  std::pair{&pooled.m_vTestPeptides, &run.m_vTestPeptides},
+                                  std::pair{&pooled.m_vTestProteins, &run.m_vTestProteins}}) {
+            pTo->insert(pTo->end(), std::make_move_iterator(pFrom->begin()), std::make_move_iterator(pFrom->end()));
+        }
     }
     const std::vector<int> vGroupOfProtein = groups.GroupOfProteins();
     for (int iProtein : vTrainProteins) {
@@ -163,24 +178,47 @@ CPooledRuns PoolRuns(std::vector<CDetectabilityRun>& vRuns)
     return pooled;
 }
 
+void DrawRows(std::vector<size_t>& vRows, size_t iMaxRows, std::uint32_t iSeed)
+{
+    if (iMaxRows == 0 || vRows.size() <= iMaxRows) {
+        return;
+    }
+    // A partial Fisher-Yates shuffle on the standard 64-bit Mersenne Twister, whose sequence is the
+    // same on every platform (the library's distributions are not).
+    std::mt19937_64 engine(iSeed);
+    for (size_t i = 0; i < iMaxRows; ++i) {
+        const size_t j = i + static_cast<size_t>(engine() % (vRows.size() - i));
+        std::swap(vRows[i], vRows[j]);
+    }
+    vRows.resize(iMaxRows);
+    std::sort(vRows.begin(), vRows.end());
+}
+
 void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::vector<bool>& vAllowed,
-                        CFeatureMatrix& rows, std::vector<unsigned char>& vLabels, std::vector<int>& vGroups)
+                        CFeatureMatrix& rows, std::vector<unsigned char>& vLabels, std::vector<int>& vGroups,
+                        size_t iMaxRows, std::uint32_t iSeed, std::vector<size_t>* pRows)
 {
     const bool bRun = set == ETrainingSet::Run;
     const CFeatureMatrix& source = bRun ? pooled.m_trainRows : pooled.m_testRows;
     const std::vector<unsigned char>& vSourceLabels = bRun ? pooled.m_vTrainLabels : pooled.m_vTestLabels;
     const std::vector<int>& vSourceGroups = bRun ? pooled.m_vTrainGroups : pooled.m_vTestGroups;
     std::vector<size_t> vRows;
-    vLabels.clear();
-    vGroups.clear();
     for (size_t i = 0; i < vSourceLabels.size(); ++i) {
         if (vAllowed[static_cast<size_t>(vSourceGroups[i])]) {
             vRows.push_back(i);
-            vLabels.push_back(vSourceLabels[i]);
-            vGroups.push_back(vSourceGroups[i]);
         }
     }
+    DrawRows(vRows, iMaxRows, iSeed);
+    vLabels.clear();
+    vGroups.clear();
+    for (size_t i : vRows) {
+        vLabels.push_back(vSourceLabels[i]);
+        vGroups.push_back(vSourceGroups[i]);
+    }
     rows = source.Select(vRows);
+    if (pRows != nullptr) {
+        *pRows = std::move(vRows);
+    }
 }
 
 CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOptions& options,
@@ -235,7 +273,8 @@ CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOption
         CFeatureMatrix trainRows;
         std::vector<unsigned char> vTrainLabels;
         std::vector<int> vTrainGroups;
-        SelectTrainingRows(pooled, options.m_trainingSet, vInnerAllowed, trainRows, vTrainLabels, vTrainGroups);
+        SelectTrainingRows(pooled, options.m_trainingSet, vInnerAllowed, trainRows, vTrainLabels, vTrainGroups,
+                           options.m_iMaxTrainingRows, iSeed + 7919u * static_cast<std::uint32_t>(g + 1));
         if (vEvalRows.empty() || trainRows.RowNum() == 0) {
             continue;
         }
@@ -280,12 +319,13 @@ CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOption
 
 CDetectabilityModel FitModel(const CPooledRuns& pooled, const CTrainOptions& options,
                              const std::vector<bool>& vAllowed, const CBoostSettings& settings,
-                             const CLearnerRows* pBins)
+                             const CLearnerRows* pBins, std::vector<size_t>* pRows)
 {
     CFeatureMatrix rows;
     std::vector<unsigned char> vLabels;
     std::vector<int> vGroups;
-    SelectTrainingRows(pooled, options.m_trainingSet, vAllowed, rows, vLabels, vGroups);
+    SelectTrainingRows(pooled, options.m_trainingSet, vAllowed, rows, vLabels, vGroups, options.m_iMaxTrainingRows,
+                       options.m_iSeed, pRows);
     return FitRows(rows, vLabels, options, settings, pBins);
 }
 
@@ -382,7 +422,7 @@ std::vector<CHeldOut> RunHeldOuts(const CPooledRuns& pooled, const CTrainOptions
 // The rows whose values place the bin edges when there are more than kBinSampleRows: every k-th row.
 // Finding the edges costs several fits' time on all rows of a whole proteome, and a few dozen edges
 // per feature come out the same from a spread sample.
-constexpr size_t kBinSampleRows = 20000;
+constexpr size_t kBinSampleRows = 10000;
 
 CFeatureMatrix BinSample(const CFeatureMatrix& rows)
 {
@@ -448,7 +488,7 @@ CTrainingOutcome RunFits(const CPooledRuns& pooled, const CTrainOptions& options
         if (iFit < iFirstFold) {
             const std::vector<bool> vAll(pooled.m_iGroupNum, true);
             vSettings[iFit] = ChooseBoostSettings(pooled, fitOptions, vAll, options.m_iSeed, pBins.get());
-            outcome.m_model = FitModel(pooled, fitOptions, vAll, vSettings[iFit], pBins.get());
+            outcome.m_model = FitModel(pooled, fitOptions, vAll, vSettings[iFit], pBins.get(), &outcome.m_vFinalRows);
         } else if (iFit < iFirstRun) {
             const CHeldOut& fold = vFolds[iFit - iFirstFold];
             vFigures[iFit] = EvaluateHeldOut(pooled, fitOptions, fold.m_vAllowed, fold.m_vEvalRows, fold.m_iSeed,

@@ -64,6 +64,10 @@ public:
     int m_iMaxRounds = 300;
     int m_iRoundStep = 25;
     double m_dCost = 1.0;
+    // Each fit learns from at most this many rows, drawn from its training rows (0: all of them). A
+    // tree learner's time grows with its rows; a depth-3, 100-round model gains little past a few tens
+    // of thousands, and a whole proteome's digest holds millions.
+    std::size_t m_iMaxTrainingRows = 0;
     int m_iThreads = 2;
 };
 
@@ -88,9 +92,16 @@ public:
     std::vector<int> m_vFoldOfGroup;
 };
 
-// The rows a model learns from when only the groups with bAllowed[group] may be used.
+// Keeps iMaxRows of the row numbers vRows (all of them when iMaxRows is 0 or not fewer), drawn
+// uniformly by the seed, in their order.
+void DrawRows(std::vector<std::size_t>& vRows, std::size_t iMaxRows, std::uint32_t iSeed);
+
+// The rows a model learns from when only the groups with bAllowed[group] may be used: at most
+// iMaxRows of them (0: all), drawn by the seed.
 void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::vector<bool>& vAllowed,
-                        CFeatureMatrix& rows, std::vector<unsigned char>& vLabels, std::vector<int>& vGroups);
+                        CFeatureMatrix& rows, std::vector<unsigned char>& vLabels, std::vector<int>& vGroups,
+                        std::size_t iMaxRows = 0, std::uint32_t iSeed = 0,
+                        std::vector<std::size_t>* pRows = nullptr);
 
 // The settings for a model of the allowed groups, chosen by their inner grouped split (the options'
 // fixed settings when tuning is off or the model is not trees).
@@ -99,10 +110,11 @@ CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOption
                                    const std::vector<bool>& vAllowed, std::uint32_t iSeed,
                                    const CLearnerRows* pBins = nullptr);
 
-// A model of the allowed groups' training rows with the given tree settings (or a logistic one).
+// A model of the allowed groups' training rows with the given tree settings (or a logistic one);
+// *pRows, when given, gets the numbers of the rows it learnt from (in the training set's table).
 CDetectabilityModel FitModel(const CPooledRuns& pooled, const CTrainOptions& options,
                              const std::vector<bool>& vAllowed, const CBoostSettings& settings,
-                             const CLearnerRows* pBins = nullptr);
+                             const CLearnerRows* pBins = nullptr, std::vector<std::size_t>* pRows = nullptr);
 
 // Detection rate per peptide length among the rows (smoothed toward the overall rate), as scores of
 // the test rows: the length baseline.
@@ -123,6 +135,9 @@ public:
     std::vector<CComparedFigures> m_vHeldOutRuns;
     CBoostSettings m_finalSettings;
     CDetectabilityModel m_model;
+    // The rows the final model learnt from: numbers of rows of the training set's table (the test rows
+    // for the digest, the run's training rows otherwise).
+    std::vector<std::size_t> m_vFinalRows;
 };
 
 // Called on the calling thread, in the order of the steps, as each one is done: what was done and how

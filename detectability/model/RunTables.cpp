@@ -2,6 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -17,9 +26,57 @@ std::string LineText(const std::string& strName, size_t iLine)
     return strName + " line " + std::to_string(iLine);
 }
 
+std::string CannotOpenText(const std::string& strPath)
+{
+    return "Cannot open " + strPath + " (the detectability tools need the result directory of a full run).";
+}
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // Parses one value of a feature row ("%.6g" text, "nan", "inf", "-inf") up to the next tab or the end.
+// The tables are written with six significant digits, so nearly every value is a short decimal: its
+// digits form an integer below 2^53 and its exponent is within 22, and one multiplication or division
+// by an exact power of ten then rounds to the very double std::from_chars gives. Anything else (more
+// digits, a far exponent, nan, inf, a fault) goes to std::from_chars.
 const char* ParseValue(const char* p, const char* pEnd, float& fValue, bool& bOk)
 {
+    const char* q = p;
+    const bool bNegative = q < pEnd && *q == '-';
+    q += bNegative ? 1 : 0;
+    std::uint64_t iMantissa = 0;
+    int iDigits = 0;
+    int iExponent = 0;
+    for (; q < pEnd && static_cast<unsigned>(*q - '0') < 10; ++q, ++iDigits) {
+        iMantissa = iMantissa * 10 + static_cast<unsigned>(*q - '0');
+    }
+    if (q < pEnd && *q == '.') {
+        for (++q; q < pEnd && static_cast<unsigned>(*q - '0') < 10; ++q, ++iDigits, --iExponent) {
+            iMantissa = iMantissa * 10 + static_cast<unsigned>(*q - '0');
+        }
+    }
+    bool bFast = iDigits > 0 && iDigits <= 15;
+    if (bFast && q < pEnd && (*q == 'e' || *q == 'E')) {
+        const char* r = q + 1;
+        const bool bNegativeExponent = r < pEnd && *r == '-';
+        r += (r < pEnd && (*r == '-' || *r == '+')) ? 1 : 0;
+        int iValue = 0;
+        int iExponentDigits = 0;
+        for (; r < pEnd && static_cast<unsigned>(*r - '0') < 10 && iExponentDigits < 4; ++r, ++iExponentDigits) {
+            iValue = iValue * 10 + (*r - '0');
+        }
+        bFast = iExponentDigits > 0 && (r == pEnd || static_cast<unsigned>(*r - '0') >= 10);
+        iExponent += bNegativeExponent ? -iValue : iValue;
+        q = r;
+    }
+    if (bFast && iExponent >= -22 && iExponent <= 22) {
+        double d = static_cast<double>(iMantissa);
+        d = iExponent < 0 ? d / kExactPowersOfTen[-iExponent] : d * kExactPowersOfTen[iExponent];
+        fValue = static_cast<float>(bNegative ? -d : d);
+        bOk = true;
+        return q;
+    }
     double d = 0.0;
     const char* pStart = p;
     if (p < pEnd && *p == '-' && pEnd - p >= 4 && p[1] == 'n') {
@@ -32,12 +89,190 @@ const char* ParseValue(const char* p, const char* pEnd, float& fValue, bool& bOk
     return result.ptr;
 }
 
+// Parses one row of a feature table (the line without its line end) into pRow and cLabel; returns
+// false with the fault in strFault.
+bool ParseFeatureLine(const char* p, const char* const pEnd, bool bTestLayout, float* pRow, unsigned char& cLabel,
+                      std::string& strFault)
+{
+    for (size_t j = 0; j < CFeatureMatrix::kColumnNum; ++j) {
+        bool bOk = false;
+        p = ParseValue(p, pEnd, pRow[j], bOk);
+        if (!bOk || p == pEnd || *p != '\t') {
+            strFault = "value " + std::to_string(j + 1) +
+                       " is not a number followed by a tab (a row holds 588 values and the label).";
+            return false;
+        }
+        ++p;
+    }
+    const bool bLabelOk = p < pEnd && (*p == '0' || *p == '1') &&
+                          (bTestLayout ? (p + 2 == pEnd && p[1] == '\t') : p + 1 == pEnd);
+    if (!bLabelOk) {
+        strFault = std::string("the label after the 588 values is not 0 or 1") +
+                   (bTestLayout ? " followed by a tab." : " at the line end.");
+        return false;
+    }
+    cLabel = *p == '1' ? 1 : 0;
+    return true;
+}
+
+// The label of a row whose values are not needed: the last field ("0" or "1", then a tab in the test
+// layout).
+bool ParseLabelOnly(const char* p, const char* const pEnd, bool bTestLayout, unsigned char& cLabel,
+                    std::string& strFault)
+{
+    const char* pLabel = pEnd - (bTestLayout ? 2 : 1);
+    const bool bOk = pLabel - p >= 2 && pLabel[-1] == '\t' && (*pLabel == '0' || *pLabel == '1') &&
+                     (!bTestLayout || pLabel[1] == '\t');
+    if (!bOk) {
+        strFault = std::string("the line does not end with the label 0 or 1") +
+                   (bTestLayout ? " followed by a tab." : ".");
+        return false;
+    }
+    cLabel = *pLabel == '1' ? 1 : 0;
+    return true;
+}
+
+// One stretch of whole lines of a table, parsed by one thread into its own rows of the matrix.
+struct CTableChunk {
+    const char* m_pBegin = nullptr;
+    const char* m_pEnd = nullptr;
+    size_t m_iFirstLine = 1;  // number of the chunk's first line in the file
+    size_t m_iFirstRow = 0;   // index of the chunk's first row in the matrix
+    size_t m_iRowNum = 0;     // rows (non-empty lines) in the chunk
+    size_t m_iLineNum = 0;    // line feeds in the chunk
+    size_t m_iFaultLine = 0;  // first faulty line, 0 when none
+    std::string m_strFault;
+};
+
+// The end of line [p, pEnd): the line feed, or pEnd for a last line without one.
+const char* LineEnd(const char* p, const char* pEnd)
+{
+    const void* pFeed = std::memchr(p, '\n', static_cast<size_t>(pEnd - p));
+    return pFeed != nullptr ? static_cast<const char*>(pFeed) : pEnd;
+}
+
+// The line's text without its line end; a carriage return before a line feed is dropped, as
+// ReadTextLine does.
+const char* TextEnd(const char* pLine, const char* pLineEnd, const char* pEnd)
+{
+    return pLineEnd < pEnd && pLineEnd > pLine && pLineEnd[-1] == '\r' ? pLineEnd - 1 : pLineEnd;
+}
+
+void CountChunkRows(CTableChunk& chunk)
+{
+    for (const char* p = chunk.m_pBegin; p < chunk.m_pEnd;) {
+        const char* pLineEnd = LineEnd(p, chunk.m_pEnd);
+        chunk.m_iRowNum += TextEnd(p, pLineEnd, chunk.m_pEnd) > p ? 1 : 0;
+        chunk.m_iLineNum += pLineEnd < chunk.m_pEnd ? 1 : 0;
+        p = pLineEnd + 1;
+    }
+}
+
+// Parses the chunk's rows into *pMatrix and vLabels, or its labels alone when pMatrix is null.
+void ParseChunkRows(CTableChunk& chunk, bool bTestLayout, CFeatureMatrix* pMatrix, std::vector<unsigned char>& vLabels)
+{
+    size_t iRow = chunk.m_iFirstRow;
+    size_t iLine = chunk.m_iFirstLine;
+    for (const char* p = chunk.m_pBegin; p < chunk.m_pEnd; ++iLine) {
+        const char* pLineEnd = LineEnd(p, chunk.m_pEnd);
+        const char* pTextEnd = TextEnd(p, pLineEnd, chunk.m_pEnd);
+        if (pTextEnd > p) {
+            const bool bOk = pMatrix != nullptr
+                                 ? ParseFeatureLine(p, pTextEnd, bTestLayout,
+                                                    pMatrix->m_vValues.data() + iRow * CFeatureMatrix::kColumnNum,
+                                                    vLabels[iRow], chunk.m_strFault)
+                                 : ParseLabelOnly(p, pTextEnd, bTestLayout, vLabels[iRow], chunk.m_strFault);
+            if (!bOk) {
+                chunk.m_iFaultLine = iLine;
+                return;
+            }
+            ++iRow;
+        }
+        p = pLineEnd + 1;
+    }
+}
+
+// Runs fnWork(i) for i in [0, iCount) on up to iThreads threads.
+template <typename Fn>
+void RunParallel(size_t iCount, int iThreads, const Fn& fnWork)
+{
+    const size_t iThreadNum = std::min(iCount, static_cast<size_t>(std::max(iThreads, 1)));
+    std::vector<std::thread> vThreads;
+    for (size_t t = 1; t < iThreadNum; ++t) {
+        vThreads.emplace_back([&, t] {
+            for (size_t i = t; i < iCount; i += iThreadNum) {
+                fnWork(i);
+            }
+        });
+    }
+    for (size_t i = 0; i < iCount; i += std::max<size_t>(iThreadNum, 1)) {
+        fnWork(i);
+    }
+    for (std::thread& thread : vThreads) {
+        thread.join();
+    }
+}
+
+// A whole file mapped read-only into memory; empty when the file is empty.
+class CMappedFile {
+public:
+    explicit CMappedFile(const std::string& strPath)
+    {
+        const int iFile = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (iFile < 0 || ::fstat(iFile, &info) != 0 || !S_ISREG(info.st_mode)) {
+            if (iFile >= 0) {
+                ::close(iFile);
+            }
+            throw CDetectabilityError(CannotOpenText(strPath));
+        }
+        m_iSize = static_cast<size_t>(info.st_size);
+        if (m_iSize > 0) {
+            void* pData = ::mmap(nullptr, m_iSize, PROT_READ, MAP_PRIVATE, iFile, 0);
+            if (pData == MAP_FAILED) {
+                ::close(iFile);
+                throw CDetectabilityError("Cannot read " + strPath + ".");
+            }
+            ::madvise(pData, m_iSize, MADV_SEQUENTIAL);
+            m_pData = static_cast<const char*>(pData);
+        }
+        ::close(iFile);
+    }
+    ~CMappedFile()
+    {
+        if (m_pData != nullptr) {
+            ::munmap(const_cast<char*>(m_pData), m_iSize);
+        }
+    }
+    CMappedFile(const CMappedFile&) = delete;
+    CMappedFile& operator=(const CMappedFile&) = delete;
+
+    const char* Begin() const { return m_pData; }
+    const char* End() const { return m_pData + m_iSize; }
+
+private:
+    const char* m_pData = nullptr;
+    size_t m_iSize = 0;
+};
+
+// Gives a large buffer about to be filled transparent huge pages where the system allows them: a
+// feature table of a human-scale run is hundreds of megabytes, and touching it page by page costs
+// more than parsing it.
+void AdviseHugePages(void* pData, size_t iBytes)
+{
+    constexpr std::uintptr_t kHugePage = 2u << 20;
+    const std::uintptr_t iBegin = (reinterpret_cast<std::uintptr_t>(pData) + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t iEnd = (reinterpret_cast<std::uintptr_t>(pData) + iBytes) & ~(kHugePage - 1);
+    if (iEnd > iBegin) {
+        ::madvise(reinterpret_cast<void*>(iBegin), iEnd - iBegin, MADV_HUGEPAGE);
+    }
+}
+
 std::ifstream OpenTable(const std::string& strPath)
 {
     std::ifstream ifs;
     if (!OpenInputFile(ifs, strPath)) {
-        throw CDetectabilityError("Cannot open " + strPath +
-                                  " (the detectability tools need the result directory of a full run).");
+        throw CDetectabilityError(CannotOpenText(strPath));
     }
     return ifs;
 }
@@ -54,41 +289,73 @@ CFeatureMatrix CFeatureMatrix::Select(const std::vector<std::size_t>& vRows) con
     return selected;
 }
 
-void CFeatureMatrix::Append(const CFeatureMatrix& other)
+void CFeatureMatrix::Append(CFeatureMatrix&& other)
 {
-    m_vValues.insert(m_vValues.end(), other.m_vValues.begin(), other.m_vValues.end());
+    if (m_vValues.empty()) {
+        // The first run's rows are taken over rather than copied: a human-scale table is hundreds of
+        // megabytes.
+        m_vValues.swap(other.m_vValues);
+    } else {
+        m_vValues.insert(m_vValues.end(), other.m_vValues.begin(), other.m_vValues.end());
+    }
+    other.m_vValues = std::vector<float>();
 }
 
 void ReadFeatureRows(std::istream& is, const std::string& strName, bool bTestLayout, CFeatureMatrix& matrix,
                      std::vector<unsigned char>& vLabels)
 {
-    std::string strLine;
-    size_t iLine = 0;
-    float afRow[CFeatureMatrix::kColumnNum];
-    while (ReadTextLine(is, strLine)) {
-        ++iLine;
-        if (strLine.empty()) {
-            continue;
-        }
-        const char* p = strLine.data();
-        const char* const pEnd = p + strLine.size();
-        for (size_t j = 0; j < CFeatureMatrix::kColumnNum; ++j) {
-            bool bOk = false;
-            p = ParseValue(p, pEnd, afRow[j], bOk);
-            if (!bOk || p == pEnd || *p != '\t') {
-                throw CDetectabilityError(LineText(strName, iLine) + ": value " + std::to_string(j + 1) +
-                                          " is not a number followed by a tab (a row holds 588 values and the label).");
+    const std::string strText{std::istreambuf_iterator<char>(is), std::istreambuf_iterator<char>()};
+    ReadFeatureText(strText.data(), strText.data() + strText.size(), strName, bTestLayout, 1, &matrix, vLabels);
+}
+
+void ReadFeatureText(const char* pBegin, const char* pEnd, const std::string& strName, bool bTestLayout, int iThreads,
+                     CFeatureMatrix* pMatrix, std::vector<unsigned char>& vLabels)
+{
+    // Chunks of whole lines, a few per thread so that an uneven chunk does not hold the others up.
+    const size_t iSize = static_cast<size_t>(pEnd - pBegin);
+    const size_t iChunkNum = iThreads > 1 ? std::min<size_t>(static_cast<size_t>(iThreads) * 4, iSize / 65536 + 1) : 1;
+    std::vector<CTableChunk> vChunks(iChunkNum);
+    const char* p = pBegin;
+    for (size_t i = 0; i < iChunkNum; ++i) {
+        vChunks[i].m_pBegin = p;
+        const char* pCut = i + 1 == iChunkNum ? pEnd : std::max(p, pBegin + iSize / iChunkNum * (i + 1));
+        p = pCut < pEnd ? LineEnd(pCut, pEnd) : pEnd;
+        p = p < pEnd ? p + 1 : pEnd;
+        vChunks[i].m_pEnd = p;
+    }
+    RunParallel(iChunkNum, iThreads, [&](size_t i) { CountChunkRows(vChunks[i]); });
+
+    const size_t iFirstRow = vLabels.size();
+    size_t iRowNum = 0;
+    size_t iLineNum = 0;
+    for (CTableChunk& chunk : vChunks) {
+        chunk.m_iFirstRow = iFirstRow + iRowNum;
+        chunk.m_iFirstLine = 1 + iLineNum;
+        iRowNum += chunk.m_iRowNum;
+        iLineNum += chunk.m_iLineNum;
+    }
+    const size_t iValueNum = (iFirstRow + iRowNum) * CFeatureMatrix::kColumnNum;
+    if (pMatrix != nullptr && pMatrix->m_vValues.capacity() < iValueNum) {
+        std::vector<float> vValues;
+        vValues.reserve(iValueNum);
+        AdviseHugePages(vValues.data(), iValueNum * sizeof(float));
+        vValues = pMatrix->m_vValues;
+        pMatrix->m_vValues.swap(vValues);
+    }
+    if (pMatrix != nullptr) {
+        pMatrix->m_vValues.resize(iValueNum);
+    }
+    vLabels.resize(iFirstRow + iRowNum);
+    RunParallel(iChunkNum, iThreads, [&](size_t i) { ParseChunkRows(vChunks[i], bTestLayout, pMatrix, vLabels); });
+
+    for (const CTableChunk& chunk : vChunks) {
+        if (chunk.m_iFaultLine != 0) {
+            if (pMatrix != nullptr) {
+                pMatrix->m_vValues.resize(iFirstRow * CFeatureMatrix::kColumnNum);
             }
-            ++p;
+            vLabels.resize(iFirstRow);
+            throw CDetectabilityError(LineText(strName, chunk.m_iFaultLine) + ": " + chunk.m_strFault);
         }
-        const bool bLabelOk = p < pEnd && (*p == '0' || *p == '1') &&
-                              (bTestLayout ? (p + 2 == pEnd && p[1] == '\t') : p + 1 == pEnd);
-        if (!bLabelOk) {
-            throw CDetectabilityError(LineText(strName, iLine) + ": the label after the 588 values is not 0 or 1" +
-                                      (bTestLayout ? " followed by a tab." : " at the line end."));
-        }
-        matrix.m_vValues.insert(matrix.m_vValues.end(), afRow, afRow + CFeatureMatrix::kColumnNum);
-        vLabels.push_back(*p == '1' ? 1 : 0);
     }
 }
 
@@ -172,7 +439,7 @@ bool ReadDigestionLengthRange(std::istream& is, int& iMinLength, int& iMaxLength
     return bMin && bMax;
 }
 
-CDetectabilityRun LoadDetectabilityRun(const std::string& strDirectory)
+CDetectabilityRun LoadDetectabilityRun(const std::string& strDirectory, int iThreads, bool bTrainValues)
 {
     namespace fs = std::filesystem;
     const auto Path = [&](const char* pName) { return (fs::path(strDirectory) / pName).string(); };
@@ -184,12 +451,13 @@ CDetectabilityRun LoadDetectabilityRun(const std::string& strDirectory)
     const std::string strTrainNamesPath = Path("PeptidesInTrainSet.txt");
     const std::string strTestNamesPath = Path("AllPepCleavageProsUsedInDetectModel.txt");
     {
-        std::ifstream ifs = OpenTable(strTrainPath);
-        ReadFeatureRows(ifs, strTrainPath, false, run.m_trainRows, run.m_vTrainLabels);
+        const CMappedFile file(strTrainPath);
+        ReadFeatureText(file.Begin(), file.End(), strTrainPath, false, iThreads,
+                        bTrainValues ? &run.m_trainRows : nullptr, run.m_vTrainLabels);
     }
     {
-        std::ifstream ifs = OpenTable(strTestPath);
-        ReadFeatureRows(ifs, strTestPath, true, run.m_testRows, run.m_vTestLabels);
+        const CMappedFile file(strTestPath);
+        ReadFeatureText(file.Begin(), file.End(), strTestPath, true, iThreads, &run.m_testRows, run.m_vTestLabels);
     }
     std::vector<unsigned char> vTrainNameLabels;
     {

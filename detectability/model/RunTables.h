@@ -32,13 +32,19 @@ public:
     const float* Row(std::size_t i) const { return m_vValues.data() + i * kColumnNum; }
     // A matrix of the rows vRows, in that order.
     CFeatureMatrix Select(const std::vector<std::size_t>& vRows) const;
-    void Append(const CFeatureMatrix& other);
+    // Moves the rows of other after these (other is left empty).
+    void Append(CFeatureMatrix&& other);
 };
 
 // Reads feature rows: 588 values then the label (0 or 1); in the test layout (bTestLayout) a tab
 // follows the label too. vLabels gets one label per row. strName names the stream in messages.
 void ReadFeatureRows(std::istream& is, const std::string& strName, bool bTestLayout, CFeatureMatrix& matrix,
                      std::vector<unsigned char>& vLabels);
+// The same on a table's text in memory, parsed on up to iThreads threads; the rows are appended in
+// the order of the text, and a fault names the first faulty line whatever the thread count. With a
+// null pMatrix only the labels are read.
+void ReadFeatureText(const char* pBegin, const char* pEnd, const std::string& strName, bool bTestLayout, int iThreads,
+                     CFeatureMatrix* pMatrix, std::vector<unsigned char>& vLabels);
 
 // Sequence and protein (and identified flag) of each digested peptide, from the cleavage
 // probability table with its header.
@@ -78,4 +84,6 @@ public:
 
 // Reads the tables of a full run's result directory and checks that the names and the rows agree
 // (counts and labels); any disagreement or unreadable file throws CDetectabilityError.
-CDetectabilityRun LoadDetectabilityRun(const std::string& strDirectory);
+// The feature tables are parsed on up to iThreads threads. Without bTrainValues the training table's
+// labels are read and checked but not its values (a model trained on the digest does not use them).
+CDetectabilityRun LoadDetectabilityRun(const std::string& strDirectory, int iThreads = 1, bool bTrainValues = true);
