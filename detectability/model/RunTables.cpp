@@ -298,7 +298,7 @@ void CFeatureMatrix::Append(CFeatureMatrix&& other)
     } else {
         m_vValues.insert(m_vValues.end(), other.m_vValues.begin(), other.m_vValues.end());
     }
-    other.m_vValues = std::vector<float>();
+    other.m_vValues = decltype(other.m_vValues)();
 }
 
 void ReadFeatureRows(std::istream& is, const std::string& strName, bool bTestLayout, CFeatureMatrix& matrix,
@@ -336,7 +336,7 @@ void ReadFeatureText(const char* pBegin, const char* pEnd, const std::string& st
     }
     const size_t iValueNum = (iFirstRow + iRowNum) * CFeatureMatrix::kColumnNum;
     if (pMatrix != nullptr && pMatrix->m_vValues.capacity() < iValueNum) {
-        std::vector<float> vValues;
+        decltype(pMatrix->m_vValues) vValues;
         vValues.reserve(iValueNum);
         AdviseHugePages(vValues.data(), iValueNum * sizeof(float));
         vValues = pMatrix->m_vValues;

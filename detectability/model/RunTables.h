@@ -6,6 +6,10 @@
 // identified peptides' proteins come from IdentifiedPeptides.txt.
 #include <cstddef>
 #include <istream>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -18,6 +22,32 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Leaves new elements of a vector uninitialised: a feature matrix is sized and then written whole, and
+// zeroing hundreds of megabytes first would cost one more pass over them, on one thread.
+template <typename T>
+class CUninitialisedAllocator : public std::allocator<T> {
+public:
+    template <typename U>
+    struct rebind {
+        using other = CUninitialisedAllocator<U>;
+    };
+    CUninitialisedAllocator() noexcept = default;
+    template <typename U>
+    CUninitialisedAllocator(const CUninitialisedAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // Peptide rows of 588 values (587 features, then the cleavage probability), row-major, as floats:
 // the precision the tree learner works in.
 class CFeatureMatrix {
@@ -26,7 +56,7 @@ public:
     static constexpr std::size_t kLengthColumn = 0;
     static constexpr std::size_t kCleavageColumn = 587;
 
-    std::vector<float> m_vValues;
+    std::vector<float, CUninitialisedAllocator<float>> m_vValues;
 
     std::size_t RowNum() const { return m_vValues.size() / kColumnNum; }
     const float* Row(std::size_t i) const { return m_vValues.data() + i * kColumnNum; }
