@@ -309,11 +309,13 @@ void ReadFeatureRows(std::istream& is, const std::string& strName, bool bTestLay
 }
 
 void ReadFeatureText(const char* pBegin, const char* pEnd, const std::string& strName, bool bTestLayout, int iThreads,
-                     CFeatureMatrix* pMatrix, std::vector<unsigned char>& vLabels)
+                     CFeatureMatrix* pMatrix, std::vector<unsigned char>& vLabels, size_t iMinChunkBytes)
 {
     // Chunks of whole lines, a few per thread so that an uneven chunk does not hold the others up.
     const size_t iSize = static_cast<size_t>(pEnd - pBegin);
-    const size_t iChunkNum = iThreads > 1 ? std::min<size_t>(static_cast<size_t>(iThreads) * 4, iSize / 65536 + 1) : 1;
+    const size_t iChunkNum =
+        iThreads > 1 ? std::min<size_t>(static_cast<size_t>(iThreads) * 4, iSize / std::max<size_t>(iMinChunkBytes, 1) + 1)
+                     : 1;
     std::vector<CTableChunk> vChunks(iChunkNum);
     const char* p = pBegin;
     for (size_t i = 0; i < iChunkNum; ++i) {

@@ -72,9 +72,10 @@ void ReadFeatureRows(std::istream& is, const std::string& strName, bool bTestLay
                      std::vector<unsigned char>& vLabels);
 // The same on a table's text in memory, parsed on up to iThreads threads; the rows are appended in
 // the order of the text, and a fault names the first faulty line whatever the thread count. With a
-// null pMatrix only the labels are read.
+// null pMatrix only the labels are read. A chunk of the text a thread parses holds at least
+// iMinChunkBytes (whole lines); tests make it small to cut short texts.
 void ReadFeatureText(const char* pBegin, const char* pEnd, const std::string& strName, bool bTestLayout, int iThreads,
-                     CFeatureMatrix* pMatrix, std::vector<unsigned char>& vLabels);
+                     CFeatureMatrix* pMatrix, std::vector<unsigned char>& vLabels, std::size_t iMinChunkBytes = 65536);
 
 // Sequence and protein (and identified flag) of each digested peptide, from the cleavage
 // probability table with its header.
