@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <tuple>
 
@@ -452,6 +453,32 @@ CDetectabilityRun LoadDetectabilityRun(const std::string& strDirectory, int iThr
     const std::string strTestPath = Path("DetectTestForAllPeptides.txt");
     const std::string strTrainNamesPath = Path("PeptidesInTrainSet.txt");
     const std::string strTestNamesPath = Path("AllPepCleavageProsUsedInDetectModel.txt");
+    // The name files are read beside the feature tables: they are small but read on one thread.
+    struct CNames {
+        std::vector<std::string> m_vTrainPeptides;
+        std::vector<unsigned char> m_vTrainLabels;
+        std::vector<std::string> m_vTestPeptides;
+        std::vector<std::string> m_vTestProteins;
+        std::vector<unsigned char> m_vIdentified;
+        std::unordered_map<std::string, std::string> m_mapIdentifiedProteins;
+    };
+    std::future<CNames> futureNames = std::async(std::launch::async, [&] {
+        CNames names;
+        {
+            std::ifstream ifs = OpenTable(strTrainNamesPath);
+            ReadTrainPeptideNames(ifs, strTrainNamesPath, names.m_vTrainPeptides, names.m_vTrainLabels);
+        }
+        {
+            std::ifstream ifs = OpenTable(strTestNamesPath);
+            ReadDigestedPeptideNames(ifs, strTestNamesPath, names.m_vTestPeptides, names.m_vTestProteins,
+                                     names.m_vIdentified);
+        }
+        std::ifstream ifs = OpenTable(Path("IdentifiedPeptides.txt"));
+        names.m_mapIdentifiedProteins = ReadIdentifiedPeptideProteins(ifs);
+        return names;
+    });
+    // A fault of a feature table is reported first, as when the files are read one after the other
+    // (the names' reading is waited for either way).
     {
         const CMappedFile file(strTrainPath);
         ReadFeatureText(file.Begin(), file.End(), strTrainPath, false, iThreads,
@@ -461,21 +488,13 @@ CDetectabilityRun LoadDetectabilityRun(const std::string& strDirectory, int iThr
         const CMappedFile file(strTestPath);
         ReadFeatureText(file.Begin(), file.End(), strTestPath, true, iThreads, &run.m_testRows, run.m_vTestLabels);
     }
-    std::vector<unsigned char> vTrainNameLabels;
-    {
-        std::ifstream ifs = OpenTable(strTrainNamesPath);
-        ReadTrainPeptideNames(ifs, strTrainNamesPath, run.m_vTrainPeptides, vTrainNameLabels);
-    }
-    std::vector<unsigned char> vIdentified;
-    {
-        std::ifstream ifs = OpenTable(strTestNamesPath);
-        ReadDigestedPeptideNames(ifs, strTestNamesPath, run.m_vTestPeptides, run.m_vTestProteins, vIdentified);
-    }
-    std::unordered_map<std::string, std::string> mapIdentifiedProteins;
-    {
-        std::ifstream ifs = OpenTable(Path("IdentifiedPeptides.txt"));
-        mapIdentifiedProteins = ReadIdentifiedPeptideProteins(ifs);
-    }
+    CNames names = futureNames.get();
+    run.m_vTrainPeptides = std::move(names.m_vTrainPeptides);
+    run.m_vTestPeptides = std::move(names.m_vTestPeptides);
+    run.m_vTestProteins = std::move(names.m_vTestProteins);
+    const std::vector<unsigned char>& vTrainNameLabels = names.m_vTrainLabels;
+    const std::vector<unsigned char>& vIdentified = names.m_vIdentified;
+    const std::unordered_map<std::string, std::string>& mapIdentifiedProteins = names.m_mapIdentifiedProteins;
 
     // The rows carry no names: they are joined to the name files by position, so the counts and the
     // labels must agree (a file of another run, or a run that dropped rows, would join wrongly).
