@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <unordered_set>
 
 #include "cleavage/PeptideLocation.h"
+#include "common/BlockPipeline.h"
 #include "common/Number.h"
 #include "common/Progress.h"
 #include "common/Report.h"
@@ -107,10 +109,68 @@ struct CDigestedPiece {
     size_t m_iLength;
 };
 
+// A peptide as one protein produced it, with what the merge needs prepared beforehand on the block's
+// thread: the hash of its sequence and its first occurrence in the protein.
+struct CProducedPiece {
+    std::string_view m_strSequence;
+    size_t m_iHash;
+    CDigestedPiece m_piece;
+};
+
+// A sequence in the set of those produced so far, with its hash computed once by the thread that
+// produced it, so that the merge, which runs on one thread, only looks the bucket up.
+struct CHashedSequence {
+    std::string_view m_strSequence;
+    size_t m_iHash;
+    bool operator==(const CHashedSequence& other) const { return m_strSequence == other.m_strSequence; }
+};
+struct CStoredHash {
+    size_t operator()(const CHashedSequence& sequence) const { return sequence.m_iHash; }
+};
+
+// Proteins per block of the digestion, and peptide records per block of their making.
+constexpr size_t kProteinBlockSize = 32;
+constexpr size_t kRecordBlockSize = 4096;
+
+// The peptides of the proteins [iBegin, iEnd) that the digest takes (those outside the training
+// half), in protein order and, within a protein, in the enzyme's order.
+void ProducePieces(const CEnzyme& enzyme, const std::vector<CProtein>& vProteins, size_t iBegin, size_t iEnd,
+                   std::vector<CProducedPiece>& vProduced)
+{
+    const std::hash<std::string_view> hash;
+    std::vector<std::pair<size_t, size_t>> vSpans;
+    for (size_t iProtein = iBegin; iProtein < iEnd; ++iProtein) {
+        const CProtein& protein = vProteins[iProtein];
+        if (protein.m_bSelected) {
+            continue;
+        }
+        const std::string_view strProtein = protein.m_strSequence;
+        enzyme.DigestSpans(strProtein, vSpans);
+        for (const auto& [iStart, iLength] : vSpans) {
+            const std::string_view strPeptide = strProtein.substr(iStart, iLength);
+            // The flanks come from the first occurrence, which may lie before the piece's own place.
+            vProduced.push_back({strPeptide, hash(strPeptide), {iProtein, strProtein.find(strPeptide), iLength}});
+        }
+    }
+}
+
+void MakeDigestedPeptide(const CDigestedPiece& piece, const std::vector<CProtein>& vProteins, CPeptide& peptide)
+{
+    const CProtein& protein = vProteins[piece.m_iProtein];
+    const std::string_view strProtein = protein.m_strSequence;
+    peptide.m_strSequence.assign(strProtein.substr(piece.m_iFirst, piece.m_iLength));
+    peptide.m_strProteinName = protein.m_strProteinName;
+    peptide.m_iProteinIndex = static_cast<int>(piece.m_iProtein);
+    peptide.m_cPreResidue = piece.m_iFirst > 0 ? strProtein[piece.m_iFirst - 1] : ' ';
+    peptide.m_cNextResidue =
+        piece.m_iFirst + piece.m_iLength < strProtein.size() ? strProtein[piece.m_iFirst + piece.m_iLength] : ' ';
+    CountInnerSites(peptide);
+}
+
 } // namespace
 
 void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptide>& vDigestedPeptides,
-                    const std::vector<CProtein>& vProteins)
+                    const std::vector<CProtein>& vProteins, int iThreadNum)
 {
     Report("Construct test set by in silico digestion\n");
     vDigestedPeptides.clear();
@@ -119,7 +179,7 @@ void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptid
     enzyme.m_iMaxLength = basicParameters.m_iMaxPeptideLength;
 
     // Every sequence produced so far, as views into the protein sequences (which do not change here).
-    std::unordered_set<std::string_view> setProduced;
+    std::unordered_set<CHashedSequence, CStoredHash> setProduced;
     // About one distinct peptide per four residues at the usual length ranges: sized once, the set
     // is not rebuilt while it grows.
     size_t iResidueNum = 0;
@@ -127,43 +187,38 @@ void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptid
         iResidueNum += protein.m_bSelected ? 0 : protein.m_strSequence.size();
     }
     setProduced.reserve(iResidueNum / 4);
+    // Blocks of proteins are digested on all threads; their pieces are merged in protein order on
+    // this one, so the first protein that produces a sequence owns it, whatever the thread count.
     // The distinct pieces are found first and the records made afterwards, so that the list of records
     // is allocated once at its final size: a list grown by doubling holds up to twice the records it
     // needs, and three times while it moves.
     std::vector<CDigestedPiece> vPieces;
-    std::vector<std::pair<size_t, size_t>> vSpans;
+    const size_t iBlockNum = (vProteins.size() + kProteinBlockSize - 1) / kProteinBlockSize;
+    std::vector<std::vector<CProducedPiece>> vBlockPieces(iBlockNum);
     CProgress progress("In silico digestion", "proteins", vProteins.size());
-    for (size_t iProtein = 0; iProtein < vProteins.size(); ++iProtein) {
-        const CProtein& protein = vProteins[iProtein];
-        progress.Advance();
-        if (protein.m_bSelected) {
-            continue;
-        }
-        const std::string_view strProtein = protein.m_strSequence;
-        enzyme.DigestSpans(strProtein, vSpans);
-        for (const auto& [iStart, iLength] : vSpans) {
-            const std::string_view strPeptide = strProtein.substr(iStart, iLength);
-            if (setProduced.insert(strPeptide).second) {
-                // The flanks come from the first occurrence, which may lie before the piece's own place.
-                vPieces.push_back({iProtein, strProtein.find(strPeptide), iLength});
+    const auto fnProduce = [&](CRowBlock& block) {
+        ProducePieces(enzyme, vProteins, block.m_iBegin, block.m_iEnd, vBlockPieces[block.m_iBegin / kProteinBlockSize]);
+    };
+    const auto fnMerge = [&](CRowBlock& block) {
+        std::vector<CProducedPiece>& vProduced = vBlockPieces[block.m_iBegin / kProteinBlockSize];
+        for (const CProducedPiece& produced : vProduced) {
+            if (setProduced.insert({produced.m_strSequence, produced.m_iHash}).second) {
+                vPieces.push_back(produced.m_piece);
             }
         }
-    }
+        std::vector<CProducedPiece>().swap(vProduced);
+        progress.Advance(block.m_iEnd - block.m_iBegin);
+    };
+    RunOrderedBlocks(vProteins.size(), kProteinBlockSize, iThreadNum, fnProduce, fnMerge);
     progress.Finish();
     setProduced = {};
 
-    vDigestedPeptides.reserve(vPieces.size());
-    for (const CDigestedPiece& piece : vPieces) {
-        const CProtein& protein = vProteins[piece.m_iProtein];
-        const std::string_view strProtein = protein.m_strSequence;
-        CPeptide& peptide = vDigestedPeptides.emplace_back();
-        peptide.m_strSequence.assign(strProtein.substr(piece.m_iFirst, piece.m_iLength));
-        peptide.m_strProteinName = protein.m_strProteinName;
-        peptide.m_iProteinIndex = static_cast<int>(piece.m_iProtein);
-        peptide.m_cPreResidue = piece.m_iFirst > 0 ? strProtein[piece.m_iFirst - 1] : ' ';
-        peptide.m_cNextResidue =
-            piece.m_iFirst + piece.m_iLength < strProtein.size() ? strProtein[piece.m_iFirst + piece.m_iLength] : ' ';
-        CountInnerSites(peptide);
-    }
+    vDigestedPeptides.resize(vPieces.size());
+    const auto fnMake = [&](CRowBlock& block) {
+        for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
+            MakeDigestedPeptide(vPieces[i], vProteins, vDigestedPeptides[i]);
+        }
+    };
+    RunOrderedBlocks(vPieces.size(), kRecordBlockSize, iThreadNum, fnMake, [](CRowBlock&) {});
     Report("Get " + std::to_string(vDigestedPeptides.size()) + " digested peptides\n");
 }
