@@ -15,7 +15,7 @@ void RunInputPhase(CRunContext& context)
     std::vector<CProtein>& vProteins = context.m_vProteins;
     std::vector<CPeptide>& vIdentifiedPeptides = context.m_vIdentifiedPeptides;
     const long long iStart = NowMilliseconds();
-    LoadIdentifiedPeptides(basicParameters, vIdentifiedPeptides);
+    LoadIdentifiedPeptides(basicParameters, vIdentifiedPeptides, context.m_iThreadNum);
     RunFacts().m_vCounts.emplace_back("groupUniquePeptides", vIdentifiedPeptides.size());
     LoadProteinGroups(basicParameters, vProteins, vIdentifiedPeptides);
     RunFacts().m_vCounts.emplace_back("proteinsWithSequence", vProteins.size());

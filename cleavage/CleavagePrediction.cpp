@@ -1,6 +1,7 @@
 #include "cleavage/CleavagePrediction.h"
 
 #include <new>
+#include <string_view>
 #include <unordered_map>
 
 #include "cleavage/CleavageFeatureMatrix.h"
@@ -174,7 +175,8 @@ void SaveAllPepCleavagePros(const std::string& strPath, const std::vector<CPepti
 void CopyCleavageProsToIdentified(std::vector<CPeptide>& vIdentifiedPeptides,
                                   const std::vector<CPeptide>& vDigestedPeptides)
 {
-    std::unordered_map<std::string, double> mapPros;
+    // Keyed by views of the digested sequences, which outlive the map: no sequence is copied.
+    std::unordered_map<std::string_view, double> mapPros;
     mapPros.reserve(vDigestedPeptides.size());
     for (const CPeptide& peptide : vDigestedPeptides) {
         mapPros.emplace(peptide.m_strSequence, peptide.m_dCleavagePro);   // the first of a sequence stays
