@@ -19,7 +19,7 @@ void RunInputPhase(CRunContext& context)
     RunFacts().m_vCounts.emplace_back("groupUniquePeptides", vIdentifiedPeptides.size());
     LoadProteinGroups(basicParameters, vProteins, vIdentifiedPeptides);
     RunFacts().m_vCounts.emplace_back("proteinsWithSequence", vProteins.size());
-    DeleteLowAbundanceProteins(basicParameters, vProteins, vIdentifiedPeptides);
+    DeleteLowAbundanceProteins(basicParameters, vProteins, vIdentifiedPeptides, context.m_iThreadNum);
     if (vProteins.empty()) {
         WriteDiagnostic("Warning:\tThe protein filter kept no protein: it keeps the proteins in the upper halves by "
                         "spectral count and by sequence coverage, of those with a sequence in the FASTA database. Check that "

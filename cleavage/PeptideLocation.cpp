@@ -207,18 +207,23 @@ void LocateIdentifiedPeptides(std::vector<CPeptide>& vIdentifiedPeptides, std::v
                               vIdentifiedPeptides.end());
 }
 
-void ReleaseSiteObservations(std::vector<CProtein>& vProteins)
+void ReleaseSiteObservations(std::vector<CProtein>& vProteins, int iThreadNum)
 {
-    for (CProtein& protein : vProteins) {
-        // Swapped with empty ones: clear() would keep the vectors' capacity.
-        std::vector<int>().swap(protein.m_vMissedCount);
-        std::vector<int>().swap(protein.m_vLeftObs);
-        std::vector<int>().swap(protein.m_vRightObs);
-        protein.m_mapMissedPeptides.clear();
-        protein.m_mapMissedSiteIndex.clear();
-        protein.m_mapLeftPeptides.clear();
-        protein.m_mapRightPeptides.clear();
-    }
+    // Hundreds of thousands of small lists: freed in blocks of proteins on all threads.
+    const auto fnRelease = [&](CRowBlock& block) {
+        for (size_t p = block.m_iBegin; p < block.m_iEnd; ++p) {
+            CProtein& protein = vProteins[p];
+            // Swapped with empty ones: clear() would keep the vectors' capacity.
+            std::vector<int>().swap(protein.m_vMissedCount);
+            std::vector<int>().swap(protein.m_vLeftObs);
+            std::vector<int>().swap(protein.m_vRightObs);
+            protein.m_mapMissedPeptides.clear();
+            protein.m_mapMissedSiteIndex.clear();
+            protein.m_mapLeftPeptides.clear();
+            protein.m_mapRightPeptides.clear();
+        }
+    };
+    RunOrderedBlocks(vProteins.size(), kProteinBlockSize, iThreadNum, fnRelease, [](CRowBlock&) {});
 }
 
 void SaveLikelyCleavageSites(const std::string& strPath, const std::vector<CProtein>& vProteins)

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/BlockPipeline.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/Report.h"
@@ -74,9 +75,12 @@ void SaveProteinGroups(const std::string& strPath, const std::vector<CProtein>& 
 
 namespace {
 
+// Proteins per block of coverage computed by one thread.
+constexpr size_t kCoverageBlockSize = 64;
+
 // The share of residues covered by the protein's peptides, each marked at its first occurrence.
-// A peptide missing from the sequence stops the marking for this protein.
-void ComputeSequenceCoverage(CProtein& protein)
+// A peptide missing from the sequence stops the marking for this protein, with a warning.
+void ComputeSequenceCoverage(CProtein& protein, CBlockMessages& messages)
 {
     const std::string& strSequence = protein.m_strSequence;
     std::vector<char> vCovered(strSequence.size(), 0);
@@ -86,8 +90,8 @@ void ComputeSequenceCoverage(CProtein& protein)
         }
         const size_t iStart = strSequence.find(strPeptide);
         if (iStart == std::string::npos) {
-            Report("Warning:\tCannot find peptide " + strPeptide + " in protein " + protein.m_strProteinName +
-                   "'s sequence\n");
+            messages.Report("Warning:\tCannot find peptide " + strPeptide + " in protein " + protein.m_strProteinName +
+                            "'s sequence\n");
             break;
         }
         std::fill(vCovered.begin() + static_cast<std::ptrdiff_t>(iStart),
@@ -115,7 +119,7 @@ void RankDescending(std::vector<double>& vKeys, std::vector<int>& vPositions)
 } // namespace
 
 void RankProteins(std::vector<CProtein>& vProteins, const std::vector<CPeptide>& vPeptides,
-                  std::vector<int>& vCountRanking, std::vector<int>& vCoverageRanking)
+                  std::vector<int>& vCountRanking, std::vector<int>& vCoverageRanking, int iThreadNum)
 {
     std::unordered_map<std::string, size_t> mapPositions;
     for (size_t i = 0; i < vProteins.size(); ++i) {
@@ -139,10 +143,16 @@ void RankProteins(std::vector<CProtein>& vProteins, const std::vector<CPeptide>&
     }
     RankDescending(vCountKeys, vCountRanking);
 
+    // The coverages in blocks of proteins on all threads; their warnings come out in protein order.
+    const auto fnCover = [&](CRowBlock& block) {
+        for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
+            ComputeSequenceCoverage(vProteins[i], block.m_messages);
+        }
+    };
+    RunOrderedBlocks(n, kCoverageBlockSize, iThreadNum, fnCover, [](CRowBlock& block) { block.m_messages.Emit(); });
     std::vector<double> vCoverageKeys(n);
     vCoverageRanking.assign(n, 0);
     for (size_t i = 0; i < n; ++i) {
-        ComputeSequenceCoverage(vProteins[i]);
         vCoverageKeys[i] = vProteins[i].m_dSequenceCoverage;
     }
     RankDescending(vCoverageKeys, vCoverageRanking);
@@ -166,11 +176,11 @@ std::vector<CProtein> KeepUpperHalves(std::vector<CProtein>& vProteins, const st
 }
 
 void DeleteLowAbundanceProteins(const CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,
-                                const std::vector<CPeptide>& vPeptides)
+                                const std::vector<CPeptide>& vPeptides, int iThreadNum)
 {
     std::vector<int> vCountRanking;
     std::vector<int> vCoverageRanking;
-    RankProteins(vProteins, vPeptides, vCountRanking, vCoverageRanking);
+    RankProteins(vProteins, vPeptides, vCountRanking, vCoverageRanking, iThreadNum);
     SaveProteinGroups(OutputPath(basicParameters.m_strResultPath, EOutputFile::AllIdentProteins), vProteins);
 
     vProteins = KeepUpperHalves(vProteins, vCountRanking, vCoverageRanking);
