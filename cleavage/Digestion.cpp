@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <unordered_set>
 
@@ -109,16 +110,18 @@ struct CDigestedPiece {
     size_t m_iLength;
 };
 
-// A peptide as one protein produced it, with what the merge needs prepared beforehand on the block's
-// thread: the hash of its sequence and its first occurrence in the protein.
+// A peptide as one protein produced it: where it was cut, its first occurrence in the protein (the
+// flanks come from there, which may lie before the piece's own place) and the hash of its sequence,
+// all found by the thread that digested the protein.
 struct CProducedPiece {
-    std::string_view m_strSequence;
+    uint32_t m_iProtein;
+    uint32_t m_iStart;
+    uint32_t m_iLength;
+    uint32_t m_iFirst;
     size_t m_iHash;
-    CDigestedPiece m_piece;
 };
 
-// A sequence in the set of those produced so far, with its hash computed once by the thread that
-// produced it, so that the merge, which runs on one thread, only looks the bucket up.
+// A sequence in a set of sequences seen, with the hash computed once when it was produced.
 struct CHashedSequence {
     std::string_view m_strSequence;
     size_t m_iHash;
@@ -128,9 +131,11 @@ struct CStoredHash {
     size_t operator()(const CHashedSequence& sequence) const { return sequence.m_iHash; }
 };
 
-// Proteins per block of the digestion, and peptide records per block of their making.
+// Proteins per block of the digestion, peptide records per block of their making, and the shards of
+// the search for repeated sequences (a sequence always falls into the shard of its hash).
 constexpr size_t kProteinBlockSize = 32;
 constexpr size_t kRecordBlockSize = 4096;
+constexpr size_t kShardNum = 16;
 
 // The peptides of the proteins [iBegin, iEnd) that the digest takes (those outside the training
 // half), in protein order and, within a protein, in the enzyme's order.
@@ -148,10 +153,16 @@ void ProducePieces(const CEnzyme& enzyme, const std::vector<CProtein>& vProteins
         enzyme.DigestSpans(strProtein, vSpans);
         for (const auto& [iStart, iLength] : vSpans) {
             const std::string_view strPeptide = strProtein.substr(iStart, iLength);
-            // The flanks come from the first occurrence, which may lie before the piece's own place.
-            vProduced.push_back({strPeptide, hash(strPeptide), {iProtein, strProtein.find(strPeptide), iLength}});
+            vProduced.push_back({static_cast<uint32_t>(iProtein), static_cast<uint32_t>(iStart),
+                                 static_cast<uint32_t>(iLength), static_cast<uint32_t>(strProtein.find(strPeptide)),
+                                 hash(strPeptide)});
         }
     }
+}
+
+std::string_view SequenceOf(const CProducedPiece& piece, const std::vector<CProtein>& vProteins)
+{
+    return std::string_view(vProteins[piece.m_iProtein].m_strSequence).substr(piece.m_iStart, piece.m_iLength);
 }
 
 void MakeDigestedPeptide(const CDigestedPiece& piece, const std::vector<CProtein>& vProteins, CPeptide& peptide)
@@ -178,40 +189,53 @@ void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptid
     enzyme.m_iMinLength = basicParameters.m_iMinPeptideLength;
     enzyme.m_iMaxLength = basicParameters.m_iMaxPeptideLength;
 
-    // Every sequence produced so far, as views into the protein sequences (which do not change here).
-    std::unordered_set<CHashedSequence, CStoredHash> setProduced;
-    // About one distinct peptide per four residues at the usual length ranges: sized once, the set
-    // is not rebuilt while it grows.
-    size_t iResidueNum = 0;
-    for (const CProtein& protein : vProteins) {
-        iResidueNum += protein.m_bSelected ? 0 : protein.m_strSequence.size();
-    }
-    setProduced.reserve(iResidueNum / 4);
-    // Blocks of proteins are digested on all threads; their pieces are merged in protein order on
-    // this one, so the first protein that produces a sequence owns it, whatever the thread count.
-    // The distinct pieces are found first and the records made afterwards, so that the list of records
-    // is allocated once at its final size: a list grown by doubling holds up to twice the records it
-    // needs, and three times while it moves.
-    std::vector<CDigestedPiece> vPieces;
+    // Blocks of proteins are digested on all threads and their pieces gathered in protein order.
     const size_t iBlockNum = (vProteins.size() + kProteinBlockSize - 1) / kProteinBlockSize;
     std::vector<std::vector<CProducedPiece>> vBlockPieces(iBlockNum);
+    std::vector<CProducedPiece> vProduced;
     CProgress progress("In silico digestion", "proteins", vProteins.size());
     const auto fnProduce = [&](CRowBlock& block) {
         ProducePieces(enzyme, vProteins, block.m_iBegin, block.m_iEnd, vBlockPieces[block.m_iBegin / kProteinBlockSize]);
     };
-    const auto fnMerge = [&](CRowBlock& block) {
-        std::vector<CProducedPiece>& vProduced = vBlockPieces[block.m_iBegin / kProteinBlockSize];
-        for (const CProducedPiece& produced : vProduced) {
-            if (setProduced.insert({produced.m_strSequence, produced.m_iHash}).second) {
-                vPieces.push_back(produced.m_piece);
-            }
-        }
-        std::vector<CProducedPiece>().swap(vProduced);
+    const auto fnGather = [&](CRowBlock& block) {
+        std::vector<CProducedPiece>& vBlock = vBlockPieces[block.m_iBegin / kProteinBlockSize];
+        vProduced.insert(vProduced.end(), vBlock.begin(), vBlock.end());
+        std::vector<CProducedPiece>().swap(vBlock);
         progress.Advance(block.m_iEnd - block.m_iBegin);
     };
-    RunOrderedBlocks(vProteins.size(), kProteinBlockSize, iThreadNum, fnProduce, fnMerge);
+    RunOrderedBlocks(vProteins.size(), kProteinBlockSize, iThreadNum, fnProduce, fnGather);
     progress.Finish();
-    setProduced = {};
+
+    // A piece is kept when no piece before it has its sequence: so the first protein that produces a
+    // sequence owns it, whatever the thread count. The sequences are split by hash into shards that
+    // the threads search at once, each shard in list order.
+    std::vector<unsigned char> vFirst(vProduced.size(), 0);
+    const auto fnSearchShard = [&](CRowBlock& block) {
+        for (size_t iShard = block.m_iBegin; iShard < block.m_iEnd; ++iShard) {
+            std::unordered_set<CHashedSequence, CStoredHash> setSeen;
+            setSeen.reserve(vProduced.size() / kShardNum + 1);
+            for (size_t i = 0; i < vProduced.size(); ++i) {
+                const CProducedPiece& piece = vProduced[i];
+                if (piece.m_iHash % kShardNum == iShard && setSeen.insert({SequenceOf(piece, vProteins), piece.m_iHash}).second) {
+                    vFirst[i] = 1;
+                }
+            }
+        }
+    };
+    RunOrderedBlocks(kShardNum, 1, iThreadNum, fnSearchShard, [](CRowBlock&) {});
+
+    // The distinct pieces are found first and the records made afterwards, so that the list of records
+    // is allocated once at its final size: a list grown by doubling holds up to twice the records it
+    // needs, and three times while it moves.
+    std::vector<CDigestedPiece> vPieces;
+    vPieces.reserve(static_cast<size_t>(std::count(vFirst.begin(), vFirst.end(), 1)));
+    for (size_t i = 0; i < vProduced.size(); ++i) {
+        if (vFirst[i]) {
+            vPieces.push_back({vProduced[i].m_iProtein, vProduced[i].m_iFirst, vProduced[i].m_iLength});
+        }
+    }
+    std::vector<CProducedPiece>().swap(vProduced);
+    std::vector<unsigned char>().swap(vFirst);
 
     vDigestedPeptides.resize(vPieces.size());
     const auto fnMake = [&](CRowBlock& block) {
