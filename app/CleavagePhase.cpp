@@ -58,7 +58,7 @@ bool RunCleavagePhase(CRunContext& context)
     // The sites and the observations they came from are not read again: their memory goes to the digestion.
     std::vector<CCleavageSite>().swap(vCleavageSites);
     std::vector<CCleavageSite>().swap(vMissedSites);
-    ReleaseSiteObservations(vProteins, context.m_iThreadNum);
+    ReleaseSiteObservations(vProteins);
 
     // Without a trained model nothing can be predicted: the run stops after the training set.
     if (!cleavagePredictor.IfCleavageModelExists()) {

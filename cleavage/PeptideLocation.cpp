@@ -121,9 +121,6 @@ void LocateIdentifiedPeptides(std::vector<CPeptide>& vIdentifiedPeptides, std::v
                               int iThreadNum)
 {
     Report("Locate identified peptides in their protein sequence\n");
-    for (CProtein& protein : vProteins) {
-        SizeObservationTables(protein);
-    }
     const size_t iPeptideNum = vIdentifiedPeptides.size();
     const size_t iProteinNum = vProteins.size();
 
@@ -161,8 +158,9 @@ void LocateIdentifiedPeptides(std::vector<CPeptide>& vIdentifiedPeptides, std::v
     RunOrderedBlocks(iPeptideNum, kPeptideBlockSize, iThreadNum, fnSearch,
                      [](CRowBlock& block) { block.m_messages.Emit(); });
 
-    // Then the observations, in blocks of proteins: each protein takes its peptides in list order
-    // (a counting sort by protein), so its lists come out as a pass over the peptides in order makes them.
+    // Then the observations, in blocks of proteins: each protein sizes its count tables and takes its
+    // peptides in list order (a counting sort by protein), so its lists come out as a pass over the
+    // peptides in order makes them.
     std::vector<size_t> vFirst(iProteinNum + 1, 0);
     for (size_t i = 0; i < iPeptideNum; ++i) {
         if (vStart[i] != kNotFound) {
@@ -183,6 +181,7 @@ void LocateIdentifiedPeptides(std::vector<CPeptide>& vIdentifiedPeptides, std::v
     }
     const auto fnRecord = [&](CRowBlock& block) {
         for (size_t p = block.m_iBegin; p < block.m_iEnd; ++p) {
+            SizeObservationTables(vProteins[p]);
             for (size_t k = vFirst[p]; k < vFirst[p + 1]; ++k) {
                 const size_t i = vByProtein[k];
                 RecordObservations(vIdentifiedPeptides[i], vStart[i], vProteins[p]);
@@ -207,23 +206,19 @@ void LocateIdentifiedPeptides(std::vector<CPeptide>& vIdentifiedPeptides, std::v
                               vIdentifiedPeptides.end());
 }
 
-void ReleaseSiteObservations(std::vector<CProtein>& vProteins, int iThreadNum)
+void ReleaseSiteObservations(std::vector<CProtein>& vProteins)
 {
-    // Hundreds of thousands of small lists: freed in blocks of proteins on all threads.
-    const auto fnRelease = [&](CRowBlock& block) {
-        for (size_t p = block.m_iBegin; p < block.m_iEnd; ++p) {
-            CProtein& protein = vProteins[p];
-            // Swapped with empty ones: clear() would keep the vectors' capacity.
-            std::vector<int>().swap(protein.m_vMissedCount);
-            std::vector<int>().swap(protein.m_vLeftObs);
-            std::vector<int>().swap(protein.m_vRightObs);
-            protein.m_mapMissedPeptides.clear();
-            protein.m_mapMissedSiteIndex.clear();
-            protein.m_mapLeftPeptides.clear();
-            protein.m_mapRightPeptides.clear();
-        }
-    };
-    RunOrderedBlocks(vProteins.size(), kProteinBlockSize, iThreadNum, fnRelease, [](CRowBlock&) {});
+    // On one thread: freeing from several at once only makes them wait on each other's memory.
+    for (CProtein& protein : vProteins) {
+        // Swapped with empty ones: clear() would keep the vectors' capacity.
+        std::vector<int>().swap(protein.m_vMissedCount);
+        std::vector<int>().swap(protein.m_vLeftObs);
+        std::vector<int>().swap(protein.m_vRightObs);
+        protein.m_mapMissedPeptides.clear();
+        protein.m_mapMissedSiteIndex.clear();
+        protein.m_mapLeftPeptides.clear();
+        protein.m_mapRightPeptides.clear();
+    }
 }
 
 void SaveLikelyCleavageSites(const std::string& strPath, const std::vector<CProtein>& vProteins)

@@ -26,7 +26,7 @@ void LocateIdentifiedPeptides(std::vector<CPeptide>& vIdentifiedPeptides, std::v
 // Frees every protein's observations (the counters and the peptide lists per position) once the
 // cleavage training set is built from them: the digestion and the detectability sets need the
 // sequences only, and at proteome scale the lists take more memory than the sequences.
-void ReleaseSiteObservations(std::vector<CProtein>& vProteins, int iThreadNum = 1);
+void ReleaseSiteObservations(std::vector<CProtein>& vProteins);
 
 // Writes the observations of every K and R of every protein, one line each:
 // "Protein name\tPosition\tleft_observations\tright_observations\tmissing cut number".

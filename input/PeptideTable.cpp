@@ -159,14 +159,15 @@ void ForEachTablePeptide(const CBasicParameters& basicParameters, std::istream& 
 }
 
 // The data rows of a table read in pieces of about kChunkSize bytes (whole lines), each piece cut
-// into blocks of lines that threads parse at once. parseRow(vFields, messages, vResults) runs on any
+// into blocks of lines that threads parse at once (pieces large enough that starting the threads of a
+// piece costs little beside parsing it). parseRow(vFields, messages, vResults) runs on any
 // thread for every row with enough fields and may keep results and messages; the messages (with the
 // short-row warnings) are given out and takeResults(vResults) called on this thread, block after block
 // in table order, so the results and the console read as a reading line after line gives them. Lines
 // are those of ReadTextLine: a carriage return before a line feed is dropped, a last line without a
 // line feed is kept as it is; blank lines are skipped silently.
-constexpr size_t kChunkSize = 1 << 20;
-constexpr size_t kRowBlockSize = 512;
+constexpr size_t kChunkSize = 4 << 20;
+constexpr size_t kRowBlockSize = 256;
 
 struct CTableLine {
     size_t m_iStart;

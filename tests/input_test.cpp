@@ -349,6 +349,8 @@ TEST(GroupUniquePeptides, ReadOnThreadsLikeLineAfterLine)
     // 3 blank, 4 without accessions (warned, as contaminants are kept here), 5 a CR LF line, the others plain group-unique rows.
     // The last row has no line feed but a carriage return, which then belongs to its last field.
     const int iRowNum = 60000;
+    // An intensity, never read, makes the rows long enough for several pieces of reading.
+    const std::string strFiller(80, '7');
     std::string strTable = kPeptideHeader;
     std::vector<std::string> vExpectedSequences;
     std::vector<int> vExpectedCounts;
@@ -363,10 +365,10 @@ TEST(GroupUniquePeptides, ReadOnThreadsLikeLineAfterLine)
         const bool bLast = r == iRowNum - 1;
         switch (r % 10) {
         case 0:
-            strTable += strSequence + "\tP1;P2\tno\t\t\t" + std::to_string(r) + "\t\t\t" + strIds + "\n";
+            strTable += strSequence + "\tP1;P2\tno\t\t\t" + std::to_string(r) + "\t" + strFiller + "\t\t" + strIds + "\n";
             break;
         case 1:
-            strTable += strSequence + "\tP1\tyes\t+\t\t" + std::to_string(r) + "\t\t\t" + strIds + "\n";
+            strTable += strSequence + "\tP1\tyes\t+\t\t" + std::to_string(r) + "\t" + strFiller + "\t\t" + strIds + "\n";
             break;
         case 2:
             strTable += strSequence + "\tP1\tyes\n";
@@ -377,23 +379,23 @@ TEST(GroupUniquePeptides, ReadOnThreadsLikeLineAfterLine)
             strTable += "\n";
             break;
         case 4:
-            strTable += strSequence + "\t\tyes\t\t\t" + std::to_string(r) + "\t\t\t" + strIds + "\n";
+            strTable += strSequence + "\t\tyes\t\t\t" + std::to_string(r) + "\t" + strFiller + "\t\t" + strIds + "\n";
             strExpectedConsole += "Warning:\tPeptide " + strSequence + " do not have corresponding proteins.\n";
             break;
         case 5:
-            strTable += strSequence + "\tP" + std::to_string(r) + "\tyes\t\t\t" + std::to_string(r) + "\t\t\t" + strIds + "\r\n";
+            strTable += strSequence + "\tP" + std::to_string(r) + "\tyes\t\t\t" + std::to_string(r) + "\t" + strFiller + "\t\t" + strIds + "\r\n";
             vExpectedSequences.push_back(strSequence);
             vExpectedCounts.push_back(iCount);
             break;
         default:
             strTable += strSequence + "\tP" + std::to_string(r) + ";Q\tyes\t\t\t" + std::to_string(r) +
-                        "\t\t\t" + strIds + (bLast ? "\r" : "\n");
+                        "\t" + strFiller + "\t\t" + strIds + (bLast ? "\r" : "\n");
             vExpectedSequences.push_back(strSequence);
             vExpectedCounts.push_back(iCount); // a carriage return in the last field adds no spectrum
             break;
         }
     }
-    ASSERT_GT(strTable.size(), 2u << 20) << "the table is read a megabyte at a time";
+    ASSERT_GT(strTable.size(), 5u << 20) << "the table is read four megabytes at a time";
     for (const int iThreadNum : {1, 3}) {
         std::istringstream iss(strTable);
         CCapture capture;
