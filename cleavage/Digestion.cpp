@@ -8,6 +8,7 @@
 
 #include "cleavage/PeptideLocation.h"
 #include "common/BlockPipeline.h"
+#include "common/LargePages.h"
 #include "common/Number.h"
 #include "common/Progress.h"
 #include "common/Report.h"
@@ -237,6 +238,9 @@ void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptid
     std::vector<CProducedPiece>().swap(vProduced);
     std::vector<unsigned char>().swap(vFirst);
 
+    // The records fill tens of megabytes of fresh memory at once.
+    vDigestedPeptides.reserve(vPieces.size());
+    AdviseLargePages(vDigestedPeptides.data(), vPieces.size() * sizeof(CPeptide));
     vDigestedPeptides.resize(vPieces.size());
     const auto fnMake = [&](CRowBlock& block) {
         for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {

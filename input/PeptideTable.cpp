@@ -1,8 +1,10 @@
 #include "input/PeptideTable.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <unordered_set>
 
 #include "common/BlockPipeline.h"
@@ -178,23 +180,33 @@ template <typename TResult, typename TParseRow, typename TTakeResults>
 void ForEachDataRowOnThreads(std::istream& is, const std::string& strPath, size_t iFieldsNeeded, int iThreadNum,
                              TParseRow parseRow, TTakeResults takeResults)
 {
-    std::string strChunk;
+    // The piece lives in a buffer that is never cleared beforehand: the stream overwrites what it holds.
+    std::unique_ptr<char[]> pBuffer;
+    size_t iCapacity = 0;
+    size_t iKept = 0;
     std::vector<CTableLine> vLines;
     long long iFirstLineNumber = 2; // the header is line 1
     bool bEnd = false;
     while (!bEnd) {
         // The next piece: what was left of the last one (a line begun but not ended), and more bytes.
-        const size_t iKept = strChunk.size();
-        strChunk.resize(iKept + kChunkSize);
-        is.read(strChunk.data() + iKept, static_cast<std::streamsize>(kChunkSize));
-        strChunk.resize(iKept + static_cast<size_t>(is.gcount()));
+        if (iKept + kChunkSize > iCapacity) {
+            const size_t iNewCapacity = std::max(2 * iCapacity, iKept + kChunkSize);
+            std::unique_ptr<char[]> pNew(new char[iNewCapacity]);
+            if (iKept > 0) {
+                std::memcpy(pNew.get(), pBuffer.get(), iKept);
+            }
+            pBuffer = std::move(pNew);
+            iCapacity = iNewCapacity;
+        }
+        is.read(pBuffer.get() + iKept, static_cast<std::streamsize>(kChunkSize));
+        const std::string_view strChunk(pBuffer.get(), iKept + static_cast<size_t>(is.gcount()));
         bEnd = is.gcount() == 0 || !is;
         // Whole lines only; at the end of the table the last line needs no line feed.
         vLines.clear();
         size_t iStart = 0;
         for (;;) {
             const size_t iFeed = strChunk.find('\n', iStart);
-            if (iFeed == std::string::npos) {
+            if (iFeed == std::string_view::npos) {
                 break;
             }
             size_t iLength = iFeed - iStart;
@@ -218,7 +230,7 @@ void ForEachDataRowOnThreads(std::istream& is, const std::string& strPath, size_
                 if (vLines[i].m_iLength == 0) {
                     continue;
                 }
-                strLine.assign(strChunk, vLines[i].m_iStart, vLines[i].m_iLength);
+                strLine.assign(strChunk.data() + vLines[i].m_iStart, vLines[i].m_iLength);
                 SplitString(strLine, '\t', vFields);
                 if (vFields.size() < iFieldsNeeded) {
                     block.m_messages.Report(ShortRowText(iFirstLineNumber + static_cast<long long>(i), strPath,
@@ -236,7 +248,8 @@ void ForEachDataRowOnThreads(std::istream& is, const std::string& strPath, size_
         };
         RunOrderedBlocks(vLines.size(), kRowBlockSize, iThreadNum, fnParse, fnTake);
         iFirstLineNumber += static_cast<long long>(vLines.size());
-        strChunk.erase(0, iStart);
+        iKept = strChunk.size() - iStart;
+        std::memmove(pBuffer.get(), pBuffer.get() + iStart, iKept);
     }
 }
 
