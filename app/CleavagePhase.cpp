@@ -48,7 +48,7 @@ bool RunCleavagePhase(CRunContext& context)
     const std::string& strResultPath = cleavagePredictor.m_strResultPath;
 
     // The training set: observations per residue, example sites of the training half, the site files.
-    LocateIdentifiedPeptides(vIdentifiedPeptides, vProteins);
+    LocateIdentifiedPeptides(vIdentifiedPeptides, vProteins, context.m_iThreadNum);
     SaveLikelyCleavageSites(OutputPath(strResultPath, EOutputFile::AllLikelyCleavageSites), vProteins);
     std::vector<CCleavageSite> vCleavageSites;
     std::vector<CCleavageSite> vMissedSites;
@@ -68,8 +68,8 @@ bool RunCleavagePhase(CRunContext& context)
 
     // The test set: every cleavage site of every candidate peptide of the other half.
     SetPeptideLengthRange(basicParameters, vIdentifiedPeptides);
-    InSilicoDigest(basicParameters, vDigestedPeptides, vProteins);
-    MarkIdentifiedDigestedPeptides(basicParameters, vDigestedPeptides);
+    InSilicoDigest(basicParameters, vDigestedPeptides, vProteins, context.m_iThreadNum);
+    MarkIdentifiedDigestedPeptides(basicParameters, vDigestedPeptides, context.m_iThreadNum);
     cleavagePredictor.SaveTestSet(OutputPath(strResultPath, EOutputFile::CleavageTestSet), vDigestedPeptides, vProteins);
 
     // The site probabilities and the peptide probabilities, written and copied to the identified peptides.

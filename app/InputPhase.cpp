@@ -15,11 +15,11 @@ void RunInputPhase(CRunContext& context)
     std::vector<CProtein>& vProteins = context.m_vProteins;
     std::vector<CPeptide>& vIdentifiedPeptides = context.m_vIdentifiedPeptides;
     const long long iStart = NowMilliseconds();
-    LoadIdentifiedPeptides(basicParameters, vIdentifiedPeptides);
+    LoadIdentifiedPeptides(basicParameters, vIdentifiedPeptides, context.m_iThreadNum);
     RunFacts().m_vCounts.emplace_back("groupUniquePeptides", vIdentifiedPeptides.size());
     LoadProteinGroups(basicParameters, vProteins, vIdentifiedPeptides);
     RunFacts().m_vCounts.emplace_back("proteinsWithSequence", vProteins.size());
-    DeleteLowAbundanceProteins(basicParameters, vProteins, vIdentifiedPeptides);
+    DeleteLowAbundanceProteins(basicParameters, vProteins, vIdentifiedPeptides, context.m_iThreadNum);
     if (vProteins.empty()) {
         WriteDiagnostic("Warning:\tThe protein filter kept no protein: it keeps the proteins in the upper halves by "
                         "spectral count and by sequence coverage, of those with a sequence in the FASTA database. Check that "

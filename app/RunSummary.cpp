@@ -177,12 +177,30 @@ nlohmann::ordered_json Model()
     return json;
 }
 
+// Size and lines of an output file. A file this run wrote is known by its writer, which counted its
+// lines as they went out: the run's large test sets are not read again. The size on disk decides
+// whether the file is still the one written (another program may have replaced it since).
+CFileFacts OutputFileFacts(const std::string& strPath)
+{
+    CWrittenFile written;
+    std::error_code ec;
+    if (FindWrittenFile(strPath, written) && fs::is_regular_file(strPath, ec) &&
+        fs::file_size(strPath, ec) == written.m_iByteNum && !ec) {
+        CFileFacts facts;
+        facts.m_bExists = true;
+        facts.m_iSize = written.m_iByteNum;
+        facts.m_iLines = written.m_iLineNum;
+        return facts;
+    }
+    return ReadFileFacts(strPath, false);
+}
+
 nlohmann::ordered_json Outputs(const std::string& strResultPath)
 {
     nlohmann::ordered_json outputs = nlohmann::ordered_json::array();
     for (int i = 0; i < g_iOutputFileNum; ++i) {
         const std::string strPath = OutputPath(strResultPath, g_aOutputFiles[i].m_eFile);
-        const CFileFacts facts = ReadFileFacts(strPath, false);
+        const CFileFacts facts = OutputFileFacts(strPath);
         if (facts.m_bExists) {
             outputs.push_back({{"file", g_aOutputFiles[i].m_pName}, {"bytes", facts.m_iSize}, {"lines", facts.m_iLines}});
         }

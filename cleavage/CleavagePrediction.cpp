@@ -1,7 +1,9 @@
 #include "cleavage/CleavagePrediction.h"
 
 #include <new>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "cleavage/CleavageFeatureMatrix.h"
 #include "cleavage/CleavagePredictor.h"
@@ -66,7 +68,7 @@ void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vec
 
     SaveAllPepCleavagePros(OutputPath(cleavagePredictor.m_strResultPath, EOutputFile::AllPepCleavagePros),
                            vDigestedPeptides, vProteins, cleavagePredictor.m_iThreadNum);
-    CopyCleavageProsToIdentified(vIdentifiedPeptides, vDigestedPeptides);
+    CopyCleavageProsToIdentified(vIdentifiedPeptides, vDigestedPeptides, cleavagePredictor.m_iThreadNum);
 }
 
 void SetCleavageSitePro(const double* pPredicty, std::size_t iSampleNum, std::vector<CPeptide>& vDigestedPeptides)
@@ -98,8 +100,9 @@ void SetCleavageSitePro(const double* pPredicty, std::size_t iSampleNum, std::ve
 
 namespace {
 
-// Peptides per block of lines computed by one thread.
+// Peptides per block of lines computed by one thread, and per block of sequence look-ups.
 constexpr size_t kProbabilityBlockPeptideNum = 2048;
+constexpr size_t kCopyBlockPeptideNum = 8192;
 
 void AppendProbabilityLine(std::string& strLine, const CPeptide& peptide, const CPeptideNineMers& nineMers)
 {
@@ -172,17 +175,47 @@ void SaveAllPepCleavagePros(const std::string& strPath, const std::vector<CPepti
 }
 
 void CopyCleavageProsToIdentified(std::vector<CPeptide>& vIdentifiedPeptides,
-                                  const std::vector<CPeptide>& vDigestedPeptides)
+                                  const std::vector<CPeptide>& vDigestedPeptides, int iThreadNum)
 {
-    std::unordered_map<std::string, double> mapPros;
-    mapPros.reserve(vDigestedPeptides.size());
-    for (const CPeptide& peptide : vDigestedPeptides) {
-        mapPros.emplace(peptide.m_strSequence, peptide.m_dCleavagePro);   // the first of a sequence stays
-    }
-    for (CPeptide& peptide : vIdentifiedPeptides) {
-        const auto it = mapPros.find(peptide.m_strSequence);
-        if (it != mapPros.end()) {
-            peptide.m_dCleavagePro = it->second;
+    // The identified peptides by sequence: the first of a sequence in the map, the others chained
+    // behind it in list order. Keyed by views of their sequences, which outlive the map.
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    std::unordered_map<std::string_view, size_t> mapFirst;
+    mapFirst.reserve(vIdentifiedPeptides.size());
+    std::vector<size_t> vNext(vIdentifiedPeptides.size(), kNone);
+    for (size_t i = vIdentifiedPeptides.size(); i-- > 0;) {
+        const auto [it, bNew] = mapFirst.try_emplace(vIdentifiedPeptides[i].m_strSequence, i);
+        if (!bNew) {
+            vNext[i] = it->second;
+            it->second = i;
         }
     }
+    // The digested peptides look their sequences up in blocks on all threads; the probabilities are
+    // handed over in list order, and the first digested peptide of a sequence gives it.
+    std::vector<unsigned char> vGiven(vIdentifiedPeptides.size(), 0);
+    const size_t iBlockNum = (vDigestedPeptides.size() + kCopyBlockPeptideNum - 1) / kCopyBlockPeptideNum;
+    std::vector<std::vector<std::pair<size_t, size_t>>> vBlockMatches(iBlockNum);
+    const auto fnFind = [&](CRowBlock& block) {
+        auto& vMatches = vBlockMatches[block.m_iBegin / kCopyBlockPeptideNum];
+        for (size_t d = block.m_iBegin; d < block.m_iEnd; ++d) {
+            const auto it = mapFirst.find(vDigestedPeptides[d].m_strSequence);
+            if (it != mapFirst.end()) {
+                vMatches.emplace_back(it->second, d);
+            }
+        }
+    };
+    const auto fnGive = [&](CRowBlock& block) {
+        auto& vMatches = vBlockMatches[block.m_iBegin / kCopyBlockPeptideNum];
+        for (const auto& [iFirst, d] : vMatches) {
+            if (vGiven[iFirst]) {
+                continue;
+            }
+            vGiven[iFirst] = 1;
+            for (size_t i = iFirst; i != kNone; i = vNext[i]) {
+                vIdentifiedPeptides[i].m_dCleavagePro = vDigestedPeptides[d].m_dCleavagePro;
+            }
+        }
+        std::vector<std::pair<size_t, size_t>>().swap(vMatches);
+    };
+    RunOrderedBlocks(vDigestedPeptides.size(), kCopyBlockPeptideNum, iThreadNum, fnFind, fnGive);
 }

@@ -33,7 +33,7 @@ void SetCleavageSitePro(const double* pPredicty, std::size_t iSampleNum, std::ve
 void SaveAllPepCleavagePros(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,
                             const std::vector<CProtein>& vProteins, int iThreadNum = 1);
 
-// Identified peptides whose sequence was digested take the digested peptide's probability; the
-// others keep theirs.
+// Identified peptides whose sequence was digested take the probability of the first digested peptide
+// of that sequence; the others keep theirs. The look-ups run on up to iThreadNum threads.
 void CopyCleavageProsToIdentified(std::vector<CPeptide>& vIdentifiedPeptides,
-                                  const std::vector<CPeptide>& vDigestedPeptides);
+                                  const std::vector<CPeptide>& vDigestedPeptides, int iThreadNum = 1);

@@ -321,18 +321,42 @@ void CCleavagePredictor::CalculateTestFeatures(const std::vector<CPeptide>& vDig
     } catch (const std::bad_alloc&) {
         FatalOutOfMemory();
     }
+    // Blocks of peptides are encoded on all threads, each into a list of its own, and copied into the
+    // matrix in block order. A peptide that its protein cannot have given ends the run, which only
+    // this thread may do: its block stops there and the run ends once the blocks before it are in.
+    const size_t iBlockNum = (vDigestedPeptides.size() + kSampleBlockPeptideNum - 1) / kSampleBlockPeptideNum;
+    std::vector<std::vector<CNineMerCode>> vBlockCodes(iBlockNum);
+    const auto fnEncode = [&](CRowBlock& block) {
+        std::vector<CNineMerCode>& vCodes = vBlockCodes[block.m_iBegin / kSampleBlockPeptideNum];
+        CPeptideNineMers nineMers;
+        CNineMerCode code;
+        for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
+            const CPeptide& peptide = vDigestedPeptides[i];
+            if (!TryGetDigestedPeptideNineMers(peptide, vProteins, nineMers)) {
+                block.m_iHaltItem = i;
+                return;
+            }
+            ForEachSampleNineMer(peptide, nineMers, [&](const std::string& strNineMer) {
+                EncodeNineMerCode(strNineMer, code);
+                vCodes.push_back(code);
+            });
+        }
+    };
     std::size_t k = 0;
-    CPeptideNineMers nineMers;
-    CNineMerCode code;
-    for (const CPeptide& peptide : vDigestedPeptides) {
-        GetDigestedPeptideNineMers(peptide, vProteins, nineMers);
-        ForEachSampleNineMer(peptide, nineMers, [&](const std::string& strNineMer) {
-            EncodeNineMerCode(strNineMer, code);
+    const auto fnCopy = [&](CRowBlock& block) {
+        std::vector<CNineMerCode>& vCodes = vBlockCodes[block.m_iBegin / kSampleBlockPeptideNum];
+        for (const CNineMerCode& code : vCodes) {
             if (k < iSampleNum) {
                 matrix.m_vSamples[k] = code;
             }
             ++k;
-        });
-    }
+        }
+        std::vector<CNineMerCode>().swap(vCodes);
+        if (block.m_iHaltItem != CRowBlock::kNoHalt) {
+            CPeptideNineMers nineMers;
+            GetDigestedPeptideNineMers(vDigestedPeptides[block.m_iHaltItem], vProteins, nineMers);
+        }
+    };
+    RunOrderedBlocks(vDigestedPeptides.size(), kSampleBlockPeptideNum, m_iThreadNum, fnEncode, fnCopy);
     ReportSampleCount(k, iSampleNum);
 }

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <unordered_set>
 
 #include "cleavage/PeptideLocation.h"
+#include "common/BlockPipeline.h"
+#include "common/LargePages.h"
 #include "common/Number.h"
 #include "common/Progress.h"
 #include "common/Report.h"
@@ -107,35 +111,42 @@ struct CDigestedPiece {
     size_t m_iLength;
 };
 
-} // namespace
+// A peptide as one protein produced it: where it was cut, its first occurrence in the protein (the
+// flanks come from there, which may lie before the piece's own place) and the hash of its sequence,
+// all found by the thread that digested the protein.
+struct CProducedPiece {
+    uint32_t m_iProtein;
+    uint32_t m_iStart;
+    uint32_t m_iLength;
+    uint32_t m_iFirst;
+    size_t m_iHash;
+};
 
-void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptide>& vDigestedPeptides,
-                    const std::vector<CProtein>& vProteins)
+// A sequence in a set of sequences seen, with the hash computed once when it was produced.
+struct CHashedSequence {
+    std::string_view m_strSequence;
+    size_t m_iHash;
+    bool operator==(const CHashedSequence& other) const { return m_strSequence == other.m_strSequence; }
+};
+struct CStoredHash {
+    size_t operator()(const CHashedSequence& sequence) const { return sequence.m_iHash; }
+};
+
+// Proteins per block of the digestion, peptide records per block of their making, and the shards of
+// the search for repeated sequences (a sequence always falls into the shard of its hash).
+constexpr size_t kProteinBlockSize = 32;
+constexpr size_t kRecordBlockSize = 4096;
+constexpr size_t kShardNum = 16;
+
+// The peptides of the proteins [iBegin, iEnd) that the digest takes (those outside the training
+// half), in protein order and, within a protein, in the enzyme's order.
+void ProducePieces(const CEnzyme& enzyme, const std::vector<CProtein>& vProteins, size_t iBegin, size_t iEnd,
+                   std::vector<CProducedPiece>& vProduced)
 {
-    Report("Construct test set by in silico digestion\n");
-    vDigestedPeptides.clear();
-    CEnzyme enzyme;
-    enzyme.m_iMinLength = basicParameters.m_iMinPeptideLength;
-    enzyme.m_iMaxLength = basicParameters.m_iMaxPeptideLength;
-
-    // Every sequence produced so far, as views into the protein sequences (which do not change here).
-    std::unordered_set<std::string_view> setProduced;
-    // About one distinct peptide per four residues at the usual length ranges: sized once, the set
-    // is not rebuilt while it grows.
-    size_t iResidueNum = 0;
-    for (const CProtein& protein : vProteins) {
-        iResidueNum += protein.m_bSelected ? 0 : protein.m_strSequence.size();
-    }
-    setProduced.reserve(iResidueNum / 4);
-    // The distinct pieces are found first and the records made afterwards, so that the list of records
-    // is allocated once at its final size: a list grown by doubling holds up to twice the records it
-    // needs, and three times while it moves.
-    std::vector<CDigestedPiece> vPieces;
+    const std::hash<std::string_view> hash;
     std::vector<std::pair<size_t, size_t>> vSpans;
-    CProgress progress("In silico digestion", "proteins", vProteins.size());
-    for (size_t iProtein = 0; iProtein < vProteins.size(); ++iProtein) {
+    for (size_t iProtein = iBegin; iProtein < iEnd; ++iProtein) {
         const CProtein& protein = vProteins[iProtein];
-        progress.Advance();
         if (protein.m_bSelected) {
             continue;
         }
@@ -143,27 +154,99 @@ void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptid
         enzyme.DigestSpans(strProtein, vSpans);
         for (const auto& [iStart, iLength] : vSpans) {
             const std::string_view strPeptide = strProtein.substr(iStart, iLength);
-            if (setProduced.insert(strPeptide).second) {
-                // The flanks come from the first occurrence, which may lie before the piece's own place.
-                vPieces.push_back({iProtein, strProtein.find(strPeptide), iLength});
-            }
+            vProduced.push_back({static_cast<uint32_t>(iProtein), static_cast<uint32_t>(iStart),
+                                 static_cast<uint32_t>(iLength), static_cast<uint32_t>(strProtein.find(strPeptide)),
+                                 hash(strPeptide)});
         }
     }
-    progress.Finish();
-    setProduced = {};
+}
 
-    vDigestedPeptides.reserve(vPieces.size());
-    for (const CDigestedPiece& piece : vPieces) {
-        const CProtein& protein = vProteins[piece.m_iProtein];
-        const std::string_view strProtein = protein.m_strSequence;
-        CPeptide& peptide = vDigestedPeptides.emplace_back();
-        peptide.m_strSequence.assign(strProtein.substr(piece.m_iFirst, piece.m_iLength));
-        peptide.m_strProteinName = protein.m_strProteinName;
-        peptide.m_iProteinIndex = static_cast<int>(piece.m_iProtein);
-        peptide.m_cPreResidue = piece.m_iFirst > 0 ? strProtein[piece.m_iFirst - 1] : ' ';
-        peptide.m_cNextResidue =
-            piece.m_iFirst + piece.m_iLength < strProtein.size() ? strProtein[piece.m_iFirst + piece.m_iLength] : ' ';
-        CountInnerSites(peptide);
+std::string_view SequenceOf(const CProducedPiece& piece, const std::vector<CProtein>& vProteins)
+{
+    return std::string_view(vProteins[piece.m_iProtein].m_strSequence).substr(piece.m_iStart, piece.m_iLength);
+}
+
+void MakeDigestedPeptide(const CDigestedPiece& piece, const std::vector<CProtein>& vProteins, CPeptide& peptide)
+{
+    const CProtein& protein = vProteins[piece.m_iProtein];
+    const std::string_view strProtein = protein.m_strSequence;
+    peptide.m_strSequence.assign(strProtein.substr(piece.m_iFirst, piece.m_iLength));
+    peptide.m_strProteinName = protein.m_strProteinName;
+    peptide.m_iProteinIndex = static_cast<int>(piece.m_iProtein);
+    peptide.m_cPreResidue = piece.m_iFirst > 0 ? strProtein[piece.m_iFirst - 1] : ' ';
+    peptide.m_cNextResidue =
+        piece.m_iFirst + piece.m_iLength < strProtein.size() ? strProtein[piece.m_iFirst + piece.m_iLength] : ' ';
+    CountInnerSites(peptide);
+}
+
+} // namespace
+
+void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptide>& vDigestedPeptides,
+                    const std::vector<CProtein>& vProteins, int iThreadNum)
+{
+    Report("Construct test set by in silico digestion\n");
+    vDigestedPeptides.clear();
+    CEnzyme enzyme;
+    enzyme.m_iMinLength = basicParameters.m_iMinPeptideLength;
+    enzyme.m_iMaxLength = basicParameters.m_iMaxPeptideLength;
+
+    // Blocks of proteins are digested on all threads and their pieces gathered in protein order.
+    const size_t iBlockNum = (vProteins.size() + kProteinBlockSize - 1) / kProteinBlockSize;
+    std::vector<std::vector<CProducedPiece>> vBlockPieces(iBlockNum);
+    std::vector<CProducedPiece> vProduced;
+    CProgress progress("In silico digestion", "proteins", vProteins.size());
+    const auto fnProduce = [&](CRowBlock& block) {
+        ProducePieces(enzyme, vProteins, block.m_iBegin, block.m_iEnd, vBlockPieces[block.m_iBegin / kProteinBlockSize]);
+    };
+    const auto fnGather = [&](CRowBlock& block) {
+        std::vector<CProducedPiece>& vBlock = vBlockPieces[block.m_iBegin / kProteinBlockSize];
+        vProduced.insert(vProduced.end(), vBlock.begin(), vBlock.end());
+        std::vector<CProducedPiece>().swap(vBlock);
+        progress.Advance(block.m_iEnd - block.m_iBegin);
+    };
+    RunOrderedBlocks(vProteins.size(), kProteinBlockSize, iThreadNum, fnProduce, fnGather);
+    progress.Finish();
+
+    // A piece is kept when no piece before it has its sequence: so the first protein that produces a
+    // sequence owns it, whatever the thread count. The sequences are split by hash into shards that
+    // the threads search at once, each shard in list order.
+    std::vector<unsigned char> vFirst(vProduced.size(), 0);
+    const auto fnSearchShard = [&](CRowBlock& block) {
+        for (size_t iShard = block.m_iBegin; iShard < block.m_iEnd; ++iShard) {
+            std::unordered_set<CHashedSequence, CStoredHash> setSeen;
+            setSeen.reserve(vProduced.size() / kShardNum + 1);
+            for (size_t i = 0; i < vProduced.size(); ++i) {
+                const CProducedPiece& piece = vProduced[i];
+                if (piece.m_iHash % kShardNum == iShard && setSeen.insert({SequenceOf(piece, vProteins), piece.m_iHash}).second) {
+                    vFirst[i] = 1;
+                }
+            }
+        }
+    };
+    RunOrderedBlocks(kShardNum, 1, iThreadNum, fnSearchShard, [](CRowBlock&) {});
+
+    // The distinct pieces are found first and the records made afterwards, so that the list of records
+    // is allocated once at its final size: a list grown by doubling holds up to twice the records it
+    // needs, and three times while it moves.
+    std::vector<CDigestedPiece> vPieces;
+    vPieces.reserve(static_cast<size_t>(std::count(vFirst.begin(), vFirst.end(), 1)));
+    for (size_t i = 0; i < vProduced.size(); ++i) {
+        if (vFirst[i]) {
+            vPieces.push_back({vProduced[i].m_iProtein, vProduced[i].m_iFirst, vProduced[i].m_iLength});
+        }
     }
+    std::vector<CProducedPiece>().swap(vProduced);
+    std::vector<unsigned char>().swap(vFirst);
+
+    // The records fill tens of megabytes of fresh memory at once.
+    vDigestedPeptides.reserve(vPieces.size());
+    AdviseLargePages(vDigestedPeptides.data(), vPieces.size() * sizeof(CPeptide));
+    vDigestedPeptides.resize(vPieces.size());
+    const auto fnMake = [&](CRowBlock& block) {
+        for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
+            MakeDigestedPeptide(vPieces[i], vProteins, vDigestedPeptides[i]);
+        }
+    };
+    RunOrderedBlocks(vPieces.size(), kRecordBlockSize, iThreadNum, fnMake, [](CRowBlock&) {});
     Report("Get " + std::to_string(vDigestedPeptides.size()) + " digested peptides\n");
 }

@@ -37,5 +37,6 @@ void SetPeptideLengthRange(CBasicParameters& basicParameters, const std::vector<
 // produced again (by the same or a later protein) is kept once, owned by the first protein; its
 // flanking residues are those of its first occurrence in that protein. Duplicates across proteins are
 // found through a hash set, so the whole digestion is linear in the number of peptides produced.
+// Proteins are digested and records made on up to iThreadNum threads; the list is the same for any count.
 void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptide>& vDigestedPeptides,
-                    const std::vector<CProtein>& vProteins);
+                    const std::vector<CProtein>& vProteins, int iThreadNum = 1);

@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "common/Number.h"
 #include "common/Report.h"
@@ -39,7 +42,52 @@ bool IsDirectory(const std::string& strPath)
     return ::stat(strPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Every file completed by this process, by path; the latest completion of a path counts.
+class CWrittenFiles {
+public:
+    void Remember(const std::string& strPath, const CWrittenFile& written)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_mapFiles[strPath] = written;
+    }
+    bool Find(const std::string& strPath, CWrittenFile& written)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_mapFiles.find(strPath);
+        if (it == m_mapFiles.end()) {
+            return false;
+        }
+        written = it->second;
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<std::string, CWrittenFile> m_mapFiles;
+};
+
+CWrittenFiles& WrittenFiles()
+{
+    static CWrittenFiles files;
+    return files;
+}
+
+unsigned long long CountLines(const char* pData, size_t iSize)
+{
+    unsigned long long iLines = 0;
+    const char* const pEnd = pData + iSize;
+    for (const char* p = pData; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(pEnd - p)))) != nullptr; ++p) {
+        ++iLines;
+    }
+    return iLines;
+}
+
 } // namespace
+
+bool FindWrittenFile(const std::string& strPath, CWrittenFile& written)
+{
+    return WrittenFiles().Find(strPath, written);
+}
 
 COutputFile::~COutputFile()
 {
@@ -53,6 +101,8 @@ bool COutputFile::Open(const std::string& strPath)
     m_strPath = strPath;
     m_strTemporaryPath = strPath + kTemporarySuffix;
     m_strBuffer.clear();
+    m_iByteNum = 0;
+    m_iLineNum = 0;
     m_bFailed = false;
     // A directory under the final name could never be replaced by the finished file.
     if (IsDirectory(strPath)) {
@@ -86,6 +136,8 @@ void COutputFile::Flush()
         if (!WriteAll(m_iFd, m_strBuffer.data(), m_strBuffer.size())) {
             m_bFailed = true;
         }
+        m_iByteNum += m_strBuffer.size();
+        m_iLineNum += CountLines(m_strBuffer.data(), m_strBuffer.size());
     }
     m_strBuffer.clear();
 }
@@ -117,6 +169,8 @@ bool COutputFile::CloseChecked()
     }
     if (m_bFailed) {
         ::unlink(m_strTemporaryPath.c_str());
+    } else {
+        WrittenFiles().Remember(m_strPath, {m_iByteNum, m_iLineNum});
     }
     ForgetTemporaryFile(m_strTemporaryPath.c_str());
     return !m_bFailed;

@@ -56,6 +56,9 @@ public:
     // The same without the fatal end: false when anything failed (the temporary file is removed).
     bool CloseChecked();
     const std::string& Path() const { return m_strPath; }
+    // Bytes and lines handed to the system so far.
+    unsigned long long ByteNum() const { return m_iByteNum; }
+    unsigned long long LineNum() const { return m_iLineNum; }
 
 private:
     static constexpr size_t kFlushSize = 1 << 20;
@@ -66,8 +69,19 @@ private:
     std::string m_strPath;
     std::string m_strTemporaryPath;
     std::string m_strBuffer;
+    unsigned long long m_iByteNum = 0;
+    unsigned long long m_iLineNum = 0;
     bool m_bFailed = false;
 };
+
+// The size and line count of a file that this process wrote and closed without error: a summary of
+// the run takes them from here instead of reading its outputs again. False for a path no COutputFile
+// completed (the path as it was given to Open).
+struct CWrittenFile {
+    unsigned long long m_iByteNum = 0;
+    unsigned long long m_iLineNum = 0;
+};
+bool FindWrittenFile(const std::string& strPath, CWrittenFile& written);
 
 // The fatal report of a result file that could not be written completely.
 [[noreturn]] void FatalCannotWrite(const std::string& strPath);

@@ -28,10 +28,15 @@ void ReadHeaderColumns(const std::string& strHeaderLine, CColumnMap& mapColumns)
     }
 }
 
+std::string ShortRowText(long long iLineNumber, const std::string& strPath, size_t iFieldNum)
+{
+    return "Warning:\tSkipped line " + std::to_string(iLineNumber) + " of " + strPath + ": it has " +
+           std::to_string(iFieldNum) + " fields, fewer than the columns needed.\n";
+}
+
 void WarnShortRow(long long iLineNumber, const std::string& strPath, size_t iFieldNum)
 {
-    Report("Warning:\tSkipped line " + std::to_string(iLineNumber) + " of " + strPath + ": it has " +
-           std::to_string(iFieldNum) + " fields, fewer than the columns needed.\n");
+    Report(ShortRowText(iLineNumber, strPath, iFieldNum));
 }
 
 void ReadExperimentalDesignStream(CExperimentalDesign& design, std::istream& is, const std::string& strPath)

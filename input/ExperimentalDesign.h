@@ -24,6 +24,7 @@ void ReadExperimentalDesign(CExperimentalDesign& design, const std::string& strP
 void ReadExperimentalDesignStream(CExperimentalDesign& design, std::istream& is, const std::string& strPath);
 
 // The warning of a non-blank data row that lacks a column the reader needs; the row is skipped.
+std::string ShortRowText(long long iLineNumber, const std::string& strPath, size_t iFieldNum);
 void WarnShortRow(long long iLineNumber, const std::string& strPath, size_t iFieldNum);
 
 // Calls handleRow(vFields) for each data row of a tab-separated table after its header line. Blank

@@ -1,10 +1,13 @@
 #include "input/PeptideTable.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <unordered_set>
 
+#include "common/BlockPipeline.h"
 #include "common/Path.h"
 #include "common/Report.h"
 #include "common/Text.h"
@@ -127,26 +130,18 @@ bool ReadRowAccessions(const CBasicParameters& basicParameters, const CPeptideCo
     return !(basicParameters.m_bIfExistContaminantProtein && vAccessions.empty());
 }
 
+std::string NoAccessionText(const std::string& strSequence)
+{
+    return "Warning:\tPeptide " + strSequence + " do not have corresponding proteins.\n";
+}
+
 // False, with a warning, for a peptide without any accession: the readers leave it out.
 bool HasAccessions(const std::string& strSequence, const std::vector<std::string>& vAccessions)
 {
     if (vAccessions.empty()) {
-        Report("Warning:\tPeptide " + strSequence + " do not have corresponding proteins.\n");
+        Report(NoAccessionText(strSequence));
         return false;
     }
-    return true;
-}
-
-// A peptide of the table with its accessions, the first one its protein; false, with a warning, for a
-// peptide without any accession.
-bool MakeTablePeptide(const std::string& strSequence, const std::vector<std::string>& vAccessions, CPeptide& peptide)
-{
-    peptide.m_strSequence = strSequence;
-    if (!HasAccessions(strSequence, vAccessions)) {
-        return false;
-    }
-    peptide.m_strProteinName = vAccessions.front();
-    peptide.m_vProteinNames = vAccessions;
     return true;
 }
 
@@ -163,6 +158,99 @@ void ForEachTablePeptide(const CBasicParameters& basicParameters, std::istream& 
             visit(vFields[columns.m_iSequence], vAccessions);
         }
     });
+}
+
+// The data rows of a table read in pieces of about kChunkSize bytes (whole lines), each piece cut
+// into blocks of lines that threads parse at once (pieces large enough that starting the threads of a
+// piece costs little beside parsing it). parseRow(vFields, messages, vResults) runs on any
+// thread for every row with enough fields and may keep results and messages; the messages (with the
+// short-row warnings) are given out and takeResults(vResults) called on this thread, block after block
+// in table order, so the results and the console read as a reading line after line gives them. Lines
+// are those of ReadTextLine: a carriage return before a line feed is dropped, a last line without a
+// line feed is kept as it is; blank lines are skipped silently.
+constexpr size_t kChunkSize = 4 << 20;
+constexpr size_t kRowBlockSize = 256;
+
+struct CTableLine {
+    size_t m_iStart;
+    size_t m_iLength;
+};
+
+template <typename TResult, typename TParseRow, typename TTakeResults>
+void ForEachDataRowOnThreads(std::istream& is, const std::string& strPath, size_t iFieldsNeeded, int iThreadNum,
+                             TParseRow parseRow, TTakeResults takeResults)
+{
+    // The piece lives in a buffer that is never cleared beforehand: the stream overwrites what it holds.
+    std::unique_ptr<char[]> pBuffer;
+    size_t iCapacity = 0;
+    size_t iKept = 0;
+    std::vector<CTableLine> vLines;
+    long long iFirstLineNumber = 2; // the header is line 1
+    bool bEnd = false;
+    while (!bEnd) {
+        // The next piece: what was left of the last one (a line begun but not ended), and more bytes.
+        if (iKept + kChunkSize > iCapacity) {
+            const size_t iNewCapacity = std::max(2 * iCapacity, iKept + kChunkSize);
+            std::unique_ptr<char[]> pNew(new char[iNewCapacity]);
+            if (iKept > 0) {
+                std::memcpy(pNew.get(), pBuffer.get(), iKept);
+            }
+            pBuffer = std::move(pNew);
+            iCapacity = iNewCapacity;
+        }
+        is.read(pBuffer.get() + iKept, static_cast<std::streamsize>(kChunkSize));
+        const std::string_view strChunk(pBuffer.get(), iKept + static_cast<size_t>(is.gcount()));
+        bEnd = is.gcount() == 0 || !is;
+        // Whole lines only; at the end of the table the last line needs no line feed.
+        vLines.clear();
+        size_t iStart = 0;
+        for (;;) {
+            const size_t iFeed = strChunk.find('\n', iStart);
+            if (iFeed == std::string_view::npos) {
+                break;
+            }
+            size_t iLength = iFeed - iStart;
+            if (iLength > 0 && strChunk[iFeed - 1] == '\r') {
+                --iLength;
+            }
+            vLines.push_back({iStart, iLength});
+            iStart = iFeed + 1;
+        }
+        if (bEnd && iStart < strChunk.size()) {
+            vLines.push_back({iStart, strChunk.size() - iStart});
+            iStart = strChunk.size();
+        }
+
+        std::vector<std::vector<TResult>> vBlockResults((vLines.size() + kRowBlockSize - 1) / kRowBlockSize);
+        const auto fnParse = [&](CRowBlock& block) {
+            std::vector<TResult>& vResults = vBlockResults[block.m_iBegin / kRowBlockSize];
+            std::string strLine;
+            std::vector<std::string> vFields;
+            for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
+                if (vLines[i].m_iLength == 0) {
+                    continue;
+                }
+                strLine.assign(strChunk.data() + vLines[i].m_iStart, vLines[i].m_iLength);
+                SplitString(strLine, '\t', vFields);
+                if (vFields.size() < iFieldsNeeded) {
+                    block.m_messages.Report(ShortRowText(iFirstLineNumber + static_cast<long long>(i), strPath,
+                                                         vFields.size()));
+                    continue;
+                }
+                parseRow(vFields, block.m_messages, vResults);
+            }
+        };
+        const auto fnTake = [&](CRowBlock& block) {
+            block.m_messages.Emit();
+            std::vector<TResult>& vResults = vBlockResults[block.m_iBegin / kRowBlockSize];
+            takeResults(vResults);
+            std::vector<TResult>().swap(vResults);
+        };
+        RunOrderedBlocks(vLines.size(), kRowBlockSize, iThreadNum, fnParse, fnTake);
+        iFirstLineNumber += static_cast<long long>(vLines.size());
+        iKept = strChunk.size() - iStart;
+        std::memmove(pBuffer.get(), pBuffer.get() + iStart, iKept);
+    }
 }
 
 void OpenPeptideTable(std::ifstream& ifs, const std::string& strPath)
@@ -190,24 +278,36 @@ std::string PeptideTablePath(const std::string& strIdentResultDirectoryPath)
 }
 
 void ReadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicParameters& basicParameters,
-                             std::istream& is, const std::string& strPath, std::vector<CPeptide>& vPeptides)
+                             std::istream& is, const std::string& strPath, std::vector<CPeptide>& vPeptides,
+                             int iThreadNum)
 {
     const CPeptideColumns columns = ReadPeptideHeader(is, &design);
-    std::vector<std::string> vAccessions;
-    ForEachDataRow(is, strPath, columns.m_iFieldsNeeded, [&](const std::vector<std::string>& vFields) {
+    const auto fnParse = [&](const std::vector<std::string>& vFields, CBlockMessages& messages,
+                             std::vector<CPeptide>& vResults) {
+        std::vector<std::string> vAccessions;
         if (!ReadRowAccessions(basicParameters, columns, vFields, vAccessions)) {
             return;
         }
         if (vFields[columns.m_iUnique] == "no") {
             return;
         }
-        CPeptide peptide;
-        if (!MakeTablePeptide(vFields[columns.m_iSequence], vAccessions, peptide)) {
+        const std::string& strSequence = vFields[columns.m_iSequence];
+        if (vAccessions.empty()) {
+            messages.Report(NoAccessionText(strSequence));
             return;
         }
+        CPeptide& peptide = vResults.emplace_back();
+        peptide.m_strSequence = strSequence;
+        peptide.m_strProteinName = vAccessions.front();
+        peptide.m_vProteinNames = std::move(vAccessions);
         peptide.m_iSpectralCount = CountListEntries(vFields[columns.m_iMsMsIds]);
-        vPeptides.push_back(std::move(peptide));
-    });
+    };
+    const auto fnTake = [&](std::vector<CPeptide>& vResults) {
+        for (CPeptide& peptide : vResults) {
+            vPeptides.push_back(std::move(peptide));
+        }
+    };
+    ForEachDataRowOnThreads<CPeptide>(is, strPath, columns.m_iFieldsNeeded, iThreadNum, fnParse, fnTake);
 }
 
 void ReadAllPeptides(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath,
@@ -223,22 +323,38 @@ void ReadAllPeptides(const CBasicParameters& basicParameters, std::istream& is, 
 }
 
 void ReadIdentifiedSequences(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath,
-                             CSequenceSet& sequences)
+                             CSequenceSet& sequences, int iThreadNum)
 {
-    ForEachTablePeptide(basicParameters, is, strPath,
-                        [&](const std::string& strSequence, const std::vector<std::string>&) {
-                            sequences.Add(strSequence);
-                        });
+    // The rows ReadAllPeptides keeps, read on several threads.
+    const CPeptideColumns columns = ReadPeptideHeader(is, nullptr);
+    const auto fnParse = [&](const std::vector<std::string>& vFields, CBlockMessages& messages,
+                             std::vector<std::string>& vResults) {
+        std::vector<std::string> vAccessions;
+        if (!ReadRowAccessions(basicParameters, columns, vFields, vAccessions)) {
+            return;
+        }
+        if (vAccessions.empty()) {
+            messages.Report(NoAccessionText(vFields[columns.m_iSequence]));
+            return;
+        }
+        vResults.push_back(vFields[columns.m_iSequence]);
+    };
+    const auto fnTake = [&](std::vector<std::string>& vResults) {
+        for (const std::string& strSequence : vResults) {
+            sequences.Add(strSequence);
+        }
+    };
+    ForEachDataRowOnThreads<std::string>(is, strPath, columns.m_iFieldsNeeded, iThreadNum, fnParse, fnTake);
     sequences.Seal();
 }
 
 void LoadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicParameters& basicParameters,
-                             const std::string& strPath, std::vector<CPeptide>& vPeptides)
+                             const std::string& strPath, std::vector<CPeptide>& vPeptides, int iThreadNum)
 {
     Report("Load group unique peptides from " + strPath + "\n");
     std::ifstream ifs;
     OpenPeptideTable(ifs, strPath);
-    ReadGroupUniquePeptides(design, basicParameters, ifs, strPath, vPeptides);
+    ReadGroupUniquePeptides(design, basicParameters, ifs, strPath, vPeptides, iThreadNum);
     Report("\tLoaded " + std::to_string(vPeptides.size()) + " group unique peptides.\n");
 }
 
@@ -250,12 +366,12 @@ void LoadAllPeptides(const CBasicParameters& basicParameters, const std::string&
     ReadAllPeptides(basicParameters, ifs, strPath, vPeptides);
 }
 
-void LoadIdentifiedPeptides(const CBasicParameters& basicParameters, std::vector<CPeptide>& vPeptides)
+void LoadIdentifiedPeptides(const CBasicParameters& basicParameters, std::vector<CPeptide>& vPeptides, int iThreadNum)
 {
     CExperimentalDesign design;
     ReadExperimentalDesign(design, basicParameters.m_strExperimentalDesignPath);
     LoadGroupUniquePeptides(design, basicParameters, PeptideTablePath(basicParameters.m_strIdentResultDirectoryPath),
-                            vPeptides);
+                            vPeptides, iThreadNum);
 }
 
 void CSequenceSet::Add(std::string_view strSequence)
@@ -280,7 +396,8 @@ bool CSequenceSet::Contains(std::string_view strSequence) const
     return m_setViews.count(strSequence) != 0;
 }
 
-void MarkIdentifiedDigestedPeptides(const CBasicParameters& basicParameters, std::vector<CPeptide>& vDigestedPeptides)
+void MarkIdentifiedDigestedPeptides(const CBasicParameters& basicParameters, std::vector<CPeptide>& vDigestedPeptides,
+                                    int iThreadNum)
 {
     // Only the sequences of the table are needed: held as one text, not as peptide records, because the
     // digest is in memory at the same time.
@@ -288,8 +405,11 @@ void MarkIdentifiedDigestedPeptides(const CBasicParameters& basicParameters, std
     std::ifstream ifs;
     OpenPeptideTable(ifs, strPath);
     CSequenceSet sequences;
-    ReadIdentifiedSequences(basicParameters, ifs, strPath, sequences);
-    for (CPeptide& peptide : vDigestedPeptides) {
-        peptide.m_bIdentified = sequences.Contains(peptide.m_strSequence);
-    }
+    ReadIdentifiedSequences(basicParameters, ifs, strPath, sequences, iThreadNum);
+    const auto fnMark = [&](CRowBlock& block) {
+        for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
+            vDigestedPeptides[i].m_bIdentified = sequences.Contains(vDigestedPeptides[i].m_strSequence);
+        }
+    };
+    RunOrderedBlocks(vDigestedPeptides.size(), 8192, iThreadNum, fnMark, [](CRowBlock&) {});
 }

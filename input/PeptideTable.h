@@ -16,16 +16,21 @@
 // engine writes) when no file of the first name exists.
 std::string PeptideTablePath(const std::string& strIdentResultDirectoryPath);
 
-void LoadIdentifiedPeptides(const CBasicParameters& basicParameters, std::vector<CPeptide>& vPeptides);
+// The loaders that take iThreadNum parse the table's rows on up to that many threads; what they read
+// and report is the same for any count.
+void LoadIdentifiedPeptides(const CBasicParameters& basicParameters, std::vector<CPeptide>& vPeptides,
+                            int iThreadNum = 1);
 void LoadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicParameters& basicParameters,
-                             const std::string& strPath, std::vector<CPeptide>& vPeptides);
+                             const std::string& strPath, std::vector<CPeptide>& vPeptides, int iThreadNum = 1);
 void LoadAllPeptides(const CBasicParameters& basicParameters, const std::string& strPath,
                      std::vector<CPeptide>& vPeptides);
-void MarkIdentifiedDigestedPeptides(const CBasicParameters& basicParameters, std::vector<CPeptide>& vDigestedPeptides);
+void MarkIdentifiedDigestedPeptides(const CBasicParameters& basicParameters, std::vector<CPeptide>& vDigestedPeptides,
+                                    int iThreadNum = 1);
 
 // The readers on an open stream (strPath names it in messages); used by the loaders above and by tests.
 void ReadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicParameters& basicParameters,
-                             std::istream& is, const std::string& strPath, std::vector<CPeptide>& vPeptides);
+                             std::istream& is, const std::string& strPath, std::vector<CPeptide>& vPeptides,
+                             int iThreadNum = 1);
 void ReadAllPeptides(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath,
                      std::vector<CPeptide>& vPeptides);
 
@@ -45,4 +50,4 @@ private:
 
 // The sequences of the rows ReadAllPeptides keeps (with its warnings), sealed.
 void ReadIdentifiedSequences(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath,
-                             CSequenceSet& sequences);
+                             CSequenceSet& sequences, int iThreadNum = 1);

@@ -48,7 +48,6 @@ public:
     int m_iSharedPepNum = 0;
     int m_iSpectralCount = 0;
     double m_dSequenceCoverage = 0.0;
-    std::vector<std::string> m_vPeptideSeqs;
     bool m_bSelected = false;
 
     void Clear() { *this = CProtein(); }

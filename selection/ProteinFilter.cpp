@@ -2,9 +2,11 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
+#include "common/BlockPipeline.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/Report.h"
@@ -74,20 +76,27 @@ void SaveProteinGroups(const std::string& strPath, const std::vector<CProtein>& 
 
 namespace {
 
-// The share of residues covered by the protein's peptides, each marked at its first occurrence.
-// A peptide missing from the sequence stops the marking for this protein.
-void ComputeSequenceCoverage(CProtein& protein)
+// Peptides per block of protein look-ups, and proteins per block of coverage, computed by one thread.
+constexpr size_t kLookupBlockSize = 4096;
+constexpr size_t kCoverageBlockSize = 64;
+
+// The share of residues covered by the protein's peptides (vPeptides at the positions vIndexes holds,
+// in list order), each marked at its first occurrence. A peptide missing from the sequence stops the
+// marking for this protein, with a warning.
+void ComputeSequenceCoverage(CProtein& protein, const std::vector<CPeptide>& vPeptides, const size_t* pIndexes,
+                             size_t iIndexNum, CBlockMessages& messages)
 {
     const std::string& strSequence = protein.m_strSequence;
     std::vector<char> vCovered(strSequence.size(), 0);
-    for (const std::string& strPeptide : protein.m_vPeptideSeqs) {
+    for (size_t k = 0; k < iIndexNum; ++k) {
+        const std::string& strPeptide = vPeptides[pIndexes[k]].m_strSequence;
         if (strPeptide.empty()) {
             continue;
         }
         const size_t iStart = strSequence.find(strPeptide);
         if (iStart == std::string::npos) {
-            Report("Warning:\tCannot find peptide " + strPeptide + " in protein " + protein.m_strProteinName +
-                   "'s sequence\n");
+            messages.Report("Warning:\tCannot find peptide " + strPeptide + " in protein " + protein.m_strProteinName +
+                            "'s sequence\n");
             break;
         }
         std::fill(vCovered.begin() + static_cast<std::ptrdiff_t>(iStart),
@@ -115,23 +124,50 @@ void RankDescending(std::vector<double>& vKeys, std::vector<int>& vPositions)
 } // namespace
 
 void RankProteins(std::vector<CProtein>& vProteins, const std::vector<CPeptide>& vPeptides,
-                  std::vector<int>& vCountRanking, std::vector<int>& vCoverageRanking)
+                  std::vector<int>& vCountRanking, std::vector<int>& vCoverageRanking, int iThreadNum)
 {
-    std::unordered_map<std::string, size_t> mapPositions;
-    for (size_t i = 0; i < vProteins.size(); ++i) {
+    const size_t n = vProteins.size();
+    std::unordered_map<std::string_view, size_t> mapPositions;
+    mapPositions.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
         mapPositions.emplace(vProteins[i].m_strProteinName, i);
-        vProteins[i].m_vPeptideSeqs.clear();
     }
-    for (const CPeptide& peptide : vPeptides) {
-        const auto it = mapPositions.find(peptide.m_strProteinName);
-        if (it == mapPositions.end()) {
-            Report("Cannot find protein " + peptide.m_strProteinName + "\n");
-            continue;
+    // Each peptide's protein, looked up in blocks on all threads; a protein that is not in the list is
+    // reported in list order.
+    constexpr size_t kNoProtein = static_cast<size_t>(-1);
+    std::vector<size_t> vPosition(vPeptides.size(), kNoProtein);
+    const auto fnLookUp = [&](CRowBlock& block) {
+        for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
+            const auto it = mapPositions.find(vPeptides[i].m_strProteinName);
+            if (it == mapPositions.end()) {
+                block.m_messages.Report("Cannot find protein " + vPeptides[i].m_strProteinName + "\n");
+            } else {
+                vPosition[i] = it->second;
+            }
         }
-        vProteins[it->second].m_vPeptideSeqs.push_back(peptide.m_strSequence);
+    };
+    RunOrderedBlocks(vPeptides.size(), kLookupBlockSize, iThreadNum, fnLookUp,
+                     [](CRowBlock& block) { block.m_messages.Emit(); });
+    // The peptides of each protein, in list order (a counting sort by protein).
+    std::vector<size_t> vFirst(n + 1, 0);
+    for (const size_t iPosition : vPosition) {
+        if (iPosition != kNoProtein) {
+            ++vFirst[iPosition + 1];
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        vFirst[i + 1] += vFirst[i];
+    }
+    std::vector<size_t> vByProtein(vFirst[n]);
+    {
+        std::vector<size_t> vNext(vFirst.begin(), vFirst.end() - 1);
+        for (size_t i = 0; i < vPosition.size(); ++i) {
+            if (vPosition[i] != kNoProtein) {
+                vByProtein[vNext[vPosition[i]]++] = i;
+            }
+        }
     }
 
-    const size_t n = vProteins.size();
     std::vector<double> vCountKeys(n);
     vCountRanking.assign(n, 0);
     for (size_t i = 0; i < n; ++i) {
@@ -139,10 +175,17 @@ void RankProteins(std::vector<CProtein>& vProteins, const std::vector<CPeptide>&
     }
     RankDescending(vCountKeys, vCountRanking);
 
+    // The coverages in blocks of proteins on all threads; their warnings come out in protein order.
+    const auto fnCover = [&](CRowBlock& block) {
+        for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
+            ComputeSequenceCoverage(vProteins[i], vPeptides, vByProtein.data() + vFirst[i], vFirst[i + 1] - vFirst[i],
+                                    block.m_messages);
+        }
+    };
+    RunOrderedBlocks(n, kCoverageBlockSize, iThreadNum, fnCover, [](CRowBlock& block) { block.m_messages.Emit(); });
     std::vector<double> vCoverageKeys(n);
     vCoverageRanking.assign(n, 0);
     for (size_t i = 0; i < n; ++i) {
-        ComputeSequenceCoverage(vProteins[i]);
         vCoverageKeys[i] = vProteins[i].m_dSequenceCoverage;
     }
     RankDescending(vCoverageKeys, vCoverageRanking);
@@ -158,19 +201,18 @@ std::vector<CProtein> KeepUpperHalves(std::vector<CProtein>& vProteins, const st
     for (size_t r = 0; r < iHalf; ++r) {
         const int iPosition = vCoverageRanking[r];
         if (setTopByCount.count(iPosition) != 0) {
-            CProtein& protein = vKept.emplace_back(std::move(vProteins[static_cast<size_t>(iPosition)]));
-            std::vector<std::string>().swap(protein.m_vPeptideSeqs);
+            vKept.emplace_back(std::move(vProteins[static_cast<size_t>(iPosition)]));
         }
     }
     return vKept;
 }
 
 void DeleteLowAbundanceProteins(const CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,
-                                const std::vector<CPeptide>& vPeptides)
+                                const std::vector<CPeptide>& vPeptides, int iThreadNum)
 {
     std::vector<int> vCountRanking;
     std::vector<int> vCoverageRanking;
-    RankProteins(vProteins, vPeptides, vCountRanking, vCoverageRanking);
+    RankProteins(vProteins, vPeptides, vCountRanking, vCoverageRanking, iThreadNum);
     SaveProteinGroups(OutputPath(basicParameters.m_strResultPath, EOutputFile::AllIdentProteins), vProteins);
 
     vProteins = KeepUpperHalves(vProteins, vCountRanking, vCoverageRanking);

@@ -6,16 +6,17 @@
 #include "input/Records.h"
 #include "settings/BasicParameters.h"
 
-// Ranks, writes AllIdentProteins.txt, keeps the upper halves and writes RemainIdentProteins.txt.
+// Ranks, writes AllIdentProteins.txt, keeps the upper halves and writes RemainIdentProteins.txt. The
+// coverages are computed on up to iThreadNum threads; the result is the same for any count.
 void DeleteLowAbundanceProteins(const CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,
-                                const std::vector<CPeptide>& vPeptides);
-// The computing alone. RankProteins gives each protein its peptide sequences and its sequence coverage
-// and ranks the positions of the list by spectral count and by coverage, both descending; a peptide
-// whose protein is not in the list is reported and left out.
+                                const std::vector<CPeptide>& vPeptides, int iThreadNum = 1);
+// The computing alone. RankProteins gives each protein its sequence coverage by its peptides and
+// ranks the positions of the list by spectral count and by coverage, both descending; a peptide whose
+// protein is not in the list is reported and left out.
 void RankProteins(std::vector<CProtein>& vProteins, const std::vector<CPeptide>& vPeptides,
-                  std::vector<int>& vCountRanking, std::vector<int>& vCoverageRanking);
+                  std::vector<int>& vCountRanking, std::vector<int>& vCoverageRanking, int iThreadNum = 1);
 // The proteins in the first half of both rankings, in coverage order, moved out of vProteins (the
-// others stay behind) without the peptide sequences that only the ranking reads.
+// others stay behind).
 std::vector<CProtein> KeepUpperHalves(std::vector<CProtein>& vProteins, const std::vector<int>& vCountRanking,
                                       const std::vector<int>& vCoverageRanking);
 void SaveProteinGroups(const std::string& strPath, const std::vector<CProtein>& vProteins);

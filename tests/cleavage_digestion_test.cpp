@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <tuple>
+
 #include "cleavage/Digestion.h"
 #include "tests/TestSupport.h"
 #include "tests/RecordBuilders.h"
@@ -147,4 +151,108 @@ TEST(InSilicoDigest, EmptyLengthRangeKeepsOnlyProteinsWithoutSites)
     EXPECT_EQ(vDigested[0].m_strSequence, "AGGHT");
     EXPECT_EQ(vDigested[0].m_cPreResidue, ' ');
     EXPECT_EQ(vDigested[0].m_cNextResidue, ' ');
+}
+
+namespace {
+
+// Proteins made of a small stock of tryptic pieces, so that many pieces recur in proteins far apart
+// (in other blocks of the parallel digestion), with every fifth protein in the training half and a
+// leading methionine on some. A fixed generator keeps the fixture the same on every run.
+std::vector<CProtein> ProteinsSharingPieces(size_t iProteinNum)
+{
+    std::vector<std::string> vStock;
+    const std::string strLetters = "ACDEFGHILMNPQSTVWY";
+    unsigned iState = 12345;
+    const auto fnNext = [&](unsigned iRange) {
+        iState = iState * 1103515245u + 12345u;
+        return (iState >> 16) % iRange;
+    };
+    for (int i = 0; i < 400; ++i) {
+        std::string strPiece;
+        const unsigned iLength = 2 + fnNext(9);
+        for (unsigned k = 0; k < iLength; ++k) {
+            strPiece += strLetters[fnNext(static_cast<unsigned>(strLetters.size()))];
+        }
+        strPiece += fnNext(2) == 0 ? 'K' : 'R';
+        vStock.push_back(strPiece);
+    }
+    std::vector<CProtein> vProteins;
+    for (size_t p = 0; p < iProteinNum; ++p) {
+        std::string strSequence = fnNext(3) == 0 ? "M" : "";
+        const unsigned iPieces = 3 + fnNext(12);
+        for (unsigned k = 0; k < iPieces; ++k) {
+            strSequence += vStock[fnNext(static_cast<unsigned>(vStock.size()))];
+        }
+        vProteins.push_back(MakeProtein("P" + std::to_string(p), strSequence, p % 5 == 0));
+    }
+    return vProteins;
+}
+
+// K and R anywhere but at the last residue.
+int InnerSiteNum(const std::string& strPeptide)
+{
+    return static_cast<int>(std::count_if(strPeptide.begin(), strPeptide.end() - 1,
+                                          [](char c) { return c == 'K' || c == 'R'; }));
+}
+
+} // namespace
+
+TEST(InSilicoDigest, ThreadsGiveTheDigestOfOneProteinAfterTheOther)
+{
+    CBasicParameters basicParameters;
+    basicParameters.m_iMinPeptideLength = 4;
+    basicParameters.m_iMaxPeptideLength = 30;
+    // Enough proteins and peptides for many blocks of proteins and of peptide records.
+    const std::vector<CProtein> vProteins = ProteinsSharingPieces(1500);
+
+    // The digest as its definition reads: each protein of the other half in turn, its pieces in the
+    // enzyme's order, a sequence kept at its first appearance with the flanks of its first place there.
+    CEnzyme enzyme;
+    enzyme.m_iMinLength = basicParameters.m_iMinPeptideLength;
+    enzyme.m_iMaxLength = basicParameters.m_iMaxPeptideLength;
+    std::set<std::string> setSeen;
+    std::vector<std::tuple<std::string, int, char, char>> vExpected;
+    size_t iRepeats = 0;
+    for (size_t p = 0; p < vProteins.size(); ++p) {
+        if (vProteins[p].m_bSelected) {
+            continue;
+        }
+        const std::string& strProtein = vProteins[p].m_strSequence;
+        for (const std::string& strPeptide : enzyme.Digest(strProtein)) {
+            if (!setSeen.insert(strPeptide).second) {
+                ++iRepeats;
+                continue;
+            }
+            const size_t iFirst = strProtein.find(strPeptide);
+            const size_t iAfter = iFirst + strPeptide.size();
+            vExpected.emplace_back(strPeptide, static_cast<int>(p), iFirst > 0 ? strProtein[iFirst - 1] : ' ',
+                                   iAfter < strProtein.size() ? strProtein[iAfter] : ' ');
+        }
+    }
+    ASSERT_GT(iRepeats, 1000u) << "the fixture must share pieces between proteins";
+    ASSERT_GT(vExpected.size(), 10000u);
+
+    for (const int iThreadNum : {1, 3}) {
+        CCapture capture;
+        std::vector<CPeptide> vDigested;
+        InSilicoDigest(basicParameters, vDigested, vProteins, iThreadNum);
+        ASSERT_EQ(vDigested.size(), vExpected.size()) << iThreadNum << " threads";
+        size_t iDifferent = 0;
+        for (size_t i = 0; i < vDigested.size(); ++i) {
+            const CPeptide& peptide = vDigested[i];
+            const auto& [strSequence, iProtein, cPre, cNext] = vExpected[i];
+            const bool bSame = peptide.m_strSequence == strSequence && peptide.m_iProteinIndex == iProtein &&
+                               peptide.m_strProteinName == vProteins[static_cast<size_t>(iProtein)].m_strProteinName &&
+                               peptide.m_cPreResidue == cPre && peptide.m_cNextResidue == cNext &&
+                               peptide.m_iMCSiteNum == InnerSiteNum(strSequence) &&
+                               peptide.m_mapInnerSitePro.size() == static_cast<size_t>(InnerSiteNum(strSequence));
+            if (!bSame && iDifferent++ < 5) {
+                ADD_FAILURE() << iThreadNum << " threads, peptide " << i << ": " << peptide.m_strSequence << " of "
+                              << peptide.m_iProteinIndex << ", expected " << strSequence << " of " << iProtein;
+            }
+        }
+        EXPECT_EQ(iDifferent, 0u) << iThreadNum << " threads";
+        EXPECT_EQ(capture.Console(), "Construct test set by in silico digestion\nGet " +
+                                         std::to_string(vExpected.size()) + " digested peptides\n");
+    }
 }

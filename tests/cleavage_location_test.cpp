@@ -154,6 +154,110 @@ TEST(LocateIdentifiedPeptides, DropsPeptidesNotFoundAndKeepsTheOrder)
     EXPECT_EQ(capture.Log(), strExpected);
 }
 
+namespace {
+
+// Many proteins and peptides (more than one block of each for the parallel placing), from a fixed
+// generator: peptides cut from their protein, peptides that it does not hold (one of them placed
+// before), empty ones and protein indexes outside the list, several peptides per protein and repeats.
+struct CLocateFixture {
+    std::vector<CProtein> m_vProteins;
+    std::vector<CPeptide> m_vPeptides;
+};
+
+CLocateFixture MakeLocateFixture()
+{
+    CLocateFixture fixture;
+    unsigned iState = 777;
+    const auto fnNext = [&](unsigned iRange) {
+        iState = iState * 1103515245u + 12345u;
+        return (iState >> 16) % iRange;
+    };
+    const std::string strLetters = "ACDEFGHIKLMNPQRSTVY";
+    for (int p = 0; p < 300; ++p) {
+        std::string strSequence;
+        const unsigned iLength = 20 + fnNext(200);
+        for (unsigned k = 0; k < iLength; ++k) {
+            strSequence += strLetters[fnNext(static_cast<unsigned>(strLetters.size()))];
+        }
+        fixture.m_vProteins.push_back(MakeObservedProtein("P" + std::to_string(p), strSequence));
+    }
+    for (int i = 0; i < 9000; ++i) {
+        const int iProtein = static_cast<int>(fnNext(300));
+        const std::string& strProtein = fixture.m_vProteins[static_cast<size_t>(iProtein)].m_strSequence;
+        const size_t iLength = 1 + fnNext(15);
+        const size_t iStart = fnNext(static_cast<unsigned>(strProtein.size() - iLength));
+        CPeptide peptide = MakePeptide(strProtein.substr(iStart, iLength), static_cast<int>(fnNext(6)), iProtein,
+                                       "P" + std::to_string(iProtein));
+        if (i % 97 == 5) {
+            peptide.m_strSequence += "WW"; // W is no letter of the proteins
+        } else if (i % 211 == 7) {
+            peptide.m_strSequence.clear();
+        } else if (i % 307 == 11) {
+            peptide.m_iProteinIndex = 300 + i;
+        } else if (i == 4000) {
+            peptide.m_strSequence = "WWW";
+            peptide.m_bLocated = true;
+        }
+        fixture.m_vPeptides.push_back(peptide);
+    }
+    return fixture;
+}
+
+} // namespace
+
+TEST(LocateIdentifiedPeptides, ThreadsGiveWhatOnePeptideAfterTheOtherGives)
+{
+    const CLocateFixture fixture = MakeLocateFixture();
+
+    // One peptide after the other, each placed in its protein by itself.
+    std::vector<CProtein> vExpectedProteins = fixture.m_vProteins;
+    std::vector<CPeptide> vExpectedPeptides;
+    std::string strExpected = "Locate identified peptides in their protein sequence\n";
+    {
+        CCapture capture;
+        for (CPeptide peptide : fixture.m_vPeptides) {
+            CountInnerSites(peptide);
+            const int iProtein = peptide.m_iProteinIndex;
+            if (iProtein < 0 || iProtein >= static_cast<int>(vExpectedProteins.size()) ||
+                !LocatePeptideInProtein(peptide, vExpectedProteins[static_cast<size_t>(iProtein)])) {
+                WriteConsole("\tCannot find protein " + peptide.m_strProteinName + " in fasta file\n");
+                continue;
+            }
+            vExpectedPeptides.push_back(peptide);
+        }
+        strExpected += capture.Console();
+    }
+    ASSERT_GT(vExpectedPeptides.size(), 8500u);
+    ASSERT_LT(vExpectedPeptides.size(), fixture.m_vPeptides.size() - 100);
+
+    for (const int iThreadNum : {1, 3}) {
+        CCapture capture;
+        std::vector<CProtein> vProteins = fixture.m_vProteins;
+        std::vector<CPeptide> vPeptides = fixture.m_vPeptides;
+        LocateIdentifiedPeptides(vPeptides, vProteins, iThreadNum);
+        EXPECT_EQ(capture.Console(), strExpected) << iThreadNum << " threads";
+        EXPECT_EQ(capture.Log(), strExpected) << iThreadNum << " threads";
+        ASSERT_EQ(vPeptides.size(), vExpectedPeptides.size()) << iThreadNum << " threads";
+        for (size_t i = 0; i < vPeptides.size(); ++i) {
+            ASSERT_EQ(vPeptides[i].m_strSequence, vExpectedPeptides[i].m_strSequence) << i;
+            ASSERT_EQ(vPeptides[i].m_iProteinIndex, vExpectedPeptides[i].m_iProteinIndex) << i;
+            ASSERT_EQ(vPeptides[i].m_mapInnerSitePro, vExpectedPeptides[i].m_mapInnerSitePro) << i;
+            ASSERT_TRUE(vPeptides[i].m_bLocated) << i;
+        }
+        for (size_t p = 0; p < vProteins.size(); ++p) {
+            const CProtein& protein = vProteins[p];
+            const CProtein& expected = vExpectedProteins[p];
+            ASSERT_EQ(protein.m_vLeftObs, expected.m_vLeftObs) << p;
+            ASSERT_EQ(protein.m_vRightObs, expected.m_vRightObs) << p;
+            ASSERT_EQ(protein.m_vMissedCount, expected.m_vMissedCount) << p;
+            ASSERT_EQ(protein.m_mapLeftPeptides, expected.m_mapLeftPeptides) << p;
+            ASSERT_EQ(protein.m_mapRightPeptides, expected.m_mapRightPeptides) << p;
+            ASSERT_EQ(protein.m_mapMissedPeptides, expected.m_mapMissedPeptides) << p;
+            ASSERT_EQ(protein.m_mapMissedSiteIndex, expected.m_mapMissedSiteIndex) << p;
+        }
+    }
+}
+
 TEST(SaveLikelyCleavageSites, WritesEveryKAndROfEveryProtein)
 {
     CTempDir dir;

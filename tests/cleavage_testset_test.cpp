@@ -209,3 +209,47 @@ TEST(CalculateTestFeatures, DigestedProteinsGiveTheCountedNumberOfSamples)
     EXPECT_EQ(capture.Log().find("something wrong"), std::string::npos);
     EXPECT_GT(iSampleNum, vDigested.size());
 }
+
+TEST(CalculateTestFeatures, ThreadsFillTheMatrixInSampleOrder)
+{
+    CCapture capture;
+    // A digest of a few thousand peptides: several blocks of peptides for the threads.
+    CBasicParameters basicParameters;
+    basicParameters.m_iMinPeptideLength = 4;
+    basicParameters.m_iMaxPeptideLength = 25;
+    std::vector<CProtein> vProteins;
+    const std::string strLetters = "ACDEFGHIKLMNPQRSTVWY";
+    unsigned iState = 99;
+    for (int p = 0; p < 200; ++p) {
+        std::string strSequence;
+        for (int k = 0; k < 150; ++k) {
+            iState = iState * 1103515245u + 12345u;
+            strSequence += strLetters[(iState >> 16) % strLetters.size()];
+        }
+        vProteins.push_back(OneProtein(strSequence)[0]);
+    }
+    std::vector<CPeptide> vDigested;
+    InSilicoDigest(basicParameters, vDigested, vProteins);
+    ASSERT_GT(vDigested.size(), 3000u);
+    const size_t iSampleNum = CountCleavageSamples(vDigested);
+
+    CCleavagePredictor predictor;
+    std::vector<double> vDense(iSampleNum * 168, 0.0);
+    CalculateDenseTestFeatures(predictor, vDigested, vProteins, vDense.data(), iSampleNum);
+    predictor.m_iThreadNum = 3;
+    CCleavageFeatureMatrix matrix;
+    predictor.CalculateTestFeatures(vDigested, vProteins, matrix, iSampleNum);
+    ASSERT_EQ(matrix.SampleNum(), iSampleNum);
+    std::vector<double> vExpanded(168);
+    size_t iDifferent = 0;
+    for (size_t k = 0; k < iSampleNum; ++k) {
+        ExpandSample(matrix, k, vExpanded.data());
+        iDifferent += std::equal(vExpanded.begin(), vExpanded.end(), vDense.begin() + static_cast<std::ptrdiff_t>(k * 168)) ? 0 : 1;
+    }
+    EXPECT_EQ(iDifferent, 0u);
+    EXPECT_EQ(capture.Log().find("something wrong"), std::string::npos);
+
+    // A peptide its protein cannot have given, late in the list, still ends the run.
+    vDigested[2500].m_strSequence = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+    EXPECT_EQ(StatusOf([&] { predictor.CalculateTestFeatures(vDigested, vProteins, matrix, iSampleNum); }), 1);
+}

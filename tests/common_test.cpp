@@ -137,6 +137,48 @@ TEST(OutputFile, AFailedWriteIsFatalNotSuccessAndLeavesNoFile)
     EXPECT_EQ(iStatus, -1);
     EXPECT_FALSE(std::filesystem::exists(strPath));
     EXPECT_FALSE(std::filesystem::exists(strPath + ".part"));
+    CWrittenFile written;
+    EXPECT_FALSE(FindWrittenFile(strPath, written)) << "a file that failed was not written";
+}
+
+TEST(OutputFile, KnowsTheBytesAndLinesOfEveryFileItCompleted)
+{
+    // Lines counted over several buffers, whether written through Write or formatted in the buffer;
+    // a last line without a line end is no line, as a reader counting line ends sees it.
+    CTempDir dir;
+    const std::string strPath = dir.File("rows.txt");
+    COutputFile file;
+    ASSERT_TRUE(file.Open(strPath));
+    std::string strExpected;
+    for (int i = 0; i < 300000; ++i) {
+        const std::string strLine = std::to_string(i) + (i % 2 == 0 ? "\t0.5\n" : "\n");
+        if (i % 3 == 0) {
+            file.Write(strLine);
+        } else {
+            file.Buffer() += strLine;
+            file.Flushed();
+        }
+        strExpected += strLine;
+    }
+    file.Write("tail");
+    strExpected += "tail";
+    ASSERT_GT(strExpected.size(), 2u << 20);
+    CWrittenFile written;
+    EXPECT_FALSE(FindWrittenFile(strPath, written)) << "not complete before it is closed";
+    file.Close();
+    ASSERT_EQ(ReadFile(strPath), strExpected);
+    ASSERT_TRUE(FindWrittenFile(strPath, written));
+    EXPECT_EQ(written.m_iByteNum, strExpected.size());
+    EXPECT_EQ(written.m_iLineNum, 300000u);
+
+    // The same path written again: the latest file counts.
+    ASSERT_TRUE(file.Open(strPath));
+    file.Write("a\nb\n");
+    file.Close();
+    ASSERT_TRUE(FindWrittenFile(strPath, written));
+    EXPECT_EQ(written.m_iByteNum, 4u);
+    EXPECT_EQ(written.m_iLineNum, 2u);
+    EXPECT_FALSE(FindWrittenFile(dir.File("other.txt"), written));
 }
 
 TEST(OutputFile, TheFinalNameAppearsOnlyWhenTheFileIsComplete)

@@ -341,3 +341,101 @@ TEST(IdentifiedOutput, FastaLinesOf60AndThePeptideTable)
                                      "Save identified peptides into " + dir.File("none.txt") + "\n");
     EXPECT_EQ(StatusOf([&] { WriteIdentifiedPeptides(dir.File("no/pep.txt"), vPeptides); }), -1);
 }
+
+TEST(GroupUniquePeptides, ReadOnThreadsLikeLineAfterLine)
+{
+    // A table of more than one piece of reading and many blocks of rows: every kind of row recurs,
+    // at known lines. Row r (line r + 2) is, by r % 10: 0 shared between groups, 1 a decoy, 2 short,
+    // 3 blank, 4 without accessions (warned, as contaminants are kept here), 5 a CR LF line, the others plain group-unique rows.
+    // The last row has no line feed but a carriage return, which then belongs to its last field.
+    const int iRowNum = 60000;
+    // An intensity, never read, makes the rows long enough for several pieces of reading.
+    const std::string strFiller(80, '7');
+    std::string strTable = kPeptideHeader;
+    std::vector<std::string> vExpectedSequences;
+    std::vector<int> vExpectedCounts;
+    std::string strExpectedConsole;
+    for (int r = 0; r < iRowNum; ++r) {
+        const std::string strSequence = "PEPTIDE" + std::to_string(r) + "K";
+        const int iCount = 1 + r % 4;
+        std::string strIds = std::to_string(r);
+        for (int k = 1; k < iCount; ++k) {
+            strIds += ";" + std::to_string(r + k);
+        }
+        const bool bLast = r == iRowNum - 1;
+        switch (r % 10) {
+        case 0:
+            strTable += strSequence + "\tP1;P2\tno\t\t\t" + std::to_string(r) + "\t" + strFiller + "\t\t" + strIds + "\n";
+            break;
+        case 1:
+            strTable += strSequence + "\tP1\tyes\t+\t\t" + std::to_string(r) + "\t" + strFiller + "\t\t" + strIds + "\n";
+            break;
+        case 2:
+            strTable += strSequence + "\tP1\tyes\n";
+            strExpectedConsole += "Warning:\tSkipped line " + std::to_string(r + 2) +
+                                  " of pep.txt: it has 3 fields, fewer than the columns needed.\n";
+            break;
+        case 3:
+            strTable += "\n";
+            break;
+        case 4:
+            strTable += strSequence + "\t\tyes\t\t\t" + std::to_string(r) + "\t" + strFiller + "\t\t" + strIds + "\n";
+            strExpectedConsole += "Warning:\tPeptide " + strSequence + " do not have corresponding proteins.\n";
+            break;
+        case 5:
+            strTable += strSequence + "\tP" + std::to_string(r) + "\tyes\t\t\t" + std::to_string(r) + "\t" + strFiller + "\t\t" + strIds + "\r\n";
+            vExpectedSequences.push_back(strSequence);
+            vExpectedCounts.push_back(iCount);
+            break;
+        default:
+            strTable += strSequence + "\tP" + std::to_string(r) + ";Q\tyes\t\t\t" + std::to_string(r) +
+                        "\t" + strFiller + "\t\t" + strIds + (bLast ? "\r" : "\n");
+            vExpectedSequences.push_back(strSequence);
+            vExpectedCounts.push_back(iCount); // a carriage return in the last field adds no spectrum
+            break;
+        }
+    }
+    ASSERT_GT(strTable.size(), 5u << 20) << "the table is read four megabytes at a time";
+    for (const int iThreadNum : {1, 3}) {
+        std::istringstream iss(strTable);
+        CCapture capture;
+        std::vector<CPeptide> vPeptides;
+        ReadGroupUniquePeptides(TwoExperiments(), CBasicParameters(), iss, "pep.txt", vPeptides, iThreadNum);
+        EXPECT_EQ(capture.Console(), strExpectedConsole) << iThreadNum << " threads";
+        EXPECT_EQ(capture.Log(), strExpectedConsole) << iThreadNum << " threads";
+        ASSERT_EQ(vPeptides.size(), vExpectedSequences.size()) << iThreadNum << " threads";
+        for (size_t i = 0; i < vPeptides.size(); ++i) {
+            const CPeptide& peptide = vPeptides[i];
+            ASSERT_EQ(peptide.m_strSequence, vExpectedSequences[i]) << i;
+            ASSERT_EQ(peptide.m_iSpectralCount, vExpectedCounts[i]) << peptide.m_strSequence;
+            const std::string strProtein = "P" + peptide.m_strSequence.substr(7, peptide.m_strSequence.size() - 8);
+            ASSERT_EQ(peptide.m_strProteinName, strProtein);
+            const bool bWithQ = peptide.m_vProteinNames.size() == 2;
+            ASSERT_EQ(peptide.m_vProteinNames,
+                      bWithQ ? std::vector<std::string>({strProtein, "Q"}) : std::vector<std::string>({strProtein}));
+        }
+    }
+
+    // The sequences that mark digested peptides: every row that is no decoy and has an accession,
+    // shared ones included. That reader needs five columns, which the short rows lack as well.
+    std::string strExpected;
+    for (int r = 0; r < iRowNum; ++r) {
+        if (r % 10 == 2) {
+            strExpected += "Warning:\tSkipped line " + std::to_string(r + 2) +
+                           " of pep.txt: it has 3 fields, fewer than the columns needed.\n";
+        } else if (r % 10 == 4) {
+            strExpected += "Warning:\tPeptide PEPTIDE" + std::to_string(r) + "K do not have corresponding proteins.\n";
+        }
+    }
+    for (const int iThreadNum : {1, 3}) {
+        std::istringstream iss(strTable);
+        CCapture capture;
+        CSequenceSet sequences;
+        ReadIdentifiedSequences(CBasicParameters(), iss, "pep.txt", sequences, iThreadNum);
+        for (int r = 0; r < iRowNum; ++r) {
+            const bool bExpected = r % 10 == 0 || r % 10 >= 5;
+            ASSERT_EQ(sequences.Contains("PEPTIDE" + std::to_string(r) + "K"), bExpected) << r << ", " << iThreadNum;
+        }
+        EXPECT_EQ(capture.Console(), strExpected) << iThreadNum << " threads";
+    }
+}

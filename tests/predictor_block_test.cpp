@@ -282,3 +282,31 @@ TEST(CleavagePredictionStep, SparseAndDenseSamplesPredictAlike)
     EXPECT_EQ(strReason, "site sample 7 holds a letter outside the letter table");
     TerminateSitePredictor();
 }
+
+TEST(CopyCleavageProsToIdentified, ThreadsGiveEachSequenceTheProbabilityOfItsFirstDigestedPeptide)
+{
+    // Many blocks of digested peptides; sequences repeat among the identified peptides and, once,
+    // in the digest, where the first one counts.
+    std::vector<CPeptide> vDigested;
+    for (int i = 0; i < 30000; ++i) {
+        vDigested.push_back(Peptide("PEP" + std::to_string(i) + "K", 'A', {}));
+        vDigested.back().m_dCleavagePro = i / 30000.0;
+    }
+    vDigested.push_back(Peptide("PEP7K", 'A', {}));
+    vDigested.back().m_dCleavagePro = 0.75;
+    std::vector<CPeptide> vIdentified;
+    for (int i = 0; i < 12000; ++i) {
+        // Every third one is no digested sequence; sequences come back in a later part of the list.
+        const int iSequence = i % 3 == 2 ? 100000 + i : (i * 7) % 20000;
+        vIdentified.push_back(Peptide("PEP" + std::to_string(iSequence) + "K", 'A', {}));
+        vIdentified.back().m_dCleavagePro = -1.0;
+    }
+    for (const int iThreadNum : {1, 3}) {
+        std::vector<CPeptide> vCopy = vIdentified;
+        CopyCleavageProsToIdentified(vCopy, vDigested, iThreadNum);
+        for (int i = 0; i < 12000; ++i) {
+            const double dExpected = i % 3 == 2 ? -1.0 : ((i * 7) % 20000) / 30000.0;
+            ASSERT_EQ(vCopy[static_cast<size_t>(i)].m_dCleavagePro, dExpected) << i << ", " << iThreadNum << " threads";
+        }
+    }
+}

@@ -170,3 +170,58 @@ TEST(SelectTrainProteins, FixedSeedHalfOfTheProteins)
     EXPECT_EQ(capture.Log(), ""); // the selection line goes to the console only
     EXPECT_NE(capture.Console().find("Select 5 proteins for training detectability model\n"), std::string::npos);
 }
+
+TEST(RankProteins, ThreadsGiveTheCoveragesRankingsAndWarningsOfOneThread)
+{
+    // Protein i has 60 + i % 40 residues and peptides at known places, so its coverage is known; every
+    // 50th protein has a peptide it does not hold (a warning, and the marking stops there).
+    std::vector<CProtein> vProteins;
+    std::vector<CPeptide> vPeptides;
+    std::vector<double> vExpectedCoverage;
+    std::string strExpected = "Cannot find protein NOPE in 0\n";
+    vPeptides.push_back(MakePeptide("NOPE", "AAK"));
+    for (int i = 0; i < 500; ++i) {
+        const std::string strName = "P" + std::to_string(i);
+        const size_t iLength = static_cast<size_t>(60 + i % 40);
+        std::string strSequence(iLength, 'G');
+        for (size_t k = 0; k < iLength; k += 7) {
+            strSequence[k] = static_cast<char>('A' + (k / 7 + static_cast<size_t>(i)) % 5);
+        }
+        vProteins.push_back(MakeProtein(strName, strSequence, i % 17));
+        // Residues 10..19 and 15..29 (overlapping): 20 residues covered.
+        vPeptides.push_back(MakePeptide(strName, strSequence.substr(10, 10)));
+        vPeptides.push_back(MakePeptide(strName, strSequence.substr(15, 15)));
+        size_t iCovered = 20;
+        if (i % 50 == 3) {
+            vPeptides.push_back(MakePeptide(strName, "WWW"));
+            vPeptides.push_back(MakePeptide(strName, strSequence.substr(40, 5))); // after the stop: not marked
+            strExpected += "Warning:\tCannot find peptide WWW in protein " + strName + "'s sequence\n";
+        } else if (i % 2 == 0) {
+            vPeptides.push_back(MakePeptide(strName, strSequence.substr(40, 5)));
+            iCovered += 5;
+        }
+        vExpectedCoverage.push_back(static_cast<double>(iCovered) / static_cast<double>(iLength));
+    }
+    strExpected.replace(strExpected.find(" in 0\n"), 6, "\n");
+
+    std::vector<int> vCountRanking1;
+    std::vector<int> vCoverageRanking1;
+    for (const int iThreadNum : {1, 3}) {
+        CCapture capture;
+        std::vector<CProtein> vRanked = vProteins;
+        std::vector<int> vCountRanking;
+        std::vector<int> vCoverageRanking;
+        RankProteins(vRanked, vPeptides, vCountRanking, vCoverageRanking, iThreadNum);
+        EXPECT_EQ(capture.Console(), strExpected) << iThreadNum << " threads";
+        for (size_t i = 0; i < vRanked.size(); ++i) {
+            ASSERT_EQ(vRanked[i].m_dSequenceCoverage, vExpectedCoverage[i]) << i << ", " << iThreadNum << " threads";
+        }
+        if (iThreadNum == 1) {
+            vCountRanking1 = vCountRanking;
+            vCoverageRanking1 = vCoverageRanking;
+        } else {
+            EXPECT_EQ(vCountRanking, vCountRanking1);
+            EXPECT_EQ(vCoverageRanking, vCoverageRanking1);
+        }
+    }
+}
