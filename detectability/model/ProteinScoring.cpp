@@ -104,7 +104,7 @@ std::vector<CScoredPeptide> ScoreProteins(const std::vector<CProtein>& vProteins
     basicParameters.m_iMinPeptideLength = iMinLength;
     basicParameters.m_iMaxPeptideLength = iMaxLength;
     std::vector<CPeptide> vPeptides;
-    InSilicoDigest(basicParameters, vPeptides, vProteins);
+    InSilicoDigest(basicParameters, vPeptides, vProteins, iThreads);
     if (vPeptides.empty()) {
         return {};
     }

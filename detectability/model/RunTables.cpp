@@ -18,6 +18,7 @@
 #include <limits>
 #include <tuple>
 
+#include "common/LargePages.h"
 #include "common/Text.h"
 
 namespace {
@@ -256,19 +257,6 @@ private:
     size_t m_iSize = 0;
 };
 
-// Gives a large buffer about to be filled transparent huge pages where the system allows them: a
-// feature table of a human-scale run is hundreds of megabytes, and touching it page by page costs
-// more than parsing it.
-void AdviseHugePages(void* pData, size_t iBytes)
-{
-    constexpr std::uintptr_t kHugePage = 2u << 20;
-    const std::uintptr_t iBegin = (reinterpret_cast<std::uintptr_t>(pData) + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t iEnd = (reinterpret_cast<std::uintptr_t>(pData) + iBytes) & ~(kHugePage - 1);
-    if (iEnd > iBegin) {
-        ::madvise(reinterpret_cast<void*>(iBegin), iEnd - iBegin, MADV_HUGEPAGE);
-    }
-}
-
 std::ifstream OpenTable(const std::string& strPath)
 {
     std::ifstream ifs;
@@ -341,7 +329,7 @@ void ReadFeatureText(const char* pBegin, const char* pEnd, const std::string& st
     if (pMatrix != nullptr && pMatrix->m_vValues.capacity() < iValueNum) {
         decltype(pMatrix->m_vValues) vValues;
         vValues.reserve(iValueNum);
-        AdviseHugePages(vValues.data(), iValueNum * sizeof(float));
+        AdviseLargePages(vValues.data(), iValueNum * sizeof(float));
         vValues = pMatrix->m_vValues;
         pMatrix->m_vValues.swap(vValues);
     }
