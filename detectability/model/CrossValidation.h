@@ -66,9 +66,9 @@ public:
     double m_dCost = 1.0;
     // Each fit learns from at most this many rows, drawn from its training rows (0: all of them). A
     // tree learner's time grows with its rows, and a depth-3, 100-round model gains little past a
-    // few tens of thousands: on a human-scale run (133,000 rows per fold) 20,000 rows cost 0.008 of
-    // ROC AUC and a fifth of the time. Runs of the size of the bundled example are not touched.
-    std::size_t m_iMaxTrainingRows = 20000;
+    // few tens of thousands: on a human-scale run (133,000 rows per fold) 15,000 rows cost 0.012 of
+    // ROC AUC and a sixth of the time. Runs of the size of the bundled example are not touched.
+    std::size_t m_iMaxTrainingRows = 15000;
     int m_iThreads = 2;
 };
 
