@@ -422,7 +422,7 @@ std::vector<CHeldOut> RunHeldOuts(const CPooledRuns& pooled, const CTrainOptions
 // The rows whose values place the bin edges when there are more than kBinSampleRows: every k-th row.
 // Finding the edges costs several fits' time on all rows of a whole proteome, and a few dozen edges
 // per feature come out the same from a spread sample.
-constexpr size_t kBinSampleRows = 10000;
+constexpr size_t kBinSampleRows = 5000;
 
 CFeatureMatrix BinSample(const CFeatureMatrix& rows)
 {

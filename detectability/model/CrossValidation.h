@@ -146,7 +146,7 @@ public:
 using FitProgressFn = std::function<void(const std::string& strWhat, double dSeconds)>;
 
 // The value bins of the tree learner are found once, on the digested peptides (feature values only,
-// never labels; a spread sample of 10,000 when there are more), and shared by all fits.
+// never labels; a spread sample of 5,000 when there are more), and shared by all fits.
 // The folds, the held-out runs and the final model are independent fits: they run side by side on
 // the option's threads, each with one thread of its own (the tree learner's own threads wait at every
 // step of a small tree and gain little). The results do not depend on the thread count.
