@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -18,6 +17,7 @@
 #include <limits>
 #include <tuple>
 
+#include "common/BlockPipeline.h"
 #include "common/LargePages.h"
 #include "common/Text.h"
 
@@ -194,27 +194,6 @@ void ParseChunkRows(CTableChunk& chunk, bool bTestLayout, CFeatureMatrix* pMatri
     }
 }
 
-// Runs fnWork(i) for i in [0, iCount) on up to iThreads threads.
-template <typename Fn>
-void RunParallel(size_t iCount, int iThreads, const Fn& fnWork)
-{
-    const size_t iThreadNum = std::min(iCount, static_cast<size_t>(std::max(iThreads, 1)));
-    std::vector<std::thread> vThreads;
-    for (size_t t = 1; t < iThreadNum; ++t) {
-        vThreads.emplace_back([&, t] {
-            for (size_t i = t; i < iCount; i += iThreadNum) {
-                fnWork(i);
-            }
-        });
-    }
-    for (size_t i = 0; i < iCount; i += std::max<size_t>(iThreadNum, 1)) {
-        fnWork(i);
-    }
-    for (std::thread& thread : vThreads) {
-        thread.join();
-    }
-}
-
 // A whole file mapped read-only into memory; empty when the file is empty.
 class CMappedFile {
 public:
@@ -314,7 +293,9 @@ void ReadFeatureText(const char* pBegin, const char* pEnd, const std::string& st
         p = p < pEnd ? p + 1 : pEnd;
         vChunks[i].m_pEnd = p;
     }
-    RunParallel(iChunkNum, iThreads, [&](size_t i) { CountChunkRows(vChunks[i]); });
+    // Each chunk writes only its own counts and, below, its own rows: the blocks need no writer.
+    RunOrderedBlocks(iChunkNum, 1, iThreads, [&](CRowBlock& block) { CountChunkRows(vChunks[block.m_iBegin]); },
+                     [](CRowBlock&) {});
 
     const size_t iFirstRow = vLabels.size();
     size_t iRowNum = 0;
@@ -337,7 +318,10 @@ void ReadFeatureText(const char* pBegin, const char* pEnd, const std::string& st
         pMatrix->m_vValues.resize(iValueNum);
     }
     vLabels.resize(iFirstRow + iRowNum);
-    RunParallel(iChunkNum, iThreads, [&](size_t i) { ParseChunkRows(vChunks[i], bTestLayout, pMatrix, vLabels); });
+    RunOrderedBlocks(
+        iChunkNum, 1, iThreads,
+        [&](CRowBlock& block) { ParseChunkRows(vChunks[block.m_iBegin], bTestLayout, pMatrix, vLabels); },
+        [](CRowBlock&) {});
 
     for (const CTableChunk& chunk : vChunks) {
         if (chunk.m_iFaultLine != 0) {
