@@ -30,7 +30,7 @@ void WarnOfEmptyTrainingLists(const CDetectabilityPredictor& detectability, cons
 void SaveValueNames(const std::string& strResultPath)
 {
     const CFeatureCalculator calculator;
-    const std::string strPath = JoinPath(strResultPath, "\\DetectabilityFeatureNames.txt");
+    const std::string strPath = OutputPath(strResultPath, EOutputFile::DetectabilityFeatureNames);
     COutputFile file;
     if (!file.Open(strPath)) {
         WriteDiagnostic("Warning:\tCannot create " + strPath + "\n");

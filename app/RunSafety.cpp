@@ -8,18 +8,9 @@
 #include "app/RunSummary.h"
 #include "common/Path.h"
 #include "common/TemporaryFiles.h"
+#include "settings/OutputCatalogue.h"
 
 namespace {
-
-// Every file the program writes into the result directory besides Log.txt.
-constexpr const char* kOutputNames[] = {
-    "MissingProteins.txt", "IdentProteinsWithoutSeq.txt", "AllIdentProteins.txt", "RemainIdentProteins.txt",
-    "FilteredProteins.txt", "IdentifiedProteins.fasta", "IdentifiedPeptides.txt", "AllLikelyCleavageSites.txt",
-    "mcsites.txt", "McSitesMidR.txt", "McSitesMidK.txt", "nmcsites.txt", "NMcSitesMidR.txt", "NMcSitesMidK.txt",
-    "CCleavagePredictorTrainXY.txt", "CleavageTestSet.txt", "AllPepCleavageProsUsedInDetectModel.txt", "Randoms.txt",
-    "HighDetectedPeptides0.txt", "LowDetectedPeptides0.txt", "PeptidesInTrainSet.txt",
-    "PeptidesInTrainSet_PeptideSieve.txt", "DetectabilityTrainData.txt", "DetectTestForAllPeptides.txt",
-    kRunSummaryFileName};
 
 void WriteText(const char* pText)
 {
@@ -41,12 +32,12 @@ extern "C" void OnStopSignal(int iSignal)
 void RemoveLeftoverFiles(const std::string& strResultPath)
 {
     std::error_code ec;
-    for (const char* pName : kOutputNames) {
-        const std::string strPath = JoinPath(strResultPath, std::string("\\") + pName);
-        std::filesystem::remove(strPath + kTemporarySuffix, ec);
+    for (int i = 0; i < g_iOutputFileNum; ++i) {
+        std::filesystem::remove(OutputPath(strResultPath, g_aOutputFiles[i].m_eFile) + kTemporarySuffix, ec);
     }
-    std::filesystem::remove(JoinPath(strResultPath, std::string("\\") + kRunSummaryFileName), ec);
-    std::filesystem::remove(JoinPath(strResultPath, "\\DetectabilityFeatureNames.txt") + kTemporarySuffix, ec);
+    const std::string strSummaryPath = JoinPath(strResultPath, std::string("\\") + kRunSummaryFileName);
+    std::filesystem::remove(strSummaryPath + kTemporarySuffix, ec);
+    std::filesystem::remove(strSummaryPath, ec);
     // The run's own views for the QC report speak for the run that wrote them, as the summary does.
     for (const auto& entry : std::filesystem::directory_iterator(strResultPath, ec)) {
         const std::string strName = entry.path().filename().string();

@@ -34,6 +34,7 @@ const COutputFileEntry g_aOutputFiles[] = {
     {E::PeptidesInTrainSetPeptideSieve, "PeptidesInTrainSet_PeptideSieve.txt", P::Detectability, C::Reported},
     {E::DetectabilityTrainData, "DetectabilityTrainData.txt", P::Detectability, C::Reported},
     {E::DetectTestForAllPeptides, "DetectTestForAllPeptides.txt", P::Detectability, C::Reported},
+    {E::DetectabilityFeatureNames, "DetectabilityFeatureNames.txt", P::Detectability, C::Reported},
 };
 const int g_iOutputFileNum = static_cast<int>(sizeof(g_aOutputFiles) / sizeof(g_aOutputFiles[0]));
 

@@ -37,6 +37,7 @@ enum class EOutputFile {
     PeptidesInTrainSetPeptideSieve,
     DetectabilityTrainData,
     DetectTestForAllPeptides,
+    DetectabilityFeatureNames,
 };
 
 enum class ERunPhase { StartUp, Input, Cleavage, Detectability };

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
+
+#include <nlohmann/json.hpp>
 
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "common/Text.h"
@@ -162,6 +165,29 @@ TEST(DetectabilityEndToEnd, AFullRunWritesEveryFileAndEndsWithStatusZero)
     const size_t iConsoleStart = result.m_strStdout.find("Set parameters for detectability predictor model");
     ASSERT_NE(iConsoleStart, std::string::npos);
     EXPECT_EQ(result.m_strStdout.substr(iConsoleStart), strDetectLog + "The detectability model use 0 s\n");
+}
+
+TEST(DetectabilityEndToEnd, TheRunSummaryListsEveryFileInTheResultDirectory)
+{
+    // A user who checks RunSummary.json against the directory must find every file the run wrote: the
+    // only other files are the summary itself, the model the user put there and the QC report's views.
+    CFixture fixture;
+    const CRunResult result = RunOrvan({"parameters.txt"}, fixture.m_dir.Str());
+    ASSERT_EQ(result.m_iStatus, 0) << result.m_strStdout << result.m_strStderr;
+    const nlohmann::json summary = nlohmann::json::parse(ReadFile(fixture.Out("RunSummary.json")));
+    std::set<std::string> setListed;
+    for (const auto& output : summary.at("outputs")) {
+        setListed.insert(output.at("file").get<std::string>());
+    }
+    std::set<std::string> setWritten;
+    for (const auto& entry : fs::directory_iterator(fixture.m_dir.Path() / "out")) {
+        const std::string strName = entry.path().filename().string();
+        if (strName != "RunSummary.json" && strName != "CleavageModel.mat" && strName.find("_mqc.") == std::string::npos) {
+            setWritten.insert(strName);
+        }
+    }
+    EXPECT_EQ(setListed, setWritten);
+    EXPECT_TRUE(setListed.count("DetectabilityFeatureNames.txt"));
 }
 
 TEST(DetectabilityEndToEnd, EveryFileOfAFullRunIsCheckedAfterWriting)

@@ -18,7 +18,7 @@ TEST(OutputCatalogue, EveryFileHasOneEntryAndOneName)
         EXPECT_EQ(OutputFileEntry(eFile).m_eFile, eFile) << i;
         EXPECT_TRUE(setNames.insert(OutputFileEntry(eFile).m_pName).second) << OutputFileEntry(eFile).m_pName;
     }
-    EXPECT_EQ(setNames.size(), 25u);
+    EXPECT_EQ(setNames.size(), 26u);
     // The directory string is kept as written; the name follows one slash.
     EXPECT_EQ(OutputPath("C:\\run out", EOutputFile::HighDetectedPeptides), "C:\\run out/HighDetectedPeptides0.txt");
     EXPECT_EQ(OutputPath("", EOutputFile::Log), "/Log.txt");

@@ -226,7 +226,7 @@ TEST(ReportEndToEnd, ModelViewsAndTheMultiQcReport)
     if (strMultiQc.empty()) {
         GTEST_SKIP() << "multiqc is not installed (scripts/install-deps installs it)";
     }
-    // MultiQC as the users start it, and with the settings file the tool writes (the
+    // MultiQC as users start it, and with the settings file the tool writes (the
     // sections in the workflow's order, plots drawn as pictures by another code path of MultiQC).
     struct CReportCase {
         std::string strName;
