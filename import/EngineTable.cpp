@@ -4,11 +4,14 @@
 #include <charconv>
 #include <initializer_list>
 #include <map>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <unordered_set>
 
 #include "common/Text.h"
 #include "import/Modifications.h"
+#include "input/TableText.h"
 
 namespace {
 
@@ -622,4 +625,38 @@ std::unique_ptr<CEngineReader> MakeEngineReader(EEngine eEngine, const CImportOp
         return std::make_unique<CMzTabReader>(eEngine, options);
     }
     return nullptr;
+}
+
+void ReadEngineInput(CEngineReader& reader, const std::string& strPath, const CPsmRowSink& sink, CImportTally& total,
+                     const std::function<void(const std::string&, const CImportTally&)>& fnTable)
+{
+    std::ifstream ifs;
+    if (!OpenInputFile(ifs, strPath)) {
+        throw CImportError(strPath, 0, "cannot open the file");
+    }
+    char acStart[4] = {0, 0, 0, 0};
+    ifs.read(acStart, sizeof acStart);
+    const bool bZip = LooksLikeZip(std::string_view(acStart, static_cast<size_t>(ifs.gcount())));
+    const auto fnRead = [&](std::istream& is, const std::string& strName) {
+        CImportTally tally;
+        reader.Read(is, strName, tally, sink);
+        total.Add(tally);
+        fnTable(strName, tally);
+    };
+    if (!bZip) {
+        ifs.clear();
+        ifs.seekg(0);
+        fnRead(ifs, strPath);
+        return;
+    }
+    ifs.close();
+    std::vector<std::pair<std::string, std::string>> vMembers;
+    std::string strError;
+    if (!ReadZipMembers(strPath, vMembers, strError)) {
+        throw CImportError(strPath, 0, strError);
+    }
+    for (auto& [strName, strText] : vMembers) {
+        std::istringstream iss(std::move(strText));
+        fnRead(iss, strName);
+    }
 }

@@ -83,3 +83,9 @@ std::unique_ptr<CEngineReader> MakeEngineReader(EEngine eEngine, const CImportOp
 // The prefixes an engine marks decoy and contaminant accessions with when the options give none.
 std::string DefaultDecoyPrefix(EEngine eEngine);
 std::string DefaultContaminantPrefix(EEngine eEngine);
+
+// Reads the input at strPath with the reader: a table, or a zip archive whose every file is one
+// table. fnTable(strName, tally) is called after each table with the name shown in messages
+// ("archive.zip:member" inside an archive) and its own tally; total gets every table's rows.
+void ReadEngineInput(CEngineReader& reader, const std::string& strPath, const CPsmRowSink& sink, CImportTally& total,
+                     const std::function<void(const std::string&, const CImportTally&)>& fnTable);

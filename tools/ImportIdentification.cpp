@@ -2,14 +2,12 @@
 // Sage, Percolator, mzTab) into the identification folder the run and the cleavage trainer read.
 #include <CLI/CLI.hpp>
 
-#include <fstream>
 #include <iostream>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "common/Report.h"
-#include "common/Text.h"
 #include "import/EngineTable.h"
 #include "import/IdentificationFolder.h"
 
@@ -36,7 +34,7 @@ int Run(int argc, char** argv)
     app.add_option("--engine", strEngine, "fragpipe, diann, sage, percolator or mztab")
         ->required()
         ->check(CLI::IsMember({"fragpipe", "diann", "sage", "percolator", "mztab"}));
-    app.add_option("inputs", vInputs, "the engine's tables (psm.tsv, report.tsv, results.sage.tsv, the PSM tables, .mztab)")
+    app.add_option("inputs", vInputs, "the engine's tables (psm.tsv, report.tsv, results.sage.tsv, the PSM tables, .mztab), or zip archives of them")
         ->required();
     app.add_option("--fasta", strFasta, "the FASTA file the engine searched")->required();
     app.add_option("-o,--output", strOutput, "the identification folder to write")->required();
@@ -65,14 +63,9 @@ int Run(int argc, char** argv)
     CImportTally total;
     const CPsmRowSink sink = [&](CPsmRow& row) { folder.Add(row); };
     for (const std::string& strInput : vInputs) {
-        std::ifstream ifs;
-        if (!OpenInputFile(ifs, strInput)) {
-            throw CImportError(strInput, 0, "cannot open the file");
-        }
-        CImportTally tally;
-        pReader->Read(ifs, strInput, tally, sink);
-        WriteDiagnostic(strInput + ": " + tally.Describe() + "\n");
-        total.Add(tally);
+        ReadEngineInput(*pReader, strInput, sink, total, [](const std::string& strName, const CImportTally& tally) {
+            WriteDiagnostic(strName + ": " + tally.Describe() + "\n");
+        });
     }
     const std::vector<CProtein> vProteins = ReadFastaProteins(strFasta, strRule, folder.Accessions());
     folder.Place(vProteins, total);
