@@ -489,7 +489,8 @@ public:
             }
         }
         if (!bHeader) {
-            CColumnFinder finder({}, strPath, iLine, m_eEngine);
+            const std::vector<std::string> vNoHeader;
+            CColumnFinder finder(vNoHeader, strPath, iLine, m_eEngine);
             finder.Require("PSH");
             finder.Check();
         }
