@@ -24,11 +24,12 @@ struct CZipFileCloser {
     void operator()(zip_file_t* pFile) const { zip_fclose(pFile); }
 };
 
-bool ReadZipMember(const std::string& strPath, std::string& strText, std::string& strShownName,
-                   std::string& strError)
+using CZipPointer = std::unique_ptr<zip_t, CZipCloser>;
+
+bool OpenZip(const std::string& strPath, CZipPointer& pZip, std::string& strError)
 {
     int iError = 0;
-    std::unique_ptr<zip_t, CZipCloser> pZip(zip_open(strPath.c_str(), ZIP_RDONLY, &iError));
+    pZip.reset(zip_open(strPath.c_str(), ZIP_RDONLY, &iError));
     if (!pZip) {
         zip_error_t error;
         zip_error_init_with_code(&error, iError);
@@ -36,27 +37,33 @@ bool ReadZipMember(const std::string& strPath, std::string& strText, std::string
         zip_error_fini(&error);
         return false;
     }
-    const zip_int64_t iEntryNum = zip_get_num_entries(pZip.get(), 0);
+    return true;
+}
+
+std::vector<std::string> ZipMemberNames(zip_t* pZip)
+{
+    const zip_int64_t iEntryNum = zip_get_num_entries(pZip, 0);
     std::vector<std::string> vNames;
     for (zip_int64_t i = 0; i < iEntryNum; ++i) {
-        const char* pName = zip_get_name(pZip.get(), static_cast<zip_uint64_t>(i), 0);
+        const char* pName = zip_get_name(pZip, static_cast<zip_uint64_t>(i), 0);
         vNames.emplace_back(pName != nullptr ? pName : "");
     }
-    std::string strReason;
-    const std::string strMember = PeptideTableMember(vNames, strReason);
-    if (strMember.empty()) {
-        strError = strPath + ": " + strReason;
-        return false;
-    }
+    return vNames;
+}
+
+// The text of one member of an open archive.
+bool ReadMemberText(zip_t* pZip, const std::string& strPath, const std::string& strMember, std::string& strText,
+                    std::string& strError)
+{
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat(pZip.get(), strMember.c_str(), 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
+    if (zip_stat(pZip, strMember.c_str(), 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
         strError = "cannot read " + strMember + " in " + strPath;
         return false;
     }
-    std::unique_ptr<zip_file_t, CZipFileCloser> pFile(zip_fopen(pZip.get(), strMember.c_str(), 0));
+    std::unique_ptr<zip_file_t, CZipFileCloser> pFile(zip_fopen(pZip, strMember.c_str(), 0));
     if (!pFile) {
-        strError = "cannot read " + strMember + " in " + strPath + ": " + zip_strerror(pZip.get());
+        strError = "cannot read " + strMember + " in " + strPath + ": " + zip_strerror(pZip);
         return false;
     }
     strText.resize(static_cast<size_t>(stat.size));
@@ -68,6 +75,25 @@ bool ReadZipMember(const std::string& strPath, std::string& strText, std::string
             return false;
         }
         iDone += static_cast<size_t>(iRead);
+    }
+    return true;
+}
+
+bool ReadZipMember(const std::string& strPath, std::string& strText, std::string& strShownName,
+                   std::string& strError)
+{
+    CZipPointer pZip;
+    if (!OpenZip(strPath, pZip, strError)) {
+        return false;
+    }
+    std::string strReason;
+    const std::string strMember = PeptideTableMember(ZipMemberNames(pZip.get()), strReason);
+    if (strMember.empty()) {
+        strError = strPath + ": " + strReason;
+        return false;
+    }
+    if (!ReadMemberText(pZip.get(), strPath, strMember, strText, strError)) {
+        return false;
     }
     strShownName = strPath + ":" + strMember;
     return true;
@@ -133,5 +159,25 @@ bool ReadTableText(const std::string& strPath, std::string& strText, std::string
         return false;
     }
     strShownName = strPath;
+    return true;
+}
+
+bool ReadZipMembers(const std::string& strPath, std::vector<std::pair<std::string, std::string>>& vMembers,
+                    std::string& strError)
+{
+    CZipPointer pZip;
+    if (!OpenZip(strPath, pZip, strError)) {
+        return false;
+    }
+    for (const std::string& strName : ZipMemberNames(pZip.get())) {
+        if (strName.empty() || strName.back() == '/' || strName.rfind("__MACOSX/", 0) == 0) {
+            continue;
+        }
+        std::string strText;
+        if (!ReadMemberText(pZip.get(), strPath, strName, strText, strError)) {
+            return false;
+        }
+        vMembers.emplace_back(strPath + ":" + strName, std::move(strText));
+    }
     return true;
 }

@@ -1,0 +1,91 @@
+#pragma once
+// The identification tables of other search engines, read row by row into one common form: the
+// peptide's plain sequence, its protein accessions, the run it was seen in and whether the engine
+// calls it unique. Every row is either handed on or counted under the reason it cannot be used, so
+// that rows read = rows kept + rows skipped.
+#include <array>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class EEngine { FragPipe, DiaNN, Sage, Percolator, MzTab };
+
+// "fragpipe", "diann", "sage", "percolator", "mztab"; false for another name.
+bool ParseEngine(std::string_view strName, EEngine& eEngine);
+const char* EngineName(EEngine eEngine);
+
+// Why an input row does not reach the peptide table.
+enum class ESkipReason {
+    Decoy,                  // a decoy match (the engine's flag, or every protein a decoy)
+    Contaminant,            // every protein a contaminant
+    NoProteinInFasta,       // none of its proteins is in the FASTA with the peptide inside it
+    UnparsableModification, // a modified sequence whose notation cannot be read
+    AboveQValue,            // above the q-value filter (engines that report one per row)
+};
+constexpr size_t kSkipReasonNum = 5;
+const char* SkipReasonText(ESkipReason eReason);
+
+struct CImportTally {
+    long long m_iRowsRead = 0;
+    long long m_iRowsKept = 0;
+    std::array<long long, kSkipReasonNum> m_aSkipped{};
+
+    void Skip(ESkipReason eReason, long long iRows = 1) { m_aSkipped[static_cast<size_t>(eReason)] += iRows; }
+    long long Skipped(ESkipReason eReason) const { return m_aSkipped[static_cast<size_t>(eReason)]; }
+    long long SkippedTotal() const;
+    void Add(const CImportTally& other);
+    // "12 read, 10 kept, skipped: 1 decoy, 1 contaminant" (reasons without rows left out).
+    std::string Describe() const;
+};
+
+// A file that cannot be read as the engine's table: the path, the line (0 when none applies) and why.
+class CImportError : public std::runtime_error {
+public:
+    CImportError(const std::string& strPath, long long iLine, const std::string& strReason);
+};
+
+struct CImportOptions {
+    // Accessions of decoys and of contaminants start with these; empty takes the engine's own prefix.
+    std::string m_strDecoyPrefix;
+    std::string m_strContaminantPrefix;
+    // Rows of a larger q-value are skipped (DIA-NN, Sage, Percolator report one per row).
+    double m_dMaxQValue = 0.01;
+};
+
+// One usable identification row.
+struct CPsmRow {
+    std::string m_strSequence; // plain residues, modifications stripped
+    std::vector<std::string> m_vProteins; // target accessions, in the engine's order
+    std::string m_strRunName; // the raw file (or run) as the engine names it
+    std::string m_strExperiment; // the short name of that run
+    bool m_bUnique = false; // the engine's own flag, or a single protein where it has none
+    bool m_bSameSpectrum = false; // another row of the spectrum of the previous row (more proteins, no new count)
+    double m_dIntensity = 0.0;
+    long long m_iLine = 0;
+};
+
+using CPsmRowSink = std::function<void(CPsmRow&)>;
+
+// Reads one engine's table. Read throws CImportError when the header lacks a column the engine
+// writes (naming every missing one) or a row is cut short.
+class CEngineReader {
+public:
+    virtual ~CEngineReader() = default;
+    virtual void Read(std::istream& is, const std::string& strPath, CImportTally& tally, const CPsmRowSink& sink) = 0;
+};
+
+std::unique_ptr<CEngineReader> MakeEngineReader(EEngine eEngine, const CImportOptions& options);
+
+// The prefixes an engine marks decoy and contaminant accessions with when the options give none.
+std::string DefaultDecoyPrefix(EEngine eEngine);
+std::string DefaultContaminantPrefix(EEngine eEngine);
+
+// Reads the input at strPath with the reader: a table, or a zip archive whose every file is one
+// table. fnTable(strName, tally) is called after each table with the name shown in messages
+// ("archive.zip:member" inside an archive) and its own tally; total gets every table's rows.
+void ReadEngineInput(CEngineReader& reader, const std::string& strPath, const CPsmRowSink& sink, CImportTally& total,
+                     const std::function<void(const std::string&, const CImportTally&)>& fnTable);
