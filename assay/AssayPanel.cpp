@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 
 #include "common/Number.h"
-#include "common/Path.h"
 #include "detectability/model/ScoreTable.h"
 
 const char* const kPanelFileName = "AssayPanel.tsv";
@@ -61,7 +61,7 @@ void AppendCsvField(std::string& strOut, const std::string& strField)
 
 void OpenFile(COutputFile& file, const CAssaySettings& settings, const char* pName)
 {
-    const std::string strPath = JoinPath(settings.m_strOutputDir, pName);
+    const std::string strPath = (std::filesystem::path(settings.m_strOutputDir) / pName).string();
     if (!file.Open(strPath)) {
         throw CAssayError("Cannot create " + strPath);
     }

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <streambuf>
 #include <string_view>
 
 #include "common/ExitStatus.h"
@@ -59,10 +58,3 @@ void SetEndAction(std::function<void(int)> fnAction);
 // memory (the exception object), which a process at its limit may not have: a small reserve, set
 // aside when the program starts, is given back first. operator new takes the same way when it fails.
 [[noreturn]] void ThrowOutOfMemory();
-
-// A stream buffer that drops everything: the run log of the reused stages, for tools that keep none.
-class CNullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};

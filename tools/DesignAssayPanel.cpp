@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "assay/AssayPanel.h"
+#include "common/NullBuffer.h"
 #include "common/Report.h"
 #include "common/Text.h"
 #include "detectability/model/ProteinScoring.h"

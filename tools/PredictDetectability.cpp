@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/NullBuffer.h"
 #include "common/OutputFile.h"
 #include "common/Report.h"
 #include "detectability/model/ProteinScoring.h"
