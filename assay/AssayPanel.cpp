@@ -6,6 +6,7 @@
 
 #include "common/Number.h"
 #include "detectability/model/ScoreTable.h"
+#include "report/MultiQcFiles.h"
 
 const char* const kPanelFileName = "AssayPanel.tsv";
 const char* const kCandidatesFileName = "AssayCandidates.tsv";
@@ -360,4 +361,40 @@ void DesignAssayPanel(const std::vector<CProtein>& vProteins, const std::vector<
             writer.WriteProtein(protein.m_strProteinName, vCandidates);
         }
     }
+}
+
+std::string WritePanelQcSection(const std::string& strDir, const CPanelCounts& counts)
+{
+    static const CQcParent kAssayParent{"orvan_assay_panel", "Assay panel",
+                                        "The peptides DesignAssayPanel chose for a targeted assay."};
+    const double dPerProtein = counts.m_iProteinNum == 0 ? 0.0
+                                                         : static_cast<double>(counts.m_iCandidateNum) /
+                                                               static_cast<double>(counts.m_iProteinNum);
+    CJson section = QcSection("orvan_assay_panel", kAssayParent, "Panel and assay rules",
+                              "Proteins of the panel and those that got a peptide; their candidate peptides (" +
+                                  FormatDouble(dPerProtein) +
+                                  " per protein), those another protein holds too, and per assay rule the "
+                                  "candidates of one protein that break it (a peptide may break several).",
+                              "bargraph");
+    section["pconfig"] = {{"id", "orvan_assay_panel_plot"}, {"title", "Assay panel"}, {"ylab", "Count"},
+                          {"cpswitch", false}, {"tt_decimals", 0}, {"use_legend", false}, {"logswitch", true}};
+    section["categories"] = {{"count", {{"name", "Count"}, {"color", "#33a02c"}}}};
+    CJson data = CJson::object();
+    // MultiQC sorts the bars by name: a number keeps this order.
+    int iBar = 0;
+    const auto Add = [&](const std::string& strName, std::size_t iValue) {
+        ++iBar;
+        const std::string strNumber = (iBar < 10 ? "0" : "") + std::to_string(iBar) + " ";
+        data[strNumber + strName] = {{"count", iValue}};
+    };
+    Add("proteins", counts.m_iProteinNum);
+    Add("proteins with a panel peptide", counts.m_iCoveredProteinNum);
+    Add("panel peptides", counts.m_iPanelNum);
+    Add("candidates", counts.m_iCandidateNum);
+    Add("shared candidates", counts.m_iSharedNum);
+    for (const CAssayRuleInfo& rule : AssayRules()) {
+        Add(std::string("rule ") + rule.m_pName, counts.m_vRuleNum[static_cast<unsigned>(rule.m_eRule)]);
+    }
+    section["data"] = data;
+    return WriteQcSection(strDir, section);
 }

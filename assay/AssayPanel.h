@@ -99,6 +99,11 @@ private:
     CPanelCounts m_counts;
 };
 
+// The panel's section of the MultiQC report ("orvan_assay_panel_mqc.json" in strDir): proteins and
+// those covered, candidates (and per protein), shared candidates and, per rule, the candidates held by
+// one protein that break it. Returns the path.
+std::string WritePanelQcSection(const std::string& strDir, const CPanelCounts& counts);
+
 // The file names, inside settings.m_strOutputDir.
 extern const char* const kPanelFileName;
 extern const char* const kCandidatesFileName;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "cleavage/predictor/CleavageModelFile.h"
@@ -156,6 +157,13 @@ TEST_F(AssayPanelTool, EveryProteinItsOwnPeptidesSharedMarkedAndReasons)
             EXPECT_EQ(vRow[6], "1");
         }
     }
+
+    // The report section: five proteins, three with a panel peptide (PD and PE have none).
+    const nlohmann::json section = nlohmann::json::parse(Output("default", "orvan_assay_panel_mqc.json"));
+    EXPECT_EQ(section["plot_type"], "bargraph");
+    EXPECT_EQ(section["data"]["01 proteins"]["count"], 5);
+    EXPECT_EQ(section["data"]["02 proteins with a panel peptide"]["count"], 3);
+    EXPECT_EQ(section["data"]["03 panel peptides"]["count"], Rows(strPanel).size());
 
     // With I and L told apart GGLGK is PC's own.
     ASSERT_EQ(Design("il", {"--distinguish-il"}).m_iStatus, 0);

@@ -163,6 +163,7 @@ int Run(int argc, char** argv)
     };
     DesignAssayPanel(vProteins, vPanelProteins, settings, shared, observed, scorer, writer);
     writer.Close();
+    WritePanelQcSection(settings.m_strOutputDir, writer.Counts());
 
     const CPanelCounts& counts = writer.Counts();
     std::string strSummary = "Panel: " + std::to_string(counts.m_iPanelNum) + " peptides for " +
