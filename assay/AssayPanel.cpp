@@ -194,6 +194,8 @@ CAssayPanelWriter::CAssayPanelWriter(const CAssaySettings& settings, const CResi
 
 void CAssayPanelWriter::Open()
 {
+    std::error_code ec;
+    std::filesystem::create_directories(m_settings.m_strOutputDir, ec);
     OpenFile(m_panel, m_settings, kPanelFileName);
     OpenFile(m_candidates, m_settings, kCandidatesFileName);
     OpenFile(m_withoutPeptide, m_settings, kWithoutPeptideFileName);

@@ -82,7 +82,7 @@ public:
 class CAssayPanelWriter {
 public:
     CAssayPanelWriter(const CAssaySettings& settings, const CResidueMasses& masses);
-    // Throws CAssayError naming a file that cannot be created.
+    // Creates the output folder when needed; throws CAssayError naming a file that cannot be created.
     void Open();
     void WriteProtein(const std::string& strProtein, const std::vector<CAssayCandidate>& vCandidates);
     void Close();
