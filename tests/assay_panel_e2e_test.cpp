@@ -47,10 +47,10 @@ protected:
     static void TearDownTestSuite() { s_pDir.reset(); }
 
     // Runs the tool in the shared directory, writing into a fresh folder out/NAME.
-    static CRunResult Design(const std::string& strName, const std::vector<std::string>& vMore)
+    static CRunResult Design(const std::string& strName, const std::vector<std::string>& vMore,
+                             const std::string& strFasta = "proteins.fasta")
     {
-        fs::create_directories(s_pDir->File("out/" + strName));
-        std::vector<std::string> vArgs = {"--model", "result/DetectabilityModel.json", "--fasta", "proteins.fasta",
+        std::vector<std::string> vArgs = {"--model", "result/DetectabilityModel.json", "--fasta", strFasta,
                                           "--rule", ">sp\\|(\\w+)\\|", "--cleavage-model", "cleavage.mat",
                                           "--masses", SourcePath("data/ResidueMasses.tsv"), "--threads", "1",
                                           "--output-dir", "out/" + strName};
@@ -313,4 +313,19 @@ TEST_F(AssayPanelTool, BadInputEndsWithAClearMessage)
         EXPECT_EQ(run.m_iStatus, 1) << c.m_pMessage;
         EXPECT_NE(run.m_strStderr.find(c.m_pMessage), std::string::npos) << run.m_strStderr;
     }
+}
+
+// A residue outside the 20 amino acids is named with its protein, and its peptides break "residue".
+TEST_F(AssayPanelTool, ResiduesOutsideTheAlphabetAreNamed)
+{
+    WriteFile(s_pDir->File("odd.fasta"), ">sp|PX|X_HUMAN\nAAXAKGGGRwwwk\n");
+    const CRunResult run = Design("odd", {}, "odd.fasta");
+    ASSERT_EQ(run.m_iStatus, 0) << run.m_strStderr;
+    EXPECT_NE(run.m_strStderr.find("Protein PX of odd.fasta holds residues outside the 20 amino acids (X)"),
+              std::string::npos)
+        << run.m_strStderr;
+    const auto mapCandidates = Candidates("odd");
+    EXPECT_EQ(Cell(mapCandidates, "PX", "AAXAK", kBrokenRules), "residue");
+    EXPECT_EQ(Cell(mapCandidates, "PX", "GGGR", kBrokenRules), "-");
+    EXPECT_EQ(Cell(mapCandidates, "PX", "WWWK", kBrokenRules), "-");
 }
