@@ -28,7 +28,7 @@ constexpr const char* kFasta = ">sp|PA|A_HUMAN first\nMDEKGHRLLSPADKTNVKAAWGKCCC
                                ">sp|PD|D_HUMAN\nAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\n"
                                ">sp|PE|E_HUMAN\nMMMKMMMR\n";
 
-class AssayPanelTool : public ::testing::Test {
+class AssayPanelEndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -99,7 +99,7 @@ protected:
 
     static std::unique_ptr<CTempDir> s_pDir;
 };
-std::unique_ptr<CTempDir> AssayPanelTool::s_pDir;
+std::unique_ptr<CTempDir> AssayPanelEndToEnd::s_pDir;
 
 using CCandidateRows = std::map<std::pair<std::string, std::string>, std::vector<std::string>>;
 
@@ -118,7 +118,7 @@ constexpr size_t kStatus = 13;
 
 } // namespace
 
-TEST_F(AssayPanelTool, EveryProteinItsOwnPeptidesSharedMarkedAndReasons)
+TEST_F(AssayPanelEndToEnd, EveryProteinItsOwnPeptidesSharedMarkedAndReasons)
 {
     const CRunResult run = Design("default", {});
     ASSERT_EQ(run.m_iStatus, 0) << run.m_strStderr;
@@ -179,7 +179,7 @@ TEST_F(AssayPanelTool, EveryProteinItsOwnPeptidesSharedMarkedAndReasons)
 
 // The transition list read back by its column names; each m/z recomputed from residue masses typed
 // here (Unimod), water 18.010565 and proton 1.007276.
-TEST_F(AssayPanelTool, TransitionListReadsBackWithHandComputedMz)
+TEST_F(AssayPanelEndToEnd, TransitionListReadsBackWithHandComputedMz)
 {
     for (const bool bCarbamidomethyl : {false, true}) {
         const std::string strName = bCarbamidomethyl ? "cam" : "plain";
@@ -259,7 +259,7 @@ TEST_F(AssayPanelTool, TransitionListReadsBackWithHandComputedMz)
 
 // Peptides the user's runs identified come first: with missed cleavages allowed, PB's
 // AAARWWWPEDLK (seen in three spectra) leads and WWWPEDLK inside it is left out as nested.
-TEST_F(AssayPanelTool, ObservedPeptidesFirst)
+TEST_F(AssayPanelEndToEnd, ObservedPeptidesFirst)
 {
     WriteFile(s_pDir->File("peptides.txt"), "Sequence\tMS/MS IDs\tReverse\r\nAAARWWWPEDLK\t4;5;9\t\r\nYYYK\t1\t+\r\n");
     ASSERT_EQ(Design("observed", {"--allow", "missed", "--observed", "peptides.txt"}).m_iStatus, 0);
@@ -273,7 +273,7 @@ TEST_F(AssayPanelTool, ObservedPeptidesFirst)
 
 // A block of one protein at a time gives the same files as all proteins at once; --proteins limits the
 // panel to the proteins named while uniqueness is still decided over the whole FASTA.
-TEST_F(AssayPanelTool, BlocksAndProteinList)
+TEST_F(AssayPanelEndToEnd, BlocksAndProteinList)
 {
     ASSERT_EQ(Design("whole", {"--block-proteins", "0"}).m_iStatus, 0);
     ASSERT_EQ(Design("blocks", {"--block-proteins", "1"}).m_iStatus, 0);
@@ -292,7 +292,7 @@ TEST_F(AssayPanelTool, BlocksAndProteinList)
     EXPECT_EQ(Cell(mapCandidates, "PC", "AAAR", kProteins), "2");
 }
 
-TEST_F(AssayPanelTool, BadInputEndsWithAClearMessage)
+TEST_F(AssayPanelEndToEnd, BadInputEndsWithAClearMessage)
 {
     WriteFile(s_pDir->File("empty.txt"), "\n");
     WriteFile(s_pDir->File("unknown.txt"), "PA\nP_NOT_THERE\n");
@@ -316,7 +316,7 @@ TEST_F(AssayPanelTool, BadInputEndsWithAClearMessage)
 }
 
 // A residue outside the 20 amino acids is named with its protein, and its peptides break "residue".
-TEST_F(AssayPanelTool, ResiduesOutsideTheAlphabetAreNamed)
+TEST_F(AssayPanelEndToEnd, ResiduesOutsideTheAlphabetAreNamed)
 {
     WriteFile(s_pDir->File("odd.fasta"), ">sp|PX|X_HUMAN\nAAXAKGGGRwwwk\n");
     const CRunResult run = Design("odd", {}, "odd.fasta");
