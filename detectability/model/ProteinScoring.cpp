@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <numeric>
+#include <sstream>
 #include <thread>
 
 #include "cleavage/CleavageFeatureMatrix.h"
