@@ -13,7 +13,7 @@ for TOOL in ConstructOrvanSeparateTrainSet $(cd "$SOURCE/tools" && ls *.cpp | se
         echo "not installed: bin/$TOOL"; MISSING=1
     fi
 done
-for DATA in aaindex.ini CleavageModel-default.mat; do
+for DATA in aaindex.ini CleavageModel-default.mat ResidueMasses.tsv; do
     if [ ! -f "$PREFIX/share/ConstructOrvanSeparateTrainSet/$DATA" ]; then
         echo "not installed: share/ConstructOrvanSeparateTrainSet/$DATA"; MISSING=1
     fi

@@ -8,54 +8,12 @@
 #include <sstream>
 #include <string>
 
+#include "common/NullBuffer.h"
 #include "common/OutputFile.h"
 #include "common/Report.h"
 #include "detectability/model/ProteinScoring.h"
-#include "input/FastaReader.h"
 
 namespace {
-
-// A stream that drops everything: the run log of the reused stages, which this tool does not keep.
-class CNullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
-// Every entry of the FASTA text, whatever its identifier: the reader keeps the entries whose
-// identifier is in the map, so the map is filled with every identifier first.
-std::vector<CProtein> ReadAllProteins(const std::string& strPath, const std::string& strRule)
-{
-    std::ifstream ifs(strPath, std::ios::binary);
-    if (!ifs.is_open()) {
-        throw CDetectabilityError("Cannot open " + strPath);
-    }
-    std::ostringstream oss;
-    oss << ifs.rdbuf();
-    const std::string strText = oss.str();
-
-    CBasicParameters basicParameters;
-    if (!basicParameters.m_regIdentifierParsingRule.Compile(strRule)) {
-        throw CDetectabilityError("The identifier rule " + strRule + " is not a valid regular expression.");
-    }
-    CProteinGroupMap mapIdentifiers;
-    std::istringstream issHeaders(strText);
-    std::string strLine;
-    while (std::getline(issHeaders, strLine)) {
-        if (!strLine.empty() && strLine[0] == '>') {
-            std::string strIdentifier;
-            const std::string strHeader = (strLine.back() == '\r' ? strLine.substr(0, strLine.size() - 1) : strLine) + "\n";
-            if (basicParameters.m_regIdentifierParsingRule.Search(strHeader, strIdentifier) ==
-                CIdentifierRule::ESearch::Found) {
-                mapIdentifiers.emplace(strIdentifier, 0);
-            }
-        }
-    }
-    std::vector<CProtein> vProteins;
-    std::istringstream issEntries(strText);
-    ReadFastaStream(basicParameters, issEntries, strPath, vProteins, mapIdentifiers, nullptr);
-    return vProteins;
-}
 
 int Run(int argc, char** argv, std::ostream& osTable)
 {
@@ -98,7 +56,7 @@ int Run(int argc, char** argv, std::ostream& osTable)
         throw CDetectabilityError("aaindex.ini is neither in the working directory nor in the installed data folder.");
     }
     const CFeatureCalculator calculator(strAAIndexPath);
-    const std::vector<CProtein> vProteins = ReadAllProteins(strFastaPath, strRule);
+    const std::vector<CProtein> vProteins = ReadFastaProteins(strFastaPath, strRule);
     const std::vector<CScoredPeptide> vScored =
         ScoreProteins(vProteins, iMinLength, iMaxLength, strCleavageModelPath, calculator, model, iThreads);
     const std::string strTable = FormatPredictionTable(vScored, iTop);

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <numeric>
+#include <sstream>
 #include <thread>
 
 #include "cleavage/CleavageFeatureMatrix.h"
@@ -13,6 +15,7 @@
 #include "cleavage/PeptideNineMers.h"
 #include "cleavage/predictor/SitePredictor.h"
 #include "common/Number.h"
+#include "input/FastaReader.h"
 
 namespace {
 
@@ -95,6 +98,27 @@ void ModelLengthRange(const CDetectabilityModel& model, int& iMinLength, int& iM
     iMaxLength = IntAttribute(model, "max_peptide_length");
 }
 
+std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, const std::vector<CProtein>& vProteins,
+                                          const std::string& strCleavageModelPath,
+                                          const CFeatureCalculator& calculator, const CDetectabilityModel& model,
+                                          int iThreads)
+{
+    std::vector<double> vScores;
+    if (vPeptides.empty()) {
+        return vScores;
+    }
+    PredictCleavage(vPeptides, vProteins, strCleavageModelPath);
+    vScores.reserve(vPeptides.size());
+    CFeatureMatrix rows;
+    for (size_t iFirst = 0; iFirst < vPeptides.size(); iFirst += kBlockPeptides) {
+        const size_t iNum = std::min(kBlockPeptides, vPeptides.size() - iFirst);
+        CalculateRows(vPeptides, iFirst, iNum, vProteins, calculator, iThreads, rows);
+        const std::vector<double> vBlockScores = model.Predict(rows);
+        vScores.insert(vScores.end(), vBlockScores.begin(), vBlockScores.end());
+    }
+    return vScores;
+}
+
 std::vector<CScoredPeptide> ScoreProteins(const std::vector<CProtein>& vProteins, int iMinLength, int iMaxLength,
                                           const std::string& strCleavageModelPath,
                                           const CFeatureCalculator& calculator, const CDetectabilityModel& model,
@@ -108,16 +132,8 @@ std::vector<CScoredPeptide> ScoreProteins(const std::vector<CProtein>& vProteins
     if (vPeptides.empty()) {
         return {};
     }
-    PredictCleavage(vPeptides, vProteins, strCleavageModelPath);
-    std::vector<double> vScores;
-    vScores.reserve(vPeptides.size());
-    CFeatureMatrix rows;
-    for (size_t iFirst = 0; iFirst < vPeptides.size(); iFirst += kBlockPeptides) {
-        const size_t iNum = std::min(kBlockPeptides, vPeptides.size() - iFirst);
-        CalculateRows(vPeptides, iFirst, iNum, vProteins, calculator, iThreads, rows);
-        const std::vector<double> vBlockScores = model.Predict(rows);
-        vScores.insert(vScores.end(), vBlockScores.begin(), vBlockScores.end());
-    }
+    const std::vector<double> vScores =
+        ScoreDigestedPeptides(vPeptides, vProteins, strCleavageModelPath, calculator, model, iThreads);
 
     // The digestion lists each protein's peptides together, in protein order.
     std::vector<CScoredPeptide> vScored(vPeptides.size());
@@ -177,19 +193,59 @@ std::string FormatPredictionTable(const std::vector<CScoredPeptide>& vPeptides, 
 
 std::string FindAAIndexFile(const std::string& strProgramPath)
 {
+    return FindDataFile(strProgramPath, "aaindex.ini");
+}
+
+std::string FindDataFile(const std::string& strProgramPath, const std::string& strName)
+{
     namespace fs = std::filesystem;
     std::error_code ec;
-    std::vector<fs::path> vCandidates = {fs::path("aaindex.ini")};
+    std::vector<fs::path> vCandidates = {fs::path(strName)};
     const fs::path programPath = fs::weakly_canonical(fs::path(strProgramPath), ec);
     if (!ec && programPath.has_parent_path()) {
         vCandidates.push_back(programPath.parent_path().parent_path() / "share" / "ConstructOrvanSeparateTrainSet" /
-                              "aaindex.ini");
+                              strName);
     }
-    vCandidates.push_back(fs::path(ORVAN_DATA_DIR) / "aaindex.ini");
+    vCandidates.push_back(fs::path(ORVAN_DATA_DIR) / strName);
     for (const fs::path& candidate : vCandidates) {
         if (fs::is_regular_file(candidate, ec)) {
             return candidate.string();
         }
     }
     return "";
+}
+
+// Every entry of the FASTA text, whatever its identifier: the reader keeps the entries whose
+// identifier is in the map, so the map is filled with every identifier first.
+std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::string& strRule)
+{
+    std::ifstream ifs(strPath, std::ios::binary);
+    if (!ifs.is_open()) {
+        throw CDetectabilityError("Cannot open " + strPath);
+    }
+    std::ostringstream oss;
+    oss << ifs.rdbuf();
+    const std::string strText = oss.str();
+
+    CBasicParameters basicParameters;
+    if (!basicParameters.m_regIdentifierParsingRule.Compile(strRule)) {
+        throw CDetectabilityError("The identifier rule " + strRule + " is not a valid regular expression.");
+    }
+    CProteinGroupMap mapIdentifiers;
+    std::istringstream issHeaders(strText);
+    std::string strLine;
+    while (std::getline(issHeaders, strLine)) {
+        if (!strLine.empty() && strLine[0] == '>') {
+            std::string strIdentifier;
+            const std::string strHeader = (strLine.back() == '\r' ? strLine.substr(0, strLine.size() - 1) : strLine) + "\n";
+            if (basicParameters.m_regIdentifierParsingRule.Search(strHeader, strIdentifier) ==
+                CIdentifierRule::ESearch::Found) {
+                mapIdentifiers.emplace(strIdentifier, 0);
+            }
+        }
+    }
+    std::vector<CProtein> vProteins;
+    std::istringstream issEntries(strText);
+    ReadFastaStream(basicParameters, issEntries, strPath, vProteins, mapIdentifiers, nullptr);
+    return vProteins;
 }

@@ -24,6 +24,11 @@ public:
     int m_iRank = 0;
 };
 
+// Every entry of the FASTA file strPath, whatever its identifier (group 1 of the regular expression
+// strRule on each header line). Throws CDetectabilityError for a file that cannot be opened or a rule
+// that does not compile; a malformed file ends the process as the run's own reader does.
+std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::string& strRule);
+
 // The digestion's length range stored with the model; throws CDetectabilityError when absent.
 void ModelLengthRange(const CDetectabilityModel& model, int& iMinLength, int& iMaxLength);
 
@@ -36,6 +41,15 @@ std::vector<CScoredPeptide> ScoreProteins(const std::vector<CProtein>& vProteins
                                           const CFeatureCalculator& calculator, const CDetectabilityModel& model,
                                           int iThreads);
 
+// The cleavage probabilities (set on the peptides) and the detectability scores of peptides digested
+// from vProteins by the caller (m_iProteinIndex names their protein), in list order: the cleavage model
+// file strCleavageModelPath, the features on iThreads threads, then the model, a block of peptides at
+// a time.
+std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, const std::vector<CProtein>& vProteins,
+                                          const std::string& strCleavageModelPath,
+                                          const CFeatureCalculator& calculator, const CDetectabilityModel& model,
+                                          int iThreads);
+
 // Header "Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank", then the peptides of rank
 // iTop or better (all when iTop is 0).
 std::string FormatPredictionTable(const std::vector<CScoredPeptide>& vPeptides, int iTop);
@@ -43,3 +57,5 @@ std::string FormatPredictionTable(const std::vector<CScoredPeptide>& vPeptides, 
 // aaindex.ini of the working directory, else that of the installed data folder (beside the program's
 // bin/ folder, or the folder the build was configured to install into). Empty when none exists.
 std::string FindAAIndexFile(const std::string& strProgramPath);
+// The same search for another file of the data folder.
+std::string FindDataFile(const std::string& strProgramPath, const std::string& strName);

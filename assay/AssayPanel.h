@@ -1,0 +1,125 @@
+#pragma once
+// From scored candidate peptides to an assay panel: per protein, the best-ranked peptides that occur
+// in no other protein, break none of the assay rules the user keeps and are not nested in a better
+// pick; and the files that carry it (the panel, every candidate with its flags, the proteins left
+// without a peptide, a transition list and a peptide list for the assay software).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "assay/AssayCandidates.h"
+#include "assay/AssayRules.h"
+#include "assay/ObservedPeptides.h"
+#include "assay/PeptideMasses.h"
+#include "common/OutputFile.h"
+
+class CAssaySettings {
+public:
+    int m_iTop = 3;
+    int m_iTransitions = 4;
+    bool m_bDistinguishIL = false;
+    bool m_bRankByScore = false;
+    CAssayRuleSettings m_rules;
+    // Proteins digested, scored and written at a time (0: all of them at once).
+    std::size_t m_iBlockProteins = 500;
+    int m_iMinLength = 0;
+    int m_iMaxLength = 0;
+    std::string m_strOutputDir = ".";
+};
+
+// Why a candidate is or is not in the panel.
+enum class ECandidateStatus { Panel, Shared, Rule, Nested, BelowTop };
+
+class CAssayCandidate {
+public:
+    std::string m_strPeptide;
+    std::size_t m_iStart = 0; // 1-based, first occurrence in the protein
+    std::size_t m_iEnd = 0;
+    int m_iMissed = 0;
+    double m_dCleavageProbability = 0.0;
+    double m_dScore = 0.0;
+    int m_iProteinNum = 1;   // proteins of the database that hold the peptide
+    int m_iSpectra = 0;      // spectra of the user's tables that identified it
+    std::uint32_t m_iBroken = 0; // every rule it breaks, allowed or not
+    bool m_bNested = false;  // it lies inside another candidate of the protein, or holds one
+    int m_iRank = 0;         // within the protein, 1 = best
+    int m_iPanelRank = 0;    // 0 when not in the panel
+    ECandidateStatus m_eStatus = ECandidateStatus::BelowTop;
+};
+
+// The candidates of one protein from its digested peptides (in the digestion's order) and their
+// scores: the rules, the proteins holding each peptide, the user's spectra, the nested ones.
+std::vector<CAssayCandidate> MakeCandidates(const CProtein& protein, const std::vector<CPeptide>& vPeptides,
+                                            const std::vector<double>& vScores, std::size_t iFirst, std::size_t iNum,
+                                            const CAssaySettings& settings, const CSharedPeptides& shared,
+                                            const CObservedPeptides& observed);
+
+// Ranks a protein's candidates (observed ones first unless settings rank by score alone; equal keys
+// keep the digestion's order) and chooses the panel: in rank order, the candidates held by no other
+// protein that break no rule kept, skipping one nested in or holding a peptide already chosen,
+// until settings.m_iTop are chosen. Sets rank, panel rank and status of every candidate.
+void RankAndChoose(std::vector<CAssayCandidate>& vCandidates, const CAssaySettings& settings);
+
+// Why a protein has no panel peptide ("" when it has one).
+std::string NoPeptideReason(const std::vector<CAssayCandidate>& vCandidates, const CAssaySettings& settings);
+
+const char* StatusName(ECandidateStatus eStatus);
+
+// Counts over the proteins written, for the closing summary.
+class CPanelCounts {
+public:
+    std::size_t m_iProteinNum = 0;
+    std::size_t m_iCoveredProteinNum = 0;
+    std::size_t m_iCandidateNum = 0;
+    std::size_t m_iSharedNum = 0;
+    std::size_t m_iPanelNum = 0;
+    // Candidates held by this protein alone that break each rule (allowed or not).
+    std::vector<std::size_t> m_vRuleNum = std::vector<std::size_t>(kAssayRuleNum, 0);
+};
+
+// The five files, written as the proteins come (each under a temporary name until Close).
+class CAssayPanelWriter {
+public:
+    CAssayPanelWriter(const CAssaySettings& settings, const CResidueMasses& masses);
+    // Creates the output folder when needed; throws CAssayError naming a file that cannot be created.
+    void Open();
+    void WriteProtein(const std::string& strProtein, const std::vector<CAssayCandidate>& vCandidates);
+    void Close();
+    const CPanelCounts& Counts() const { return m_counts; }
+
+private:
+    const CAssaySettings& m_settings;
+    const CResidueMasses& m_masses;
+    COutputFile m_panel;
+    COutputFile m_candidates;
+    COutputFile m_withoutPeptide;
+    COutputFile m_transitions;
+    COutputFile m_peptideList;
+    CPanelCounts m_counts;
+};
+
+// The panel's section of the MultiQC report ("orvan_assay_panel_mqc.json" in strDir): proteins and
+// those covered, candidates (and per protein), shared candidates and, per rule, the candidates held by
+// one protein that break it. Returns the path.
+std::string WritePanelQcSection(const std::string& strDir, const CPanelCounts& counts);
+
+// The file names, inside settings.m_strOutputDir.
+extern const char* const kPanelFileName;
+extern const char* const kCandidatesFileName;
+extern const char* const kWithoutPeptideFileName;
+extern const char* const kTransitionsFileName;
+extern const char* const kPeptideListFileName;
+
+// Scores the peptides of a block (digested by DigestOwnPeptides from the database's proteins): sets
+// their cleavage probabilities and returns one score per peptide.
+using CPeptideScorer = std::function<std::vector<double>(std::vector<CPeptide>&)>;
+
+// The panel of the proteins vPanelProteins (indices into vProteins, in that order), a block of
+// settings.m_iBlockProteins proteins at a time: digested, scored, ranked and written, then dropped.
+void DesignAssayPanel(const std::vector<CProtein>& vProteins, const std::vector<std::size_t>& vPanelProteins,
+                      const CAssaySettings& settings, const CSharedPeptides& shared, const CObservedPeptides& observed,
+                      const CPeptideScorer& scorer, CAssayPanelWriter& writer);
+
+// The enzyme of the run's digestion with the settings' length range.
+CEnzyme AssayEnzyme(const CAssaySettings& settings);

@@ -1,0 +1,351 @@
+// The assay panel's library: every protein's own candidates and their uniqueness, the assay rules,
+// the masses of the transition list, the ranking and choice of the panel, and the block-wise path.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "assay/AssayPanel.h"
+#include "tests/TestSupport.h"
+
+using namespace testsupport;
+
+namespace {
+
+CProtein MakeProtein(const std::string& strName, const std::string& strSequence)
+{
+    CProtein protein;
+    protein.m_strProteinName = strName;
+    protein.m_strSequence = strSequence;
+    return protein;
+}
+
+CEnzyme Enzyme(int iMin, int iMax)
+{
+    CEnzyme enzyme;
+    enzyme.m_iMinLength = iMin;
+    enzyme.m_iMaxLength = iMax;
+    return enzyme;
+}
+
+std::vector<std::string> Sequences(const std::vector<CPeptide>& vPeptides)
+{
+    std::vector<std::string> vSequences;
+    for (const CPeptide& peptide : vPeptides) {
+        vSequences.push_back(peptide.m_strSequence);
+    }
+    return vSequences;
+}
+
+CResidueMasses BundledMasses()
+{
+    return CResidueMasses::Load(SourcePath("data/ResidueMasses.tsv"));
+}
+
+} // namespace
+
+// P1 and P2 share GGIGK/GGLGK only through I = L; P1 and P3 share AAAR exactly.
+TEST(AssayCandidates, UniquenessWithAndWithoutIL)
+{
+    const std::vector<CProtein> vProteins = {MakeProtein("P1", "GGIGKAAAR"), MakeProtein("P2", "GGLGKWWWR"),
+                                             MakeProtein("P3", "AAARYYYK")};
+    const CEnzyme enzyme = Enzyme(3, 30);
+    CSharedPeptides same;
+    same.Build(enzyme, vProteins, false);
+    EXPECT_EQ(same.ProteinCount("GGIGK"), 2);
+    EXPECT_EQ(same.ProteinCount("GGLGK"), 2);
+    EXPECT_EQ(same.ProteinCount("AAAR"), 2);
+    EXPECT_EQ(same.ProteinCount("WWWR"), 1);
+    EXPECT_EQ(same.ProteinCount("GGIGKAAAR"), 1);
+
+    CSharedPeptides distinct;
+    distinct.Build(enzyme, vProteins, true);
+    EXPECT_EQ(distinct.ProteinCount("GGIGK"), 1);
+    EXPECT_EQ(distinct.ProteinCount("GGLGK"), 1);
+    EXPECT_EQ(distinct.ProteinCount("AAAR"), 2);
+
+    // A peptide twice in one protein counts one protein.
+    CSharedPeptides repeated;
+    repeated.Build(enzyme, {MakeProtein("R", "GGGKGGGK")}, false);
+    EXPECT_EQ(repeated.ProteinCount("GGGK"), 1);
+}
+
+// P3 lists AAAR although P1 produced it first (the run's digestion keeps it under P1 only); a
+// protein without K or R longer than the range gives nothing; the flanks are the first occurrence's.
+TEST(AssayCandidates, EveryProteinListsItsOwnPeptides)
+{
+    const std::vector<CProtein> vProteins = {MakeProtein("P1", "GGIGKAAAR"), MakeProtein("P3", "AAARYYYK"),
+                                             MakeProtein("Long", std::string(40, 'A'))};
+    const CEnzyme enzyme = Enzyme(3, 30);
+    std::vector<CPeptide> vPeptides;
+    DigestOwnPeptides(enzyme, vProteins, 1, vPeptides);
+    EXPECT_EQ(Sequences(vPeptides), (std::vector<std::string>{"AAAR", "YYYK", "AAARYYYK"}));
+    EXPECT_EQ(vPeptides[0].m_strProteinName, "P3");
+    EXPECT_EQ(vPeptides[0].m_iProteinIndex, 1);
+    EXPECT_EQ(vPeptides[1].m_cPreResidue, 'R');
+    EXPECT_EQ(vPeptides[1].m_cNextResidue, ' ');
+    EXPECT_EQ(vPeptides[2].m_iMCSiteNum, 1);
+    vPeptides.clear();
+    DigestOwnPeptides(enzyme, vProteins, 2, vPeptides);
+    EXPECT_TRUE(vPeptides.empty());
+}
+
+TEST(AssayCandidates, LowerCaseIsReadAsUpperCaseAndOtherResiduesAreNamed)
+{
+    std::string strSequence = "mkAXbuK";
+    EXPECT_EQ(NormaliseProteinSequence(strSequence), "XBU");
+    EXPECT_EQ(strSequence, "MKAXBUK");
+    std::string strClean = "peptidek";
+    EXPECT_EQ(NormaliseProteinSequence(strClean), "");
+    EXPECT_EQ(strClean, "PEPTIDEK");
+}
+
+// Each row breaks exactly the rules named (the peptide stands at iStart of the protein). The base
+// "AGK|LVTPK|AG": a G before the K that cuts, an A after the peptide's K, nothing else.
+TEST(AssayRules, EachRuleOnPeptidesThatBreakExactlyIt)
+{
+    struct CCase {
+        const char* m_pProtein;
+        size_t m_iStart;
+        size_t m_iLength;
+        bool m_bCarbamidomethyl;
+        int m_iSkipNTerm;
+        const char* m_pExpected;
+    };
+    const CCase aCases[] = {
+        {"AGKLVTPKAG", 3, 5, false, 0, "-"},
+        {"AGKAGKLVTPKAG", 3, 8, false, 0, "missed"},      // AGKLVTPK: inner K
+        {"AGKAGMVTPKAG", 3, 7, false, 0, "met"},
+        {"AGKAGCVTPKAG", 3, 7, false, 0, "cys"},
+        {"AGKAGCVTPKAG", 3, 7, true, 0, "-"},             // carbamidomethylated C is allowed
+        {"AGKQGLVTPKAG", 3, 7, false, 0, "nterm-q"},
+        {"AGKEGLVTPKAG", 3, 7, false, 0, "nterm-q"},      // pyro-glutamate from E too
+        {"AGKANLSTPKAG", 3, 7, false, 0, "nxst"},         // N-L-S
+        {"AGKANPSTPKAG", 3, 7, false, 0, "-"},            // N-P-S is no motif
+        {"AGKAGLVNKSG", 3, 6, false, 0, "nxst"},          // N-K-S runs past the peptide's end
+        {"AGKADPVTPKAG", 3, 7, false, 0, "dp"},
+        {"AGKADGVTPKAG", 3, 7, false, 0, "dg"},
+        {"AGKANGVTPKAG", 3, 7, false, 0, "ng"},
+        {"AKRLVTPKAG", 3, 5, false, 0, "ragged"},         // K before the R that cuts
+        {"AGKLVTPKRAG", 3, 5, false, 0, "ragged"},        // R right after the peptide's K
+        {"MLVTPKAG", 1, 5, false, 0, "-"},                // after the initiator M: no cut there
+        {"AGKLVTPKAG", 3, 5, false, 4, "nterm"},          // starts at residue 4
+        {"AGKLVTPKAG", 3, 5, false, 3, "-"},              // the first 3 residues are before it
+        {"AGKAGXVTPKAG", 3, 7, false, 0, "residue"},
+    };
+    for (const CCase& c : aCases) {
+        const std::uint32_t iBroken = BrokenRules(c.m_pProtein, c.m_iStart, c.m_iLength, c.m_bCarbamidomethyl, c.m_iSkipNTerm);
+        EXPECT_EQ(RuleNames(iBroken), c.m_pExpected) << c.m_pProtein << " at " << c.m_iStart;
+    }
+    // A peptide breaking two rules lists both, in rule order.
+    EXPECT_EQ(RuleNames(BrokenRules("AGKMCK", 3, 3, false, 0)), "met,cys");
+}
+
+TEST(AssayRules, AllowListNamesRules)
+{
+    EXPECT_EQ(ParseAllowedRules("met,nterm-q"), RuleBit(EAssayRule::Met) | RuleBit(EAssayRule::NTermQE));
+    EXPECT_EQ(ParseAllowedRules(""), 0u);
+    try {
+        ParseAllowedRules("met,oxidation");
+        FAIL() << "an unknown rule was accepted";
+    } catch (const CAssayError& e) {
+        EXPECT_NE(std::string(e.what()).find("oxidation"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("nterm-q"), std::string::npos) << e.what();
+    }
+}
+
+// Hand computation from the residue masses (Unimod), water 18.010565 and proton 1.007276:
+// GAK: 57.021464 + 71.037114 + 128.094963 = 256.153541, M = 274.164106;
+//   2+: (274.164106 + 2.014552) / 2 = 138.089329; 3+: (274.164106 + 3.021828) / 3 = 92.395311.
+//   y2 (AK) = 71.037114 + 128.094963 + 18.010565 + 1.007276 = 218.149918; y1 (K) = 147.112804.
+// CDK: 103.009185 + 115.026943 + 128.094963 + 18.010565 = 364.141656;
+//   2+: 183.078104, 3+: 122.387828; carbamidomethyl C adds 57.021464: M = 421.163120,
+//   2+: 211.588836, 3+: 141.394983. y2 (DK) = 262.139747, y1 = 147.112804.
+TEST(AssayMasses, PrecursorAndFragmentMzByHand)
+{
+    const CResidueMasses masses = BundledMasses();
+    EXPECT_NEAR(PrecursorMz("GAK", masses, false, 2), 138.089329, 1e-4);
+    EXPECT_NEAR(PrecursorMz("GAK", masses, false, 3), 92.395311, 1e-4);
+    EXPECT_NEAR(PrecursorMz("CDK", masses, false, 2), 183.078104, 1e-4);
+    EXPECT_NEAR(PrecursorMz("CDK", masses, false, 3), 122.387828, 1e-4);
+    EXPECT_NEAR(PrecursorMz("CDK", masses, true, 2), 211.588836, 1e-4);
+    EXPECT_NEAR(PrecursorMz("CDK", masses, true, 3), 141.394983, 1e-4);
+
+    // GAK 2+: both y ions lie above 138.09, the longest first.
+    const std::vector<CTransition> vGak = SelectTransitions("GAK", masses, false, 2, 4);
+    ASSERT_EQ(vGak.size(), 2u);
+    EXPECT_EQ(vGak[0].m_iIonLength, 2);
+    EXPECT_NEAR(vGak[0].m_dProductMz, 218.149918, 1e-4);
+    EXPECT_NEAR(vGak[1].m_dProductMz, 147.112804, 1e-4);
+    EXPECT_NEAR(vGak[1].m_dPrecursorMz, 138.089329, 1e-4);
+    // CDK with carbamidomethyl: at 2+ only y2 is above 211.59; at 3+ (141.39) y1 is too; one asked, one given.
+    EXPECT_EQ(SelectTransitions("CDK", masses, true, 2, 4).size(), 1u);
+    EXPECT_EQ(SelectTransitions("CDK", masses, true, 3, 4).size(), 2u);
+    EXPECT_EQ(SelectTransitions("CDK", masses, true, 3, 1).size(), 1u);
+    EXPECT_EQ(ModifiedSequence("CDKC", true), "C[+57.021464]DKC[+57.021464]");
+    EXPECT_EQ(ModifiedSequence("CDK", false), "CDK");
+}
+
+TEST(AssayMasses, TableErrorsNameFileAndLine)
+{
+    std::istringstream issBad("Name\tMonoisotopicMass\nG\tabc\n");
+    try {
+        CResidueMasses::Read(issBad, "masses.tsv");
+        FAIL();
+    } catch (const CAssayError& e) {
+        EXPECT_NE(std::string(e.what()).find("masses.tsv line 2"), std::string::npos) << e.what();
+    }
+    std::istringstream issShort("G\t57.021464\n");
+    EXPECT_THROW(CResidueMasses::Read(issShort, "masses.tsv"), CAssayError);
+}
+
+namespace {
+
+CAssayCandidate Candidate(const std::string& strPeptide, size_t iStart, double dScore, int iSpectra = 0,
+                          int iProteinNum = 1, std::uint32_t iBroken = 0)
+{
+    CAssayCandidate candidate;
+    candidate.m_strPeptide = strPeptide;
+    candidate.m_iStart = iStart;
+    candidate.m_iEnd = iStart + strPeptide.size() - 1;
+    candidate.m_dScore = dScore;
+    candidate.m_iSpectra = iSpectra;
+    candidate.m_iProteinNum = iProteinNum;
+    candidate.m_iBroken = iBroken;
+    return candidate;
+}
+
+} // namespace
+
+// A (0.9), B (0.5, seen in 3 spectra), C (0.7): observed first gives B, A, C; by score A, C, B.
+TEST(AssayPanelChoice, ObservedPeptidesRankFirstUnlessRankedByScore)
+{
+    CAssaySettings settings;
+    settings.m_iTop = 2;
+    std::vector<CAssayCandidate> v = {Candidate("AAAK", 1, 0.9), Candidate("CCCK", 5, 0.5, 3), Candidate("DDDK", 9, 0.7)};
+    RankAndChoose(v, settings);
+    EXPECT_EQ(v[1].m_iRank, 1);
+    EXPECT_EQ(v[0].m_iRank, 2);
+    EXPECT_EQ(v[2].m_iRank, 3);
+    EXPECT_EQ(v[1].m_iPanelRank, 1);
+    EXPECT_EQ(v[0].m_iPanelRank, 2);
+    EXPECT_EQ(v[2].m_eStatus, ECandidateStatus::BelowTop);
+
+    settings.m_bRankByScore = true;
+    RankAndChoose(v, settings);
+    EXPECT_EQ(v[0].m_iPanelRank, 1);
+    EXPECT_EQ(v[2].m_iPanelRank, 2);
+    EXPECT_EQ(v[1].m_iPanelRank, 0);
+}
+
+// Shared and rule-breaking candidates stay out whatever their score; an allowed rule lets one in; of a
+// nested pair only the better one is taken.
+TEST(AssayPanelChoice, SharedRulesAndNestedPairs)
+{
+    CAssaySettings settings;
+    settings.m_iTop = 3;
+    std::vector<CAssayCandidate> v = {
+        Candidate("VLSPADK", 1, 0.95, 0, 2),                           // shared with another protein
+        Candidate("MLSPADR", 20, 0.9, 0, 1, RuleBit(EAssayRule::Met)), // oxidation
+        Candidate("LLSPADKTNVK", 30, 0.8),                             // holds LLSPADK
+        Candidate("LLSPADK", 30, 0.7),
+        Candidate("GGGGR", 50, 0.6),
+        Candidate("TTTTR", 60, 0.5),
+    };
+    RankAndChoose(v, settings);
+    EXPECT_EQ(v[0].m_eStatus, ECandidateStatus::Shared);
+    EXPECT_EQ(v[1].m_eStatus, ECandidateStatus::Rule);
+    EXPECT_EQ(v[2].m_iPanelRank, 1);
+    EXPECT_EQ(v[3].m_eStatus, ECandidateStatus::Nested);
+    EXPECT_EQ(v[4].m_iPanelRank, 2);
+    EXPECT_EQ(v[5].m_iPanelRank, 3);
+
+    settings.m_rules.m_iAllowed = RuleBit(EAssayRule::Met);
+    RankAndChoose(v, settings);
+    EXPECT_EQ(v[1].m_iPanelRank, 1);
+    EXPECT_EQ(v[2].m_iPanelRank, 2);
+    EXPECT_EQ(v[4].m_iPanelRank, 3);
+    EXPECT_EQ(v[5].m_eStatus, ECandidateStatus::BelowTop);
+}
+
+TEST(AssayPanelChoice, ReasonsOfProteinsWithoutPeptide)
+{
+    CAssaySettings settings;
+    settings.m_iMinLength = 7;
+    settings.m_iMaxLength = 25;
+    std::vector<CAssayCandidate> vNone;
+    EXPECT_EQ(NoPeptideReason(vNone, settings), "no peptide in the length range 7-25");
+    std::vector<CAssayCandidate> vShared = {Candidate("AAAAAAK", 1, 0.5, 0, 2), Candidate("CCCCCCK", 8, 0.4, 0, 3)};
+    RankAndChoose(vShared, settings);
+    EXPECT_EQ(NoPeptideReason(vShared, settings), "all shared with another protein");
+    std::vector<CAssayCandidate> vRules = {Candidate("AAAAAAK", 1, 0.5, 0, 1, RuleBit(EAssayRule::Cys))};
+    RankAndChoose(vRules, settings);
+    EXPECT_EQ(NoPeptideReason(vRules, settings), "all break a rule");
+    std::vector<CAssayCandidate> vMixed = {Candidate("AAAAAAK", 1, 0.5, 0, 2),
+                                           Candidate("CCCCCCK", 8, 0.4, 0, 1, RuleBit(EAssayRule::Cys))};
+    RankAndChoose(vMixed, settings);
+    EXPECT_EQ(NoPeptideReason(vMixed, settings), "all shared or break a rule");
+    std::vector<CAssayCandidate> vOne = {Candidate("AAAAAAK", 1, 0.5)};
+    RankAndChoose(vOne, settings);
+    EXPECT_EQ(NoPeptideReason(vOne, settings), "");
+}
+
+// The block-wise path writes the same five files as the one-block path: a scorer that depends on the
+// peptide alone (its length and residues) stands in for the models.
+TEST(AssayPanelFiles, BlocksGiveTheSameFilesAsOneBlock)
+{
+    const std::vector<CProtein> vProteins = {
+        MakeProtein("P1", "MAGLVTPKDDGSWRAAAKLLNGTRCAGEPKR"), MakeProtein("P2", "GGIGKAAARWWWPEDLK"),
+        MakeProtein("P3", "AAARYYYKQQEEPPTTK"), MakeProtein("P4", std::string(40, 'A')),
+        MakeProtein("P5", "LLSPADKTNVKAAWGK")};
+    CAssaySettings settings;
+    settings.m_iMinLength = 3;
+    settings.m_iMaxLength = 30;
+    settings.m_iTop = 2;
+    CSharedPeptides shared;
+    shared.Build(AssayEnzyme(settings), vProteins, false);
+    CObservedPeptides observed;
+    observed.AddTable("Sequence\tMS/MS IDs\nYYYK\t1;2\n", "table");
+    const CResidueMasses masses = BundledMasses();
+    const CPeptideScorer scorer = [](std::vector<CPeptide>& vPeptides) {
+        std::vector<double> vScores;
+        for (CPeptide& peptide : vPeptides) {
+            peptide.m_dCleavagePro = 1.0 / static_cast<double>(1 + peptide.m_iMCSiteNum);
+            vScores.push_back(static_cast<double>(peptide.m_strSequence[1] % 7) / 10.0 +
+                              static_cast<double>(peptide.m_strSequence.size()) / 1000.0);
+        }
+        return vScores;
+    };
+    const std::vector<size_t> vAll = {0, 1, 2, 3, 4};
+    CTempDir dir;
+    std::map<size_t, std::string> mapFiles;
+    for (size_t iBlock : {size_t{0}, size_t{1}, size_t{2}}) {
+        settings.m_strOutputDir = dir.File("block" + std::to_string(iBlock));
+        std::filesystem::create_directory(settings.m_strOutputDir);
+        settings.m_iBlockProteins = iBlock;
+        CAssayPanelWriter writer(settings, masses);
+        writer.Open();
+        DesignAssayPanel(vProteins, vAll, settings, shared, observed, scorer, writer);
+        writer.Close();
+        std::string strAll;
+        for (const char* pName : {kPanelFileName, kCandidatesFileName, kWithoutPeptideFileName, kTransitionsFileName,
+                                  kPeptideListFileName}) {
+            strAll += ReadFile(settings.m_strOutputDir + "/" + pName);
+        }
+        mapFiles[iBlock] = strAll;
+        EXPECT_EQ(writer.Counts().m_iProteinNum, 5u);
+    }
+    EXPECT_EQ(mapFiles[1], mapFiles[0]);
+    EXPECT_EQ(mapFiles[2], mapFiles[0]);
+    // P4 (no K or R, 40 residues) has no candidate; YYYK, seen in two spectra, leads P3's panel.
+    const std::string strWithout = ReadFile(dir.File("block0/") + kWithoutPeptideFileName);
+    EXPECT_NE(strWithout.find("P4\tno peptide in the length range 3-30\t0\t0\t0\n"), std::string::npos) << strWithout;
+    const std::string strPanel = ReadFile(dir.File("block0/") + kPanelFileName);
+    EXPECT_NE(strPanel.find("P3\tYYYK\t5\t8\t1\t"), std::string::npos) << strPanel;
+    EXPECT_NE(strPanel.find("\t1\t2\n"), std::string::npos) << strPanel;
+    // AAAR lies in P2 and P3: shared in both, in neither panel.
+    const std::string strCandidates = ReadFile(dir.File("block0/") + kCandidatesFileName);
+    EXPECT_NE(strCandidates.find("P2\tAAAR\t6\t9\t"), std::string::npos);
+    EXPECT_NE(strCandidates.find("P3\tAAAR\t1\t4\t"), std::string::npos);
+    EXPECT_EQ(strPanel.find("AAAR\t"), std::string::npos);
+}

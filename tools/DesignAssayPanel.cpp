@@ -1,0 +1,202 @@
+// DesignAssayPanel: chooses the peptides of a targeted assay from a FASTA file with the trained
+// detectability and cleavage models: per protein, the best-ranked peptides that no other protein
+// holds and that break none of the assay rules kept, with the lists the assay software imports.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <new>
+#include <string>
+#include <unordered_map>
+
+#include "assay/AssayPanel.h"
+#include "common/NullBuffer.h"
+#include "common/Report.h"
+#include "common/Text.h"
+#include "detectability/model/ProteinScoring.h"
+
+namespace {
+
+std::string RuleHelp()
+{
+    std::string strHelp = "rules to switch off, comma-separated:";
+    for (const CAssayRuleInfo& rule : AssayRules()) {
+        strHelp += std::string("\n  ") + rule.m_pName + ": " + rule.m_pDescription;
+    }
+    return strHelp;
+}
+
+// The indices of the proteins named in the file, in its order (all proteins when strPath is empty).
+std::vector<std::size_t> PanelProteins(const std::vector<CProtein>& vProteins, const std::string& strPath,
+                                       const std::string& strFastaPath)
+{
+    std::vector<std::size_t> vIndices;
+    if (strPath.empty()) {
+        for (std::size_t i = 0; i < vProteins.size(); ++i) {
+            vIndices.push_back(i);
+        }
+        return vIndices;
+    }
+    std::unordered_map<std::string, std::size_t> mapIndex;
+    for (std::size_t i = vProteins.size(); i-- > 0;) {
+        mapIndex[vProteins[i].m_strProteinName] = i;
+    }
+    std::ifstream ifs;
+    if (!OpenInputFile(ifs, strPath)) {
+        throw CAssayError("--proteins: cannot open " + strPath);
+    }
+    std::string strLine;
+    std::size_t iLine = 0;
+    while (ReadTextLine(ifs, strLine)) {
+        ++iLine;
+        const std::size_t iFirst = strLine.find_first_not_of(" \t");
+        if (iFirst == std::string::npos) {
+            continue;
+        }
+        const std::string strName = strLine.substr(iFirst, strLine.find_last_not_of(" \t") - iFirst + 1);
+        const auto it = mapIndex.find(strName);
+        if (it == mapIndex.end()) {
+            throw CAssayError("--proteins " + strPath + " line " + std::to_string(iLine) + ": " + strName +
+                              " is not an identifier of " + strFastaPath);
+        }
+        vIndices.push_back(it->second);
+    }
+    if (vIndices.empty()) {
+        throw CAssayError("--proteins " + strPath + " names no protein (one identifier per line)");
+    }
+    return vIndices;
+}
+
+int Run(int argc, char** argv)
+{
+    CLI::App app{"Chooses the peptides of a targeted assay panel: per protein of a FASTA file, its best-ranked\n"
+                 "tryptic peptides (detectability model) that no other protein holds and that break no assay\n"
+                 "rule, with a Skyline transition list and peptide list."};
+    std::string strModelPath;
+    std::string strFastaPath;
+    std::string strRule = ">(\\S+)";
+    std::string strCleavageModelPath = "CleavageModel.mat";
+    std::string strProteinsPath;
+    std::string strAllow;
+    std::string strRankBy = "observed";
+    std::string strMassesPath;
+    std::vector<std::string> vObserved;
+    CAssaySettings settings;
+    int iThreads = 2;
+    app.add_option("--model", strModelPath, "DetectabilityModel.json")->required();
+    app.add_option("--fasta", strFastaPath, "protein sequences (FASTA); uniqueness is decided over all of them")
+        ->required();
+    app.add_option("--rule", strRule, "regular expression whose group 1 is the protein identifier of a header")
+        ->capture_default_str();
+    app.add_option("--cleavage-model", strCleavageModelPath, "the cleavage model of the run (MAT-file)")
+        ->capture_default_str();
+    app.add_option("--proteins", strProteinsPath, "the proteins of the panel, one identifier per line (default: all)");
+    app.add_flag("--distinguish-il", settings.m_bDistinguishIL, "tell I and L apart when deciding uniqueness");
+    app.add_option("--allow", strAllow, RuleHelp());
+    app.add_flag("--carbamidomethyl", settings.m_rules.m_bCarbamidomethyl,
+                 "C is carbamidomethylated (fixed +57.021464): C is allowed and its mass added");
+    app.add_option("--skip-nterm", settings.m_rules.m_iSkipNTerm,
+                   "avoid peptides that start in the first N residues of the protein (signal peptides)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--observed", vObserved, "peptide tables of the user's runs (peptides.txt, or a zip holding one)");
+    app.add_option("--rank-by", strRankBy, "observed: identified peptides first, then by score; score: by score alone")
+        ->check(CLI::IsMember({"observed", "score"}))
+        ->capture_default_str();
+    app.add_option("--top", settings.m_iTop, "panel peptides per protein")->check(CLI::PositiveNumber)->capture_default_str();
+    app.add_option("--transitions", settings.m_iTransitions, "y ions per precursor in the transition list")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("-o,--output-dir", settings.m_strOutputDir, "directory for the panel's files")->capture_default_str();
+    app.add_option("--masses", strMassesPath, "residue mass table (default: ResidueMasses.tsv of the data folder)");
+    app.add_option("--block-proteins", settings.m_iBlockProteins,
+                   "proteins scored and written at a time (0: all at once; the files are the same)")
+        ->capture_default_str();
+    app.add_option("--threads", iThreads, "threads for the features and the scoring")
+        ->check(CLI::Range(1, 256))
+        ->capture_default_str();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int iStatus = app.exit(e);
+        return iStatus == 0 ? 0 : 2;
+    }
+    settings.m_rules.m_iAllowed = ParseAllowedRules(strAllow);
+    settings.m_bRankByScore = strRankBy == "score";
+
+    if (strMassesPath.empty()) {
+        strMassesPath = FindDataFile(argv[0], "ResidueMasses.tsv");
+        if (strMassesPath.empty()) {
+            throw CAssayError("ResidueMasses.tsv is neither in the working directory nor in the installed data folder "
+                              "(give --masses).");
+        }
+    }
+    const CResidueMasses masses = CResidueMasses::Load(strMassesPath);
+    CObservedPeptides observed;
+    observed.m_bDistinguishIL = settings.m_bDistinguishIL;
+    for (const std::string& strTable : vObserved) {
+        observed.AddTableFile(strTable);
+    }
+    const CDetectabilityModel model = CDetectabilityModel::Load(strModelPath, iThreads);
+    ModelLengthRange(model, settings.m_iMinLength, settings.m_iMaxLength);
+    const std::string strAAIndexPath = FindAAIndexFile(argv[0]);
+    if (strAAIndexPath.empty()) {
+        throw CDetectabilityError("aaindex.ini is neither in the working directory nor in the installed data folder.");
+    }
+    const CFeatureCalculator calculator(strAAIndexPath);
+
+    std::vector<CProtein> vProteins = ReadFastaProteins(strFastaPath, strRule);
+    for (CProtein& protein : vProteins) {
+        const std::string strOutside = NormaliseProteinSequence(protein.m_strSequence);
+        if (!strOutside.empty()) {
+            WriteDiagnostic("Warning:\tProtein " + protein.m_strProteinName + " of " + strFastaPath +
+                            " holds residues outside the 20 amino acids (" + strOutside +
+                            "); its peptides with them break the rule \"residue\".\n");
+        }
+    }
+    const std::vector<std::size_t> vPanelProteins = PanelProteins(vProteins, strProteinsPath, strFastaPath);
+
+    CSharedPeptides shared;
+    shared.Build(AssayEnzyme(settings), vProteins, settings.m_bDistinguishIL);
+    CAssayPanelWriter writer(settings, masses);
+    writer.Open();
+    const CPeptideScorer scorer = [&](std::vector<CPeptide>& vPeptides) {
+        return ScoreDigestedPeptides(vPeptides, vProteins, strCleavageModelPath, calculator, model, iThreads);
+    };
+    DesignAssayPanel(vProteins, vPanelProteins, settings, shared, observed, scorer, writer);
+    writer.Close();
+    WritePanelQcSection(settings.m_strOutputDir, writer.Counts());
+
+    const CPanelCounts& counts = writer.Counts();
+    std::string strSummary = "Panel: " + std::to_string(counts.m_iPanelNum) + " peptides for " +
+                             std::to_string(counts.m_iCoveredProteinNum) + " of " +
+                             std::to_string(counts.m_iProteinNum) + " proteins; " +
+                             std::to_string(counts.m_iCandidateNum) + " candidates, " +
+                             std::to_string(counts.m_iSharedNum) + " shared with another protein\n";
+    strSummary += "Candidates of one protein that break each rule:";
+    for (const CAssayRuleInfo& rule : AssayRules()) {
+        strSummary += std::string(" ") + rule.m_pName + " " +
+                      std::to_string(counts.m_vRuleNum[static_cast<unsigned>(rule.m_eRule)]);
+    }
+    WriteDiagnostic(strSummary + "\n");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The reused stages report their steps on the console and in a run log; here the console text
+    // goes to standard error and the log nowhere.
+    std::cout.rdbuf(std::cerr.rdbuf());
+    CNullBuffer nullBuffer;
+    std::ostream osNullLog(&nullBuffer);
+    AttachLogStream(&osNullLog);
+    try {
+        return Run(argc, argv);
+    } catch (const CDetectabilityError& e) {
+        FatalConsoleOnly(std::string("Error:\t") + e.what() + "\n", EExitStatus::InputError);
+    } catch (const CAssayError& e) {
+        FatalConsoleOnly(std::string("Error:\t") + e.what() + "\n", EExitStatus::InputError);
+    } catch (const std::bad_alloc&) {
+        FatalConsoleOnly("Error:\tOut of memory.\n", EExitStatus::Stopped);
+    }
+}
