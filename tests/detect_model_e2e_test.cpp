@@ -10,6 +10,7 @@
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "common/Text.h"
 #include "detectability/model/DetectabilityModel.h"
+#include "detectability/model/RunTables.h"
 #include "tests/FourProteinRun.h"
 #include "tests/SyntheticDetectabilityRun.h"
 #include "tests/TestSupport.h"
@@ -290,4 +291,63 @@ TEST(DetectabilityToolsEndToEnd, ACapOnTrainingRowsIsDrawnAndRecorded)
         EXPECT_EQ(vAllScores[k][3], "1") << k;
     }
     EXPECT_EQ(CDetectabilityModel::Load(dir.File("all/DetectabilityModel.json"), 1).Attribute("training_rows"), "96");
+}
+
+TEST(DetectabilityToolsEndToEnd, PredictDetectabilityServesTheScoresTheTrainerMeasured)
+{
+    // The bundled example's full run with the default cleavage model, the trainer's final model, then
+    // PredictDetectability on the digested half's proteins (IdentifiedProteins.fasta) with the same
+    // cleavage model: every peptide of DetectTestForAllPeptides.txt is served the score the final
+    // model gives its row of that table. The trainer learns from the written values (six significant
+    // digits), so a scorer that fed the model its unrounded values would send e.g. a fraction 4/15
+    // to the other side of a split at 0.266667.
+    CTempDir dir;
+    const std::string strExample = SourcePath("examples/cptac-yeast-ups");
+    fs::create_directory(dir.Path() / "result");
+    fs::copy_file(strExample + "/parameters.txt", dir.File("parameters.txt"));
+    fs::create_directory_symlink(strExample + "/identification", dir.File("identification"));
+    fs::create_symlink(strExample + "/yeast-and-ups.fasta", dir.File("yeast-and-ups.fasta"));
+    fs::copy_file(SourcePath("data/aaindex.ini"), dir.File("aaindex.ini"));
+    fs::copy_file(SourcePath("data/CleavageModel-default.mat"), dir.File("result/CleavageModel.mat"));
+    const CRunResult run = RunOrvan({"parameters.txt"}, dir.Str());
+    ASSERT_EQ(run.m_iStatus, 0) << run.m_strStdout;
+    const CRunResult train =
+        RunCommand(ToolPath("TrainDetectabilityModel"), {"result", "--folds", "2", "--threads", "2"}, dir.Str());
+    ASSERT_EQ(train.m_iStatus, 0) << train.m_strStdout << train.m_strStderr;
+    const CRunResult predict =
+        RunCommand(ToolPath("PredictDetectability"),
+                   {"--model", "result/DetectabilityModel.json", "--fasta", "result/IdentifiedProteins.fasta",
+                    "--cleavage-model", "result/CleavageModel.mat", "--output", "served.txt", "--threads", "2"},
+                   dir.Str());
+    ASSERT_EQ(predict.m_iStatus, 0) << predict.m_strStderr;
+
+    // Measured: the final model on the rows as the trainer reads them.
+    const CDetectabilityRun tables = LoadDetectabilityRun(dir.File("result"), 1, false);
+    const CDetectabilityModel model = CDetectabilityModel::Load(dir.File("result/DetectabilityModel.json"), 1);
+    const std::vector<double> vMeasured = model.Predict(tables.m_testRows);
+    ASSERT_GT(vMeasured.size(), 1000u);
+
+    // Served: the table's scores, written with six significant digits (at most 5e-7 off for a score
+    // below 1), joined by protein and peptide.
+    std::map<std::pair<std::string, std::string>, double> mapServed;
+    const auto vServed = Rows(ReadFile(dir.File("served.txt")));
+    for (size_t k = 1; k < vServed.size(); ++k) {
+        ASSERT_EQ(vServed[k].size(), 7u) << k;
+        mapServed[{vServed[k][0], vServed[k][1]}] = std::stod(vServed[k][5]);
+    }
+    size_t iMissing = 0;
+    size_t iDifferent = 0;
+    double dLargest = 0.0;
+    for (size_t i = 0; i < vMeasured.size(); ++i) {
+        const auto it = mapServed.find({tables.m_vTestProteins[i], tables.m_vTestPeptides[i]});
+        if (it == mapServed.end()) {
+            ++iMissing;
+            continue;
+        }
+        const double dDifference = std::fabs(it->second - vMeasured[i]);
+        dLargest = std::max(dLargest, dDifference);
+        iDifferent += dDifference > 1e-6 ? 1 : 0;
+    }
+    EXPECT_EQ(iMissing, 0u);
+    EXPECT_EQ(iDifferent, 0u) << "of " << vMeasured.size() << " peptides; largest difference " << dLargest;
 }
