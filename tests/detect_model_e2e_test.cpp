@@ -2,6 +2,7 @@
 // every row is known (tests/SyntheticDetectabilityRun.h), on two pooled runs, and on a real small run.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -350,4 +351,68 @@ TEST(DetectabilityToolsEndToEnd, PredictDetectabilityServesTheScoresTheTrainerMe
     }
     EXPECT_EQ(iMissing, 0u);
     EXPECT_EQ(iDifferent, 0u) << "of " << vMeasured.size() << " peptides; largest difference " << dLargest;
+}
+
+TEST(DetectabilityToolsEndToEnd, OneFigureEverywhereAndTheObjectiveNamed)
+{
+    CTempDir dir;
+    WriteSyntheticRun(dir.File("result"), 0, 12);
+    const CRunResult train = RunCommand(ToolPath("TrainDetectabilityModel"), Args({"result"}), dir.Str());
+    ASSERT_EQ(train.m_iStatus, 0) << train.m_strStdout << train.m_strStderr;
+    const nlohmann::json metrics = nlohmann::json::parse(ReadFile(dir.File("result/DetectabilityModelMetrics.json")));
+    EXPECT_EQ(metrics["objective"], "binary");
+    EXPECT_EQ(CDetectabilityModel::Load(dir.File("result/DetectabilityModel.json"), 1).Attribute("objective"), "binary");
+
+    // The reported ROC AUC is that of the out-of-fold scores as DetectabilityScores.txt holds them,
+    // counted here pair by pair (ties half); the folds' spread stands beside it.
+    const auto vScores = Rows(ReadFile(dir.File("result/DetectabilityScores.txt")));
+    std::vector<double> vPositive;
+    std::vector<double> vNegative;
+    for (size_t k = 1; k < vScores.size(); ++k) {
+        (vScores[k][2] == "1" ? vPositive : vNegative).push_back(std::stod(vScores[k][4]));
+    }
+    double dPairs = 0.0;
+    for (double dPositive : vPositive) {
+        for (double dNegative : vNegative) {
+            dPairs += dPositive > dNegative ? 1.0 : dPositive == dNegative ? 0.5 : 0.0;
+        }
+    }
+    const double dAuc = dPairs / static_cast<double>(vPositive.size() * vNegative.size());
+    EXPECT_NEAR(metrics["model"]["roc_auc"].get<double>(), dAuc, 1e-12);
+    EXPECT_GE(metrics["fold_spread"]["model"]["roc_auc"].get<double>(), 0.0);
+    EXPECT_EQ(metrics["fold_mean"]["cleavage_probability"]["top1_hit_rate"], 1.0);
+    // The console and the report state the same figure.
+    char acAuc[16];
+    std::snprintf(acAuc, sizeof acAuc, "%.4f", dAuc);
+    EXPECT_NE(train.m_strStdout.find(std::string("model                 ") + acAuc + " (sd "), std::string::npos)
+        << train.m_strStdout;
+    const nlohmann::json stats =
+        nlohmann::json::parse(ReadFile(dir.File("result/orvan_detectability_stats_mqc.json")));
+    EXPECT_NEAR(stats["data"]["result"]["detectability_auc"].get<double>(), dAuc, 1e-12);
+    const nlohmann::json roc = nlohmann::json::parse(ReadFile(dir.File("result/orvan_detectability_roc_mqc.json")));
+    std::snprintf(acAuc, sizeof acAuc, "%.3f", dAuc);
+    EXPECT_TRUE(roc["data"].contains(std::string("Detectability model (AUC ") + acAuc + ")")) << roc["data"].dump();
+
+    // The ranking objectives learn the order within each protein: column 10 again puts the
+    // identified peptides first. Their name goes into the figures and the model.
+    for (const std::string strObjective : {"rank:ndcg", "rank:pairwise"}) {
+        const CRunResult ranked = RunCommand(ToolPath("TrainDetectabilityModel"),
+                                             Args({"result", "--output", "ranked", "--objective", strObjective}),
+                                             dir.Str());
+        ASSERT_EQ(ranked.m_iStatus, 0) << ranked.m_strStdout << ranked.m_strStderr;
+        const nlohmann::json rankedMetrics =
+            nlohmann::json::parse(ReadFile(dir.File("ranked/DetectabilityModelMetrics.json")));
+        EXPECT_EQ(rankedMetrics["objective"], strObjective);
+        EXPECT_EQ(rankedMetrics["model"]["top1_hit_rate"], 1.0) << strObjective;
+        EXPECT_EQ(CDetectabilityModel::Load(dir.File("ranked/DetectabilityModel.json"), 1).Attribute("objective"),
+                  strObjective);
+    }
+    const CRunResult logistic = RunCommand(
+        ToolPath("TrainDetectabilityModel"), Args({"result", "--model", "logistic", "--objective", "rank:ndcg"}),
+        dir.Str());
+    EXPECT_EQ(logistic.m_iStatus, 1);
+    EXPECT_NE(logistic.m_strStdout.find("--objective rank:ndcg needs --model trees."), std::string::npos)
+        << logistic.m_strStdout;
+    EXPECT_EQ(RunCommand(ToolPath("TrainDetectabilityModel"), Args({"result", "--objective", "ndcg"}), dir.Str()).m_iStatus,
+              2);
 }
