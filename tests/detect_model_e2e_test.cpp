@@ -9,6 +9,7 @@
 #include <set>
 
 #include "cleavage/predictor/CleavageModelFile.h"
+#include "common/Number.h"
 #include "common/Text.h"
 #include "detectability/model/DetectabilityModel.h"
 #include "detectability/model/RunTables.h"
@@ -328,13 +329,14 @@ TEST(DetectabilityToolsEndToEnd, PredictDetectabilityServesTheScoresTheTrainerMe
     const std::vector<double> vMeasured = model.Predict(tables.m_testRows);
     ASSERT_GT(vMeasured.size(), 1000u);
 
-    // Served: the table's scores, written with six significant digits (at most 5e-7 off for a score
-    // below 1), joined by protein and peptide.
-    std::map<std::pair<std::string, std::string>, double> mapServed;
+    // Served: the table's scores, joined by protein and peptide. The table writes a score with six
+    // significant digits, so the same score gives the same text (for a probability below 1, at most
+    // 5e-7 off; a ranking objective's scores are on a wider scale).
+    std::map<std::pair<std::string, std::string>, std::string> mapServed;
     const auto vServed = Rows(ReadFile(dir.File("served.txt")));
     for (size_t k = 1; k < vServed.size(); ++k) {
         ASSERT_EQ(vServed[k].size(), 7u) << k;
-        mapServed[{vServed[k][0], vServed[k][1]}] = std::stod(vServed[k][5]);
+        mapServed[{vServed[k][0], vServed[k][1]}] = vServed[k][5];
     }
     size_t iMissing = 0;
     size_t iDifferent = 0;
@@ -345,9 +347,10 @@ TEST(DetectabilityToolsEndToEnd, PredictDetectabilityServesTheScoresTheTrainerMe
             ++iMissing;
             continue;
         }
-        const double dDifference = std::fabs(it->second - vMeasured[i]);
-        dLargest = std::max(dLargest, dDifference);
-        iDifferent += dDifference > 1e-6 ? 1 : 0;
+        if (it->second != FormatDouble(vMeasured[i])) {
+            ++iDifferent;
+            dLargest = std::max(dLargest, std::fabs(std::stod(it->second) - vMeasured[i]));
+        }
     }
     EXPECT_EQ(iMissing, 0u);
     EXPECT_EQ(iDifferent, 0u) << "of " << vMeasured.size() << " peptides; largest difference " << dLargest;
@@ -360,8 +363,11 @@ TEST(DetectabilityToolsEndToEnd, OneFigureEverywhereAndTheObjectiveNamed)
     const CRunResult train = RunCommand(ToolPath("TrainDetectabilityModel"), Args({"result"}), dir.Str());
     ASSERT_EQ(train.m_iStatus, 0) << train.m_strStdout << train.m_strStderr;
     const nlohmann::json metrics = nlohmann::json::parse(ReadFile(dir.File("result/DetectabilityModelMetrics.json")));
-    EXPECT_EQ(metrics["objective"], "binary");
-    EXPECT_EQ(CDetectabilityModel::Load(dir.File("result/DetectabilityModel.json"), 1).Attribute("objective"), "binary");
+    // The trees rank each protein's peptides by default (rank:ndcg: on the multi-run example it picked
+    // the best peptide of a protein more often than the binary objective on every seed tried).
+    EXPECT_EQ(metrics["objective"], "rank:ndcg");
+    EXPECT_EQ(CDetectabilityModel::Load(dir.File("result/DetectabilityModel.json"), 1).Attribute("objective"),
+              "rank:ndcg");
 
     // The reported ROC AUC is that of the out-of-fold scores as DetectabilityScores.txt holds them,
     // counted here pair by pair (ties half); the folds' spread stands beside it.
@@ -393,9 +399,9 @@ TEST(DetectabilityToolsEndToEnd, OneFigureEverywhereAndTheObjectiveNamed)
     std::snprintf(acAuc, sizeof acAuc, "%.3f", dAuc);
     EXPECT_TRUE(roc["data"].contains(std::string("Detectability model (AUC ") + acAuc + ")")) << roc["data"].dump();
 
-    // The ranking objectives learn the order within each protein: column 10 again puts the
-    // identified peptides first. Their name goes into the figures and the model.
-    for (const std::string strObjective : {"rank:ndcg", "rank:pairwise"}) {
+    // Each objective learns column 10, which puts the identified peptides first within each
+    // protein. Its name goes into the figures and the model.
+    for (const std::string strObjective : {"binary", "rank:pairwise"}) {
         const CRunResult ranked = RunCommand(ToolPath("TrainDetectabilityModel"),
                                              Args({"result", "--output", "ranked", "--objective", strObjective}),
                                              dir.Str());
@@ -413,6 +419,13 @@ TEST(DetectabilityToolsEndToEnd, OneFigureEverywhereAndTheObjectiveNamed)
     EXPECT_EQ(logistic.m_iStatus, 1);
     EXPECT_NE(logistic.m_strStdout.find("--objective rank:ndcg needs --model trees."), std::string::npos)
         << logistic.m_strStdout;
+    // Without --objective the logistic regression learns the binary objective.
+    const CRunResult logisticDefault = RunCommand(ToolPath("TrainDetectabilityModel"),
+                                                  Args({"result", "--model", "logistic", "--output", "logistic"}),
+                                                  dir.Str());
+    ASSERT_EQ(logisticDefault.m_iStatus, 0) << logisticDefault.m_strStdout << logisticDefault.m_strStderr;
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(dir.File("logistic/DetectabilityModelMetrics.json")))["objective"],
+              "binary");
     EXPECT_EQ(RunCommand(ToolPath("TrainDetectabilityModel"), Args({"result", "--objective", "ndcg"}), dir.Str()).m_iStatus,
               2);
 }

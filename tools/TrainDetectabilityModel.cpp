@@ -122,7 +122,7 @@ int Run(int argc, char** argv)
     std::string strOutput;
     std::string strTrainOn = "digest";
     std::string strModel = "trees";
-    std::string strObjective = "binary";
+    std::string strObjective = "rank:ndcg";
     CTrainOptions options;
     bool bNoTune = false;
     bool bLeaveOneRunOut = false;
@@ -141,8 +141,8 @@ int Run(int argc, char** argv)
         ->check(CLI::IsMember({"trees", "logistic"}))
         ->capture_default_str();
     app.add_option("--objective", strObjective,
-                   "what the trees learn: binary (identified or not, over all peptides), rank:ndcg or "
-                   "rank:pairwise (the order of the peptides within each protein of each run)")
+                   "what the trees learn: rank:ndcg or rank:pairwise (the order of the peptides within each "
+                   "protein of each run), or binary (identified or not, over all peptides)")
         ->check(CLI::IsMember({"binary", "rank:ndcg", "rank:pairwise"}))
         ->capture_default_str();
     app.add_option("--cost", options.m_dCost, "cost C of the logistic regression")
@@ -203,8 +203,12 @@ int Run(int argc, char** argv)
     options.m_bTune = bTune;
     options.m_trainingSet = strTrainOn == "digest" ? ETrainingSet::Digest : ETrainingSet::Run;
     options.m_modelType = strModel == "logistic" ? EModelType::Logistic : EModelType::BoostedTrees;
-    if (strObjective != "binary" && options.m_modelType != EModelType::BoostedTrees) {
-        throw CDetectabilityError("--objective " + strObjective + " needs --model trees.");
+    // The ranking default is the trees'; a logistic regression learns the binary objective.
+    if (options.m_modelType != EModelType::BoostedTrees) {
+        if (strObjective != "binary" && app.count("--objective") > 0) {
+            throw CDetectabilityError("--objective " + strObjective + " needs --model trees.");
+        }
+        strObjective = "binary";
     }
     options.m_boost.m_strObjective = ObjectiveOption(strObjective);
     options.m_boost.m_iSeed = options.m_iSeed;
