@@ -43,6 +43,44 @@ const CDigitTable& DigitTable()
     return s_table;
 }
 
+// The six significant digits of a (finite, 1e-15 <= a < 1e16) as an integer 100000 <= uDigits <=
+// 999999 and the decimal exponent of the first, so that %.6g writes uDigits x 10^(iExponent - 5).
+// False when plain double arithmetic cannot decide the rounding (the seventh digit onwards too close
+// to a half): the caller then asks WriteDouble.
+bool SixDigits(double a, uint32_t& uDigits, int& iExponent)
+{
+    // The decimal exponent e, such that 100000 <= a * 10^(5 - e) < 1000000. From the binary exponent
+    // b of a, floor(b * log10(2)) is e or e - 1 (78913 / 2^18 is log10(2) to seven digits).
+    uint64_t uBits;
+    std::memcpy(&uBits, &a, sizeof(uBits));
+    const int iBinaryExponent = static_cast<int>((uBits >> 52) & 0x7ff) - 1023;
+    iExponent = (iBinaryExponent * 78913) >> 18;
+    double dScaled = ScaleByPow10(a, 5 - iExponent);
+    if (dScaled >= 1000000.0) {
+        ++iExponent;
+        dScaled = ScaleByPow10(a, 5 - iExponent);
+    } else if (dScaled < 100000.0) {
+        --iExponent;
+        dScaled = ScaleByPow10(a, 5 - iExponent);
+    }
+    if (!(dScaled >= 100000.0 && dScaled < 1000000.0)) {
+        return false;
+    }
+    // dScaled is below 2^20 and off the exact scaled value by less than 2^-32. Away from a half the
+    // rounding to an integer is therefore the exact one; near a half it is left to WriteDouble.
+    const uint32_t uFloor = static_cast<uint32_t>(dScaled);
+    const double dFraction = dScaled - static_cast<double>(uFloor);
+    if (std::fabs(dFraction - 0.5) < 1e-6) {
+        return false;
+    }
+    uDigits = uFloor + (dFraction > 0.5 ? 1u : 0u);
+    if (uDigits == 1000000u) {
+        uDigits = 100000u;
+        ++iExponent;
+    }
+    return true;
+}
+
 } // namespace
 
 char* WriteDoubleFast(char* p, double d)
@@ -54,37 +92,10 @@ char* WriteDoubleFast(char* p, double d)
     }
     const double a = std::fabs(d);
     // Negative zero, NaN, infinities and magnitudes beyond the scale table.
-    if (!(a >= 1e-15 && a < 1e16)) {
+    uint32_t uDigits = 0;
+    int iExponent = 0;
+    if (!(a >= 1e-15 && a < 1e16) || !SixDigits(a, uDigits, iExponent)) {
         return WriteDouble(p, d);
-    }
-    // The decimal exponent e, such that 100000 <= a * 10^(5 - e) < 1000000. From the binary exponent
-    // b of a, floor(b * log10(2)) is e or e - 1 (78913 / 2^18 is log10(2) to seven digits).
-    uint64_t uBits;
-    std::memcpy(&uBits, &a, sizeof(uBits));
-    const int iBinaryExponent = static_cast<int>((uBits >> 52) & 0x7ff) - 1023;
-    int iExponent = (iBinaryExponent * 78913) >> 18;
-    double dScaled = ScaleByPow10(a, 5 - iExponent);
-    if (dScaled >= 1000000.0) {
-        ++iExponent;
-        dScaled = ScaleByPow10(a, 5 - iExponent);
-    } else if (dScaled < 100000.0) {
-        --iExponent;
-        dScaled = ScaleByPow10(a, 5 - iExponent);
-    }
-    if (!(dScaled >= 100000.0 && dScaled < 1000000.0)) {
-        return WriteDouble(p, d);
-    }
-    // dScaled is below 2^20 and off the exact scaled value by less than 2^-32. Away from a half the
-    // rounding to an integer is therefore the exact one; near a half it is left to WriteDouble.
-    const uint32_t uFloor = static_cast<uint32_t>(dScaled);
-    const double dFraction = dScaled - static_cast<double>(uFloor);
-    if (std::fabs(dFraction - 0.5) < 1e-6) {
-        return WriteDouble(p, d);
-    }
-    uint32_t uDigits = uFloor + (dFraction > 0.5 ? 1u : 0u);
-    if (uDigits == 1000000u) {
-        uDigits = 100000u;
-        ++iExponent;
     }
 
     // The six digits, as two groups of three from a table, and the count of trailing zeros.
@@ -133,4 +144,25 @@ char* WriteDoubleFast(char* p, double d)
     *p++ = static_cast<char>('0' + iAbsExponent / 10);
     *p++ = static_cast<char>('0' + iAbsExponent % 10);
     return p;
+}
+
+double RoundAsWrittenFast(double d)
+{
+    const double a = std::fabs(d);
+    uint32_t uDigits = 0;
+    int iExponent = 0;
+    // Zero, NaN and infinities read back as themselves; far magnitudes and near-halves go the slow way.
+    if (!(a >= 1e-15 && a < 1e16)) {
+        return a == 0.0 || !std::isfinite(a) ? d : RoundAsWritten(d);
+    }
+    if (!SixDigits(a, uDigits, iExponent)) {
+        return RoundAsWritten(d);
+    }
+    // The written number is uDigits x 10^k. Reading it back rounds that number once to a double, and
+    // so does one product or quotient of two exactly held doubles (uDigits and 10^|k| <= 10^22): the
+    // same double, whatever digits the reader saw.
+    const int k = iExponent - 5;
+    const double dDigits = static_cast<double>(uDigits);
+    const double dValue = k < 0 ? dDigits / kScale[16 - k] : dDigits * kScale[16 + k];
+    return d < 0 ? -dValue : dValue;
 }

@@ -8,3 +8,7 @@
 // too close to a half for that arithmetic to decide the rounding, and every other value (zero, NaN,
 // infinities, very small or large magnitudes) is handed to WriteDouble.
 char* WriteDoubleFast(char* p, double d);
+
+// RoundAsWritten (common/Number.h) by the same arithmetic: the value that reading back the text of
+// WriteDoubleFast gives, without writing it.
+double RoundAsWrittenFast(double d);

@@ -38,6 +38,18 @@ std::string FormatDouble(double d)
     return strText;
 }
 
+double RoundAsWritten(double d)
+{
+    if (!std::isfinite(d)) {
+        return d;
+    }
+    char acBuffer[kMaxNumberChars];
+    const char* pEnd = WriteDouble(acBuffer, d);
+    double dRead = 0.0;
+    std::from_chars(acBuffer, pEnd, dRead);
+    return dRead;
+}
+
 std::string IntToString(int i)
 {
     std::string strText;

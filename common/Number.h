@@ -14,6 +14,11 @@ void AppendDouble(std::string& strOut, double d);
 void AppendInt(std::string& strOut, long long i);
 std::string FormatDouble(double d);
 
+// The double that reading back the text of WriteDouble(d) gives: d rounded to six significant
+// digits (NaN and infinities unchanged). A model learnt from written tables must be served its
+// values rounded so.
+double RoundAsWritten(double d);
+
 // "%d" and "%f" texts, as the run log builds its lines.
 std::string IntToString(int i);
 std::string DoubleToString(double d);

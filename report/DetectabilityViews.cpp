@@ -25,12 +25,33 @@ struct CScorer {
     std::vector<CScoredLabel> m_vExamples;
 };
 
+const CJson* FindNumber(const CJson& json, std::initializer_list<const char*> vKeys)
+{
+    const CJson* pValue = &json;
+    for (const char* pKey : vKeys) {
+        if (!pValue->is_object() || !pValue->contains(pKey)) {
+            return nullptr;
+        }
+        pValue = &(*pValue)[pKey];
+    }
+    return pValue->is_number() ? pValue : nullptr;
+}
+
 CJson DetectabilityMetricsSection(const CJson& metrics)
 {
-    CJson section = QcSection("orvan_detectability_metrics", kDetectabilityParent, "Trainer's cross-validated figures",
-                              "The figures the detectability trainer measured by protein-grouped cross-validation, "
-                              "beside the two baselines.",
-                              "table");
+    // The trainer names what its figures are and what the model learnt; older files say neither.
+    std::string strDescription = "The figures the detectability trainer measured by protein-grouped cross-validation, "
+                                 "beside the two baselines.";
+    if (metrics.contains("figures") && metrics["figures"].is_string()) {
+        strDescription += " Figures of the " + metrics["figures"].get<std::string>() +
+                          ", with the standard deviation of the folds' figures.";
+    }
+    if (metrics.contains("objective") && metrics["objective"].is_string()) {
+        strDescription += " Objective of the trees: " + metrics["objective"].get<std::string>() + ".";
+    }
+    CJson section =
+        QcSection("orvan_detectability_metrics", kDetectabilityParent, "Trainer's cross-validated figures",
+                  strDescription, "table");
     const auto Column = [](const char* pTitle, const char* pDescription) {
         return CJson{{"title", pTitle}, {"description", pDescription}, {"min", 0}, {"max", 1}, {"format", "{:,.3f}"}};
     };
@@ -39,7 +60,9 @@ CJson DetectabilityMetricsSection(const CJson& metrics)
                           {"top1_hit_rate", Column("Top-1 hit rate", "Share of proteins with an identified peptide "
                                                                      "whose best-scored peptide is identified")},
                           {"top3_precision", Column("Top-3 precision", "Share of identified peptides among the "
-                                                                       "three best-scored of each protein")}};
+                                                                       "three best-scored of each protein")},
+                          {"roc_auc_fold_sd", Column("ROC AUC fold sd", "Standard deviation of the folds' ROC AUC")},
+                          {"pr_auc_fold_sd", Column("PR AUC fold sd", "Standard deviation of the folds' PR AUC")}};
     section["pconfig"] = {{"id", "orvan_detectability_metrics_table"}, {"title", "Trainer's figures"}};
     const std::pair<const char*, const char*> aRows[] = {
         {"model", "Detectability model"}, {"length", "Peptide length"}, {"cleavage_probability", "Cleavage probability"}};
@@ -54,6 +77,11 @@ CJson DetectabilityMetricsSection(const CJson& metrics)
                 row[pMeasure] = metrics[pKey][pMeasure];
             }
         }
+        for (const char* pMeasure : {"roc_auc", "pr_auc"}) {
+            if (const CJson* pSpread = FindNumber(metrics, {"fold_spread", pKey, pMeasure})) {
+                row[std::string(pMeasure) + "_fold_sd"] = *pSpread;
+            }
+        }
         data[pName] = row;
     }
     section["data"] = data;
@@ -61,17 +89,6 @@ CJson DetectabilityMetricsSection(const CJson& metrics)
 }
 
 
-const CJson* FindNumber(const CJson& json, std::initializer_list<const char*> vKeys)
-{
-    const CJson* pValue = &json;
-    for (const char* pKey : vKeys) {
-        if (!pValue->is_object() || !pValue->contains(pKey)) {
-            return nullptr;
-        }
-        pValue = &(*pValue)[pKey];
-    }
-    return pValue->is_number() ? pValue : nullptr;
-}
 
 CJson ReadDetectabilityMetrics(const std::string& strResultPath)
 {
@@ -121,14 +138,42 @@ std::vector<CScorer> DetectabilityScorers(const std::string& strResultPath, cons
     return vScorers;
 }
 
-// The ROC and precision-recall curves, the score distributions and the top-k hit rates.
+// The ranking each score row belongs to: its protein within its run. A pooled scores file holds the
+// runs one after the other, and the trainer's metrics name each run's first row and row count; the
+// same accession in two runs is two rankings, as a user picks a run's peptides from that run's list.
+std::vector<std::string> RankingKeys(const std::vector<CDetectabilityScore>& vRows, const CJson& metrics)
+{
+    std::vector<std::string> vKeys;
+    for (const CDetectabilityScore& row : vRows) {
+        vKeys.push_back(row.m_strProtein);
+    }
+    if (!metrics.is_object() || !metrics.contains("runs") || !metrics["runs"].is_array()) {
+        return vKeys;
+    }
+    const CJson& runs = metrics["runs"];
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const CJson* pFirst = FindNumber(runs[r], {"first_score_row"});
+        const CJson* pNum = FindNumber(runs[r], {"score_rows"});
+        if (pFirst == nullptr || pNum == nullptr || pFirst->get<double>() < 1.0) {
+            continue;
+        }
+        const size_t iBegin = static_cast<size_t>(pFirst->get<double>()) - 1;
+        const size_t iEnd = std::min(vKeys.size(), iBegin + static_cast<size_t>(std::max(0.0, pNum->get<double>())));
+        for (size_t i = iBegin; i < iEnd; ++i) {
+            vKeys[i] = std::to_string(r) + "\t" + vRows[i].m_strProtein;
+        }
+    }
+    return vKeys;
+}
+
+// The ROC and precision-recall curves, the score distributions and the top-k hit rates (vProteins:
+// each row's ranking, see RankingKeys).
 std::vector<CJson> DetectabilityCurveSections(const std::vector<CDetectabilityScore>& vRows,
+                                              const std::vector<std::string>& vProteins,
                                               const std::vector<CScorer>& vScorers)
 {
-    std::vector<std::string> vProteins;
     size_t iPositives = 0;
     for (const CDetectabilityScore& row : vRows) {
-        vProteins.push_back(row.m_strProtein);
         iPositives += row.m_bIdentified;
     }
     CJson rocData = CJson::object();
@@ -206,7 +251,8 @@ std::vector<CJson> DetectabilityCurveSections(const std::vector<CDetectabilitySc
         CJson top = QcSection("orvan_detectability_topk", kDetectabilityParent, "Top-k hit rate per protein",
                               "Of the proteins with at least one identified peptide, the share whose k best-ranked "
                               "peptides hold an identified one: how often a targeted assay built on the top k "
-                              "candidates would have caught the protein. Equal scores keep the test set's order.",
+                              "candidates would have caught the protein. Each run's proteins are ranked on their "
+                              "own. Equal scores keep the test set's order.",
                               "linegraph");
         top["pconfig"] = {{"id", "orvan_detectability_topk_plot"}, {"title", "Top-k hit rate per protein"},
                           {"xlab", "k (best-ranked peptides per protein)"}, {"ylab", "Proteins hit (%)"},
@@ -239,7 +285,7 @@ std::vector<std::string> WriteDetectabilityModelQcFiles(const std::string& strRe
     if (!vRows.empty()) {
         const std::vector<CScorer> vScorers = DetectabilityScorers(strResultPath, vRows);
         dAuc = RocAuc(vScorers[0].m_vExamples);
-        for (const CJson& section : DetectabilityCurveSections(vRows, vScorers)) {
+        for (const CJson& section : DetectabilityCurveSections(vRows, RankingKeys(vRows, metrics), vScorers)) {
             vWritten.push_back(WriteQcSection(strResultPath, section));
         }
     }

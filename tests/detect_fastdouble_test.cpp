@@ -87,3 +87,50 @@ TEST(WriteDoubleFast, SameTextAsWriteDoubleOnAMillionValues)
     }
     EXPECT_EQ(iMismatches, 0u);
 }
+
+TEST(RoundAsWritten, TheValueTheWrittenTextReadsBackAs)
+{
+    // Hand-worked: 4/15 = 0.2666... is written 0.266667; 1/3 as 0.333333; 123456.5 (an exact binary
+    // half) as 123456 (even); 1234567 as 1.23457e+06; zero, infinities and NaN stay.
+    struct Case {
+        double d;
+        double dWritten;
+    };
+    const Case aCases[] = {{4.0 / 15.0, 0.266667}, {1.0 / 3.0, 0.333333}, {-2.0 / 3.0, -0.666667},
+                           {123456.5, 123456.0},   {1234567.0, 1.23457e6}, {0.000123456789, 0.000123457},
+                           {1e-17 / 3.0, 3.33333e-18}, {0.0, 0.0}, {12.0, 12.0}};
+    for (const Case& c : aCases) {
+        EXPECT_EQ(RoundAsWritten(c.d), c.dWritten) << c.d;
+        EXPECT_EQ(RoundAsWrittenFast(c.d), c.dWritten) << c.d;
+    }
+    EXPECT_EQ(RoundAsWrittenFast(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(RoundAsWrittenFast(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_TRUE(std::signbit(RoundAsWrittenFast(-0.0)));
+}
+
+TEST(RoundAsWritten, FastArithmeticAgreesWithWritingAndReadingBack)
+{
+    // The same kinds of values as the writer's test: every magnitude, near-halves, small fractions.
+    std::mt19937_64 generator(77u);
+    std::uniform_real_distribution<double> exponent(-24.0, 24.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    size_t iMismatches = 0;
+    auto Check = [&](double d) {
+        const double dFast = RoundAsWrittenFast(d);
+        const double dReference = RoundAsWritten(d);
+        if (dFast != dReference && ++iMismatches <= 10) {
+            ADD_FAILURE() << "value " << std::hexfloat << d << ": fast " << dFast << ", reference " << dReference;
+        }
+    };
+    for (int i = 0; i < 300000; ++i) {
+        const double d = std::pow(10.0, exponent(generator)) * (i % 2 == 0 ? 1.0 : -1.0);
+        Check(d);
+        Check(std::nextafter(d, 0.0));
+        const double dHalf = (100000.0 + std::floor(unit(generator) * 900000.0) + 0.5) *
+                             std::pow(10.0, std::floor(exponent(generator)) - 5.0);
+        Check(dHalf);
+        Check(std::nextafter(dHalf, 1e300));
+        Check(static_cast<double>(i % 97) / static_cast<double>(1 + i % 31));
+    }
+    EXPECT_EQ(iMismatches, 0u);
+}

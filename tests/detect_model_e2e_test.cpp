@@ -2,14 +2,17 @@
 // every row is known (tests/SyntheticDetectabilityRun.h), on two pooled runs, and on a real small run.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "cleavage/predictor/CleavageModelFile.h"
+#include "common/Number.h"
 #include "common/Text.h"
 #include "detectability/model/DetectabilityModel.h"
+#include "detectability/model/RunTables.h"
 #include "tests/FourProteinRun.h"
 #include "tests/SyntheticDetectabilityRun.h"
 #include "tests/TestSupport.h"
@@ -290,4 +293,139 @@ TEST(DetectabilityToolsEndToEnd, ACapOnTrainingRowsIsDrawnAndRecorded)
         EXPECT_EQ(vAllScores[k][3], "1") << k;
     }
     EXPECT_EQ(CDetectabilityModel::Load(dir.File("all/DetectabilityModel.json"), 1).Attribute("training_rows"), "96");
+}
+
+TEST(DetectabilityToolsEndToEnd, PredictDetectabilityServesTheScoresTheTrainerMeasured)
+{
+    // The bundled example's full run with the default cleavage model, the trainer's final model, then
+    // PredictDetectability on the digested half's proteins (IdentifiedProteins.fasta) with the same
+    // cleavage model: every peptide of DetectTestForAllPeptides.txt is served the score the final
+    // model gives its row of that table. The trainer learns from the written values (six significant
+    // digits), so a scorer that fed the model its unrounded values would send e.g. a fraction 4/15
+    // to the other side of a split at 0.266667.
+    CTempDir dir;
+    const std::string strExample = SourcePath("examples/cptac-yeast-ups");
+    fs::create_directory(dir.Path() / "result");
+    fs::copy_file(strExample + "/parameters.txt", dir.File("parameters.txt"));
+    fs::create_directory_symlink(strExample + "/identification", dir.File("identification"));
+    fs::create_symlink(strExample + "/yeast-and-ups.fasta", dir.File("yeast-and-ups.fasta"));
+    fs::copy_file(SourcePath("data/aaindex.ini"), dir.File("aaindex.ini"));
+    fs::copy_file(SourcePath("data/CleavageModel-default.mat"), dir.File("result/CleavageModel.mat"));
+    const CRunResult run = RunOrvan({"parameters.txt"}, dir.Str());
+    ASSERT_EQ(run.m_iStatus, 0) << run.m_strStdout;
+    const CRunResult train =
+        RunCommand(ToolPath("TrainDetectabilityModel"), {"result", "--folds", "2", "--threads", "2"}, dir.Str());
+    ASSERT_EQ(train.m_iStatus, 0) << train.m_strStdout << train.m_strStderr;
+    const CRunResult predict =
+        RunCommand(ToolPath("PredictDetectability"),
+                   {"--model", "result/DetectabilityModel.json", "--fasta", "result/IdentifiedProteins.fasta",
+                    "--cleavage-model", "result/CleavageModel.mat", "--output", "served.txt", "--threads", "2"},
+                   dir.Str());
+    ASSERT_EQ(predict.m_iStatus, 0) << predict.m_strStderr;
+
+    // Measured: the final model on the rows as the trainer reads them.
+    const CDetectabilityRun tables = LoadDetectabilityRun(dir.File("result"), 1, false);
+    const CDetectabilityModel model = CDetectabilityModel::Load(dir.File("result/DetectabilityModel.json"), 1);
+    const std::vector<double> vMeasured = model.Predict(tables.m_testRows);
+    ASSERT_GT(vMeasured.size(), 1000u);
+
+    // Served: the table's scores, joined by protein and peptide. The table writes a score with six
+    // significant digits, so the same score gives the same text (for a probability below 1, at most
+    // 5e-7 off; a ranking objective's scores are on a wider scale).
+    std::map<std::pair<std::string, std::string>, std::string> mapServed;
+    const auto vServed = Rows(ReadFile(dir.File("served.txt")));
+    for (size_t k = 1; k < vServed.size(); ++k) {
+        ASSERT_EQ(vServed[k].size(), 7u) << k;
+        mapServed[{vServed[k][0], vServed[k][1]}] = vServed[k][5];
+    }
+    size_t iMissing = 0;
+    size_t iDifferent = 0;
+    double dLargest = 0.0;
+    for (size_t i = 0; i < vMeasured.size(); ++i) {
+        const auto it = mapServed.find({tables.m_vTestProteins[i], tables.m_vTestPeptides[i]});
+        if (it == mapServed.end()) {
+            ++iMissing;
+            continue;
+        }
+        if (it->second != FormatDouble(vMeasured[i])) {
+            ++iDifferent;
+            dLargest = std::max(dLargest, std::fabs(std::stod(it->second) - vMeasured[i]));
+        }
+    }
+    EXPECT_EQ(iMissing, 0u);
+    EXPECT_EQ(iDifferent, 0u) << "of " << vMeasured.size() << " peptides; largest difference " << dLargest;
+}
+
+TEST(DetectabilityToolsEndToEnd, OneFigureEverywhereAndTheObjectiveNamed)
+{
+    CTempDir dir;
+    WriteSyntheticRun(dir.File("result"), 0, 12);
+    const CRunResult train = RunCommand(ToolPath("TrainDetectabilityModel"), Args({"result"}), dir.Str());
+    ASSERT_EQ(train.m_iStatus, 0) << train.m_strStdout << train.m_strStderr;
+    const nlohmann::json metrics = nlohmann::json::parse(ReadFile(dir.File("result/DetectabilityModelMetrics.json")));
+    // The trees rank each protein's peptides by default (rank:ndcg: on the multi-run example it picked
+    // the best peptide of a protein more often than the binary objective on every seed tried).
+    EXPECT_EQ(metrics["objective"], "rank:ndcg");
+    EXPECT_EQ(CDetectabilityModel::Load(dir.File("result/DetectabilityModel.json"), 1).Attribute("objective"),
+              "rank:ndcg");
+
+    // The reported ROC AUC is that of the out-of-fold scores as DetectabilityScores.txt holds them,
+    // counted here pair by pair (ties half); the folds' spread stands beside it.
+    const auto vScores = Rows(ReadFile(dir.File("result/DetectabilityScores.txt")));
+    std::vector<double> vPositive;
+    std::vector<double> vNegative;
+    for (size_t k = 1; k < vScores.size(); ++k) {
+        (vScores[k][2] == "1" ? vPositive : vNegative).push_back(std::stod(vScores[k][4]));
+    }
+    double dPairs = 0.0;
+    for (double dPositive : vPositive) {
+        for (double dNegative : vNegative) {
+            dPairs += dPositive > dNegative ? 1.0 : dPositive == dNegative ? 0.5 : 0.0;
+        }
+    }
+    const double dAuc = dPairs / static_cast<double>(vPositive.size() * vNegative.size());
+    EXPECT_NEAR(metrics["model"]["roc_auc"].get<double>(), dAuc, 1e-12);
+    EXPECT_GE(metrics["fold_spread"]["model"]["roc_auc"].get<double>(), 0.0);
+    EXPECT_EQ(metrics["fold_mean"]["cleavage_probability"]["top1_hit_rate"], 1.0);
+    // The console and the report state the same figure.
+    char acAuc[16];
+    std::snprintf(acAuc, sizeof acAuc, "%.4f", dAuc);
+    EXPECT_NE(train.m_strStdout.find(std::string("model                 ") + acAuc + " (sd "), std::string::npos)
+        << train.m_strStdout;
+    const nlohmann::json stats =
+        nlohmann::json::parse(ReadFile(dir.File("result/orvan_detectability_stats_mqc.json")));
+    EXPECT_NEAR(stats["data"]["result"]["detectability_auc"].get<double>(), dAuc, 1e-12);
+    const nlohmann::json roc = nlohmann::json::parse(ReadFile(dir.File("result/orvan_detectability_roc_mqc.json")));
+    std::snprintf(acAuc, sizeof acAuc, "%.3f", dAuc);
+    EXPECT_TRUE(roc["data"].contains(std::string("Detectability model (AUC ") + acAuc + ")")) << roc["data"].dump();
+
+    // Each objective learns column 10, which puts the identified peptides first within each
+    // protein. Its name goes into the figures and the model.
+    for (const std::string strObjective : {"binary", "rank:pairwise"}) {
+        const CRunResult ranked = RunCommand(ToolPath("TrainDetectabilityModel"),
+                                             Args({"result", "--output", "ranked", "--objective", strObjective}),
+                                             dir.Str());
+        ASSERT_EQ(ranked.m_iStatus, 0) << ranked.m_strStdout << ranked.m_strStderr;
+        const nlohmann::json rankedMetrics =
+            nlohmann::json::parse(ReadFile(dir.File("ranked/DetectabilityModelMetrics.json")));
+        EXPECT_EQ(rankedMetrics["objective"], strObjective);
+        EXPECT_EQ(rankedMetrics["model"]["top1_hit_rate"], 1.0) << strObjective;
+        EXPECT_EQ(CDetectabilityModel::Load(dir.File("ranked/DetectabilityModel.json"), 1).Attribute("objective"),
+                  strObjective);
+    }
+    const CRunResult logistic = RunCommand(
+        ToolPath("TrainDetectabilityModel"), Args({"result", "--model", "logistic", "--objective", "rank:ndcg"}),
+        dir.Str());
+    EXPECT_EQ(logistic.m_iStatus, 1);
+    EXPECT_NE(logistic.m_strStdout.find("--objective rank:ndcg needs --model trees."), std::string::npos)
+        << logistic.m_strStdout;
+    // Without --objective the logistic regression learns the binary objective.
+    const CRunResult logisticDefault = RunCommand(ToolPath("TrainDetectabilityModel"),
+                                                  Args({"result", "--model", "logistic", "--output", "logistic"}),
+                                                  dir.Str());
+    ASSERT_EQ(logisticDefault.m_iStatus, 0) << logisticDefault.m_strStdout << logisticDefault.m_strStderr;
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(dir.File("logistic/DetectabilityModelMetrics.json")))["objective"],
+              "binary");
+    EXPECT_EQ(RunCommand(ToolPath("TrainDetectabilityModel"), Args({"result", "--objective", "ndcg"}), dir.Str()).m_iStatus,
+              2);
 }

@@ -517,3 +517,94 @@ TEST(DetectabilityTraining, DrawnRowsAreASeededOrderedSubset)
         EXPECT_EQ(vKept, vAll);
     }
 }
+
+namespace {
+
+// Runs A (P1, P2) and B (P3, P1) pooled, four digested peptides per protein (MemoryRun).
+CPooledRuns TwoRunsSharingP1()
+{
+    std::vector<CDetectabilityRun> vRuns = {MemoryRun("A", {"P1", "P2"}), MemoryRun("B", {"P3", "P1"})};
+    return PoolRuns(vRuns);
+}
+
+} // namespace
+
+TEST(DetectabilityQueries, TopKCountsEachProteinWithinItsRun)
+{
+    // Two runs both hold P1 (run A: P1, P2; run B: P3, P1), four peptides per protein. Scores by hand:
+    //   run A, P1: 0.9 identified, 0.8, 0.1, 0.1      run B, P1: 0.95, 0.7 identified, 0.1, 0.1
+    // (the other proteins' peptides score 0 and are not identified: they do not count).
+    // Per protein within a run: A's P1 best is identified (1), B's P1 best is not (0): top-1 1/2.
+    // Top-3: A's P1 holds one identified among 0.9, 0.8, 0.1 and 0.1 (the last place a tie of two,
+    // neither identified): 1/3; B's P1 likewise 1/3.
+    // Counted per accession over both runs, P1's best would be 0.95 (not identified): top-1 0.
+    const CPooledRuns pooled = TwoRunsSharingP1();
+    ASSERT_EQ(pooled.m_vTestLabels.size(), 16u);
+    EXPECT_EQ(pooled.m_iQueryNum, 4u);
+    std::vector<double> vScores(16, 0.0);
+    std::vector<unsigned char> vLabels(16, 0);
+    // Rows 0-3: run A P1; 4-7: run A P2; 8-11: run B P3; 12-15: run B P1.
+    vScores[0] = 0.9;
+    vLabels[0] = 1;
+    vScores[1] = 0.8;
+    vScores[2] = vScores[3] = 0.1;
+    vScores[12] = 0.95;
+    vScores[13] = 0.7;
+    vLabels[13] = 1;
+    vScores[14] = vScores[15] = 0.1;
+    EXPECT_EQ(pooled.m_vTestQueries[0], pooled.m_vTestQueries[3]);
+    EXPECT_NE(pooled.m_vTestQueries[0], pooled.m_vTestQueries[12]);
+    EXPECT_EQ(pooled.m_vTestGroups[0], pooled.m_vTestGroups[12]);  // one protein group for the folds
+    EXPECT_DOUBLE_EQ(TopPrecision(vScores, vLabels, pooled.m_vTestQueries, pooled.m_iQueryNum, 1), 0.5);
+    EXPECT_DOUBLE_EQ(TopPrecision(vScores, vLabels, pooled.m_vTestQueries, pooled.m_iQueryNum, 3), 1.0 / 3.0);
+    EXPECT_DOUBLE_EQ(TopPrecision(vScores, vLabels, pooled.m_vTestGroups, pooled.m_iGroupNum, 1), 0.0);
+}
+
+TEST(DetectabilityQueries, RankingGroupsHoldOneProteinOfOneRun)
+{
+    // Runs A (P0..P5) and B (P3..P8) share P3..P5. The learner's query groups, as XGBoost holds them,
+    // must each be the rows of one accession of one run, and no such pair may be split over two
+    // groups: for the digest (each protein's rows together) and the run's training rows (the
+    // identified peptides of every protein first, then the drawn ones), with and without a draw.
+    std::vector<std::string> vA;
+    std::vector<std::string> vB;
+    for (int i = 0; i < 6; ++i) {
+        vA.push_back("P" + std::to_string(i));
+        vB.push_back("P" + std::to_string(i + 3));
+    }
+    std::vector<CDetectabilityRun> vRuns = {MemoryRun("A", vA), MemoryRun("B", vB)};
+    const CPooledRuns pooled = PoolRuns(vRuns);
+    const std::vector<bool> vAll(pooled.m_iGroupNum, true);
+    for (const ETrainingSet set : {ETrainingSet::Digest, ETrainingSet::Run}) {
+        for (const size_t iMaxRows : {size_t(0), size_t(30)}) {
+            const bool bRun = set == ETrainingSet::Run;
+            CFeatureMatrix rows;
+            std::vector<unsigned char> vLabels;
+            std::vector<int> vGroups;
+            std::vector<size_t> vRows;
+            std::vector<int> vQueries;
+            SelectTrainingRows(pooled, set, vAll, rows, vLabels, vGroups, iMaxRows, 3, &vRows, &vQueries);
+            const CLearnerRows learner(rows, &vLabels, 1, 16, nullptr, &vQueries);
+            const std::vector<unsigned> vBounds = learner.QueryBoundaries();
+            ASSERT_GE(vBounds.size(), 2u);
+            EXPECT_EQ(vBounds.back(), rows.RowNum());
+            std::set<std::pair<int, std::string>> setSeen;
+            for (size_t g = 0; g + 1 < vBounds.size(); ++g) {
+                std::set<std::pair<int, std::string>> setInGroup;
+                for (unsigned i = vBounds[g]; i < vBounds[g + 1]; ++i) {
+                    const size_t iRow = vRows[i];
+                    const int iRun = bRun ? pooled.m_vTrainRuns[iRow] : pooled.m_vTestRuns[iRow];
+                    const std::string strProtein =
+                        bRun ? pooled.m_vTrainPeptides[iRow].substr(0, 2) : pooled.m_vTestProteins[iRow];
+                    setInGroup.insert({iRun, strProtein});
+                }
+                ASSERT_EQ(setInGroup.size(), 1u) << "group " << g << " spans proteins or runs";
+                EXPECT_TRUE(setSeen.insert(*setInGroup.begin()).second)
+                    << setInGroup.begin()->second << " of run " << setInGroup.begin()->first << " split";
+            }
+            if (iMaxRows == 0) {
+                EXPECT_EQ(setSeen.size(), 12u);  // six proteins in each run
+            }
+        }
+    }
+}

@@ -8,6 +8,7 @@
 
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "report/MultiQcFiles.h"
+#include "report/QcReport.h"
 #include "tests/FourProteinRun.h"
 #include "tests/TestSupport.h"
 
@@ -318,4 +319,24 @@ TEST(ReportEndToEnd, AViewWhoseFilesCannotBeReadIsLeftOutWithAWarning)
             EXPECT_FALSE(fs::exists(dir.File("out/" + strFile))) << c.strName << ": " << strFile;
         }
     }
+}
+
+TEST(ReportEndToEnd, TopKRanksEachProteinWithinItsRun)
+{
+    // A pooled trainer's files: two runs, both with P1's peptides AK and BK.
+    //   run 1: AK identified 0.9, BK 0.8       run 2: AK 0.95, BK identified 0.7
+    // Within each run, run 1's best is identified (hit at k = 1), run 2's second (hit at k = 2):
+    // top-1 50 %, top-2 100 %. Ranked as one protein over both runs, 0.95 (not identified) would
+    // come first and top-1 would be 0.
+    CTempDir dir;
+    WriteFile(dir.File("DetectabilityScores.txt"), "Protein\tPeptide\tIdentified\tInTrainingSet\tScore\tRank\n"
+                                                   "P1\tAK\t1\t1\t0.9\t1\nP1\tBK\t0\t1\t0.8\t2\n"
+                                                   "P1\tAK\t0\t1\t0.95\t1\nP1\tBK\t1\t1\t0.7\t2\n");
+    WriteFile(dir.File("DetectabilityModelMetrics.json"),
+              R"({"runs": [{"directory": "a", "first_score_row": 1, "score_rows": 2},)"
+              R"( {"directory": "b", "first_score_row": 3, "score_rows": 2}]})");
+    WriteDetectabilityModelQcFiles(dir.Str());
+    const CJson topk = CJson::parse(ReadFile(dir.File("orvan_detectability_topk_mqc.json")));
+    EXPECT_EQ(topk["data"]["Detectability model"]["1"], 50.0) << topk["data"].dump();
+    EXPECT_EQ(topk["data"]["Detectability model"]["2"], 100.0) << topk["data"].dump();
 }

@@ -12,6 +12,7 @@
 #include <new>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -53,15 +54,35 @@ nlohmann::json SettingsJson(const CBoostSettings& settings)
             {"rounds", settings.m_iRounds}};
 }
 
-void PrintFigures(const std::string& strTitle, const CComparedFigures& figures)
+// The figures, each with the folds' standard deviation beside it when pSpread is given.
+// XGBoost's name of the objective of --objective.
+std::string ObjectiveOption(const std::string& strObjective)
+{
+    return strObjective == "binary" ? "binary:logistic" : strObjective;
+}
+
+void PrintFigures(const std::string& strTitle, const CComparedFigures& figures,
+                  const CComparedFigures* pSpread = nullptr)
 {
     std::cout << strTitle << "\n"
-              << "                      ROC AUC  PR AUC   top-1    top-3\n";
-    for (const auto& [pName, pFigures] : {std::pair{"model               ", &figures.m_model},
-                                          std::pair{"length alone        ", &figures.m_length},
-                                          std::pair{"cleavage probability", &figures.m_cleavage}}) {
-        std::cout << pName << "  " << Fixed(pFigures->m_dRocAuc) << "   " << Fixed(pFigures->m_dPrAuc) << "   "
-                  << Fixed(pFigures->m_dTop1HitRate) << "   " << Fixed(pFigures->m_dTop3Precision) << "\n";
+              << (pSpread != nullptr
+                      ? "                      ROC AUC (fold sd)    PR AUC (fold sd)     top-1 (fold sd)      top-3 (fold sd)\n"
+                      : "                      ROC AUC  PR AUC   top-1    top-3\n");
+    const auto Figure = [&](double d, double dSpread) {
+        return pSpread != nullptr ? Fixed(d) + " (sd " + Fixed(dSpread) + ")   " : Fixed(d) + "   ";
+    };
+    const CComparedFigures none;
+    const CComparedFigures& spread = pSpread != nullptr ? *pSpread : none;
+    for (const auto& [pName, pFigures, pSpreadFigures] :
+         {std::tuple{"model               ", &figures.m_model, &spread.m_model},
+          std::tuple{"length alone        ", &figures.m_length, &spread.m_length},
+          std::tuple{"cleavage probability", &figures.m_cleavage, &spread.m_cleavage}}) {
+        std::string strLine = std::string(pName) + "  " + Figure(pFigures->m_dRocAuc, pSpreadFigures->m_dRocAuc) +
+                              Figure(pFigures->m_dPrAuc, pSpreadFigures->m_dPrAuc) +
+                              Figure(pFigures->m_dTop1HitRate, pSpreadFigures->m_dTop1HitRate) +
+                              Figure(pFigures->m_dTop3Precision, pSpreadFigures->m_dTop3Precision);
+        strLine.erase(strLine.find_last_not_of(' ') + 1);
+        std::cout << strLine << "\n";
     }
     std::cout.flush();
 }
@@ -101,6 +122,7 @@ int Run(int argc, char** argv)
     std::string strOutput;
     std::string strTrainOn = "digest";
     std::string strModel = "trees";
+    std::string strObjective = "rank:ndcg";
     CTrainOptions options;
     bool bNoTune = false;
     bool bLeaveOneRunOut = false;
@@ -117,6 +139,11 @@ int Run(int argc, char** argv)
         ->capture_default_str();
     app.add_option("--model", strModel, "trees (gradient-boosted, XGBoost) or logistic (L2, LIBLINEAR)")
         ->check(CLI::IsMember({"trees", "logistic"}))
+        ->capture_default_str();
+    app.add_option("--objective", strObjective,
+                   "what the trees learn: rank:ndcg or rank:pairwise (the order of the peptides within each "
+                   "protein of each run), or binary (identified or not, over all peptides)")
+        ->check(CLI::IsMember({"binary", "rank:ndcg", "rank:pairwise"}))
         ->capture_default_str();
     app.add_option("--cost", options.m_dCost, "cost C of the logistic regression")
         ->check(CLI::PositiveNumber)
@@ -176,6 +203,14 @@ int Run(int argc, char** argv)
     options.m_bTune = bTune;
     options.m_trainingSet = strTrainOn == "digest" ? ETrainingSet::Digest : ETrainingSet::Run;
     options.m_modelType = strModel == "logistic" ? EModelType::Logistic : EModelType::BoostedTrees;
+    // The ranking default is the trees'; a logistic regression learns the binary objective.
+    if (options.m_modelType != EModelType::BoostedTrees) {
+        if (strObjective != "binary" && app.count("--objective") > 0) {
+            throw CDetectabilityError("--objective " + strObjective + " needs --model trees.");
+        }
+        strObjective = "binary";
+    }
+    options.m_boost.m_strObjective = ObjectiveOption(strObjective);
     options.m_boost.m_iSeed = options.m_iSeed;
     options.m_boost.m_iThreads = options.m_iThreads;
     if (bLeaveOneRunOut && vRunDirectories.size() < 2) {
@@ -213,17 +248,24 @@ int Run(int argc, char** argv)
               << " (" << iTestIdentified << " identified)\n"
               << "Model: " << ModelTypeName(options.m_modelType) << ", training set: "
               << TrainingSetName(options.m_trainingSet) << std::endl;
+    std::cerr << "Objective: " << strObjective << std::endl;
 
     CTrainingOutcome outcome = TrainAndMeasure(pooled, options, bLeaveOneRunOut, fnProgress);
     const CCrossValidationResult& validation = outcome.m_validation;
     PrintFigures("Cross-validated figures (" + std::to_string(options.m_iFolds) +
-                     " folds of whole proteins, seed " + std::to_string(options.m_iSeed) + ", mean of the folds):",
-                 validation.m_mean);
+                     " folds of whole proteins, seed " + std::to_string(options.m_iSeed) +
+                     "; the out-of-fold scores pooled, beside the standard deviation of the folds' figures; top-k per "
+                     "protein within a run):",
+                 validation.m_pooled, &validation.m_foldSpread);
 
     nlohmann::json metrics;
-    metrics["model"] = FiguresJson(validation.m_mean.m_model);
-    metrics["length"] = FiguresJson(validation.m_mean.m_length);
-    metrics["cleavage_probability"] = FiguresJson(validation.m_mean.m_cleavage);
+    metrics["model"] = FiguresJson(validation.m_pooled.m_model);
+    metrics["length"] = FiguresJson(validation.m_pooled.m_length);
+    metrics["cleavage_probability"] = FiguresJson(validation.m_pooled.m_cleavage);
+    metrics["figures"] = "pooled out-of-fold scores; top-k per protein within a run";
+    metrics["fold_spread"] = ComparedJson(validation.m_foldSpread);
+    metrics["fold_mean"] = ComparedJson(validation.m_mean);
+    metrics["objective"] = strObjective;
     metrics["folds"] = options.m_iFolds;
     metrics["seed"] = options.m_iSeed;
     metrics["training_set"] = TrainingSetName(options.m_trainingSet);
@@ -278,10 +320,11 @@ int Run(int argc, char** argv)
     model.SetAttribute("training_positives", std::to_string(iTrainPositives));
     model.SetAttribute("training_negatives", std::to_string(iTrainRows - iTrainPositives));
     model.SetAttribute("training_runs", nlohmann::json(vRunDirectories).dump());
-    SetNumber("cv_roc_auc", validation.m_mean.m_model.m_dRocAuc);
-    SetNumber("cv_pr_auc", validation.m_mean.m_model.m_dPrAuc);
-    SetNumber("cv_top1_hit_rate", validation.m_mean.m_model.m_dTop1HitRate);
-    SetNumber("cv_top3_precision", validation.m_mean.m_model.m_dTop3Precision);
+    model.SetAttribute("objective", strObjective);
+    SetNumber("cv_roc_auc", validation.m_pooled.m_model.m_dRocAuc);
+    SetNumber("cv_pr_auc", validation.m_pooled.m_model.m_dPrAuc);
+    SetNumber("cv_top1_hit_rate", validation.m_pooled.m_model.m_dTop1HitRate);
+    SetNumber("cv_top3_precision", validation.m_pooled.m_model.m_dTop3Precision);
     model.SetAttribute("cv_folds", std::to_string(options.m_iFolds));
     model.SetAttribute("cv_seed", std::to_string(options.m_iSeed));
     model.SetAttribute("min_peptide_length", std::to_string(pooled.m_iMinLength));

@@ -6,24 +6,27 @@
 #include <map>
 #include <iterator>
 #include <memory>
+#include <numeric>
 #include <random>
+#include <unordered_map>
 
 #include "common/BlockPipeline.h"
+#include "common/FastDouble.h"
 #include "detectability/model/GroupedFolds.h"
 
 namespace {
 
-// The figures of a scored subset of the test rows, proteins numbered by their group.
+// The figures of a scored subset of the test rows, the top-k counted per protein within a run.
 CRankingFigures MeasureRows(const CPooledRuns& pooled, const std::vector<size_t>& vRows,
                             const std::vector<double>& vScores)
 {
     std::vector<unsigned char> vLabels;
-    std::vector<int> vGroups;
+    std::vector<int> vQueries;
     for (size_t i : vRows) {
         vLabels.push_back(pooled.m_vTestLabels[i]);
-        vGroups.push_back(pooled.m_vTestGroups[i]);
+        vQueries.push_back(pooled.m_vTestQueries[i]);
     }
-    return MeasureRanking(vScores, vLabels, vGroups, pooled.m_iGroupNum);
+    return MeasureRanking(vScores, vLabels, vQueries, pooled.m_iQueryNum);
 }
 
 std::vector<double> CleavageScores(const CFeatureMatrix& rows)
@@ -36,7 +39,8 @@ std::vector<double> CleavageScores(const CFeatureMatrix& rows)
 }
 
 CDetectabilityModel FitRows(const CFeatureMatrix& rows, const std::vector<unsigned char>& vLabels,
-                            const CTrainOptions& options, const CBoostSettings& settings, const CLearnerRows* pBins)
+                            const CTrainOptions& options, const CBoostSettings& settings, const CLearnerRows* pBins,
+                            const std::vector<int>& vQueries)
 {
     const bool bBothClasses = std::find(vLabels.begin(), vLabels.end(), 1) != vLabels.end() &&
                               std::find(vLabels.begin(), vLabels.end(), 0) != vLabels.end();
@@ -47,7 +51,7 @@ CDetectabilityModel FitRows(const CFeatureMatrix& rows, const std::vector<unsign
     if (options.m_modelType == EModelType::Logistic) {
         return CDetectabilityModel::TrainLogistic(rows, vLabels, options.m_dCost, options.m_iThreads);
     }
-    return CDetectabilityModel::TrainBoosted(rows, vLabels, settings, pBins);
+    return CDetectabilityModel::TrainBoosted(rows, vLabels, settings, pBins, options.Ranking() ? &vQueries : nullptr);
 }
 
 // The compared figures of a model, with the baselines learnt from the same training rows.
@@ -61,9 +65,10 @@ CComparedFigures EvaluateHeldOut(const CPooledRuns& pooled, const CTrainOptions&
     CFeatureMatrix trainRows;
     std::vector<unsigned char> vTrainLabels;
     std::vector<int> vTrainGroups;
+    std::vector<int> vTrainQueries;
     SelectTrainingRows(pooled, options.m_trainingSet, vAllowed, trainRows, vTrainLabels, vTrainGroups,
-                       options.m_iMaxTrainingRows, iSeed);
-    const CDetectabilityModel model = FitRows(trainRows, vTrainLabels, options, settings, pBins);
+                       options.m_iMaxTrainingRows, iSeed, nullptr, options.Ranking() ? &vTrainQueries : nullptr);
+    const CDetectabilityModel model = FitRows(trainRows, vTrainLabels, options, settings, pBins, vTrainQueries);
     // The held-out rows are scored a block at a time: a copy of all of them would be a fold's share of
     // the whole table.
     constexpr size_t kScoreBlockRows = 4096;
@@ -101,7 +106,9 @@ CComparedFigures EvaluateHeldOut(const CPooledRuns& pooled, const CTrainOptions&
     return figures;
 }
 
-CComparedFigures MeanCompared(const std::vector<CComparedFigures>& vFigures)
+// Each scorer's figures of the folds summed up by fnSummary (the mean, the spread).
+template <typename Summary>
+CComparedFigures SummariseCompared(const std::vector<CComparedFigures>& vFigures, Summary fnSummary)
 {
     std::vector<CRankingFigures> vModel;
     std::vector<CRankingFigures> vLength;
@@ -111,11 +118,39 @@ CComparedFigures MeanCompared(const std::vector<CComparedFigures>& vFigures)
         vLength.push_back(figures.m_length);
         vCleavage.push_back(figures.m_cleavage);
     }
-    CComparedFigures mean;
-    mean.m_model = MeanFigures(vModel);
-    mean.m_length = MeanFigures(vLength);
-    mean.m_cleavage = MeanFigures(vCleavage);
-    return mean;
+    CComparedFigures summary;
+    summary.m_model = fnSummary(vModel);
+    summary.m_length = fnSummary(vLength);
+    summary.m_cleavage = fnSummary(vCleavage);
+    return summary;
+}
+
+CComparedFigures MeanCompared(const std::vector<CComparedFigures>& vFigures)
+{
+    return SummariseCompared(vFigures, MeanFigures);
+}
+
+CComparedFigures SpreadCompared(const std::vector<CComparedFigures>& vFigures)
+{
+    return SummariseCompared(vFigures, SpreadOfFigures);
+}
+
+// The figures of every test row's out-of-fold score at once, each score as the score table writes it.
+CComparedFigures PooledFigures(const CPooledRuns& pooled, const CCrossValidationResult& validation)
+{
+    std::vector<size_t> vAllRows(pooled.m_vTestLabels.size());
+    std::iota(vAllRows.begin(), vAllRows.end(), size_t{0});
+    const auto AsWritten = [](std::vector<double> vScores) {
+        for (double& d : vScores) {
+            d = RoundAsWrittenFast(d);
+        }
+        return vScores;
+    };
+    CComparedFigures figures;
+    figures.m_model = MeasureRows(pooled, vAllRows, AsWritten(validation.m_vModelScores));
+    figures.m_length = MeasureRows(pooled, vAllRows, AsWritten(validation.m_vLengthScores));
+    figures.m_cleavage = MeasureRows(pooled, vAllRows, AsWritten(validation.m_vCleavageScores));
+    return figures;
 }
 
 } // namespace
@@ -134,6 +169,13 @@ CPooledRuns PoolRuns(std::vector<CDetectabilityRun>& vRuns)
 {
     CPooledRuns pooled;
     CProteinGroups groups;
+    // Queries by run and accession ("run<TAB>accession").
+    std::unordered_map<std::string, int> mapQueries;
+    const auto Query = [&](int iRun, const std::string& strAccession) {
+        const auto [it, bNew] =
+            mapQueries.try_emplace(std::to_string(iRun) + "\t" + strAccession, static_cast<int>(mapQueries.size()));
+        return it->second;
+    };
     std::vector<int> vTrainProteins;
     std::vector<int> vTestProteins;
     pooled.m_iMinLength = vRuns.empty() ? 0 : vRuns.front().m_iMinLength;
@@ -147,6 +189,7 @@ CPooledRuns PoolRuns(std::vector<CDetectabilityRun>& vRuns)
         for (size_t i = 0; i < run.m_vTestLabels.size(); ++i) {
             vTestProteins.push_back(groups.Add(run.m_vTestProteins[i]));
             pooled.m_vTestRuns.push_back(iRun);
+            pooled.m_vTestQueries.push_back(Query(iRun, run.m_vTestProteins[i]));
         }
         for (size_t i = 0; i < run.m_vTrainLabels.size(); ++i) {
             vTrainProteins.push_back(groups.Add(run.m_vTrainProteins[i]));
@@ -154,6 +197,7 @@ CPooledRuns PoolRuns(std::vector<CDetectabilityRun>& vRuns)
                 groups.Join(run.m_vTrainProteins[i], run.m_vTrainLinkedProteins[i]);
             }
             pooled.m_vTrainRuns.push_back(iRun);
+            pooled.m_vTrainQueries.push_back(Query(iRun, run.m_vTrainProteins[i]));
         }
         pooled.m_trainRows.Append(std::move(run.m_trainRows));
         pooled.m_testRows.Append(std::move(run.m_testRows));
@@ -165,6 +209,7 @@ CPooledRuns PoolRuns(std::vector<CDetectabilityRun>& vRuns)
             pTo->insert(pTo->end(), std::make_move_iterator(pFrom->begin()), std::make_move_iterator(pFrom->end()));
         }
     }
+    pooled.m_iQueryNum = mapQueries.size();
     const std::vector<int> vGroupOfProtein = groups.GroupOfProteins();
     for (int iProtein : vTrainProteins) {
         pooled.m_vTrainGroups.push_back(vGroupOfProtein[static_cast<size_t>(iProtein)]);
@@ -196,7 +241,7 @@ void DrawRows(std::vector<size_t>& vRows, size_t iMaxRows, std::uint32_t iSeed)
 
 void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::vector<bool>& vAllowed,
                         CFeatureMatrix& rows, std::vector<unsigned char>& vLabels, std::vector<int>& vGroups,
-                        size_t iMaxRows, std::uint32_t iSeed, std::vector<size_t>* pRows)
+                        size_t iMaxRows, std::uint32_t iSeed, std::vector<size_t>* pRows, std::vector<int>* pQueries)
 {
     const bool bRun = set == ETrainingSet::Run;
     const CFeatureMatrix& source = bRun ? pooled.m_trainRows : pooled.m_testRows;
@@ -209,6 +254,15 @@ void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::
         }
     }
     DrawRows(vRows, iMaxRows, iSeed);
+    if (pQueries != nullptr) {
+        const std::vector<int>& vSourceQueries = bRun ? pooled.m_vTrainQueries : pooled.m_vTestQueries;
+        std::stable_sort(vRows.begin(), vRows.end(),
+                         [&](size_t a, size_t b) { return vSourceQueries[a] < vSourceQueries[b]; });
+        pQueries->clear();
+        for (size_t i : vRows) {
+            pQueries->push_back(vSourceQueries[i]);
+        }
+    }
     vLabels.clear();
     vGroups.clear();
     for (size_t i : vRows) {
@@ -273,13 +327,16 @@ CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOption
         CFeatureMatrix trainRows;
         std::vector<unsigned char> vTrainLabels;
         std::vector<int> vTrainGroups;
+        std::vector<int> vTrainQueries;
         SelectTrainingRows(pooled, options.m_trainingSet, vInnerAllowed, trainRows, vTrainLabels, vTrainGroups,
-                           options.m_iMaxTrainingRows, iSeed + 7919u * static_cast<std::uint32_t>(g + 1));
+                           options.m_iMaxTrainingRows, iSeed + 7919u * static_cast<std::uint32_t>(g + 1), nullptr,
+                           options.Ranking() ? &vTrainQueries : nullptr);
         if (vEvalRows.empty() || trainRows.RowNum() == 0) {
             continue;
         }
         // Every depth learns from the same rows: they are put into the learner's form once.
-        const CLearnerRows learnerRows(trainRows, &vTrainLabels, best.m_iThreads, best.m_iMaxBin, pBins);
+        const CLearnerRows learnerRows(trainRows, &vTrainLabels, best.m_iThreads, best.m_iMaxBin, pBins,
+                                       options.Ranking() ? &vTrainQueries : nullptr);
         trainRows = CFeatureMatrix();
         const CFeatureMatrix evalRows = pooled.m_testRows.Select(vEvalRows);
         size_t iCandidate = 0;
@@ -324,9 +381,10 @@ CDetectabilityModel FitModel(const CPooledRuns& pooled, const CTrainOptions& opt
     CFeatureMatrix rows;
     std::vector<unsigned char> vLabels;
     std::vector<int> vGroups;
+    std::vector<int> vQueries;
     SelectTrainingRows(pooled, options.m_trainingSet, vAllowed, rows, vLabels, vGroups, options.m_iMaxTrainingRows,
-                       options.m_iSeed, pRows);
-    return FitRows(rows, vLabels, options, settings, pBins);
+                       options.m_iSeed, pRows, options.Ranking() ? &vQueries : nullptr);
+    return FitRows(rows, vLabels, options, settings, pBins, vQueries);
 }
 
 std::vector<double> LengthBaselineScores(const CFeatureMatrix& trainRows, const std::vector<unsigned char>& vLabels,
@@ -526,6 +584,8 @@ CTrainingOutcome RunFits(const CPooledRuns& pooled, const CTrainOptions& options
     }
     if (!vFolds.empty()) {
         validation.m_mean = MeanCompared(validation.m_vFoldFigures);
+        validation.m_foldSpread = SpreadCompared(validation.m_vFoldFigures);
+        validation.m_pooled = PooledFigures(pooled, validation);
     }
     outcome.m_vHeldOutRuns.assign(vFigures.begin() + static_cast<std::ptrdiff_t>(iFirstRun), vFigures.end());
     return outcome;

@@ -39,6 +39,14 @@ public:
     std::vector<std::string> m_vTestPeptides;
     std::vector<std::string> m_vTestProteins;
     std::size_t m_iGroupNum = 0;
+    // Each row's query: one protein (accession) within one run, numbered 0 .. m_iQueryNum - 1 over the
+    // training and the test rows alike. It is what a user ranks peptides in: the top-k figures count
+    // per query, and a ranking objective compares rows of one query only. (A protein group can span
+    // runs and joined accessions; the same peptide of one protein in five runs is five candidates
+    // of five rankings, not five copies in one.)
+    std::vector<int> m_vTrainQueries;
+    std::vector<int> m_vTestQueries;
+    std::size_t m_iQueryNum = 0;
     std::vector<std::string> m_vRunDirectories;
     int m_iMinLength = 0;
     int m_iMaxLength = 0;
@@ -70,6 +78,8 @@ public:
     // ROC AUC and a sixth of the time. Runs of the size of the bundled example are not touched.
     std::size_t m_iMaxTrainingRows = 15000;
     int m_iThreads = 2;
+    // The tree learner's objective is m_boost.m_strObjective; a ranking one learns from the queries.
+    bool Ranking() const { return m_modelType == EModelType::BoostedTrees && IsRankingObjective(m_boost.m_strObjective); }
 };
 
 // The figures of the model and the two baselines on one set of rows.
@@ -89,6 +99,11 @@ public:
     std::vector<CComparedFigures> m_vFoldFigures;
     // The mean of the folds' figures.
     CComparedFigures m_mean;
+    // The figures of all out-of-fold scores together, each score taken as DetectabilityScores.txt
+    // writes it (so that anything reading that file finds the same figures), and the standard
+    // deviation of the folds' figures beside them: the figures the trainer reports.
+    CComparedFigures m_pooled;
+    CComparedFigures m_foldSpread;
     std::vector<CBoostSettings> m_vFoldSettings;
     std::vector<int> m_vFoldOfGroup;
 };
@@ -98,11 +113,12 @@ public:
 void DrawRows(std::vector<std::size_t>& vRows, std::size_t iMaxRows, std::uint32_t iSeed);
 
 // The rows a model learns from when only the groups with bAllowed[group] may be used: at most
-// iMaxRows of them (0: all), drawn by the seed.
+// iMaxRows of them (0: all), drawn by the seed. With pQueries, what a ranking objective needs: the
+// rows ordered by their query (a query's rows keep their order) and *pQueries each row's query.
 void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::vector<bool>& vAllowed,
                         CFeatureMatrix& rows, std::vector<unsigned char>& vLabels, std::vector<int>& vGroups,
                         std::size_t iMaxRows = 0, std::uint32_t iSeed = 0,
-                        std::vector<std::size_t>* pRows = nullptr);
+                        std::vector<std::size_t>* pRows = nullptr, std::vector<int>* pQueries = nullptr);
 
 // The settings for a model of the allowed groups, chosen by their inner grouped split (the options'
 // fixed settings when tuning is off or the model is not trees).

@@ -100,7 +100,7 @@ DMatrixHandle BinnedMatrix(const CFeatureMatrix& rows, int iThreads, int iMaxBin
 
 // NaN marks a missing value (a feature without an index value).
 CLearnerRows::CLearnerRows(const CFeatureMatrix& rows, const std::vector<unsigned char>* pLabels, int iThreads,
-                           int iMaxBin, const CLearnerRows* pBins)
+                           int iMaxBin, const CLearnerRows* pBins, const std::vector<int>* pQueries)
     : m_iRowNum(rows.RowNum())
 {
     DMatrixHandle handle = nullptr;
@@ -120,6 +120,33 @@ CLearnerRows::CLearnerRows(const CFeatureMatrix& rows, const std::vector<unsigne
             throw CDetectabilityError("XGBoost could not take the labels: " + strError);
         }
     }
+    if (pQueries != nullptr) {
+        std::vector<unsigned> vSizes;
+        for (size_t i = 0; i < pQueries->size(); ++i) {
+            if (i == 0 || (*pQueries)[i] != (*pQueries)[i - 1]) {
+                vSizes.push_back(0);
+            }
+            ++vSizes.back();
+        }
+        if (XGDMatrixSetUIntInfo(handle, "group", vSizes.data(), vSizes.size()) != 0) {
+            const std::string strError = XGBGetLastError();
+            XGDMatrixFree(handle);
+            throw CDetectabilityError("XGBoost could not take the query groups: " + strError);
+        }
+    }
+}
+
+std::vector<unsigned> CLearnerRows::QueryBoundaries() const
+{
+    bst_ulong iLength = 0;
+    const unsigned* pBoundaries = nullptr;
+    Check(XGDMatrixGetUIntInfo(m_pHandle, "group_ptr", &iLength, &pBoundaries), "XGBoost could not give its groups");
+    return std::vector<unsigned>(pBoundaries, pBoundaries + iLength);
+}
+
+bool IsRankingObjective(const std::string& strObjective)
+{
+    return strObjective.rfind("rank:", 0) == 0;
 }
 
 CLearnerRows::~CLearnerRows()
@@ -155,9 +182,10 @@ CDetectabilityModel::~CDetectabilityModel()
 
 CDetectabilityModel CDetectabilityModel::TrainBoosted(const CFeatureMatrix& rows,
                                                       const std::vector<unsigned char>& vLabels,
-                                                      const CBoostSettings& settings, const CLearnerRows* pBins)
+                                                      const CBoostSettings& settings, const CLearnerRows* pBins,
+                                                      const std::vector<int>* pQueries)
 {
-    const CLearnerRows matrix(rows, &vLabels, settings.m_iThreads, settings.m_iMaxBin, pBins);
+    const CLearnerRows matrix(rows, &vLabels, settings.m_iThreads, settings.m_iMaxBin, pBins, pQueries);
     return TrainBoosted(matrix, settings);
 }
 
@@ -166,6 +194,7 @@ CDetectabilityModel CDetectabilityModel::TrainBoosted(const CLearnerRows& matrix
     CDetectabilityModel model;
     model.m_iThreads = settings.m_iThreads;
     model.m_pBooster = CreateBooster(matrix, settings.m_iThreads);
+    SetParam(model.m_pBooster, "objective", settings.m_strObjective);
     SetParam(model.m_pBooster, "booster", "gbtree");
     SetParam(model.m_pBooster, "tree_method", "hist");
     SetParam(model.m_pBooster, "max_bin", std::to_string(settings.m_iMaxBin));

@@ -25,7 +25,15 @@ public:
     int m_iMaxBin = 32;
     std::uint32_t m_iSeed = 0;
     int m_iThreads = 2;
+    // XGBoost's learning objective: "binary:logistic" learns identified against not identified over
+    // all peptides (scores are probabilities); "rank:ndcg" and "rank:pairwise" learn the order of the
+    // peptides inside each query (one protein within one run, see CLearnerRows), the choice a user
+    // makes, and score on a scale of their own.
+    std::string m_strObjective = "binary:logistic";
 };
+
+// Whether the objective learns from query groups.
+bool IsRankingObjective(const std::string& strObjective);
 
 // Rows in the learner's own form. With iMaxBin > 0 the rows are kept only as the bins of each
 // feature's values (what the tree learner reads: a quarter of the memory of the values, and no copy
@@ -36,13 +44,18 @@ class CLearnerRows {
 public:
     // pBins: binned rows whose bin edges these rows take instead of finding their own (which is the
     // costly part of the pass), so that many subsets of one table share the edges found once.
+    // pQueries: each row's query (the rows of a query next to each other), what a ranking objective
+    // compares rows within; every run of equal numbers becomes one of XGBoost's query groups.
     CLearnerRows(const CFeatureMatrix& rows, const std::vector<unsigned char>* pLabels, int iThreads, int iMaxBin,
-                 const CLearnerRows* pBins = nullptr);
+                 const CLearnerRows* pBins = nullptr, const std::vector<int>* pQueries = nullptr);
     CLearnerRows(const CLearnerRows&) = delete;
     CLearnerRows& operator=(const CLearnerRows&) = delete;
     ~CLearnerRows();
     void* Get() const { return m_pHandle; }
     size_t RowNum() const { return m_iRowNum; }
+    // The first row of every query group and, last, the row count, as XGBoost holds them (empty
+    // without groups).
+    std::vector<unsigned> QueryBoundaries() const;
 
 private:
     void* m_pHandle = nullptr;
@@ -59,8 +72,10 @@ public:
     ~CDetectabilityModel();
 
     // Trees fitted to the rows with their labels (1 = detected).
+    // With a ranking objective, pQueries gives each row's query (see CLearnerRows).
     static CDetectabilityModel TrainBoosted(const CFeatureMatrix& rows, const std::vector<unsigned char>& vLabels,
-                                            const CBoostSettings& settings, const CLearnerRows* pBins = nullptr);
+                                            const CBoostSettings& settings, const CLearnerRows* pBins = nullptr,
+                                            const std::vector<int>* pQueries = nullptr);
     // The same on rows already in the learner's form (built with their labels and settings.m_iMaxBin).
     static CDetectabilityModel TrainBoosted(const CLearnerRows& rows, const CBoostSettings& settings);
     // Logistic regression on standardised values (cost C of LIBLINEAR's L2-regularised solver), its

@@ -149,3 +149,26 @@ CRankingFigures MeanFigures(const std::vector<CRankingFigures>& vFigures)
     mean.m_dTop3Precision /= dNum;
     return mean;
 }
+
+CRankingFigures SpreadOfFigures(const std::vector<CRankingFigures>& vFigures)
+{
+    CRankingFigures spread;
+    if (vFigures.size() < 2) {
+        return spread;
+    }
+    const CRankingFigures mean = MeanFigures(vFigures);
+    for (const CRankingFigures& figures : vFigures) {
+        spread.m_dRocAuc += (figures.m_dRocAuc - mean.m_dRocAuc) * (figures.m_dRocAuc - mean.m_dRocAuc);
+        spread.m_dPrAuc += (figures.m_dPrAuc - mean.m_dPrAuc) * (figures.m_dPrAuc - mean.m_dPrAuc);
+        spread.m_dTop1HitRate +=
+            (figures.m_dTop1HitRate - mean.m_dTop1HitRate) * (figures.m_dTop1HitRate - mean.m_dTop1HitRate);
+        spread.m_dTop3Precision +=
+            (figures.m_dTop3Precision - mean.m_dTop3Precision) * (figures.m_dTop3Precision - mean.m_dTop3Precision);
+    }
+    const double dDegrees = static_cast<double>(vFigures.size() - 1);
+    spread.m_dRocAuc = std::sqrt(spread.m_dRocAuc / dDegrees);
+    spread.m_dPrAuc = std::sqrt(spread.m_dPrAuc / dDegrees);
+    spread.m_dTop1HitRate = std::sqrt(spread.m_dTop1HitRate / dDegrees);
+    spread.m_dTop3Precision = std::sqrt(spread.m_dTop3Precision / dDegrees);
+    return spread;
+}

@@ -34,3 +34,5 @@ CRankingFigures MeasureRanking(const std::vector<double>& vScores, const std::ve
 
 // The mean of several figures, member by member.
 CRankingFigures MeanFigures(const std::vector<CRankingFigures>& vFigures);
+// Their sample standard deviation, member by member (0 for fewer than two).
+CRankingFigures SpreadOfFigures(const std::vector<CRankingFigures>& vFigures);

@@ -56,7 +56,7 @@ void PredictCleavage(std::vector<CPeptide>& vPeptides, const std::vector<CProtei
 }
 
 // The 588 values of each peptide, computed on several threads (the calculator is read-only and each
-// thread keeps its own scratch space).
+// thread keeps its own scratch space), as the run's feature tables hold them: the model learnt from those.
 void CalculateRows(const std::vector<CPeptide>& vPeptides, size_t iFirst, size_t iNum,
                    const std::vector<CProtein>& vProteins, const CFeatureCalculator& calculator, int iThreads,
                    CFeatureMatrix& rows)
@@ -70,8 +70,7 @@ void CalculateRows(const std::vector<CPeptide>& vPeptides, size_t iFirst, size_t
             calculator.CalculatePeptideFeatures(peptide.m_strSequence, GetPeptideContext(protein, peptide.m_strSequence),
                                                 adValues);
             adValues[CFeatureMatrix::kCleavageColumn] = peptide.m_dCleavagePro;
-            std::copy_n(adValues, CFeatureMatrix::kColumnNum,
-                        rows.m_vValues.begin() + static_cast<std::ptrdiff_t>(i * CFeatureMatrix::kColumnNum));
+            rows.SetRowAsWritten(i, adValues);
         }
     };
     const size_t iThreadNum = static_cast<size_t>(std::max(iThreads, 1));

@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include "common/BlockPipeline.h"
+#include "common/FastDouble.h"
 #include "common/LargePages.h"
 #include "common/Text.h"
 
@@ -255,6 +256,14 @@ CFeatureMatrix CFeatureMatrix::Select(const std::vector<std::size_t>& vRows) con
         std::copy_n(Row(vRows[i]), kColumnNum, selected.m_vValues.begin() + static_cast<std::ptrdiff_t>(i * kColumnNum));
     }
     return selected;
+}
+
+void CFeatureMatrix::SetRowAsWritten(std::size_t iRow, const double* adValues)
+{
+    float* pRow = m_vValues.data() + iRow * kColumnNum;
+    for (std::size_t j = 0; j < kColumnNum; ++j) {
+        pRow[j] = static_cast<float>(RoundAsWrittenFast(adValues[j]));
+    }
 }
 
 void CFeatureMatrix::Append(CFeatureMatrix&& other)

@@ -64,6 +64,12 @@ public:
     CFeatureMatrix Select(const std::vector<std::size_t>& vRows) const;
     // Moves the rows of other after these (other is left empty).
     void Append(CFeatureMatrix&& other);
+    // Stores the kColumnNum values of row iRow (which must exist), computed in memory, as the feature
+    // tables give them back to the trainer: each rounded to the six significant digits the tables are
+    // written with, then to a float. A model learns its split points from the written values; served
+    // the unrounded ones, a peptide whose value lies between the two (4/15 against a split at
+    // 0.266667) would fall on the other side of the split and get another score than the one measured.
+    void SetRowAsWritten(std::size_t iRow, const double* adValues);
 };
 
 // Reads feature rows: 588 values then the label (0 or 1); in the test layout (bTestLayout) a tab

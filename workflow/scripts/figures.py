@@ -33,12 +33,17 @@ def cleavage_rows(path, runs, files):
 
 
 def detectability_rows(source, metrics):
+    """The trainer's figures (pooled out-of-fold scores, top-k per protein within a run) and, beside
+    each, the standard deviation of the folds' figures."""
     rows = []
+    spread = metrics.get("fold_spread", {})
     for scorer in SCORERS:
         figures = metrics.get(scorer, {})
         for key in METRICS:
             if key in figures:
                 rows.append(("detectability", f"{source} {scorer}", key, number(figures[key])))
+            if key in spread.get(scorer, {}):
+                rows.append(("detectability", f"{source} {scorer}", f"{key}_fold_sd", number(spread[scorer][key])))
     return rows
 
 
