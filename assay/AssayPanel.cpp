@@ -26,10 +26,16 @@ bool Nest(const CAssayCandidate& a, const CAssayCandidate& b)
     return Holds(a, b) || Holds(b, a);
 }
 
-// The lines that define the two figures every panel and candidate row carries.
-constexpr const char* kFigureDefinitions =
+// The lines that define the two figures every panel and candidate row carries; Score's meaning
+// depends on what the model learnt.
+constexpr const char* kProbabilityDefinition =
     "# Score: the detectability model's estimate of the probability that a shotgun run identifies the peptide,\n"
-    "#   learnt from the digested peptides of the runs it was trained on, labelled by whether each run identified them.\n"
+    "#   learnt from the digested peptides of the runs it was trained on, labelled by whether each run identified them.\n";
+constexpr const char* kRankingDefinition =
+    "# Score: the detectability model's ranking score (higher: more likely to be the peptide of its protein that a\n"
+    "#   shotgun run identifies), learnt from the order of identified and never-identified peptides within each\n"
+    "#   protein of the runs it was trained on; it ranks peptides, it is not a probability.\n";
+constexpr const char* kCleavageDefinition =
     "# CleavageProbability: the cleavage model's probability that trypsin cuts both ends of the peptide and none of\n"
     "#   its inner K/R sites: the product of the end sites' probabilities (the protein's C-terminal end counts as cut)\n"
     "#   and of one minus each inner site's.\n";
@@ -201,9 +207,12 @@ void CAssayPanelWriter::Open()
     OpenFile(m_withoutPeptide, m_settings, kWithoutPeptideFileName);
     OpenFile(m_transitions, m_settings, kTransitionsFileName);
     OpenFile(m_peptideList, m_settings, kPeptideListFileName);
-    m_panel.Write(kFigureDefinitions);
+    const char* pScoreDefinition = m_settings.m_bRankingScores ? kRankingDefinition : kProbabilityDefinition;
+    m_panel.Write(pScoreDefinition);
+    m_panel.Write(kCleavageDefinition);
     m_panel.Write("Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank\tObservedSpectra\n");
-    m_candidates.Write(kFigureDefinitions);
+    m_candidates.Write(pScoreDefinition);
+    m_candidates.Write(kCleavageDefinition);
     m_candidates.Write("# Proteins: how many proteins of the whole database hold the peptide (I and L as one residue unless\n"
                        "#   --distinguish-il). BrokenRules: every assay rule it breaks, allowed or not. Status: panel, shared,\n"
                        "#   rule (breaks a rule kept), nested (inside or around a better panel peptide) or below-top.\n");

@@ -25,6 +25,9 @@ public:
     std::size_t m_iBlockProteins = 500;
     int m_iMinLength = 0;
     int m_iMaxLength = 0;
+    // The model learnt the order of peptides within a protein (a ranking objective): its scores rank
+    // but are not probabilities, and the files say so.
+    bool m_bRankingScores = false;
     std::string m_strOutputDir = ".";
 };
 

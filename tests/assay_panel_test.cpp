@@ -349,3 +349,24 @@ TEST(AssayPanelFiles, BlocksGiveTheSameFilesAsOneBlock)
     EXPECT_NE(strCandidates.find("P3\tAAAR\t1\t4\t"), std::string::npos);
     EXPECT_EQ(strPanel.find("AAAR\t"), std::string::npos);
 }
+
+TEST(AssayPanelFiles, TheScoreIsDefinedByWhatTheModelLearnt)
+{
+    // A ranking model's scores order the peptides of a protein; only a binary model's are probabilities.
+    const CResidueMasses masses = BundledMasses();
+    for (const bool bRanking : {false, true}) {
+        CTempDir dir;
+        CAssaySettings settings;
+        settings.m_strOutputDir = dir.Str();
+        settings.m_bRankingScores = bRanking;
+        CAssayPanelWriter writer(settings, masses);
+        writer.Open();
+        writer.Close();
+        for (const char* pName : {kPanelFileName, kCandidatesFileName}) {
+            const std::string strText = ReadFile(dir.File(pName));
+            EXPECT_EQ(strText.find("it is not a probability") != std::string::npos, bRanking) << pName;
+            EXPECT_EQ(strText.find("estimate of the probability") != std::string::npos, !bRanking) << pName;
+            EXPECT_NE(strText.find("# CleavageProbability: "), std::string::npos) << pName;
+        }
+    }
+}

@@ -137,6 +137,7 @@ int Run(int argc, char** argv)
     }
     const CDetectabilityModel model = CDetectabilityModel::Load(strModelPath, iThreads);
     ModelLengthRange(model, settings.m_iMinLength, settings.m_iMaxLength);
+    settings.m_bRankingScores = IsRankingObjective(model.Attribute("objective"));
     const std::string strAAIndexPath = FindAAIndexFile(argv[0]);
     if (strAAIndexPath.empty()) {
         throw CDetectabilityError("aaindex.ini is neither in the working directory nor in the installed data folder.");
