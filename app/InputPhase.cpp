@@ -17,7 +17,8 @@ void RunInputPhase(CRunContext& context)
     const long long iStart = NowMilliseconds();
     LoadIdentifiedPeptides(basicParameters, vIdentifiedPeptides, context.m_iThreadNum);
     RunFacts().m_vCounts.emplace_back("groupUniquePeptides", vIdentifiedPeptides.size());
-    LoadProteinGroups(basicParameters, vProteins, vIdentifiedPeptides);
+    context.m_identifierCount =
+        LoadProteinGroups(basicParameters, vProteins, vIdentifiedPeptides, context.m_strParameterFilePath);
     RunFacts().m_vCounts.emplace_back("proteinsWithSequence", vProteins.size());
     DeleteLowAbundanceProteins(basicParameters, vProteins, vIdentifiedPeptides, context.m_iThreadNum);
     if (vProteins.empty()) {
