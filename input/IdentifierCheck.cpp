@@ -20,8 +20,17 @@ std::string Shown(const std::string& strHeader)
     return strHeader.size() <= kShownHeaderLength ? strHeader : strHeader.substr(0, kShownHeaderLength) + "...";
 }
 
-// The first header line of the database, and the first that holds one of the sought identifiers.
-void FindHeaders(std::istream& is, const std::vector<std::string>& vSought, CHeaderHit& first, CHeaderHit& holding)
+// The first word of a header line, without its ">".
+std::string FirstWord(const std::string& strHeader)
+{
+    const size_t iEnd = strHeader.find_first_of(" \t", 1);
+    return strHeader.substr(1, iEnd == std::string::npos ? std::string::npos : iEnd - 1);
+}
+
+// The first header line of the database; the first that holds one of the sought identifiers; and,
+// when none does, the first whose first word is a part of one (headers shortened after the search).
+void FindHeaders(std::istream& is, const std::vector<std::string>& vSought, CHeaderHit& first, CHeaderHit& holding,
+                 CHeaderHit& partOf)
 {
     std::string strLine;
     size_t iLine = 0;
@@ -34,12 +43,18 @@ void FindHeaders(std::istream& is, const std::vector<std::string>& vSought, CHea
             first.m_strHeader = strLine;
             first.m_iLine = iLine;
         }
+        const std::string strWord = FirstWord(strLine);
         for (const std::string& strIdentifier : vSought) {
             if (strLine.find(strIdentifier) != std::string::npos) {
                 holding.m_strHeader = strLine;
                 holding.m_iLine = iLine;
                 holding.m_strIdentifier = strIdentifier;
                 return;
+            }
+            if (partOf.m_iLine == 0 && !strWord.empty() && strIdentifier.find(strWord) != std::string::npos) {
+                partOf.m_strHeader = strLine;
+                partOf.m_iLine = iLine;
+                partOf.m_strIdentifier = strIdentifier;
             }
         }
     }
@@ -65,13 +80,21 @@ std::string IdentifierRuleAdvice(std::istream& isFasta, const std::string& strFa
     }
     CHeaderHit first;
     CHeaderHit holding;
-    FindHeaders(isFasta, vSought, first, holding);
+    CHeaderHit partOf;
+    FindHeaders(isFasta, vSought, first, holding, partOf);
     if (first.m_iLine == 0) {
         return "";
     }
     std::string strText = "Warning:\tOnly " + std::to_string(count.m_iFoundNum) + " of " +
                           std::to_string(count.m_iGroupNum) + " identified protein groups found a sequence in " +
                           strFastaPath + " by IdentifierParsingRule \"" + rule.Pattern() + "\".\n";
+    if (holding.m_iLine == 0 && partOf.m_iLine != 0) {
+        // The header holds less than the table's identifier: no rule can cut out what is not there.
+        return strText + "\tThe peptide table's identifier \"" + partOf.m_strIdentifier + "\" is longer than line " +
+               std::to_string(partOf.m_iLine) + " of " + strFastaPath + ",\n\t  " + Shown(partOf.m_strHeader) +
+               "\n\tso no rule can give it: the headers differ from those the search read. Set "
+               "ProteinSequenceFilePath in " + strParameterFilePath + " to the database the search used.\n";
+    }
     if (holding.m_iLine == 0) {
         // No header names the identifier at all: the database is not the one of the search.
         const std::string& strIdentifier = vSought.empty() ? vWithoutSequence.front() : vSought.front();
