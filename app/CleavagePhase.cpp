@@ -16,11 +16,9 @@ namespace {
 // protein (too few proteins kept), or else the thresholds that decide the class.
 std::string EmptyClassCause(const CRunContext& context, const std::string& strThresholdAdvice)
 {
-    const CIdentifierCount& count = context.m_identifierCount;
-    if (count.MostMissing()) {
-        return " Only " + std::to_string(count.m_iFoundNum) + " of " + std::to_string(count.m_iGroupNum) +
-               " identified protein groups found a sequence in the FASTA database: fix IdentifierParsingRule or "
-               "ProteinSequenceFilePath (see the warnings above); the thresholds are not the cause.";
+    const std::string strMissing = MissingSequenceCause(context);
+    if (!strMissing.empty()) {
+        return strMissing;
     }
     size_t iTrainingNum = 0;
     for (const CProtein& protein : context.m_vProteins) {

@@ -33,3 +33,14 @@ void RunInputPhase(CRunContext& context)
     WriteIdentifiedPeptides(OutputPath(basicParameters.m_strResultPath, EOutputFile::IdentifiedPeptides), vIdentifiedPeptides);
     ReportPhaseTime("Preprocess the input data using ", iStart, " s\n\n");
 }
+
+std::string MissingSequenceCause(const CRunContext& context)
+{
+    const CIdentifierCount& count = context.m_identifierCount;
+    if (!count.MostMissing()) {
+        return "";
+    }
+    return " Only " + std::to_string(count.m_iFoundNum) + " of " + std::to_string(count.m_iGroupNum) +
+           " identified protein groups found a sequence in the FASTA database: fix IdentifierParsingRule or "
+           "ProteinSequenceFilePath (see the warnings above); the thresholds are not the cause.";
+}

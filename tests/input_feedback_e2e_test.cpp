@@ -15,6 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The first word of a header as the identifier: "sp|P1|ONE" for the fixture's ">sp|P1|ONE".
+const std::string kWordRule = "IdentifierParsingRule=\">(\\S+)\"\n";
+
 bool Contains(const std::string& strText, const std::string& strPart)
 {
     return strText.find(strPart) != std::string::npos;
@@ -43,7 +46,7 @@ TEST(InputFeedback, UnusableInputsAreExplainedOnStandardErrorBesideTheRunsOwnTex
         // gives exactly "P1" is the accession between the first two bars. The run goes on with no
         // protein, and an empty class of sites blames the identifiers, not the thresholds.
         {"header rule mismatch",
-         [](CFixture& f) { return std::vector<std::string>{f.Parameters("IdentifierParsingRule=\">(\\S+)\"\n", "IdentifierParsingRule")}; },
+         [](CFixture& f) { return std::vector<std::string>{f.Parameters(kWordRule, "IdentifierParsingRule")}; },
          255, "Have constructed the training set for cleavage model.\n",
          "Warning:\tOnly 0 of 5 identified protein groups found a sequence in db.fasta by IdentifierParsingRule "
          "\">(\\S+)\".\n"
@@ -53,12 +56,25 @@ TEST(InputFeedback, UnusableInputsAreExplainedOnStandardErrorBesideTheRunsOwnTex
          "set it in parameters.txt.\n"
          "\tThe run goes on with the proteins found.\n"},
         {"header rule mismatch: the empty class names the cause",
-         [](CFixture& f) { return std::vector<std::string>{f.Parameters("IdentifierParsingRule=\">(\\S+)\"\n", "IdentifierParsingRule")}; },
+         [](CFixture& f) { return std::vector<std::string>{f.Parameters(kWordRule, "IdentifierParsingRule")}; },
          255, "Have constructed the training set for cleavage model.\n",
          "spectra of peptides ending at it, MinRight = 1 of peptides starting after it and at most MaxMiss = 0 running "
          "across it. Only 0 of 5 identified protein groups found a sequence in the FASTA database: fix "
          "IdentifierParsingRule or ProteinSequenceFilePath (see the warnings above); the thresholds are not the "
          "cause. The trainer needs both classes.\n"},
+        // The same run with the shipped cleavage model goes through to the detectability lists, whose
+        // empty positive list blames the identifiers too, not SCThresholdDetecTrain.
+        {"header rule mismatch: the empty detectability list names the cause",
+         [](CFixture& f) {
+             fs::copy_file(SourcePath("data/aaindex.ini"), f.m_dir.File("aaindex.ini"));
+             fs::copy_file(SourcePath("data/CleavageModel-default.mat"), f.m_dir.File("out/CleavageModel.mat"));
+             return std::vector<std::string>{f.Parameters(kWordRule, "IdentifierParsingRule")};
+         },
+         // The console ends with the phase's whole seconds, which depend on the machine.
+         0, "",
+         "the detectability training data has no positive example. Only 0 of 5 identified protein groups found a "
+         "sequence in the FASTA database: fix IdentifierParsingRule or ProteinSequenceFilePath (see the warnings "
+         "above); the thresholds are not the cause.\n"},
         {"MinLeft 0 reaches standard error",
          [](CFixture& f) { return std::vector<std::string>{f.Parameters("MinLeft=\"0\"\n", "MinLeft")}; },
          1,
@@ -127,11 +143,13 @@ TEST(InputFeedback, UnusableInputsAreExplainedOnStandardErrorBesideTheRunsOwnTex
         EXPECT_TRUE(Contains(result.m_strStderr, c.strStderr)) << c.pName << "\n" << result.m_strStderr;
         // The explanation is standard error's alone: the console and the log keep the run's texts.
         const std::string strFirstLine = c.strStderr.substr(0, c.strStderr.find('\n') + 1);
-        if (strFirstLine != c.strStdoutEnd && !EndsWith(c.strStderr, c.strStdoutEnd)) {
+        // (An error line of the console's own stands in both.)
+        const bool bConsoleText = strFirstLine == c.strStdoutEnd;
+        if (!bConsoleText) {
             EXPECT_FALSE(Contains(result.m_strStdout, strFirstLine)) << c.pName;
         }
         const std::string strLog = fixture.m_dir.File("out/Log.txt");
-        if (fs::exists(strLog) && strFirstLine != c.strStdoutEnd) {
+        if (fs::exists(strLog) && !bConsoleText) {
             EXPECT_FALSE(Contains(ReadFile(strLog), strFirstLine)) << c.pName;
         }
     }
@@ -147,8 +165,7 @@ TEST(InputFeedback, TheStandardOutputOfARunWithAnExplainedInputIsTheRunsOwn)
     EXPECT_FALSE(Contains(fitting.m_strStderr, "identified protein groups found a sequence")) << fitting.m_strStderr;
     CFixture mismatched;
     const CRunResult result =
-        RunOrvan({mismatched.Parameters("IdentifierParsingRule=\">(\\S+)\"\n", "IdentifierParsingRule")},
-                 mismatched.m_dir.Str());
+        RunOrvan({mismatched.Parameters(kWordRule, "IdentifierParsingRule")}, mismatched.m_dir.Str());
     EXPECT_FALSE(Contains(result.m_strStdout, "identified protein groups found a sequence"));
     EXPECT_FALSE(Contains(result.m_strStdout, "would give"));
     // The run's own report of the FASTA is there, as before: no entry matched one of the 5 groups.
