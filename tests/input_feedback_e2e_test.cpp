@@ -30,7 +30,7 @@ bool EndsWith(const std::string& strText, const std::string& strEnd)
 
 } // namespace
 
-TEST(InputFeedback, UnusableInputsAreExplainedOnStandardErrorBesideTheRunsOwnText)
+TEST(InputFeedbackEndToEnd, UnusableInputsAreExplainedOnStandardErrorBesideTheRunsOwnText)
 {
     // The fixture's peptide table names five protein groups, P1 to P5; its FASTA headers read
     // ">sp|P1|ONE" and so on, and its rule is >sp\|(\w+)\|.
@@ -155,7 +155,7 @@ TEST(InputFeedback, UnusableInputsAreExplainedOnStandardErrorBesideTheRunsOwnTex
     }
 }
 
-TEST(InputFeedback, TheStandardOutputOfARunWithAnExplainedInputIsTheRunsOwn)
+TEST(InputFeedbackEndToEnd, TheStandardOutputOfARunWithAnExplainedInputIsTheRunsOwn)
 {
     // The same run, once with a FASTA the rule fits and once without: the rule check adds lines to
     // standard error only, so the console of the mismatched run holds none of them, and a run whose
@@ -174,7 +174,7 @@ TEST(InputFeedback, TheStandardOutputOfARunWithAnExplainedInputIsTheRunsOwn)
     EXPECT_TRUE(Contains(result.m_strStdout, "Saved 5 identified proteins without protein sequences.\n"));
 }
 
-TEST(InputFeedback, OnlyAModelOfAnotherRunIsReportedAsSuch)
+TEST(InputFeedbackEndToEnd, OnlyAModelOfAnotherRunIsReportedAsSuch)
 {
     // The four-protein run's training set holds one cleavage site and one missed site. The shipped
     // default model records its own (thousands of) training sites, yet it is the documented model
@@ -212,7 +212,7 @@ TEST(InputFeedback, OnlyAModelOfAnotherRunIsReportedAsSuch)
     }
 }
 
-TEST(InputFeedback, ToolOptionsAreCheckedAndHelpGoesToStandardOutput)
+TEST(InputFeedbackEndToEnd, ToolOptionsAreCheckedAndHelpGoesToStandardOutput)
 {
     CTempDir dir;
     const struct {
