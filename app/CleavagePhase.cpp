@@ -11,23 +11,48 @@
 
 namespace {
 
-// A class of training sites that came out empty, and the settings that decide it, on standard error:
-// the trainer needs both classes.
-void WarnOfEmptySiteClasses(const CCleavagePredictor& predictor, size_t iCleavageNum, size_t iMissedNum)
+// Why a class of training sites came out empty, in the words of the cause that fits: most protein
+// groups without a FASTA entry (the identifier rule or the database), a training half without any
+// protein (too few proteins kept), or else the thresholds that decide the class.
+std::string EmptyClassCause(const CRunContext& context, const std::string& strThresholdAdvice)
+{
+    const std::string strMissing = MissingSequenceCause(context);
+    if (!strMissing.empty()) {
+        return strMissing;
+    }
+    size_t iTrainingNum = 0;
+    for (const CProtein& protein : context.m_vProteins) {
+        iTrainingNum += protein.m_bSelected ? 1 : 0;
+    }
+    if (iTrainingNum == 0) {
+        return " The cleavage-training half holds no protein (the protein filter kept " +
+               std::to_string(context.m_vProteins.size()) +
+               ", and the first kept protein goes to the other half): no threshold can help; the run needs more "
+               "identified proteins with a sequence.";
+    }
+    return strThresholdAdvice;
+}
+
+// A class of training sites that came out empty, and its likely cause, on standard error: the trainer
+// needs both classes.
+void WarnOfEmptySiteClasses(const CRunContext& context, const CCleavagePredictor& predictor, size_t iCleavageNum,
+                            size_t iMissedNum)
 {
     if (iCleavageNum == 0) {
         WriteDiagnostic("Warning:\tNo clear cleavage site: no K or R of the training proteins has at least MinLeft = " +
                         std::to_string(predictor.m_iMinLeft) + " spectra of peptides ending at it, MinRight = " +
                         std::to_string(predictor.m_iMinRight) + " of peptides starting after it and at most MaxMiss = " +
-                        std::to_string(predictor.m_iMaxMiss) +
-                        " running across it. Lower MinLeft or MinRight, or raise MaxMiss; the trainer needs both classes.\n");
+                        std::to_string(predictor.m_iMaxMiss) + " running across it." +
+                        EmptyClassCause(context, " Lower MinLeft or MinRight, or raise MaxMiss.") +
+                        " The trainer needs both classes.\n");
     }
     if (iMissedNum == 0) {
         WriteDiagnostic("Warning:\tNo clear missed site: no K or R of the training proteins has at least MinMiss = " +
                         std::to_string(predictor.m_iMinMiss) + " spectra of peptides running across it, at most MaxLeft = " +
                         std::to_string(predictor.m_iMaxLeft) + " ending at it and at most MaxRight = " +
-                        std::to_string(predictor.m_iMaxRight) +
-                        " starting after it. Lower MinMiss, or raise MaxLeft or MaxRight; the trainer needs both classes.\n");
+                        std::to_string(predictor.m_iMaxRight) + " starting after it." +
+                        EmptyClassCause(context, " Lower MinMiss, or raise MaxLeft or MaxRight.") +
+                        " The trainer needs both classes.\n");
     }
 }
 
@@ -54,7 +79,7 @@ bool RunCleavagePhase(CRunContext& context)
     std::vector<CCleavageSite> vMissedSites;
     cleavagePredictor.DistinguishCleaSites(vProteins, vCleavageSites, vMissedSites);
     cleavagePredictor.ConstructTrainSet(vMissedSites, vCleavageSites);
-    WarnOfEmptySiteClasses(cleavagePredictor, vCleavageSites.size(), vMissedSites.size());
+    WarnOfEmptySiteClasses(context, cleavagePredictor, vCleavageSites.size(), vMissedSites.size());
     // The sites and the observations they came from are not read again: their memory goes to the digestion.
     std::vector<CCleavageSite>().swap(vCleavageSites);
     std::vector<CCleavageSite>().swap(vMissedSites);

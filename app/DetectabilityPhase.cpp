@@ -9,20 +9,31 @@
 
 namespace {
 
-// A training list that came out empty, and the setting that decides it, on standard error.
-void WarnOfEmptyTrainingLists(const CDetectabilityPredictor& detectability, const std::vector<CPeptide>& vHighPeptides,
-                              const std::vector<CPeptide>& vLowPeptides, size_t iDigestedNum)
+// A training list that came out empty, and its likely cause, on standard error: most protein
+// groups without a FASTA entry, no digested peptide at all, or else the setting that decides it.
+void WarnOfEmptyTrainingLists(const CRunContext& context, const CDetectabilityPredictor& detectability,
+                              const std::vector<CPeptide>& vHighPeptides, const std::vector<CPeptide>& vLowPeptides,
+                              size_t iDigestedNum)
 {
+    std::string strCause = MissingSequenceCause(context);
+    if (strCause.empty() && iDigestedNum == 0) {
+        strCause = " No peptide was digested: the proteins outside the cleavage-training half gave none in the "
+                   "length range of the identified peptides.";
+    }
     if (vHighPeptides.empty()) {
         WriteDiagnostic("Warning:\tNo identified peptide of the proteins outside the cleavage-training half was seen in "
                         "at least SCThresholdDetecTrain = " +
                         std::to_string(detectability.m_Parameters.m_iSCThresholdDetecTrain) +
-                        " spectra: the detectability training data has no positive example. Lower SCThresholdDetecTrain.\n");
+                        " spectra: the detectability training data has no positive example." +
+                        (strCause.empty() ? std::string(" Lower SCThresholdDetecTrain.") : strCause) + "\n");
     }
     if (vLowPeptides.empty() && !vHighPeptides.empty()) {
         WriteDiagnostic("Warning:\tNo never-identified peptide could be drawn from the " + std::to_string(iDigestedNum) +
-                        " digested peptides: the detectability training data has no negative example. More proteins "
-                        "(a lower protein filter, a larger run) give the digest more candidates.\n");
+                        " digested peptides: the detectability training data has no negative example." +
+                        (strCause.empty() ? std::string(" More proteins (a lower protein filter, a larger run) give the "
+                                                        "digest more candidates.")
+                                          : strCause) +
+                        "\n");
     }
 }
 
@@ -64,7 +75,7 @@ void RunDetectabilityPhase(CRunContext& context)
     detectability.SavePeptideList(OutputPath(strResultPath, EOutputFile::HighDetectedPeptides),
                                   vHighPeptides);
     detectability.GetLowDetectedPeptides(vDigestedPeptides, vHighPeptides, vLowPeptides);
-    WarnOfEmptyTrainingLists(detectability, vHighPeptides, vLowPeptides, vDigestedPeptides.size());
+    WarnOfEmptyTrainingLists(context, detectability, vHighPeptides, vLowPeptides, vDigestedPeptides.size());
     detectability.SavePeptideList(OutputPath(strResultPath, EOutputFile::LowDetectedPeptides),
                                   vLowPeptides);
     detectability.SaveTrainPeptides(OutputPath(strResultPath, EOutputFile::PeptidesInTrainSet), vHighPeptides, vLowPeptides);

@@ -1,7 +1,10 @@
 #include "app/Driver.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <sstream>
 
@@ -47,6 +50,30 @@ bool ParseThreadNum(const char* pText, int& iThreadNum)
     }
     iThreadNum = std::stoi(strText);
     return iThreadNum >= 1 && iThreadNum <= 1024;
+}
+
+// A result directory the run cannot write into, said plainly with the parameter file's line: the run's
+// own message names only the log file it could not create.
+std::string ResultDirectoryProblem(const CRunContext& context, const std::string& strResultPath)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(strResultPath.empty() ? "." : strResultPath, ec);
+    std::string strProblem;
+    if (!fs::exists(status)) {
+        strProblem = "does not exist: create it first (mkdir -p '" + strResultPath + "')";
+    } else if (!fs::is_directory(status)) {
+        strProblem = "is not a directory";
+    } else if (::access(strResultPath.empty() ? "." : strResultPath.c_str(), W_OK | X_OK) != 0) {
+        strProblem = "cannot be written to (check its permissions)";
+    } else {
+        return "";
+    }
+    std::istringstream issParameters(context.m_parameterFile.Text());
+    const int iLine = ParameterLine(issParameters, "OrvanResultPath");
+    return "Error:\tThe result directory \"" + strResultPath + "\" " + strProblem + "; it is OrvanResultPath in " +
+           context.m_strParameterFilePath + (iLine > 0 ? " line " + std::to_string(iLine) : std::string()) +
+           ", where the run writes Log.txt and every result.\n";
 }
 
 } // namespace
@@ -102,6 +129,12 @@ int RunProgram(int argc, char** argv)
     if (std::strcmp(argv[1], "--threads") == 0) {
         if (argc < 4 || !ParseThreadNum(argv[2], iThreadNum)) {
             WriteConsole(kUsage);
+            if (argc >= 3 && !ParseThreadNum(argv[2], iThreadNum)) {
+                WriteDiagnostic(std::string("Error:\t--threads ") + argv[2] +
+                                ": the thread count must be a whole number from 1 to 1024.\n");
+            } else {
+                WriteDiagnostic("Error:\t--threads N must be followed by the parameter file.\n");
+            }
             return ExitCode(EExitStatus::InputError);
         }
         iFirst = 3;
@@ -127,6 +160,7 @@ void InitializeRun(CRunContext& context, const std::string& strParameterFilePath
     // from here on leave a summary that says the run failed (when the directory can take it).
     std::string strResultPath;
     if (FindParameter(context.m_parameterFile.Values(), "OrvanResultPath", strResultPath)) {
+        WriteDiagnostic(ResultDirectoryProblem(context, strResultPath));
         RemoveLeftoverFiles(strResultPath);
         SetEndAction([strResultPath, strParameterFilePath](int iStatus) {
             try {

@@ -17,7 +17,8 @@ void RunInputPhase(CRunContext& context)
     const long long iStart = NowMilliseconds();
     LoadIdentifiedPeptides(basicParameters, vIdentifiedPeptides, context.m_iThreadNum);
     RunFacts().m_vCounts.emplace_back("groupUniquePeptides", vIdentifiedPeptides.size());
-    LoadProteinGroups(basicParameters, vProteins, vIdentifiedPeptides);
+    context.m_identifierCount =
+        LoadProteinGroups(basicParameters, vProteins, vIdentifiedPeptides, context.m_strParameterFilePath);
     RunFacts().m_vCounts.emplace_back("proteinsWithSequence", vProteins.size());
     DeleteLowAbundanceProteins(basicParameters, vProteins, vIdentifiedPeptides, context.m_iThreadNum);
     if (vProteins.empty()) {
@@ -31,4 +32,15 @@ void RunInputPhase(CRunContext& context)
     WriteIdentifiedProteins(OutputPath(basicParameters.m_strResultPath, EOutputFile::IdentifiedProteins), vProteins);
     WriteIdentifiedPeptides(OutputPath(basicParameters.m_strResultPath, EOutputFile::IdentifiedPeptides), vIdentifiedPeptides);
     ReportPhaseTime("Preprocess the input data using ", iStart, " s\n\n");
+}
+
+std::string MissingSequenceCause(const CRunContext& context)
+{
+    const CIdentifierCount& count = context.m_identifierCount;
+    if (!count.MostMissing()) {
+        return "";
+    }
+    return " Only " + std::to_string(count.m_iFoundNum) + " of " + std::to_string(count.m_iGroupNum) +
+           " identified protein groups found a sequence in the FASTA database: fix IdentifierParsingRule or "
+           "ProteinSequenceFilePath (see the warnings above); the thresholds are not the cause.";
 }

@@ -11,6 +11,9 @@ void InitializeRun(CRunContext& context, const std::string& strParameterFilePath
 
 // Identification input and protein selection, then the identified proteins and peptides.
 void RunInputPhase(CRunContext& context);
+// When most identified protein groups found no FASTA entry, the sentence that names that as the
+// cause of an empty result (for a warning on standard error); else "".
+std::string MissingSequenceCause(const CRunContext& context);
 
 // The cleavage training set; with a trained model also the digestion, the cleavage test set and
 // the predicted cleavage probabilities, then the phase's timing message; returns true.

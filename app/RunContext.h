@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "input/IdentifierCheck.h"
 #include "input/Records.h"
 #include "settings/BasicParameters.h"
 #include "settings/ParameterFile.h"
@@ -17,6 +18,9 @@ public:
     CBasicParameters m_basicParameters;
     // Worker threads of the feature rows (--threads); the output is the same for any count.
     int m_iThreadNum = 1;
+    // Identified protein groups and those with a FASTA entry: when most have none, an empty class of
+    // training sites comes from the identifier rule or the database, not from the thresholds.
+    CIdentifierCount m_identifierCount;
 
     std::vector<CProtein> m_vProteins;
     std::vector<CPeptide> m_vIdentifiedPeptides;

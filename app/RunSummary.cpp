@@ -263,6 +263,27 @@ bool WriteRunSummary(const std::string& strResultPath, const std::string& strSta
     return file.CloseChecked();
 }
 
+namespace {
+
+// The sites of a cleavage training set by class: [0] missed (label 0), [1] cleavage (label 1).
+bool CountTrainingSites(const std::string& strTrainSetPath, long long (&aCounts)[2])
+{
+    aCounts[0] = aCounts[1] = 0;
+    std::ifstream ifs(strTrainSetPath, std::ios::binary);
+    if (!ifs.is_open()) {
+        return false;
+    }
+    std::string strLine;
+    while (std::getline(ifs, strLine)) {
+        if (!strLine.empty()) {
+            ++aCounts[strLine.back() == '1' ? 1 : 0];
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::string EndOfRunText(int iExitStatus, bool bWantsModel, const std::string& strResultPath,
                          const std::string& strParameterFilePath)
 {
@@ -275,12 +296,48 @@ std::string EndOfRunText(int iExitStatus, bool bWantsModel, const std::string& s
                           Fixed(WallSeconds(), 1) + " s wall, " + Fixed(CpuSeconds(usage), 1) + " s CPU, peak memory " +
                           Fixed(static_cast<double>(usage.ru_maxrss) / 1024.0, 0) + " MB; results in " +
                           (strResultPath.empty() ? "." : strResultPath) + "\n";
+    long long aCounts[2];
+    if (bWantsModel && CountTrainingSites(JoinPath(strResultPath, "\\CCleavagePredictorTrainXY.txt"), aCounts) &&
+        (aCounts[0] == 0 || aCounts[1] == 0)) {
+        // A set without both classes cannot be trained on: the warnings above say why it came out so.
+        strText += "The cleavage training set holds " + std::to_string(aCounts[1]) + " cleavage and " +
+                   std::to_string(aCounts[0]) + " missed sites: the trainer needs both; see the warnings above.\n";
+    }
     if (bWantsModel) {
         strText += "Next: the cleavage training set is ready. Train the cleavage model, then run again:\n"
                    "  TrainCleavageModel " + JoinPath(strResultPath, "\\CCleavagePredictorTrainXY.txt") + "\n" +
                    "  ConstructOrvanSeparateTrainSet " + strParameterFilePath + "\n";
     }
     return strText;
+}
+
+std::vector<std::string> DefaultCleavageModelPaths()
+{
+    namespace fs = std::filesystem;
+    const std::string strName = "CleavageModel-default.mat";
+    std::vector<std::string> vPaths;
+    std::error_code ec;
+    // Installed beside the program (bin/ and share/ under one prefix), at the configured prefix, and
+    // in the source checkout the program was built from.
+    const fs::path programPath = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && programPath.has_parent_path()) {
+        vPaths.push_back((programPath.parent_path().parent_path() / "share" / "ConstructOrvanSeparateTrainSet" / strName).string());
+    }
+    vPaths.push_back((fs::path(ORVAN_DATA_DIR) / strName).string());
+    vPaths.push_back((fs::path(ORVAN_SOURCE_DATA_DIR) / strName).string());
+    return vPaths;
+}
+
+bool IsDefaultCleavageModel(const CCleavageModel& model)
+{
+    for (const std::string& strPath : DefaultCleavageModelPaths()) {
+        CCleavageModel defaultModel;
+        std::string strReason;
+        if (ReadCleavageModel(strPath, defaultModel, strReason)) {
+            return defaultModel.m_vWeights == model.m_vWeights && defaultModel.m_dBias == model.m_dBias;
+        }
+    }
+    return false;
 }
 
 std::string ModelSizeWarning(const std::string& strModelPath, const std::string& strTrainSetPath)
@@ -291,16 +348,13 @@ std::string ModelSizeWarning(const std::string& strModelPath, const std::string&
         !std::isfinite(model.m_dTrainNegatives)) {
         return "";
     }
-    std::ifstream ifs(strTrainSetPath, std::ios::binary);
-    if (!ifs.is_open()) {
+    // The shipped default model was trained on other runs on purpose: using it is the documented route.
+    if (IsDefaultCleavageModel(model)) {
         return "";
     }
-    long long aCounts[2] = {0, 0};
-    std::string strLine;
-    while (std::getline(ifs, strLine)) {
-        if (!strLine.empty()) {
-            ++aCounts[strLine.back() == '1' ? 1 : 0];
-        }
+    long long aCounts[2];
+    if (!CountTrainingSites(strTrainSetPath, aCounts)) {
+        return "";
     }
     if (static_cast<long long>(model.m_dTrainPositives) == aCounts[1] &&
         static_cast<long long>(model.m_dTrainNegatives) == aCounts[0]) {

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cleavage/predictor/CleavageModelFile.h"
+
 class CRunContext;
 
 inline constexpr const char* kRunSummaryFileName = "RunSummary.json";
@@ -39,6 +41,14 @@ bool WriteRunSummary(const std::string& strResultPath, const std::string& strSta
 std::string EndOfRunText(int iExitStatus, bool bWantsModel, const std::string& strResultPath,
                          const std::string& strParameterFilePath);
 
-// A model trained on a training set of another size than the one this run wrote: a warning line
-// for standard error, or "" when the sizes agree or the model does not record them.
+// Where the shipped default cleavage model may be: installed beside the program, at the configured
+// install prefix, in the source checkout the program was built from.
+std::vector<std::string> DefaultCleavageModelPaths();
+// The model holds the shipped default's weights and bias (read from the first of those paths that
+// reads as a model).
+bool IsDefaultCleavageModel(const CCleavageModel& model);
+
+// A model trained on a training set of another size than the one this run wrote (another run's
+// model reused): a warning line for standard error, or "" when the sizes agree, the model does not
+// record them, or it is the shipped default, trained on other runs on purpose.
 std::string ModelSizeWarning(const std::string& strModelPath, const std::string& strTrainSetPath);

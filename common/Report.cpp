@@ -33,7 +33,8 @@ bool g_bOutOfMemoryReported = false;
         RemoveTemporaryFiles();
         ::_exit(255);
     }
-    const ssize_t iIgnored = ::write(STDOUT_FILENO, kText, sizeof kText - 1);
+    ssize_t iIgnored = ::write(STDOUT_FILENO, kText, sizeof kText - 1);
+    iIgnored = ::write(STDERR_FILENO, kText, sizeof kText - 1);
     (void)iIgnored;
     if (g_ofsLog.is_open()) {
         g_ofsLog.clear();
@@ -55,6 +56,50 @@ const bool g_bOutOfMemoryReserveReady = [] {
     std::set_new_handler(OnAllocationFailure);
     return true;
 }();
+
+// Lines of the console that report an error are also written to standard error, so that a job that
+// keeps only standard error (a batch or cluster job) still says why it failed. The console text itself
+// is not changed. The state follows the console across calls: a line may be written in pieces.
+bool g_bConsoleAtLineStart = true;
+bool g_bConsoleInErrorLine = false;
+
+bool StartsErrorLine(std::string_view strText)
+{
+    return strText.rfind("Error:", 0) == 0 || strText.rfind("Error when ", 0) == 0;
+}
+
+void EchoErrorLines(std::string_view strText)
+{
+    // A tool that sends its console to standard error has the line there already.
+    if (std::cout.rdbuf() == std::cerr.rdbuf()) {
+        return;
+    }
+    size_t iPos = 0;
+    while (iPos < strText.size()) {
+        if (g_bConsoleAtLineStart) {
+            g_bConsoleInErrorLine = StartsErrorLine(strText.substr(iPos));
+        }
+        const size_t iEnd = strText.find('\n', iPos);
+        const size_t iStop = iEnd == std::string_view::npos ? strText.size() : iEnd + 1;
+        if (g_bConsoleInErrorLine) {
+            std::cerr.write(strText.data() + iPos, static_cast<std::streamsize>(iStop - iPos));
+        }
+        g_bConsoleAtLineStart = iEnd != std::string_view::npos;
+        iPos = iStop;
+    }
+}
+
+bool HoldsErrorLine(std::string_view strText)
+{
+    for (size_t iPos = 0; iPos < strText.size();) {
+        if (StartsErrorLine(strText.substr(iPos))) {
+            return true;
+        }
+        const size_t iEnd = strText.find('\n', iPos);
+        iPos = iEnd == std::string_view::npos ? strText.size() : iEnd + 1;
+    }
+    return false;
+}
 
 std::ostream* ActiveLog()
 {
@@ -125,6 +170,7 @@ void WriteConsole(std::string_view strText)
     if (strText.find('\n') != std::string_view::npos) {
         std::cout.flush();
     }
+    EchoErrorLines(strText);
 }
 
 void WriteDiagnostic(std::string_view strText)
@@ -145,6 +191,10 @@ void Report(const std::string& strText)
 
 void Fatal(const std::string& strConsole, const std::string& strLog, EExitStatus eStatus)
 {
+    // Some messages carry "Error:" in the log alone; standard error gets the log's wording then.
+    if (!HoldsErrorLine(strConsole) && HoldsErrorLine(strLog)) {
+        WriteDiagnostic(strLog);
+    }
     WriteConsole(strConsole);
     WriteLog(strLog); // with no log open this ends the process with status -4 instead
     CloseLogFile();
@@ -165,6 +215,10 @@ void FatalConsoleOnly(const std::string& strConsole, EExitStatus eStatus)
 void EndProcess(EExitStatus eStatus)
 {
     std::cout.flush();
+    if (g_bConsoleInErrorLine && !g_bConsoleAtLineStart) {
+        std::cerr << '\n'; // an error line without its line end still ends its line on standard error
+        g_bConsoleAtLineStart = true;
+    }
     if (!g_bEndThrows) {
         // std::exit runs no destructors of the files being written: remove them here, before the
         // end action writes the last file of the run.

@@ -2,7 +2,8 @@
 // Console and run-log reporting, and the one way the process ends early.
 //
 // Every reported condition goes first to the console (standard output, flushed at each line end),
-// then to the run log. Errors carry "Error:\t", warnings "Warning:\t".
+// then to the run log. Errors carry "Error:\t", warnings "Warning:\t"; every console line that reports an
+// error ("Error:" or "Error when ...") is also written to standard error.
 #include <fstream>
 #include <functional>
 #include <string>

@@ -11,15 +11,35 @@
 
 namespace {
 
+// Why a header line gives no identifier, with the file and line, for standard error (the console
+// keeps the run's own short text).
+std::string NoIdentifierText(const CIdentifierRule& rule, const std::string& strHeader, const std::string& strPath,
+                             size_t iLine)
+{
+    std::string strShown = strHeader;
+    if (!strShown.empty() && strShown.back() == '\n') {
+        strShown.pop_back();
+    }
+    const std::string strWhere = strPath + " line " + std::to_string(iLine) + ": ";
+    if (strShown.find_first_not_of("> \t\r") == std::string::npos) {
+        return "Error:\t" + strWhere + "the header line \"" + strShown +
+               "\" is empty: every entry needs a protein identifier after the \">\".\n";
+    }
+    return "Error:\t" + strWhere + "IdentifierParsingRule \"" + rule.Pattern() + "\" does not match the header line \"" +
+           strShown + "\": its group 1 must give the protein identifier of every header line.\n";
+}
+
 // The identifier is capture group 1 of the first match of the rule anywhere in the header line
 // (leading ">" and line feed included); a rule without a group 1 gives an empty identifier.
-std::string ParseIdentifier(const CIdentifierRule& rule, const std::string& strHeader)
+std::string ParseIdentifier(const CIdentifierRule& rule, const std::string& strHeader, const std::string& strPath,
+                            size_t iLine)
 {
     std::string strIdentifier;
     switch (rule.Search(strHeader, strIdentifier)) {
     case CIdentifierRule::ESearch::Found:
         break;
     case CIdentifierRule::ESearch::NotFound:
+        WriteDiagnostic(NoIdentifierText(rule, strHeader, strPath, iLine));
         Fatal("Error:\tCannot parse the fasta file by the regular expression.\n", EExitStatus::InputError);
     case CIdentifierRule::ESearch::TooComplex:
         Fatal("Error:\tThe parameter IdentifierParsingRule needs too much work on a header line.\n", EExitStatus::InputError);
@@ -36,10 +56,19 @@ void ReadFastaStream(const CBasicParameters& basicParameters, std::istream& is, 
     std::string strLine;
     bool bLineFeed = false;
     bool bHaveLine = false;
-    while ((bHaveLine = ReadTextLine(is, strLine, bLineFeed)) && strLine.empty()) {
+    size_t iLine = 0;
+    while ((bHaveLine = ReadTextLine(is, strLine, bLineFeed))) {
+        ++iLine;
+        if (!strLine.empty()) {
+            break;
+        }
     }
     if (!bHaveLine) {
         Report("Warning:\tThe protein sequence file " + strPath + " holds no entry.\n");
+        WriteDiagnostic("Warning:\t" + strPath + " line " + std::to_string(iLine + 1) + ": " +
+                        (iLine == 0 ? std::string("the file is empty") : std::to_string(iLine) + " blank lines, then its end") +
+                        ". The protein database holds no entry, so no identified protein finds its sequence and "
+                        "every training set of this run comes out empty: check ProteinSequenceFilePath.\n");
         return;
     }
     if (strLine[0] != '>') {
@@ -54,7 +83,7 @@ void ReadFastaStream(const CBasicParameters& basicParameters, std::istream& is, 
         if (bHeaderLineFeed) {
             strHeader += '\n';
         }
-        strIdentifier = ParseIdentifier(basicParameters.m_regIdentifierParsingRule, strHeader);
+        strIdentifier = ParseIdentifier(basicParameters.m_regIdentifierParsingRule, strHeader, strPath, iLine);
         strSequence.clear();
     };
     auto finishEntry = [&]() {
@@ -75,6 +104,7 @@ void ReadFastaStream(const CBasicParameters& basicParameters, std::istream& is, 
 
     startEntry(bLineFeed);
     while (ReadTextLine(is, strLine, bLineFeed)) {
+        ++iLine;
         if (!strLine.empty() && strLine[0] == '>') {
             finishEntry();
             startEntry(bLineFeed);
@@ -105,26 +135,32 @@ void ReadFastaFile(const CBasicParameters& basicParameters, std::vector<CProtein
     }
 }
 
-void WriteIdentProteinsWithoutSeq(const CBasicParameters& basicParameters, const std::vector<CProtein>& vProteins,
-                                  const CProteinGroupMap& mapGroups)
+std::vector<std::string> GroupsWithoutSequence(const std::vector<CProtein>& vProteins, const CProteinGroupMap& mapGroups)
+{
+    std::unordered_set<std::string> setNames;
+    for (const CProtein& protein : vProteins) {
+        setNames.insert(protein.m_strProteinName);
+    }
+    std::vector<std::string> vWithout;
+    for (const auto& [strAccession, iSpectralCount] : mapGroups) {
+        if (setNames.count(strAccession) == 0) {
+            vWithout.push_back(strAccession);
+        }
+    }
+    return vWithout;
+}
+
+void WriteIdentProteinsWithoutSeq(const CBasicParameters& basicParameters, const std::vector<std::string>& vWithout)
 {
     const std::string strPath = OutputPath(basicParameters.m_strResultPath, EOutputFile::IdentProteinsWithoutSeq);
     COutputFile file;
     if (!file.Open(strPath)) {
         Fatal("\tCan not open " + strPath + "\n", EExitStatus::Stopped);
     }
-    std::unordered_set<std::string> setNames;
-    for (const CProtein& protein : vProteins) {
-        setNames.insert(protein.m_strProteinName);
-    }
-    int iWithoutSequence = 0;
-    for (const auto& [strAccession, iSpectralCount] : mapGroups) {
-        if (setNames.count(strAccession) == 0) {
-            file.Write(strAccession);
-            file.Write('\n');
-            ++iWithoutSequence;
-        }
+    for (const std::string& strAccession : vWithout) {
+        file.Write(strAccession);
+        file.Write('\n');
     }
     file.Close();
-    Report("Saved " + std::to_string(iWithoutSequence) + " identified proteins without protein sequences.\n");
+    Report("Saved " + std::to_string(vWithout.size()) + " identified proteins without protein sequences.\n");
 }

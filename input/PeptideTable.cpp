@@ -56,8 +56,60 @@ int RequireContaminantColumn(const CColumnMap& mapColumns)
     return it->second;
 }
 
+// Columns a table lacks, said plainly on standard error with the file and line, and with the header's
+// first columns: a table of another search engine, or one whose columns were renamed, shows at once.
+void ExplainMissingColumns(const CColumnMap& mapColumns, const std::string& strHeader, const std::string& strPath,
+                           const CExperimentalDesign* pDesign)
+{
+    // In the order the columns are looked up, the contaminant column under either of its names.
+    const auto Has = [&](const std::string& strName) { return mapColumns.find(strName) != mapColumns.end(); };
+    std::vector<std::string> vMissing;
+    const auto Need = [&](const std::string& strName, bool bPresent) {
+        if (!bPresent) {
+            vMissing.push_back("\"" + strName + "\"");
+        }
+    };
+    Need("Sequence", Has("Sequence"));
+    if (pDesign != nullptr) {
+        Need("id", Has("id"));
+    }
+    Need("Proteins", Has("Proteins"));
+    if (pDesign != nullptr) {
+        Need("Unique (Groups)", Has("Unique (Groups)"));
+    }
+    Need("Reverse", Has("Reverse"));
+    if (!Has("Potential contaminant") && !Has("Contaminant")) {
+        vMissing.push_back("\"Potential contaminant\" (or \"Contaminant\")");
+    }
+    if (pDesign != nullptr) {
+        for (const auto& [strExperiment, strColumn] : pDesign->m_mapIntensityColumns) {
+            Need(strColumn, Has(strColumn));
+        }
+        Need("MS/MS IDs", Has("MS/MS IDs"));
+    }
+    std::string strMissing;
+    for (size_t i = 0; i < vMissing.size(); ++i) {
+        strMissing += (i == 0 ? "" : ", ") + vMissing[i];
+    }
+    if (strMissing.empty()) {
+        return;
+    }
+    constexpr size_t kShownColumns = 5;
+    std::string strFirst;
+    std::vector<std::string> vColumns = SplitString(strHeader, '\t');
+    for (size_t i = 0; i < vColumns.size() && i < kShownColumns; ++i) {
+        strFirst += (i == 0 ? "\"" : ", \"") + vColumns[i] + "\"";
+    }
+    WriteDiagnostic("Error:\t" + strPath + " line 1: the header lacks the column" +
+                    (vMissing.size() == 1 ? " " : "s ") + strMissing +
+                    " of the search engine's peptide table; its first columns are " +
+                    (strFirst.empty() ? std::string("none") : strFirst) +
+                    ". A table of another search engine does not fit: give the folder of the search engine's "
+                    "peptides.txt, or name the columns as it does.\n");
+}
+
 // Reads the header line and looks the columns up in the order their messages are checked.
-CPeptideColumns ReadPeptideHeader(std::istream& is, const CExperimentalDesign* pDesign)
+CPeptideColumns ReadPeptideHeader(std::istream& is, const std::string& strPath, const CExperimentalDesign* pDesign)
 {
     std::string strHeader;
     bool bLineFeed = false;
@@ -67,6 +119,7 @@ CPeptideColumns ReadPeptideHeader(std::istream& is, const CExperimentalDesign* p
     }
     CColumnMap mapColumns;
     ReadHeaderColumns(strHeader, mapColumns);
+    ExplainMissingColumns(mapColumns, strHeader, strPath, pDesign);
 
     CPeptideColumns columns;
     columns.m_iSequence = RequireNamedColumn(mapColumns, "Sequence");
@@ -150,7 +203,7 @@ template <typename Visit>
 void ForEachTablePeptide(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath,
                          Visit visit)
 {
-    const CPeptideColumns columns = ReadPeptideHeader(is, nullptr);
+    const CPeptideColumns columns = ReadPeptideHeader(is, strPath, nullptr);
     std::vector<std::string> vAccessions;
     ForEachDataRow(is, strPath, columns.m_iFieldsNeeded, [&](const std::vector<std::string>& vFields) {
         if (ReadRowAccessions(basicParameters, columns, vFields, vAccessions) &&
@@ -281,7 +334,7 @@ void ReadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicPara
                              std::istream& is, const std::string& strPath, std::vector<CPeptide>& vPeptides,
                              int iThreadNum)
 {
-    const CPeptideColumns columns = ReadPeptideHeader(is, &design);
+    const CPeptideColumns columns = ReadPeptideHeader(is, strPath, &design);
     const auto fnParse = [&](const std::vector<std::string>& vFields, CBlockMessages& messages,
                              std::vector<CPeptide>& vResults) {
         std::vector<std::string> vAccessions;
@@ -326,7 +379,7 @@ void ReadIdentifiedSequences(const CBasicParameters& basicParameters, std::istre
                              CSequenceSet& sequences, int iThreadNum)
 {
     // The rows ReadAllPeptides keeps, read on several threads.
-    const CPeptideColumns columns = ReadPeptideHeader(is, nullptr);
+    const CPeptideColumns columns = ReadPeptideHeader(is, strPath, nullptr);
     const auto fnParse = [&](const std::vector<std::string>& vFields, CBlockMessages& messages,
                              std::vector<std::string>& vResults) {
         std::vector<std::string> vAccessions;

@@ -1,10 +1,11 @@
 #include "input/ProteinGroups.h"
 
 #include "common/Report.h"
+#include "common/Text.h"
 #include "input/FastaReader.h"
 
-void LoadProteinGroups(const CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,
-                       const std::vector<CPeptide>& vPeptides)
+CIdentifierCount LoadProteinGroups(const CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,
+                                   const std::vector<CPeptide>& vPeptides, const std::string& strParameterFilePath)
 {
     CProteinGroupMap mapGroups;
     for (const CPeptide& peptide : vPeptides) {
@@ -13,6 +14,21 @@ void LoadProteinGroups(const CBasicParameters& basicParameters, std::vector<CPro
     Report("Load " + std::to_string(mapGroups.size()) + " protein groups.\n");
 
     ReadFastaFile(basicParameters, vProteins, mapGroups);
-    WriteIdentProteinsWithoutSeq(basicParameters, vProteins, mapGroups);
+    const std::vector<std::string> vWithout = GroupsWithoutSequence(vProteins, mapGroups);
+    WriteIdentProteinsWithoutSeq(basicParameters, vWithout);
     Report("There are " + std::to_string(vProteins.size()) + " proteins which have sequence in the fasta file.\n");
+
+    CIdentifierCount count;
+    count.m_iGroupNum = mapGroups.size();
+    count.m_iFoundNum = mapGroups.size() - vWithout.size();
+    if (count.MostMissing()) {
+        // The database is read again only here, to find a header line that shows what went wrong.
+        std::ifstream ifs;
+        if (OpenInputFile(ifs, basicParameters.m_strProteinSequenceFilePath)) {
+            WriteDiagnostic(IdentifierRuleAdvice(ifs, basicParameters.m_strProteinSequenceFilePath,
+                                                 basicParameters.m_regIdentifierParsingRule, count, vWithout,
+                                                 strParameterFilePath));
+        }
+    }
+    return count;
 }

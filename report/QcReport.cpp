@@ -7,14 +7,16 @@ namespace {
 
 // MultiQC settings for this result directory's report: sections in the order of the workflow, and
 // plots drawn as pictures, since Debian's MultiQC fetches its charting script from the web and an
-// interactive plot stays empty offline. MultiQC reads the file by itself when started in the result
-// directory, otherwise with -c. Higher module order comes first, lower section order comes first.
+// interactive plot stays empty offline; and no folder path of the machine in the header, as reports
+// are passed on. MultiQC reads the file by itself when started in the result directory, otherwise
+// with -c. Higher module order comes first, lower section order comes first.
 const char* kMultiQcConfig =
     "# MultiQC settings for the QC report of this result directory:\n"
     "#     multiqc -c RESULT/multiqc_config.yaml RESULT\n"
     "title: \"Peptide detectability run\"\n"
     "subtitle: \"Identification run, trypsin cleavage model and peptide detectability model\"\n"
     "plots_force_flat: true\n"
+    "show_analysis_paths: false\n"
     "report_section_order:\n"
     "  orvan_run: {order: 300}\n"
     "  orvan_cleavage_model: {order: 200}\n"

@@ -57,6 +57,78 @@ long long CountPeptideRows(const std::string& strResultPath, const CRunLogCounts
     return CountTableRows(ifs);
 }
 
+// Protein names go into the picture's tooltips: the characters HTML gives a meaning are escaped.
+std::string HtmlEscape(const std::string& strText)
+{
+    std::string strOut;
+    for (char c : strText) {
+        switch (c) {
+        case '&': strOut += "&amp;"; break;
+        case '<': strOut += "&lt;"; break;
+        case '>': strOut += "&gt;"; break;
+        case '"': strOut += "&quot;"; break;
+        default: strOut += c;
+        }
+    }
+    return strOut;
+}
+
+std::string SvgText(double dX, double dY, const std::string& strAnchor, const std::string& strText,
+                    const std::string& strExtra = "")
+{
+    return "<text x=\"" + Fixed(dX, 1) + "\" y=\"" + Fixed(dY, 1) + "\" text-anchor=\"" + strAnchor +
+           "\" font-size=\"12\"" + strExtra + ">" + strText + "</text>";
+}
+
+std::string SvgLine(double dX1, double dY1, double dX2, double dY2, const std::string& strStyle)
+{
+    return "<line x1=\"" + Fixed(dX1, 1) + "\" y1=\"" + Fixed(dY1, 1) + "\" x2=\"" + Fixed(dX2, 1) + "\" y2=\"" +
+           Fixed(dY2, 1) + "\" " + strStyle + "/>";
+}
+
+// The funnel as an SVG picture of horizontal bars on a log scale: the steps span from tens to
+// hundreds of thousands, and on a linear scale the small ones would not show at all.
+std::string RunFunnelSvg(const std::vector<std::pair<std::string, long long>>& vSteps)
+{
+    constexpr double kWidth = 760;
+    constexpr double kLabelWidth = 300;
+    constexpr double kRight = 70;
+    constexpr double kRowHeight = 24;
+    constexpr double kTop = 10;
+    constexpr double kBottom = 40;
+    long long iMax = 1;
+    for (const auto& [strName, iValue] : vSteps) {
+        iMax = std::max(iMax, iValue);
+    }
+    const int iTopPower = std::max(1, static_cast<int>(std::ceil(std::log10(static_cast<double>(iMax)))));
+    const double dBarSpan = kWidth - kLabelWidth - kRight;
+    // log10 of the count, 1 at the left edge; a step of one still gets a sliver of a bar.
+    const auto X = [&](double dCount) {
+        return kLabelWidth + std::log10(std::max(dCount, 1.0)) / iTopPower * dBarSpan;
+    };
+    const double dHeight = kTop + kRowHeight * static_cast<double>(vSteps.size()) + kBottom;
+    const double dAxis = kTop + kRowHeight * static_cast<double>(vSteps.size());
+    std::string strSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Fixed(kWidth, 0) + "\" height=\"" +
+                         Fixed(dHeight, 0) + "\" font-family=\"sans-serif\">";
+    for (int iPower = 0; iPower <= iTopPower; ++iPower) {
+        const double dCount = std::pow(10.0, iPower);
+        strSvg += SvgLine(X(dCount), kTop, X(dCount), dAxis, "stroke=\"#e5e5e5\"") +
+                  SvgText(X(dCount), dAxis + 16, "middle", Fixed(dCount, 0));
+    }
+    strSvg += SvgText(kLabelWidth + dBarSpan / 2, dHeight - 6, "middle", "Count (log scale)");
+    double dY = kTop;
+    for (const auto& [strName, iValue] : vSteps) {
+        const double dBarEnd = iValue > 0 ? std::max(X(static_cast<double>(iValue)), kLabelWidth + 2) : kLabelWidth;
+        strSvg += SvgText(kLabelWidth - 8, dY + 16, "end", HtmlEscape(strName));
+        strSvg += "<rect x=\"" + Fixed(kLabelWidth, 1) + "\" y=\"" + Fixed(dY + 4, 1) + "\" width=\"" +
+                  Fixed(dBarEnd - kLabelWidth, 1) + "\" height=\"" + Fixed(kRowHeight - 8, 1) +
+                  "\" fill=\"#1f78b4\"><title>" + HtmlEscape(strName) + ": " + std::to_string(iValue) + "</title></rect>";
+        strSvg += SvgText(dBarEnd + 6, dY + 16, "start", std::to_string(iValue));
+        dY += kRowHeight;
+    }
+    return strSvg + "</svg>";
+}
+
 CJson RunFunnelSection(const std::string& strResultPath, const CRunLogCounts& counts)
 {
     long long iOtherHalf = -1;
@@ -86,10 +158,13 @@ CJson RunFunnelSection(const std::string& strResultPath, const CRunLogCounts& co
                               "digested peptides and the training peptides of the detectability model. A step the "
                               "run did not reach is not shown.",
                               "bargraph");
+    // An interactive report starts on the log scale too.
     section["pconfig"] = {{"id", "orvan_run_funnel_plot"}, {"title", "Run funnel"}, {"ylab", "Count"},
-                          {"cpswitch", false}, {"tt_decimals", 0}, {"use_legend", false}};
+                          {"cpswitch", false}, {"tt_decimals", 0}, {"use_legend", false},
+                          {"logswitch", true}, {"logswitch_active", true}};
     section["categories"] = {{"count", {{"name", "Count"}, {"color", "#1f78b4"}}}};
     CJson data = CJson::object();
+    std::vector<std::pair<std::string, long long>> vShown;
     int iStep = 0;
     for (const auto& [pName, iValue] : aSteps) {
         ++iStep;
@@ -100,8 +175,15 @@ CJson RunFunnelSection(const std::string& strResultPath, const CRunLogCounts& co
         char acName[128];
         std::snprintf(acName, sizeof acName, "%02d %s", iStep, pName);
         data[acName] = {{"count", iValue}};
+        vShown.emplace_back(pName, iValue);
     }
     section["data"] = data;
+    // The report's pictures cannot draw a bar plot on a log scale: the picture of the description
+    // does, and the bars below it give the same counts on a linear scale.
+    section["description"] = section["description"].get<std::string>() +
+                             " The picture shows the counts on a log scale, so that every step is visible; the bars "
+                             "below it give the same counts on a linear scale.\n\n<div>" + RunFunnelSvg(vShown) +
+                             "</div>";
     return section;
 }
 
@@ -123,35 +205,6 @@ struct CScatterFrame {
         return kHeight - kBottom - dLog / m_dTopLog * (kHeight - kTop - kBottom);
     }
 };
-
-std::string SvgText(double dX, double dY, const std::string& strAnchor, const std::string& strText,
-                    const std::string& strExtra = "")
-{
-    return "<text x=\"" + Fixed(dX, 1) + "\" y=\"" + Fixed(dY, 1) + "\" text-anchor=\"" + strAnchor +
-           "\" font-size=\"12\"" + strExtra + ">" + strText + "</text>";
-}
-
-std::string SvgLine(double dX1, double dY1, double dX2, double dY2, const std::string& strStyle)
-{
-    return "<line x1=\"" + Fixed(dX1, 1) + "\" y1=\"" + Fixed(dY1, 1) + "\" x2=\"" + Fixed(dX2, 1) + "\" y2=\"" +
-           Fixed(dY2, 1) + "\" " + strStyle + "/>";
-}
-
-// Protein names go into the picture's tooltips: the characters HTML gives a meaning are escaped.
-std::string HtmlEscape(const std::string& strText)
-{
-    std::string strOut;
-    for (char c : strText) {
-        switch (c) {
-        case '&': strOut += "&amp;"; break;
-        case '<': strOut += "&lt;"; break;
-        case '>': strOut += "&gt;"; break;
-        case '"': strOut += "&quot;"; break;
-        default: strOut += c;
-        }
-    }
-    return strOut;
-}
 
 // The scatter plot as an SVG picture: it needs no script, so the report shows it offline too.
 std::string ProteinFilterSvg(const std::vector<CProteinRow>& vAll, const std::unordered_set<std::string>& setKept)
@@ -313,8 +366,13 @@ CJson RunStatsSection(const std::string& strResultPath, const CRunLogCounts& cou
         StatsColumn("Kept", "Proteins kept by the abundance filter", "{:,.0f}", "Greens", 20));
     Add("digested_peptides", static_cast<double>(counts.m_iDigestedPeptides),
         StatsColumn("Digested", "Peptides of the in silico digestion", "{:,.0f}", "Purples", 30));
-    Add("run_time", dWallSeconds, StatsColumn("Run time", "Wall time of the run (s)", "{:,.1f}", "Oranges", 60));
-    Add("peak_memory", dPeakMegabytes, StatsColumn("Peak memory", "Peak resident memory of the run (MB)", "{:,.0f}", "Reds", 70));
+    // The unit in the title and after every value: a bare 12.5 beside counts and AUCs says nothing.
+    CJson runTime = StatsColumn("Run time (s)", "Wall time of the run, in seconds", "{:,.1f}", "Oranges", 60);
+    runTime["suffix"] = " s";
+    CJson peakMemory = StatsColumn("Peak memory (MB)", "Peak resident memory of the run, in megabytes", "{:,.0f}", "Reds", 70);
+    peakMemory["suffix"] = " MB";
+    Add("run_time", dWallSeconds, std::move(runTime));
+    Add("peak_memory", dPeakMegabytes, std::move(peakMemory));
     section["pconfig"] = headers;
     section["data"] = {{SampleName(strResultPath), row}};
     return section;

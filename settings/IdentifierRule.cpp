@@ -55,6 +55,7 @@ bool HasHugeNumber(const std::string& strPattern)
 bool CIdentifierRule::Compile(const std::string& strPattern)
 {
     m_pCode.reset();
+    m_strPattern.clear();
     if (HasHugeNumber(strPattern)) {
         return false;
     }
@@ -79,6 +80,7 @@ bool CIdentifierRule::Compile(const std::string& strPattern)
         return false;
     }
     m_pCode = std::shared_ptr<void>(pCode, [](void* p) { pcre2_code_free(static_cast<pcre2_code*>(p)); });
+    m_strPattern = strPattern;
     return true;
 }
 
@@ -129,4 +131,29 @@ CIdentifierRule::ESearch CIdentifierRule::Search(const std::string& strSubject, 
     pcre2_match_data_free(pMatch);
     pcre2_match_context_free(pContext);
     return eResult;
+}
+
+std::string SuggestIdentifierRule(const std::string& strHeader, const std::string& strIdentifier)
+{
+    static const char* const kRules[] = {
+        R"(>(\S+))",
+        R"(>sp\|([^|]+)\|)",
+        R"(>tr\|([^|]+)\|)",
+        R"(>[^|]*\|([^|]+)\|)",
+        R"(>([^|\s]+))",
+        R"(>[^|]*\|[^|]*\|([^|\s]+))",
+        R"(>([^.\s]+))",
+    };
+    if (strIdentifier.empty()) {
+        return "";
+    }
+    for (const char* pRule : kRules) {
+        CIdentifierRule rule;
+        std::string strFound;
+        if (rule.Compile(pRule) && rule.Search(strHeader, strFound) == CIdentifierRule::ESearch::Found &&
+            strFound == strIdentifier) {
+            return pRule;
+        }
+    }
+    return "";
 }

@@ -18,6 +18,8 @@ public:
     // Capture groups of the compiled rule; group 1 is the protein identifier, so a rule needs one.
     int CaptureGroupNum() const;
     bool IsCompiled() const { return m_pCode != nullptr; }
+    // The rule's text as it was compiled.
+    const std::string& Pattern() const { return m_strPattern; }
 
     // Searches the first match anywhere in the subject. On Found, strGroup1 holds capture group 1,
     // or is empty when the rule has no group 1 or the group took no part in the match.
@@ -25,4 +27,11 @@ public:
 
 private:
     std::shared_ptr<void> m_pCode; // pcre2_code, shared between copies of the settings
+    std::string m_strPattern;
 };
+
+// A rule of a common header layout whose group 1 cuts exactly strIdentifier out of the header line
+// (">" and line feed included), or "" when none of them does. The layouts, simplest first: the first
+// word (">P47095 desc"), the accession between the first two bars (">sp|P47095|YJ12_YEAST"), the text
+// before the first bar, the entry name after the second bar, the accession without its version.
+std::string SuggestIdentifierRule(const std::string& strHeader, const std::string& strIdentifier);

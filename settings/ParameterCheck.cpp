@@ -117,3 +117,17 @@ std::vector<std::string> CheckParameterStream(std::istream& is, const std::strin
     }
     return vWarnings;
 }
+
+int ParameterLine(std::istream& is, const std::string& strKey)
+{
+    SkipByteOrderMark(is);
+    std::string strLine;
+    int iLineNumber = 0;
+    while (ReadTextLine(is, strLine)) {
+        ++iLineNumber;
+        if (strLine.compare(0, strKey.size() + 1, strKey + "=") == 0) {
+            return iLineNumber;
+        }
+    }
+    return 0;
+}

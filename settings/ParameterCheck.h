@@ -19,3 +19,6 @@ std::string NearestParameterKey(const std::string& strKey);
 
 // Warnings ("Warning:\t" + file name + " line N: ...\n") for the parameter text of strPath.
 std::vector<std::string> CheckParameterStream(std::istream& is, const std::string& strPath);
+
+// The line (1-based) where the key is first given in the parameter text, or 0 when it is not.
+int ParameterLine(std::istream& is, const std::string& strKey);

@@ -12,6 +12,7 @@
 #include "common/OutputFile.h"
 #include "common/Report.h"
 #include "detectability/model/ProteinScoring.h"
+#include "tools/OptionChecks.h"
 
 namespace {
 
@@ -34,16 +35,18 @@ int Run(int argc, char** argv, std::ostream& osTable)
     app.add_option("--cleavage-model", strCleavageModelPath, "the cleavage model of the run (MAT-file)")
         ->capture_default_str();
     app.add_option("--top", iTop, "keep the N best peptides per protein (0: all)")
-        ->check(CLI::NonNegativeNumber)
+        ->check(optionchecks::WholeAtLeast(0, "give 0 or more peptides per protein (0: all)"))
         ->capture_default_str();
     app.add_option("-o,--output", strOutput, "table to write (standard output when not given)");
     app.add_option("--threads", iThreads, "threads for the features and the scoring")
-        ->check(CLI::Range(1, 256))
+        ->check(optionchecks::WholeBetween(1, 256, "give 1 to 256 threads"))
         ->capture_default_str();
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int iStatus = app.exit(e);
+        // Standard output is the table's stream here (the console goes to standard error): --help
+        // goes there, as in every tool, and the option errors to standard error.
+        const int iStatus = app.exit(e, osTable, std::cerr);
         return iStatus == 0 ? 0 : 2;
     }
 

@@ -21,6 +21,7 @@
 #include "detectability/model/DetectabilityModel.h"
 #include "detectability/model/ScoreTable.h"
 #include "report/QcReport.h"
+#include "tools/OptionChecks.h"
 
 namespace fs = std::filesystem;
 
@@ -132,7 +133,9 @@ int Run(int argc, char** argv)
     app.add_option("-k,--folds", options.m_iFolds, "folds of the protein-grouped cross-validation")
         ->check(CLI::Range(2, 100))
         ->capture_default_str();
-    app.add_option("--seed", options.m_iSeed, "seed of the folds and of the tree learner")->capture_default_str();
+    app.add_option("--seed", options.m_iSeed, "seed of the folds and of the tree learner")
+        ->check(optionchecks::WholeBetween(0, 4294967295LL, "give a seed from 0 to 4294967295"))
+        ->capture_default_str();
     app.add_option("--train-on", strTrainOn,
                    "digest: every digested peptide, labelled identified or not; run: the run's training rows")
         ->check(CLI::IsMember({"run", "digest"}))
@@ -146,7 +149,7 @@ int Run(int argc, char** argv)
         ->check(CLI::IsMember({"binary", "rank:ndcg", "rank:pairwise"}))
         ->capture_default_str();
     app.add_option("--cost", options.m_dCost, "cost C of the logistic regression")
-        ->check(CLI::PositiveNumber)
+        ->check(optionchecks::Positive("the cost C must be a number above 0"))
         ->capture_default_str();
     bool bTune = false;
     app.add_flag("--tune", bTune,
@@ -185,9 +188,10 @@ int Run(int argc, char** argv)
         ->capture_default_str();
     app.add_option("--max-training-rows", options.m_iMaxTrainingRows,
                    "each fit learns from at most this many rows, drawn by the seed (0: all)")
+        ->check(optionchecks::WholeAtLeast(0, "give 0 or more rows (0: all)"))
         ->capture_default_str();
     app.add_option("--threads", options.m_iThreads, "fits run side by side (folds, held-out runs, final model)")
-        ->check(CLI::Range(1, 256))
+        ->check(optionchecks::WholeBetween(1, 256, "give 1 to 256 threads"))
         ->capture_default_str();
     app.add_flag("--leave-one-run-out", bLeaveOneRunOut,
                  "per run, the figures of a model trained on the other runs without the run's proteins");
