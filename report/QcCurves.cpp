@@ -6,6 +6,8 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "common/RankingMeasures.h"
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -33,6 +35,18 @@ std::vector<CCounts> CumulativeCounts(const std::vector<CScoredLabel>& vExamples
     return vSteps;
 }
 
+// The scores and labels apart, as the shared measures take them.
+void SplitExamples(const std::vector<CScoredLabel>& vExamples, std::vector<double>& vScores,
+                   std::vector<unsigned char>& vLabels)
+{
+    vScores.reserve(vExamples.size());
+    vLabels.reserve(vExamples.size());
+    for (const CScoredLabel& example : vExamples) {
+        vScores.push_back(example.m_dScore);
+        vLabels.push_back(example.m_bPositive ? 1 : 0);
+    }
+}
+
 } // namespace
 
 std::vector<CCurvePoint> RocCurve(const std::vector<CScoredLabel>& vExamples)
@@ -53,16 +67,10 @@ std::vector<CCurvePoint> RocCurve(const std::vector<CScoredLabel>& vExamples)
 
 double RocAuc(const std::vector<CScoredLabel>& vExamples)
 {
-    const std::vector<CCurvePoint> vPoints = RocCurve(vExamples);
-    if (vPoints.empty()) {
-        return kNaN;
-    }
-    // The trapezoids of the curve: a diagonal step over tied scores counts its ties half.
-    double dArea = 0.0;
-    for (size_t i = 1; i < vPoints.size(); ++i) {
-        dArea += (vPoints[i].m_dX - vPoints[i - 1].m_dX) * (vPoints[i].m_dY + vPoints[i - 1].m_dY) / 2.0;
-    }
-    return dArea;
+    std::vector<double> vScores;
+    std::vector<unsigned char> vLabels;
+    SplitExamples(vExamples, vScores, vLabels);
+    return RocAuc(vScores, vLabels);
 }
 
 std::vector<CCurvePoint> PrecisionRecallCurve(const std::vector<CScoredLabel>& vExamples)
@@ -83,17 +91,10 @@ std::vector<CCurvePoint> PrecisionRecallCurve(const std::vector<CScoredLabel>& v
 
 double AveragePrecision(const std::vector<CScoredLabel>& vExamples)
 {
-    const std::vector<CCurvePoint> vPoints = PrecisionRecallCurve(vExamples);
-    if (vPoints.empty()) {
-        return kNaN;
-    }
-    double dSum = 0.0;
-    double dLastRecall = 0.0;
-    for (const CCurvePoint& point : vPoints) {
-        dSum += (point.m_dX - dLastRecall) * point.m_dY;
-        dLastRecall = point.m_dX;
-    }
-    return dSum;
+    std::vector<double> vScores;
+    std::vector<unsigned char> vLabels;
+    SplitExamples(vExamples, vScores, vLabels);
+    return AveragePrecision(vScores, vLabels);
 }
 
 std::vector<double> ClassShares(const std::vector<CScoredLabel>& vExamples, bool bPositive, double dLow,

@@ -21,14 +21,14 @@ struct CCurvePoint {
 // move the curve diagonally, as any threshold takes them all or none. Empty when a class is missing.
 std::vector<CCurvePoint> RocCurve(const std::vector<CScoredLabel>& vExamples);
 // The area under that curve: the chance that a random positive scores above a random negative,
-// ties counted half. NaN when a class is missing.
+// ties counted half (the shared measure of common/RankingMeasures.h). NaN when a class is missing.
 double RocAuc(const std::vector<CScoredLabel>& vExamples);
 
 // The precision-recall curve: recall (x) against precision (y) after each group of equal scores.
 // Empty when there is no positive.
 std::vector<CCurvePoint> PrecisionRecallCurve(const std::vector<CScoredLabel>& vExamples);
-// Average precision: the sum over the score groups of the recall gained times the precision there.
-// NaN when there is no positive.
+// Average precision: the sum over the score groups of the recall gained times the precision there
+// (the shared measure of common/RankingMeasures.h). NaN when there is no positive.
 double AveragePrecision(const std::vector<CScoredLabel>& vExamples);
 
 // The share (0..1) of one class's examples in each of iBins equal bins over [dLow, dHigh]; a score on

@@ -201,7 +201,7 @@ TEST(PooledCleavageTraining, ToolPoolsFilesAndWritesOutOfFoldScoresInFileOrder)
     ASSERT_EQ(mapFolds.size(), 5u);
     for (const auto& [iFold, scores] : mapFolds) {
         char acBuffer[32];
-        std::snprintf(acBuffer, sizeof acBuffer, " %.4f", RocAUC(scores.first, scores.second));
+        std::snprintf(acBuffer, sizeof acBuffer, " %.4f", RocAuc(scores.first, scores.second));
         strPrinted += acBuffer;
     }
     EXPECT_NE(result.m_strStdout.find(strPrinted + "\n"), std::string::npos) << strPrinted << "\n" << result.m_strStdout;

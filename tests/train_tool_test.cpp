@@ -82,10 +82,10 @@ TEST(CleavageTraining, RocAUCByHand)
 {
     // Of the four positive-negative pairs, 0.8 > 0.1, 0.8 > 0.4, 0.35 > 0.1 are ordered right and
     // 0.35 < 0.4 wrong: 3/4. Ties count half.
-    EXPECT_DOUBLE_EQ(RocAUC({0.1, 0.4, 0.35, 0.8}, {0, 0, 1, 1}), 0.75);
-    EXPECT_DOUBLE_EQ(RocAUC({0.5, 0.5, 0.2}, {1, 0, 0}), 0.75);
-    EXPECT_DOUBLE_EQ(RocAUC({3, 2, 1}, {0, 1, 1}), 0.0);
-    EXPECT_TRUE(std::isnan(RocAUC({0.2, 0.3}, {1, 1})));
+    EXPECT_DOUBLE_EQ(RocAuc({0.1, 0.4, 0.35, 0.8}, {0, 0, 1, 1}), 0.75);
+    EXPECT_DOUBLE_EQ(RocAuc({0.5, 0.5, 0.2}, {1, 0, 0}), 0.75);
+    EXPECT_DOUBLE_EQ(RocAuc({3, 2, 1}, {0, 1, 1}), 0.0);
+    EXPECT_TRUE(std::isnan(RocAuc({0.2, 0.3}, {1, 1})));
 }
 
 TEST(CleavageTraining, TheLetterThatAlwaysMeansCutGetsTheWeight)

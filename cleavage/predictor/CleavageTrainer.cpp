@@ -135,37 +135,6 @@ double CleavageScore(const CCleavageTrainSet& trainSet, size_t k, const std::vec
     return dScore;
 }
 
-double RocAUC(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels)
-{
-    const size_t n = vScores.size();
-    std::vector<size_t> vOrder(n);
-    std::iota(vOrder.begin(), vOrder.end(), size_t{0});
-    std::sort(vOrder.begin(), vOrder.end(), [&](size_t a, size_t b) { return vScores[a] < vScores[b]; });
-    // Mann-Whitney: the sum of the ranks of the positives, tied scores sharing their mean rank.
-    double dPositiveRankSum = 0.0;
-    double dPositives = 0.0;
-    size_t i = 0;
-    while (i < n) {
-        size_t j = i;
-        while (j < n && vScores[vOrder[j]] == vScores[vOrder[i]]) {
-            ++j;
-        }
-        const double dMeanRank = (static_cast<double>(i + 1) + static_cast<double>(j)) / 2.0;
-        for (size_t t = i; t < j; ++t) {
-            if (vLabels[vOrder[t]] == 1) {
-                dPositiveRankSum += dMeanRank;
-                dPositives += 1.0;
-            }
-        }
-        i = j;
-    }
-    const double dNegatives = static_cast<double>(n) - dPositives;
-    if (dPositives == 0.0 || dNegatives == 0.0) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    return (dPositiveRankSum - dPositives * (dPositives + 1.0) / 2.0) / (dPositives * dNegatives);
-}
-
 std::vector<size_t> IdenticalSiteGroups(const CCleavageTrainSet& trainSet)
 {
     std::unordered_map<std::string, size_t> mapGroupOf;
@@ -255,7 +224,7 @@ try {
             result.m_vFoldOf[k] = static_cast<int>(iFold) + 1;
             result.m_vOutOfFoldProbability[k] = CutProbability(dScore);
         }
-        const double dAUC = RocAUC(vScores, vLabels);
+        const double dAUC = RocAuc(vScores, vLabels);
         result.m_vFoldAUC.push_back(dAUC);
         dSum += dAUC;
     }
@@ -307,7 +276,7 @@ std::vector<CSourceTransfer> LeaveOneSourceOut(const CCleavageTrainSet& trainSet
                 vScores.push_back(CleavageScore(trainSet, k, vWeights, dBias));
                 vLabels.push_back(trainSet.m_vLabels[k]);
             }
-            transfer.m_dAUC = RocAUC(vScores, vLabels);
+            transfer.m_dAUC = RocAuc(vScores, vLabels);
         }
         vResults.push_back(transfer);
     }
@@ -320,7 +289,7 @@ double ModelAUC(const CCleavageTrainSet& trainSet, const std::vector<double>& vW
     for (size_t k = 0; k < trainSet.SiteNum(); ++k) {
         vScores[k] = CleavageScore(trainSet, k, vWeights, dBias);
     }
-    return RocAUC(vScores, trainSet.m_vLabels);
+    return RocAuc(vScores, trainSet.m_vLabels);
 }
 
 bool TrainCleavageModel(const CCleavageTrainSet& trainSet, double dCost, double dCrossValidatedAUC,

@@ -7,6 +7,7 @@
 
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "cleavage/predictor/CleavageTrainSet.h"
+#include "common/RankingMeasures.h" // RocAuc, the figure of the cross-validation
 
 // Trains on the sites vRows of the set (all sites when vRows is empty): minimises
 // 0.5 |w|^2 + 0.5 b^2 + C * sum log(1 + exp(-y (w.x + b))), y = +1 for label 1 and -1 for label 0.
@@ -17,9 +18,6 @@ bool TrainCleavageWeights(const CCleavageTrainSet& trainSet, const std::vector<s
 // Bias plus the weights of the site's ones: the log-odds that site k is a cleavage site.
 double CleavageScore(const CCleavageTrainSet& trainSet, size_t k, const std::vector<double>& vWeights, double dBias);
 
-// Area under the ROC curve of scores against labels (1 positive, 0 negative); tied scores count half.
-// NaN when one class is absent.
-double RocAUC(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels);
 
 class CCrossValidation {
 public:

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "common/RankingMeasures.h" // RocAuc, AveragePrecision
+
 class CRankingFigures {
 public:
     double m_dRocAuc = 0.0;
@@ -12,13 +14,6 @@ public:
     double m_dTop1HitRate = 0.0;
     double m_dTop3Precision = 0.0;
 };
-
-// Area under the ROC curve (label 1 = identified); tied scores count half. NaN when a class is absent.
-double RocAuc(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels);
-
-// Average precision, the step-wise area under the precision-recall curve: the precision at each
-// distinct score, weighted by the recall gained there. NaN without positives.
-double AveragePrecision(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels);
 
 // Mean over the proteins with at least one identified peptide of the share of identified peptides
 // among the protein's iTop best-scored ones (its min(iTop, n) best when it has n < iTop peptides).
