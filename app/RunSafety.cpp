@@ -1,9 +1,7 @@
 #include "app/RunSafety.h"
 
 #include <csignal>
-#include <cstring>
 #include <filesystem>
-#include <unistd.h>
 
 #include "app/RunSummary.h"
 #include "common/Path.h"
@@ -20,21 +18,6 @@ constexpr const char* kOutputNames[] = {
     "HighDetectedPeptides0.txt", "LowDetectedPeptides0.txt", "PeptidesInTrainSet.txt",
     "PeptidesInTrainSet_PeptideSieve.txt", "DetectabilityTrainData.txt", "DetectTestForAllPeptides.txt",
     kRunSummaryFileName};
-
-void WriteText(const char* pText)
-{
-    // Only write(2) here: the handler may interrupt anything, including the C++ streams.
-    const ssize_t iIgnored = ::write(STDERR_FILENO, pText, std::strlen(pText));
-    (void)iIgnored;
-}
-
-extern "C" void OnStopSignal(int iSignal)
-{
-    WriteText(iSignal == SIGINT ? "Interrupted (SIGINT): the run stops; its unfinished result files are removed.\n"
-                                : "Terminated (SIGTERM): the run stops; its unfinished result files are removed.\n");
-    RemoveTemporaryFiles();
-    ::_exit(128 + iSignal);
-}
 
 } // namespace
 
@@ -60,14 +43,8 @@ void RemoveLeftoverFiles(const std::string& strResultPath)
 
 void InstallStopSignalHandlers()
 {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    // While one stop signal is handled, the other waits: the files are removed once.
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    InstallStopSignalRemoval("Interrupted (SIGINT): the run stops; its unfinished result files are removed.\n",
+                             "Terminated (SIGTERM): the run stops; its unfinished result files are removed.\n");
 }
 
 void HoldStopSignals()

@@ -7,10 +7,14 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 
+#include "cleavage/predictor/CleavageModelFile.h"
 #include "common/OutputFile.h"
 #include "common/Report.h"
+#include "common/ToolMain.h"
 #include "detectability/model/ProteinScoring.h"
+#include "input/FastaCheck.h"
 #include "input/FastaReader.h"
 
 namespace {
@@ -51,13 +55,25 @@ std::vector<CProtein> ReadAllProteins(const std::string& strPath, const std::str
             }
         }
     }
+    // Checked whole before any work: a wrong file stops here with its place named.
+    CFastaCheck check;
+    std::string strError;
+    if (!CheckFastaText(strText, strPath, basicParameters.m_regIdentifierParsingRule, check, strError)) {
+        throw CDetectabilityError(strError);
+    }
+    for (const std::string& strWarning : check.m_vWarnings) {
+        WriteDiagnostic("Warning:\t" + strWarning + "\n");
+    }
     std::vector<CProtein> vProteins;
     std::istringstream issEntries(strText);
     ReadFastaStream(basicParameters, issEntries, strPath, vProteins, mapIdentifiers, nullptr);
+    // An entry repeated exactly is ranked once, under its first place.
+    std::unordered_set<std::string> setSeen;
+    std::erase_if(vProteins, [&](const CProtein& protein) { return !setSeen.insert(protein.m_strProteinName).second; });
     return vProteins;
 }
 
-int Run(int argc, char** argv, std::ostream& osTable)
+int Run(int argc, char** argv)
 {
     CLI::App app{"Ranks the candidate peptides of every protein of a FASTA file by their predicted\n"
                  "detectability (the model of TrainDetectabilityModel): per protein, its tryptic peptides\n"
@@ -89,6 +105,13 @@ int Run(int argc, char** argv, std::ostream& osTable)
         return iStatus == 0 ? 0 : 2;
     }
 
+    // Every input is checked, and the output place too, before the digestion and the features.
+    if (!strOutput.empty()) {
+        const std::string strRefusal = SpecialFileReason(strOutput);
+        if (!strRefusal.empty()) {
+            throw CDetectabilityError(strRefusal);
+        }
+    }
     const CDetectabilityModel model = CDetectabilityModel::Load(strModelPath, iThreads);
     int iMinLength = 0;
     int iMaxLength = 0;
@@ -97,21 +120,31 @@ int Run(int argc, char** argv, std::ostream& osTable)
     if (strAAIndexPath.empty()) {
         throw CDetectabilityError("aaindex.ini is neither in the working directory nor in the installed data folder.");
     }
+    {
+        CCleavageModel cleavageModel;
+        std::string strReason;
+        if (!ReadCleavageModel(strCleavageModelPath, cleavageModel, strReason)) {
+            throw CDetectabilityError("The cleavage model cannot be used: " + strReason);
+        }
+    }
     const CFeatureCalculator calculator(strAAIndexPath);
     const std::vector<CProtein> vProteins = ReadAllProteins(strFastaPath, strRule);
     const std::vector<CScoredPeptide> vScored =
         ScoreProteins(vProteins, iMinLength, iMaxLength, strCleavageModelPath, calculator, model, iThreads);
+    // Nothing to rank is no result: no table is written and the status says so.
+    if (vScored.empty()) {
+        throw CDetectabilityError("No peptide of the " + std::to_string(vProteins.size()) + " proteins of " + strFastaPath
+                                  + " lies in the model's length range " + std::to_string(iMinLength) + " to "
+                                  + std::to_string(iMaxLength) + "; no table is written.");
+    }
     const std::string strTable = FormatPredictionTable(vScored, iTop);
+    std::string strReason;
     if (strOutput.empty()) {
-        osTable << strTable;
-        osTable.flush();
-    } else {
-        COutputFile file;
-        if (!file.Open(strOutput)) {
-            throw CDetectabilityError("Cannot create " + strOutput);
+        if (!WriteStandardOutput(strTable)) {
+            throw CDetectabilityError("Cannot write the table to standard output (a full disk or a closed pipe).");
         }
-        file.Write(strTable);
-        file.Close();
+    } else if (!SaveResultFile(strOutput, strTable, strReason)) {
+        throw CDetectabilityError(strReason);
     }
     WriteDiagnostic("Scored " + std::to_string(vScored.size()) + " peptides of " + std::to_string(vProteins.size()) +
                     " proteins\n");
@@ -120,20 +153,28 @@ int Run(int argc, char** argv, std::ostream& osTable)
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+int ToolMain(int argc, char** argv)
 {
     // The reused stages report their steps on the console and in a run log; here the console text
     // goes to standard error and the log nowhere, so that standard output carries the table alone.
-    std::ostream osTable(std::cout.rdbuf());
     std::cout.rdbuf(std::cerr.rdbuf());
     CNullBuffer nullBuffer;
     std::ostream osNullLog(&nullBuffer);
     AttachLogStream(&osNullLog);
     try {
-        return Run(argc, argv, osTable);
+        return Run(argc, argv);
     } catch (const CDetectabilityError& e) {
         FatalConsoleOnly(std::string("Error:\t") + e.what() + "\n", EExitStatus::InputError);
     } catch (const std::bad_alloc&) {
         FatalConsoleOnly("Error:\tOut of memory.\n", EExitStatus::Stopped);
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunToolMain("PredictDetectability", argc, argv, ToolMain);
 }

@@ -26,6 +26,7 @@
 #include "cleavage/predictor/TableTrainSet.h"
 #include "cleavage/predictor/TrainerOutput.h"
 #include "common/Text.h"
+#include "common/ToolMain.h"
 #include "input/TableText.h"
 #include "report/QcReport.h"
 
@@ -357,7 +358,9 @@ int Evaluate(const COptions& options, const CCleavageTrainSet& pooled)
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+int ToolMain(int argc, char** argv)
 {
     COptions options;
     const int iStatus = ParseOptions(argc, argv, options);
@@ -464,4 +467,11 @@ int main(int argc, char** argv)
     // The model's views for the QC report go beside the model and its cross-validation scores.
     WriteCleavageModelQcFiles(fs::path(strModelPath).parent_path().string());
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunToolMain("TrainCleavageModel", argc, argv, ToolMain);
 }

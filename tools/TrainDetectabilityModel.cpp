@@ -11,11 +11,14 @@
 #include <iostream>
 #include <new>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "common/OutputFile.h"
 #include "common/Report.h"
+#include "common/ToolMain.h"
 #include "detectability/model/CrossValidation.h"
 #include "detectability/model/DetectabilityModel.h"
 #include "detectability/model/ScoreTable.h"
@@ -85,13 +88,16 @@ std::string OutputDirectory(const std::vector<std::string>& vRunDirectories, con
 
 void WriteText(const std::string& strPath, const std::string& strText)
 {
-    std::ofstream ofs(strPath, std::ios::binary);
-    ofs << strText;
-    ofs.close();
-    if (!ofs) {
-        throw CDetectabilityError("Cannot write " + strPath);
+    std::string strReason;
+    if (!SaveResultFile(strPath, strText, strReason)) {
+        throw CDetectabilityError(strReason);
     }
 }
+
+// The files the training writes into the output directory; a special file under any of them is
+// refused before the training, not after it.
+constexpr const char* kOutputNames[] = {"DetectabilityModel.json", "DetectabilityModelMetrics.json",
+                                        "DetectabilityScores.txt"};
 
 int Run(int argc, char** argv)
 {
@@ -158,6 +164,7 @@ int Run(int argc, char** argv)
         ->capture_default_str();
     app.add_option("--max-training-rows", options.m_iMaxTrainingRows,
                    "each fit learns from at most this many rows, drawn by the seed (0: all)")
+        ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
     app.add_option("--threads", options.m_iThreads, "fits run side by side (folds, held-out runs, final model)")
         ->check(CLI::Range(1, 256))
@@ -182,6 +189,12 @@ int Run(int argc, char** argv)
         throw CDetectabilityError("--leave-one-run-out needs at least two result directories.");
     }
     const std::string strOutputDirectory = OutputDirectory(vRunDirectories, strOutput);
+    for (const char* pName : kOutputNames) {
+        const std::string strRefusal = SpecialFileReason((fs::path(strOutputDirectory) / pName).string());
+        if (!strRefusal.empty()) {
+            throw CDetectabilityError(strRefusal);
+        }
+    }
 
     // Each step's time on standard error, so that a long training shows how far it got.
     const auto fnProgress = [](const std::string& strWhat, double dSeconds) {
@@ -321,13 +334,10 @@ int Run(int argc, char** argv)
         }
     }
     const std::string strScoresPath = (fs::path(strOutputDirectory) / "DetectabilityScores.txt").string();
-    std::ofstream ofsScores(strScoresPath, std::ios::binary);
-    WriteScoreTable(ofsScores, pooled.m_vTestProteins, pooled.m_vTestPeptides, pooled.m_vTestLabels, vInTrainingSet,
+    std::ostringstream ossScores;
+    WriteScoreTable(ossScores, pooled.m_vTestProteins, pooled.m_vTestPeptides, pooled.m_vTestLabels, vInTrainingSet,
                     validation.m_vModelScores, pooled.m_vTestRuns);
-    ofsScores.close();
-    if (!ofsScores) {
-        throw CDetectabilityError("Cannot write " + strScoresPath);
-    }
+    WriteText(strScoresPath, ossScores.str());
     std::cout << "Saved the model into " << strModelPath << "\n"
               << "Saved the figures into " << strMetricsPath << "\n"
               << "Saved the out-of-fold scores into " << strScoresPath << std::endl;
@@ -341,7 +351,9 @@ int Run(int argc, char** argv)
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+int ToolMain(int argc, char** argv)
 {
     try {
         return Run(argc, argv);
@@ -350,4 +362,11 @@ int main(int argc, char** argv)
     } catch (const std::bad_alloc&) {
         FatalConsoleOnly("Error:\tOut of memory.\n", EExitStatus::Stopped);
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunToolMain("TrainDetectabilityModel", argc, argv, ToolMain);
 }
