@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -35,7 +36,12 @@ std::string LibraryMessage()
 void Check(int iResult, const std::string& strWhat)
 {
     if (iResult != 0) {
-        throw CDetectabilityError(strWhat + ": " + LibraryMessage());
+        const std::string strMessage = LibraryMessage();
+        // Memory that ran out inside XGBoost comes back as text; it ends the tool as it ends the run.
+        if (strMessage.find("std::bad_alloc") != std::string::npos) {
+            throw std::bad_alloc();
+        }
+        throw CDetectabilityError(strWhat + ": " + strMessage);
     }
 }
 
