@@ -344,7 +344,12 @@ int Run(int argc, char** argv)
     // The model's views for the QC report join the scores to the run's test set, so they belong to
     // a single run's result directory.
     if (vRunDirectories.size() == 1 && fs::equivalent(vRunDirectories.front(), strOutputDirectory)) {
-        WriteDetectabilityModelQcFiles(strOutputDirectory);
+        // The model is the product: views that run out of memory are only missing from the report.
+        try {
+            WriteDetectabilityModelQcFiles(strOutputDirectory);
+        } catch (const std::bad_alloc&) {
+            std::cerr << "Warning:\tOut of memory while writing the QC views: the QC report goes without them.\n";
+        }
     }
     return 0;
 }
