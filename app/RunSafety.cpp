@@ -1,33 +1,12 @@
 #include "app/RunSafety.h"
 
 #include <csignal>
-#include <cstring>
 #include <filesystem>
-#include <unistd.h>
 
 #include "app/RunSummary.h"
 #include "common/Path.h"
 #include "common/TemporaryFiles.h"
 #include "settings/OutputCatalogue.h"
-
-namespace {
-
-void WriteText(const char* pText)
-{
-    // Only write(2) here: the handler may interrupt anything, including the C++ streams.
-    const ssize_t iIgnored = ::write(STDERR_FILENO, pText, std::strlen(pText));
-    (void)iIgnored;
-}
-
-extern "C" void OnStopSignal(int iSignal)
-{
-    WriteText(iSignal == SIGINT ? "Interrupted (SIGINT): the run stops; its unfinished result files are removed.\n"
-                                : "Terminated (SIGTERM): the run stops; its unfinished result files are removed.\n");
-    RemoveTemporaryFiles();
-    ::_exit(128 + iSignal);
-}
-
-} // namespace
 
 void RemoveLeftoverFiles(const std::string& strResultPath)
 {
@@ -51,14 +30,8 @@ void RemoveLeftoverFiles(const std::string& strResultPath)
 
 void InstallStopSignalHandlers()
 {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    // While one stop signal is handled, the other waits: the files are removed once.
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    InstallStopSignalRemoval("Interrupted (SIGINT): the run stops; its unfinished result files are removed.\n",
+                             "Terminated (SIGTERM): the run stops; its unfinished result files are removed.\n");
 }
 
 void HoldStopSignals()

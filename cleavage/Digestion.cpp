@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "cleavage/PeptideLocation.h"
@@ -138,6 +139,63 @@ constexpr size_t kProteinBlockSize = 32;
 constexpr size_t kRecordBlockSize = 4096;
 constexpr size_t kShardNum = 16;
 
+// Proteins up to this length have their peptides placed by a plain search from the start: on a
+// protein of ordinary length it is faster than an index, and its cost per peptide stays bounded.
+constexpr size_t kPlainSearchLength = 4096;
+
+// The first occurrence in s of each span's peptide (the flanks of a peptide are read there, which may
+// lie before the span's own place). On a long protein a search from the start for every peptide would
+// take time in the square of its length; instead, a peptide whose last residue is a cleavage residue
+// can only occur where a window of its length ends at a cleavage residue, so those windows are
+// visited once, in order, and each peptide takes the first that matches. The few peptides that end at
+// the protein's end without a cleavage residue are searched plainly.
+void FindFirstOccurrences(const CEnzyme& enzyme, std::string_view s, const std::vector<std::pair<size_t, size_t>>& vSpans,
+                          std::vector<size_t>& vFirst)
+{
+    vFirst.assign(vSpans.size(), std::string_view::npos);
+    if (s.size() <= kPlainSearchLength) {
+        for (size_t i = 0; i < vSpans.size(); ++i) {
+            vFirst[i] = s.find(s.substr(vSpans[i].first, vSpans[i].second));
+        }
+        return;
+    }
+    std::array<bool, 256> vIsSite{};
+    for (char c : enzyme.m_strCleavageSites) {
+        vIsSite[static_cast<unsigned char>(c)] = true;
+    }
+    // Within one protein the spans' sequences are distinct, so each window matches at most one span.
+    std::unordered_map<std::string_view, size_t> mapOpen;
+    std::vector<size_t> vLengths;
+    for (size_t i = 0; i < vSpans.size(); ++i) {
+        const auto [iStart, iLength] = vSpans[i];
+        if (iLength > 0 && vIsSite[static_cast<unsigned char>(s[iStart + iLength - 1])]) {
+            mapOpen.emplace(s.substr(iStart, iLength), i);
+            vLengths.push_back(iLength);
+        } else {
+            vFirst[i] = s.find(s.substr(iStart, iLength));
+        }
+    }
+    std::sort(vLengths.begin(), vLengths.end());
+    vLengths.erase(std::unique(vLengths.begin(), vLengths.end()), vLengths.end());
+    // For one length, windows ending further on start further on: the first match is the first occurrence.
+    for (size_t iEnd = 0; iEnd < s.size() && !mapOpen.empty(); ++iEnd) {
+        if (!vIsSite[static_cast<unsigned char>(s[iEnd])]) {
+            continue;
+        }
+        for (const size_t iLength : vLengths) {
+            if (iLength > iEnd + 1) {
+                break;
+            }
+            const size_t iStart = iEnd + 1 - iLength;
+            const auto it = mapOpen.find(s.substr(iStart, iLength));
+            if (it != mapOpen.end()) {
+                vFirst[it->second] = iStart;
+                mapOpen.erase(it);
+            }
+        }
+    }
+}
+
 // The peptides of the proteins [iBegin, iEnd) that the digest takes (those outside the training
 // half), in protein order and, within a protein, in the enzyme's order.
 void ProducePieces(const CEnzyme& enzyme, const std::vector<CProtein>& vProteins, size_t iBegin, size_t iEnd,
@@ -145,6 +203,7 @@ void ProducePieces(const CEnzyme& enzyme, const std::vector<CProtein>& vProteins
 {
     const std::hash<std::string_view> hash;
     std::vector<std::pair<size_t, size_t>> vSpans;
+    std::vector<size_t> vFirst;
     for (size_t iProtein = iBegin; iProtein < iEnd; ++iProtein) {
         const CProtein& protein = vProteins[iProtein];
         if (protein.m_bSelected) {
@@ -152,11 +211,12 @@ void ProducePieces(const CEnzyme& enzyme, const std::vector<CProtein>& vProteins
         }
         const std::string_view strProtein = protein.m_strSequence;
         enzyme.DigestSpans(strProtein, vSpans);
-        for (const auto& [iStart, iLength] : vSpans) {
-            const std::string_view strPeptide = strProtein.substr(iStart, iLength);
+        FindFirstOccurrences(enzyme, strProtein, vSpans, vFirst);
+        for (size_t i = 0; i < vSpans.size(); ++i) {
+            const auto [iStart, iLength] = vSpans[i];
             vProduced.push_back({static_cast<uint32_t>(iProtein), static_cast<uint32_t>(iStart),
-                                 static_cast<uint32_t>(iLength), static_cast<uint32_t>(strProtein.find(strPeptide)),
-                                 hash(strPeptide)});
+                                 static_cast<uint32_t>(iLength), static_cast<uint32_t>(vFirst[i]),
+                                 hash(strProtein.substr(iStart, iLength))});
         }
     }
 }
@@ -176,6 +236,7 @@ void MakeDigestedPeptide(const CDigestedPiece& piece, const std::vector<CProtein
     peptide.m_cPreResidue = piece.m_iFirst > 0 ? strProtein[piece.m_iFirst - 1] : ' ';
     peptide.m_cNextResidue =
         piece.m_iFirst + piece.m_iLength < strProtein.size() ? strProtein[piece.m_iFirst + piece.m_iLength] : ' ';
+    peptide.m_iDigestStart = static_cast<int>(piece.m_iFirst);
     CountInnerSites(peptide);
 }
 

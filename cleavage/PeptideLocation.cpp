@@ -55,6 +55,21 @@ size_t FindFirstOccurrence(const std::string& strPeptide, const std::string& str
     return strPeptide.empty() ? std::string::npos : strProtein.find(strPeptide);
 }
 
+} // namespace
+
+size_t FirstOccurrenceOf(const CPeptide& peptide, const std::string& strProtein)
+{
+    const std::string& strPeptide = peptide.m_strSequence;
+    const size_t iStart = static_cast<size_t>(peptide.m_iDigestStart);
+    if (peptide.m_iDigestStart >= 0 && !strPeptide.empty() && iStart <= strProtein.size() &&
+        strProtein.compare(iStart, strPeptide.size(), strPeptide) == 0) {
+        return iStart;
+    }
+    return FindFirstOccurrence(strPeptide, strProtein);
+}
+
+namespace {
+
 // Adds the peptide's observations at its place iStart in the protein, weighted by its spectral count.
 void RecordObservations(const CPeptide& peptide, size_t iStart, CProtein& protein)
 {

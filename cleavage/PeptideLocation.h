@@ -12,6 +12,10 @@
 // seeds m_mapInnerSitePro with one entry per such site.
 void CountInnerSites(CPeptide& peptide);
 
+// The start of the peptide's first occurrence in strProtein (npos when it holds none): the place the
+// digestion recorded when it still holds the peptide, else a search from the protein's start.
+size_t FirstOccurrenceOf(const CPeptide& peptide, const std::string& strProtein);
+
 // Finds the peptide in the protein (its first occurrence) and records its cut and missed sites there,
 // weighted by its spectral count; false, with a message, when the protein does not hold it.
 bool LocatePeptideInProtein(CPeptide& peptide, CProtein& protein);

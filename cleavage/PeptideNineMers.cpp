@@ -1,6 +1,7 @@
 #include "cleavage/PeptideNineMers.h"
 
 #include "cleavage/CleavageSite.h"
+#include "cleavage/PeptideLocation.h"
 #include "common/Report.h"
 
 namespace {
@@ -24,7 +25,13 @@ void GetPeptideNineMers(const std::string& strPeptide, const std::string& strPro
 
 bool TryGetPeptideNineMers(const std::string& strPeptide, const std::string& strProtein, CPeptideNineMers& nineMers)
 {
-    const size_t iFound = strPeptide.empty() ? std::string::npos : strProtein.find(strPeptide);
+    return TryGetPeptideNineMersAt(strPeptide, strProtein,
+                                   strPeptide.empty() ? std::string::npos : strProtein.find(strPeptide), nineMers);
+}
+
+bool TryGetPeptideNineMersAt(const std::string& strPeptide, const std::string& strProtein, size_t iFound,
+                             CPeptideNineMers& nineMers)
+{
     if (iFound == std::string::npos) {
         return false;
     }
@@ -71,13 +78,18 @@ const CProtein& ProteinOfDigestedPeptide(const CPeptide& peptide, const std::vec
 void GetDigestedPeptideNineMers(const CPeptide& peptide, const std::vector<CProtein>& vProteins,
                                 CPeptideNineMers& nineMers)
 {
-    GetPeptideNineMers(peptide.m_strSequence, ProteinOfDigestedPeptide(peptide, vProteins).m_strSequence, nineMers);
+    const std::string& strProtein = ProteinOfDigestedPeptide(peptide, vProteins).m_strSequence;
+    if (!TryGetPeptideNineMersAt(peptide.m_strSequence, strProtein, FirstOccurrenceOf(peptide, strProtein), nineMers)) {
+        EndForPeptideNotInProtein(peptide.m_strSequence, "its protein sequence");
+    }
 }
 
 bool TryGetDigestedPeptideNineMers(const CPeptide& peptide, const std::vector<CProtein>& vProteins,
                                    CPeptideNineMers& nineMers)
 {
-    return HasProteinOfDigestedPeptide(peptide, vProteins) &&
-           TryGetPeptideNineMers(peptide.m_strSequence,
-                                 vProteins[static_cast<size_t>(peptide.m_iProteinIndex)].m_strSequence, nineMers);
+    if (!HasProteinOfDigestedPeptide(peptide, vProteins)) {
+        return false;
+    }
+    const std::string& strProtein = vProteins[static_cast<size_t>(peptide.m_iProteinIndex)].m_strSequence;
+    return TryGetPeptideNineMersAt(peptide.m_strSequence, strProtein, FirstOccurrenceOf(peptide, strProtein), nineMers);
 }

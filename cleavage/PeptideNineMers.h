@@ -38,6 +38,9 @@ void GetPeptideNineMers(const std::string& strPeptide, const std::string& strPro
 // The same without ending the run: false (nineMers untouched) when the protein does not hold the
 // peptide. Worker threads use it and leave the ending to the thread that writes.
 bool TryGetPeptideNineMers(const std::string& strPeptide, const std::string& strProtein, CPeptideNineMers& nineMers);
+// The same for the peptide placed at iStart in the protein (npos: the protein does not hold it).
+bool TryGetPeptideNineMersAt(const std::string& strPeptide, const std::string& strProtein, size_t iStart,
+                             CPeptideNineMers& nineMers);
 
 // The number of samples N of a digested-peptide list: the sum of 1 + (1 when m_cNextResidue is not
 // ' ') + m_iMCSiteNum over the peptides. It is counted from the records alone, before any nine-mer is

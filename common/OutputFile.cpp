@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <mutex>
 #include <unordered_map>
 
@@ -34,6 +35,29 @@ bool WriteAll(int iFd, const char* pData, size_t iSize)
         iSize -= static_cast<size_t>(iWritten);
     }
     return true;
+}
+
+std::string KindOf(mode_t iMode)
+{
+    if (S_ISDIR(iMode)) {
+        return "a directory";
+    }
+    if (S_ISLNK(iMode)) {
+        return "a symbolic link";
+    }
+    if (S_ISBLK(iMode)) {
+        return "a block device";
+    }
+    if (S_ISCHR(iMode)) {
+        return "a character device";
+    }
+    if (S_ISFIFO(iMode)) {
+        return "a FIFO";
+    }
+    if (S_ISSOCK(iMode)) {
+        return "a socket";
+    }
+    return "not a regular file";
 }
 
 bool IsDirectory(const std::string& strPath)
@@ -84,6 +108,44 @@ unsigned long long CountLines(const char* pData, size_t iSize)
 
 } // namespace
 
+std::string SpecialFileKind(const std::string& strPath)
+{
+    struct stat info {};
+    if (::lstat(strPath.c_str(), &info) != 0 || S_ISREG(info.st_mode)) {
+        return "";
+    }
+    return KindOf(info.st_mode);
+}
+
+std::string SpecialFileReason(const std::string& strPath)
+{
+    const std::string strKind = SpecialFileKind(strPath);
+    return strKind.empty() ? "" : strPath + " is " + strKind + "; a result is written only to a new file or over a regular file";
+}
+
+bool SaveResultFile(const std::string& strPath, std::string_view strText, std::string& strReason)
+{
+    COutputFile file;
+    if (!file.Open(strPath, strReason)) {
+        return false;
+    }
+    file.Write(strText);
+    if (!file.CloseChecked()) {
+        strReason = "Cannot write " + strPath + " (the disk may be full); the unfinished file is removed";
+        return false;
+    }
+    return true;
+}
+
+bool WriteStandardOutput(std::string_view strText)
+{
+    std::cout.flush();
+    if (std::fflush(stdout) != 0 || !std::cout) {
+        return false;
+    }
+    return WriteAll(STDOUT_FILENO, strText.data(), strText.size());
+}
+
 bool FindWrittenFile(const std::string& strPath, CWrittenFile& written)
 {
     return WrittenFiles().Find(strPath, written);
@@ -114,6 +176,22 @@ bool COutputFile::Open(const std::string& strPath)
     }
     RememberTemporaryFile(m_strTemporaryPath.c_str());
     m_strBuffer.reserve(kFlushSize + 4096);
+    return true;
+}
+
+bool COutputFile::Open(const std::string& strPath, std::string& strReason)
+{
+    for (const std::string& strTarget : {strPath, strPath + kTemporarySuffix}) {
+        strReason = SpecialFileReason(strTarget);
+        if (!strReason.empty()) {
+            return false;
+        }
+    }
+    errno = 0;
+    if (!Open(strPath)) {
+        strReason = "Cannot create " + strPath + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
+        return false;
+    }
     return true;
 }
 

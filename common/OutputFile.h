@@ -18,6 +18,10 @@ public:
     // Creates or truncates PATH.part. Returns false when the file cannot be created (the caller
     // reports it), which includes a PATH that is a directory.
     bool Open(const std::string& strPath);
+    // The same for a file a user named: a device, a FIFO, a directory or a symbolic link under the
+    // path is refused (the finished file renamed into place would replace it), and every refusal or
+    // failure comes with its reason.
+    bool Open(const std::string& strPath, std::string& strReason);
     bool IsOpen() const { return m_iFd >= 0; }
 
     void Write(std::string_view strText)
@@ -82,6 +86,21 @@ struct CWrittenFile {
     unsigned long long m_iLineNum = 0;
 };
 bool FindWrittenFile(const std::string& strPath, CWrittenFile& written);
+
+// Empty when strPath is free or a regular file, else what it is ("a character device", "a FIFO",
+// "a directory", "a symbolic link", ...): a result renamed into place would replace it.
+std::string SpecialFileKind(const std::string& strPath);
+// "<path> is <kind>; ..." for a path a result may not be written to, else empty.
+std::string SpecialFileReason(const std::string& strPath);
+
+// A whole result file through COutputFile: refused over a special file, written under the temporary
+// name, checked at every write and at the close, then renamed. False with the reason.
+bool SaveResultFile(const std::string& strPath, std::string_view strText, std::string& strReason);
+
+// Standard output as a result (a table a user redirects to a file or a pipe): what the C++ stream
+// holds is flushed first, then the text goes out through write(2) with every byte checked, so that
+// a full disk or a closed pipe is an error instead of a silent loss.
+bool WriteStandardOutput(std::string_view strText);
 
 // The fatal report of a result file that could not be written completely.
 [[noreturn]] void FatalCannotWrite(const std::string& strPath);

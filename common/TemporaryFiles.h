@@ -6,6 +6,9 @@
 // The list is kept in a fixed table of plain pointers so that a signal handler may walk it: the
 // removal uses nothing but unlink(), which is safe to call there.
 
+#include <string>
+#include <utility>
+
 // The suffix of a file under construction: NAME.part becomes NAME once it is complete.
 inline constexpr const char* kTemporarySuffix = ".part";
 
@@ -13,5 +16,25 @@ inline constexpr const char* kTemporarySuffix = ".part";
 // (the file is then simply not removed on an early end).
 bool RememberTemporaryFile(const char* pPath);
 void ForgetTemporaryFile(const char* pPath);
+// Remembers a temporary file for as long as it lives, for writers that do not go through COutputFile
+// (a library that writes its own file under a name given to it).
+class CRememberedTemporaryFile {
+public:
+    explicit CRememberedTemporaryFile(std::string strPath) : m_strPath(std::move(strPath))
+    {
+        RememberTemporaryFile(m_strPath.c_str());
+    }
+    ~CRememberedTemporaryFile() { ForgetTemporaryFile(m_strPath.c_str()); }
+    CRememberedTemporaryFile(const CRememberedTemporaryFile&) = delete;
+    CRememberedTemporaryFile& operator=(const CRememberedTemporaryFile&) = delete;
+
+private:
+    std::string m_strPath;
+};
+
 // Unlinks every remembered file. Safe inside a signal handler; the table itself is left as it is.
 void RemoveTemporaryFiles();
+
+// SIGINT and SIGTERM: the matching text on standard error, every remembered file removed, and the
+// process ended with status 128 + signal number (130, 143). The texts must outlive the process.
+void InstallStopSignalRemoval(const char* pInterruptText, const char* pTerminateText);

@@ -26,7 +26,12 @@ std::string GetPeptideContext(const CProtein& protein, const std::string& strPep
         messages.Console("The protein sequence is " + strSequence + "\n");
         return "NULL";
     }
+    return PeptideContextAt(strSequence, iStart, strCut.size());
+}
+
+std::string PeptideContextAt(const std::string& strSequence, size_t iStart, size_t iLength)
+{
     const size_t iFrom = iStart >= kContextFlank ? iStart - kContextFlank : 0;
-    const size_t iTo = std::min(strSequence.size(), iStart + strCut.size() + kContextFlank);
+    const size_t iTo = std::min(strSequence.size(), iStart + iLength + kContextFlank);
     return strSequence.substr(iFrom, iTo - iFrom);
 }

@@ -11,3 +11,5 @@ std::string GetPeptideContext(const CProtein& protein, const std::string& strPep
 // The same, with the console lines of a missing peptide kept in messages (for rows computed apart
 // from the thread that reports).
 std::string GetPeptideContext(const CProtein& protein, const std::string& strPeptide, CBlockMessages& messages);
+// The context of the iLength residues at iStart of strSequence.
+std::string PeptideContextAt(const std::string& strSequence, size_t iStart, size_t iLength);

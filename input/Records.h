@@ -23,6 +23,10 @@ public:
     bool m_bSelectedAsLow = false;
     char m_cPreResidue = ' ';
     char m_cNextResidue = ' ';
+    // Where the in silico digestion found the peptide's first occurrence in its protein (-1 for a
+    // peptide that did not come from it): later stages read the place here instead of searching a
+    // long protein again from its start for every peptide.
+    int m_iDigestStart = -1;
     double m_dCleavagePro = 0.0;
     double m_dLeftSitePro = 0.0;
     double m_dRightSitePro = 0.0;

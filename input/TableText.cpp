@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -61,20 +62,52 @@ bool ReadMemberText(zip_t* pZip, const std::string& strPath, const std::string& 
         strError = "cannot read " + strMember + " in " + strPath;
         return false;
     }
-    std::unique_ptr<zip_file_t, CZipFileCloser> pFile(zip_fopen(pZip, strMember.c_str(), 0));
-    if (!pFile) {
-        strError = "cannot read " + strMember + " in " + strPath + ": " + zip_strerror(pZip);
+    std::error_code ec;
+    const unsigned long long iArchiveSize = std::filesystem::file_size(strPath, ec);
+    const CArchiveLimit limit = ArchiveLimit(ec ? 0 : iArchiveSize);
+    const std::string strMemberName = strMember + " in " + strPath;
+    // The size in the archive's directory is only what the archive claims: it is never used to size
+    // memory, but a claim above the limit is refused before anything is unpacked.
+    if (stat.size > limit.m_iBytes) {
+        strError = strMemberName + " declares " + std::to_string(stat.size) + " bytes unpacked, more than " + limit.m_strText
+            + "; the archive is damaged or is not a peptide table";
         return false;
     }
-    strText.resize(static_cast<size_t>(stat.size));
-    size_t iDone = 0;
-    while (iDone < strText.size()) {
-        const zip_int64_t iRead = zip_fread(pFile.get(), strText.data() + iDone, strText.size() - iDone);
-        if (iRead <= 0) {
-            strError = "cannot read " + strMember + " in " + strPath + ": the archive is damaged";
+    std::unique_ptr<zip_file_t, CZipFileCloser> pFile(zip_fopen(pZip, strMember.c_str(), 0));
+    if (!pFile) {
+        strError = "cannot read " + strMemberName + ": " + zip_strerror(pZip);
+        return false;
+    }
+    // Unpacked in chunks up to the end of the member's data: libzip checks the CRC-32 and the size at
+    // the end, so a member whose bytes do not match what the directory says is refused, not cut short.
+    constexpr size_t kChunkSize = 1 << 20;
+    strText.clear();
+    for (;;) {
+        const size_t iDone = strText.size();
+        strText.resize(iDone + kChunkSize);
+        const zip_int64_t iRead = zip_fread(pFile.get(), strText.data() + iDone, kChunkSize);
+        if (iRead < 0) {
+            strText.clear();
+            strError = "cannot read " + strMemberName + ": " + zip_file_strerror(pFile.get())
+                + " (the archive is damaged)";
             return false;
         }
-        iDone += static_cast<size_t>(iRead);
+        strText.resize(iDone + static_cast<size_t>(iRead));
+        if (iRead == 0) {
+            break;
+        }
+        if (strText.size() > limit.m_iBytes) {
+            strText.clear();
+            strError = strMemberName + " unpacks to more than " + limit.m_strText
+                + "; the archive is damaged or is not a peptide table";
+            return false;
+        }
+    }
+    if (strText.size() != stat.size) {
+        strError = "cannot read " + strMemberName + ": it holds " + std::to_string(strText.size())
+            + " bytes where the archive declares " + std::to_string(stat.size) + " (the archive is damaged)";
+        strText.clear();
+        return false;
     }
     return true;
 }
@@ -100,6 +133,17 @@ bool ReadZipMember(const std::string& strPath, std::string& strText, std::string
 }
 
 } // namespace
+
+CArchiveLimit ArchiveLimit(unsigned long long iArchiveSize)
+{
+    constexpr unsigned long long kMiB = 1ULL << 20;
+    const unsigned long long iRatioBytes = std::max(kFloorBytes, iArchiveSize * kMaxExpansion);
+    if (iRatioBytes < kCeilingBytes) {
+        return {iRatioBytes, std::to_string(iRatioBytes / kMiB) + " MiB (" + std::to_string(kMaxExpansion)
+                                 + " times the archive's size, at least " + std::to_string(kFloorBytes / kMiB) + " MiB)"};
+    }
+    return {kCeilingBytes, std::to_string(kCeilingBytes / kMiB) + " MiB (the limit of an unpacked table)"};
+}
 
 bool LooksLikeZip(std::string_view strStart)
 {

@@ -4,12 +4,16 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/Report.h"
 
 namespace {
+
+std::mutex g_unwrittenMutex;
+std::vector<std::string> g_vUnwritten;
 
 // The shortest text that reads back as exactly d, so that two distinct x values stay two keys.
 std::string ExactText(double d)
@@ -71,16 +75,14 @@ std::string WriteResultText(const std::string& strResultPath, const std::string&
 {
     const std::string strPath = JoinPath(strResultPath, "\\" + strName);
     if (!IsLogOpen()) {
-        // A tool run after the program: there is no run log to report to, only the console.
-        std::ofstream ofs(strPath, std::ios::binary | std::ios::trunc);
-        ofs.write(strText.data(), static_cast<std::streamsize>(strText.size()));
-        ofs.close();
-        if (!ofs) {
-            // A trainer's product is its model; a view that could not be written is only missing from
-            // the report.
-            std::error_code ec;
-            std::filesystem::remove(strPath, ec);
-            WriteDiagnostic("Warning:\tCannot write " + strPath + ": the QC report goes without this view.\n");
+        // A tool run after the program: there is no run log to report to, only the console. A
+        // trainer's product is its model; a view that could not be written is only missing from the
+        // report, and it is remembered so that a tool whose product is the views can say so.
+        std::string strReason;
+        if (!SaveResultFile(strPath, strText, strReason)) {
+            WriteDiagnostic("Warning:\t" + strReason + ": the QC report goes without this view.\n");
+            const std::lock_guard<std::mutex> lock(g_unwrittenMutex);
+            g_vUnwritten.push_back(strPath);
         }
         return strPath;
     }
@@ -91,4 +93,10 @@ std::string WriteResultText(const std::string& strResultPath, const std::string&
     file.Write(strText);
     file.Close();
     return strPath;
+}
+
+std::vector<std::string> UnwrittenQcFiles()
+{
+    const std::lock_guard<std::mutex> lock(g_unwrittenMutex);
+    return g_vUnwritten;
 }

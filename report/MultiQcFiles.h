@@ -36,4 +36,8 @@ CJson JsonNumber(double d);
 // every output file (to the console alone, status 1, when no run log is open). Returns the path.
 std::string WriteQcSection(const std::string& strResultPath, const CJson& section);
 // Writes a text file into the result directory, checked in the same way.
+// With no run log open (a tool), a file that cannot be written is a warning: it is removed, and its
+// path is kept for UnwrittenQcFiles.
 std::string WriteResultText(const std::string& strResultPath, const std::string& strName, const std::string& strText);
+// The views this process could not write, in order.
+std::vector<std::string> UnwrittenQcFiles();

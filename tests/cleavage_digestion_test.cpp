@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -254,5 +256,72 @@ TEST(InSilicoDigest, ThreadsGiveTheDigestOfOneProteinAfterTheOther)
         EXPECT_EQ(iDifferent, 0u) << iThreadNum << " threads";
         EXPECT_EQ(capture.Console(), "Construct test set by in silico digestion\nGet " +
                                          std::to_string(vExpected.size()) + " digested peptides\n");
+    }
+}
+
+namespace {
+
+// A protein of iLength residues drawn from the twenty amino acids by a fixed linear congruential
+// generator, so that about one residue in ten is K or R, as in real proteins.
+std::string DrawnProtein(size_t iLength, uint32_t iSeed)
+{
+    static const char kResidues[] = "ACDEFGHIKLMNPQRSTVWY";
+    std::string strSequence(iLength, 'A');
+    uint32_t iState = iSeed;
+    for (char& c : strSequence) {
+        iState = iState * 1664525u + 1013904223u;
+        c = kResidues[(iState >> 16) % 20];
+    }
+    strSequence[0] = 'M';
+    return strSequence;
+}
+
+} // namespace
+
+TEST(InSilicoDigest, ALongProteinTakesItsFlanksFromTheFirstOccurrenceToo)
+{
+    // Past a few thousand residues the first occurrences come from an index instead of a plain
+    // search. AAAK is cut out after the R at the end, but first occurs at 2, inside MGAAAK (where
+    // no cut precedes it): its flanks are G before and W after, as in a short protein.
+    const std::string strProtein = "MGAAAKW" + std::string(6000, 'G') + "RAAAKW";
+    CCapture capture;
+    CBasicParameters basicParameters;
+    basicParameters.m_iMinPeptideLength = 4;
+    basicParameters.m_iMaxPeptideLength = 10;
+    std::vector<CPeptide> vDigested;
+    InSilicoDigest(basicParameters, vDigested, {MakeProtein("P1", strProtein)});
+    // Within 4..10: MGAAAK; AAAKW (the last piece with the end); the methionine's GAAAK; and AAAK
+    // after the R. The 6,000 Gs keep every other piece too long.
+    std::map<std::string, std::tuple<char, char, int>> mapFound;
+    for (const CPeptide& peptide : vDigested) {
+        mapFound[peptide.m_strSequence] = {peptide.m_cPreResidue, peptide.m_cNextResidue, peptide.m_iDigestStart};
+    }
+    const std::map<std::string, std::tuple<char, char, int>> mapExpected = {
+        {"MGAAAK", {' ', 'W', 0}}, {"GAAAK", {'M', 'W', 1}}, {"AAAK", {'G', 'W', 2}}, {"AAAKW", {'G', 'G', 2}}};
+    EXPECT_EQ(mapFound, mapExpected);
+}
+
+TEST(InSilicoDigest, AMillionResidueProteinIsDigestedAsAPlainSearchWouldPlaceIt)
+{
+    // A plain search from the start for each of its ~300,000 peptides would take minutes; the walk
+    // takes a fraction of a second. Each peptide's recorded place must hold it, and no earlier
+    // place may: checked by a plain search for every 500th peptide.
+    const std::string strProtein = DrawnProtein(1000000, 7);
+    CCapture capture;
+    CBasicParameters basicParameters;
+    basicParameters.m_iMinPeptideLength = 7;
+    basicParameters.m_iMaxPeptideLength = 30;
+    std::vector<CPeptide> vDigested;
+    InSilicoDigest(basicParameters, vDigested, {MakeProtein("P1", strProtein)}, 2);
+    ASSERT_GT(vDigested.size(), 50000u);
+    for (size_t i = 0; i < vDigested.size(); ++i) {
+        const CPeptide& peptide = vDigested[i];
+        ASSERT_GE(peptide.m_iDigestStart, 0);
+        const size_t iStart = static_cast<size_t>(peptide.m_iDigestStart);
+        ASSERT_EQ(strProtein.compare(iStart, peptide.m_strSequence.size(), peptide.m_strSequence), 0) << i;
+        EXPECT_EQ(peptide.m_cPreResidue, iStart == 0 ? ' ' : strProtein[iStart - 1]);
+        if (i % 500 == 0) {
+            EXPECT_EQ(strProtein.find(peptide.m_strSequence), iStart) << peptide.m_strSequence;
+        }
     }
 }

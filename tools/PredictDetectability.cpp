@@ -2,15 +2,15 @@
 // detectability model, the list a researcher picks targeted-assay peptides from.
 #include <CLI/CLI.hpp>
 
-#include <fstream>
 #include <iostream>
 #include <new>
-#include <sstream>
 #include <string>
 
+#include "cleavage/predictor/CleavageModelFile.h"
 #include "common/NullBuffer.h"
 #include "common/OutputFile.h"
 #include "common/Report.h"
+#include "common/ToolMain.h"
 #include "detectability/model/ProteinScoring.h"
 #include "tools/OptionChecks.h"
 
@@ -50,6 +50,13 @@ int Run(int argc, char** argv, std::ostream& osTable)
         return iStatus == 0 ? 0 : 2;
     }
 
+    // Every input is checked, and the output place too, before the digestion and the features.
+    if (!strOutput.empty()) {
+        const std::string strRefusal = SpecialFileReason(strOutput);
+        if (!strRefusal.empty()) {
+            throw CDetectabilityError(strRefusal);
+        }
+    }
     const CDetectabilityModel model = CDetectabilityModel::Load(strModelPath, iThreads);
     int iMinLength = 0;
     int iMaxLength = 0;
@@ -58,21 +65,31 @@ int Run(int argc, char** argv, std::ostream& osTable)
     if (strAAIndexPath.empty()) {
         throw CDetectabilityError("aaindex.ini is neither in the working directory nor in the installed data folder.");
     }
+    {
+        CCleavageModel cleavageModel;
+        std::string strReason;
+        if (!ReadCleavageModel(strCleavageModelPath, cleavageModel, strReason)) {
+            throw CDetectabilityError("The cleavage model cannot be used: " + strReason);
+        }
+    }
     const CFeatureCalculator calculator(strAAIndexPath);
     const std::vector<CProtein> vProteins = ReadFastaProteins(strFastaPath, strRule);
     const std::vector<CScoredPeptide> vScored =
         ScoreProteins(vProteins, iMinLength, iMaxLength, strCleavageModelPath, calculator, model, iThreads);
+    // Nothing to rank is no result: no table is written and the status says so.
+    if (vScored.empty()) {
+        throw CDetectabilityError("No peptide of the " + std::to_string(vProteins.size()) + " proteins of " + strFastaPath
+                                  + " lies in the model's length range " + std::to_string(iMinLength) + " to "
+                                  + std::to_string(iMaxLength) + "; no table is written.");
+    }
     const std::string strTable = FormatPredictionTable(vScored, iTop);
+    std::string strReason;
     if (strOutput.empty()) {
-        osTable << strTable;
-        osTable.flush();
-    } else {
-        COutputFile file;
-        if (!file.Open(strOutput)) {
-            throw CDetectabilityError("Cannot create " + strOutput);
+        if (!WriteStandardOutput(strTable)) {
+            throw CDetectabilityError("Cannot write the table to standard output (a full disk or a closed pipe).");
         }
-        file.Write(strTable);
-        file.Close();
+    } else if (!SaveResultFile(strOutput, strTable, strReason)) {
+        throw CDetectabilityError(strReason);
     }
     WriteDiagnostic("Scored " + std::to_string(vScored.size()) + " peptides of " + std::to_string(vProteins.size()) +
                     " proteins\n");
@@ -81,7 +98,9 @@ int Run(int argc, char** argv, std::ostream& osTable)
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+int ToolMain(int argc, char** argv)
 {
     // The reused stages report their steps on the console and in a run log; here the console text
     // goes to standard error and the log nowhere, so that standard output carries the table alone.
@@ -97,4 +116,11 @@ int main(int argc, char** argv)
     } catch (const std::bad_alloc&) {
         FatalConsoleOnly("Error:\tOut of memory.\n", EExitStatus::Stopped);
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunToolMain("PredictDetectability", argc, argv, ToolMain);
 }

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <new>
 #include <regex>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "cleavage/predictor/TableTrainSet.h"
 #include "cleavage/predictor/TrainerOutput.h"
 #include "common/Text.h"
+#include "common/ToolMain.h"
 #include "input/TableText.h"
 #include "report/QcReport.h"
 
@@ -357,7 +359,9 @@ int Evaluate(const COptions& options, const CCleavageTrainSet& pooled)
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+int ToolMain(int argc, char** argv)
 {
     COptions options;
     const int iStatus = ParseOptions(argc, argv, options);
@@ -461,7 +465,19 @@ int main(int argc, char** argv)
         return Fail("The cleavage model was not saved: " + strError);
     }
     std::cout << "Saved the cleavage model into " << strModelPath << std::endl;
-    // The model's views for the QC report go beside the model and its cross-validation scores.
-    WriteCleavageModelQcFiles(fs::path(strModelPath).parent_path().string());
+    // The model's views for the QC report go beside the model and its cross-validation scores. The
+    // model is the product: views that run out of memory are only missing from the report.
+    try {
+        WriteCleavageModelQcFiles(fs::path(strModelPath).parent_path().string());
+    } catch (const std::bad_alloc&) {
+        std::cerr << "Warning:\tOut of memory while writing the QC views: the QC report goes without them.\n";
+    }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunToolMain("TrainCleavageModel", argc, argv, ToolMain);
 }

@@ -11,12 +11,15 @@
 #include <iostream>
 #include <new>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <unordered_set>
 #include <vector>
 
+#include "common/OutputFile.h"
 #include "common/Report.h"
+#include "common/ToolMain.h"
 #include "detectability/model/CrossValidation.h"
 #include "detectability/model/DetectabilityModel.h"
 #include "detectability/model/ScoreTable.h"
@@ -107,13 +110,16 @@ std::string OutputDirectory(const std::vector<std::string>& vRunDirectories, con
 
 void WriteText(const std::string& strPath, const std::string& strText)
 {
-    std::ofstream ofs(strPath, std::ios::binary);
-    ofs << strText;
-    ofs.close();
-    if (!ofs) {
-        throw CDetectabilityError("Cannot write " + strPath);
+    std::string strReason;
+    if (!SaveResultFile(strPath, strText, strReason)) {
+        throw CDetectabilityError(strReason);
     }
 }
+
+// The files the training writes into the output directory; a special file under any of them is
+// refused before the training, not after it.
+constexpr const char* kOutputNames[] = {"DetectabilityModel.json", "DetectabilityModelMetrics.json",
+                                        "DetectabilityScores.txt"};
 
 int Run(int argc, char** argv)
 {
@@ -221,6 +227,12 @@ int Run(int argc, char** argv)
         throw CDetectabilityError("--leave-one-run-out needs at least two result directories.");
     }
     const std::string strOutputDirectory = OutputDirectory(vRunDirectories, strOutput);
+    for (const char* pName : kOutputNames) {
+        const std::string strRefusal = SpecialFileReason((fs::path(strOutputDirectory) / pName).string());
+        if (!strRefusal.empty()) {
+            throw CDetectabilityError(strRefusal);
+        }
+    }
 
     // Each step's time on standard error, so that a long training shows how far it got.
     const auto fnProgress = [](const std::string& strWhat, double dSeconds) {
@@ -368,27 +380,31 @@ int Run(int argc, char** argv)
         }
     }
     const std::string strScoresPath = (fs::path(strOutputDirectory) / "DetectabilityScores.txt").string();
-    std::ofstream ofsScores(strScoresPath, std::ios::binary);
-    WriteScoreTable(ofsScores, pooled.m_vTestProteins, pooled.m_vTestPeptides, pooled.m_vTestLabels, vInTrainingSet,
+    std::ostringstream ossScores;
+    WriteScoreTable(ossScores, pooled.m_vTestProteins, pooled.m_vTestPeptides, pooled.m_vTestLabels, vInTrainingSet,
                     validation.m_vModelScores, pooled.m_vTestRuns);
-    ofsScores.close();
-    if (!ofsScores) {
-        throw CDetectabilityError("Cannot write " + strScoresPath);
-    }
+    WriteText(strScoresPath, ossScores.str());
     std::cout << "Saved the model into " << strModelPath << "\n"
               << "Saved the figures into " << strMetricsPath << "\n"
               << "Saved the out-of-fold scores into " << strScoresPath << std::endl;
     // The model's views for the QC report join the scores to the run's test set, so they belong to
     // a single run's result directory.
     if (vRunDirectories.size() == 1 && fs::equivalent(vRunDirectories.front(), strOutputDirectory)) {
-        WriteDetectabilityModelQcFiles(strOutputDirectory);
+        // The model is the product: views that run out of memory are only missing from the report.
+        try {
+            WriteDetectabilityModelQcFiles(strOutputDirectory);
+        } catch (const std::bad_alloc&) {
+            std::cerr << "Warning:\tOut of memory while writing the QC views: the QC report goes without them.\n";
+        }
     }
     return 0;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+int ToolMain(int argc, char** argv)
 {
     try {
         return Run(argc, argv);
@@ -397,4 +413,11 @@ int main(int argc, char** argv)
     } catch (const std::bad_alloc&) {
         FatalConsoleOnly("Error:\tOut of memory.\n", EExitStatus::Stopped);
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunToolMain("TrainDetectabilityModel", argc, argv, ToolMain);
 }

@@ -5,13 +5,18 @@
 // was trained or a run summary was added.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
 
+#include "common/ToolMain.h"
+#include "report/MultiQcFiles.h"
 #include "report/QcReport.h"
 
-int main(int argc, char** argv)
+namespace {
+
+int ToolMain(int argc, char** argv)
 {
     CLI::App app{"Writes the MultiQC custom-content files (*_mqc.json) of a result directory; then\n"
                  "`multiqc RESULT_DIR` builds the QC report of the run and its models."};
@@ -42,11 +47,28 @@ int main(int argc, char** argv)
     } else {
         vWritten = WriteDetectabilityModelQcFiles(strResultPath);
     }
+    // The views are this tool's product: one that could not be written is an error, and only the
+    // files written are listed as written.
+    const std::vector<std::string> vUnwritten = UnwrittenQcFiles();
     for (const std::string& strPath : vWritten) {
-        std::cout << "Wrote " << strPath << "\n";
+        if (std::find(vUnwritten.begin(), vUnwritten.end(), strPath) == vUnwritten.end()) {
+            std::cout << "Wrote " << strPath << "\n";
+        }
+    }
+    if (!vUnwritten.empty()) {
+        std::cerr << "Error:\t" << vUnwritten.size() << " of " << vWritten.size() << " files of the QC report in "
+                  << strResultPath << " could not be written.\n";
+        return 1;
     }
     if (vWritten.empty()) {
         std::cerr << "Warning:\tNothing to report in " << strResultPath << ": no Log.txt and no model files.\n";
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunToolMain("WriteQcReport", argc, argv, ToolMain);
 }

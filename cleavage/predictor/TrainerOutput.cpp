@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "common/Number.h"
+#include "common/OutputFile.h"
+#include "common/TemporaryFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -13,26 +15,6 @@ namespace {
 // The first 116 bytes of a level-5 MAT-file are free text.
 constexpr size_t kHeaderTextSize = 116;
 constexpr const char* kHeaderText = "MATLAB 5.0 MAT-file, cleavage model written by TrainCleavageModel";
-
-std::string KindOf(fs::file_type type)
-{
-    switch (type) {
-    case fs::file_type::directory:
-        return "a directory";
-    case fs::file_type::symlink:
-        return "a symbolic link";
-    case fs::file_type::block:
-        return "a block device";
-    case fs::file_type::character:
-        return "a character device";
-    case fs::file_type::fifo:
-        return "a FIFO";
-    case fs::file_type::socket:
-        return "a socket";
-    default:
-        return "not a regular file";
-    }
-}
 
 bool StampHeaderText(const std::string& strPath)
 {
@@ -68,13 +50,8 @@ bool MoveIntoPlace(const std::string& strTemporary, const std::string& strPath, 
 
 std::string NonRegularTargetReason(const std::string& strPath)
 {
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(strPath, ec);
-    if (ec || status.type() == fs::file_type::not_found || status.type() == fs::file_type::regular) {
-        return "";
-    }
-    return strPath + " is " + KindOf(status.type())
-        + "; the trainer writes only to a new file or over a regular file";
+    const std::string strKind = SpecialFileKind(strPath);
+    return strKind.empty() ? "" : strPath + " is " + strKind + "; the trainer writes only to a new file or over a regular file";
 }
 
 bool SaveCleavageModelFile(const std::string& strPath, const CCleavageModel& model, std::string& strReason)
@@ -86,6 +63,9 @@ bool SaveCleavageModelFile(const std::string& strPath, const CCleavageModel& mod
             return false;
         }
     }
+    // A stop signal while the model is written removes what was begun.
+    const CRememberedTemporaryFile rememberTemporary(strTemporary);
+    const CRememberedTemporaryFile rememberPart(strTemporary + ".part");
     if (!WriteCleavageModel(strTemporary, model, strReason)) {
         return false;
     }
@@ -109,6 +89,7 @@ bool SaveTextFile(const std::string& strPath, const std::string& strText, std::s
             return false;
         }
     }
+    const CRememberedTemporaryFile rememberTemporary(strTemporary);
     std::ofstream ofs(strTemporary, std::ios::binary | std::ios::trunc);
     if (ofs.is_open()) {
         ofs.write(strText.data(), static_cast<std::streamsize>(strText.size()));

@@ -610,6 +610,17 @@ std::vector<CComparedFigures> LeaveOneRunOut(const CPooledRuns& pooled, const CT
 CTrainingOutcome TrainAndMeasure(const CPooledRuns& pooled, const CTrainOptions& options, bool bLeaveOneRunOut,
                                  const FitProgressFn& fnProgress)
 {
+    // A set of one class has nothing to learn, whatever the folds: said before any fold is dealt.
+    const bool bRunSet = options.m_trainingSet == ETrainingSet::Run;
+    const std::vector<unsigned char>& vLabels = bRunSet ? pooled.m_vTrainLabels : pooled.m_vTestLabels;
+    const size_t iPositiveNum = static_cast<size_t>(std::count(vLabels.begin(), vLabels.end(), 1));
+    if (iPositiveNum == 0 || iPositiveNum == vLabels.size()) {
+        throw CDetectabilityError("The training set (" + std::string(TrainingSetName(options.m_trainingSet)) + ") holds "
+                                  + std::to_string(vLabels.size()) + " rows of " + std::to_string(pooled.m_iGroupNum)
+                                  + " protein groups, " + (iPositiveNum == 0 ? "none" : "all") + " of them "
+                                  + (bRunSet ? "detected" : "identified")
+                                  + "; a model needs peptides of both classes.");
+    }
     CFitRequest request;
     request.m_bFinal = true;
     request.m_bFolds = true;

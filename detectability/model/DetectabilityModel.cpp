@@ -7,18 +7,87 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "common/OutputFile.h"
 #include "features/FeatureCalculator.h"
 
 namespace {
 
+// XGBoost's own message without its location prefix and the stack trace it appends: the first line
+// says what is wrong, the rest is for its developers.
+std::string LibraryMessage()
+{
+    std::string strMessage = XGBGetLastError();
+    strMessage = strMessage.substr(0, strMessage.find('\n'));
+    // "[12:00:00] /path/file.cc:123: what" -> "what"
+    if (!strMessage.empty() && strMessage.front() == '[') {
+        const size_t iSource = strMessage.find("] ");
+        const size_t iWhat = iSource == std::string::npos ? std::string::npos : strMessage.find(": ", iSource + 2);
+        if (iWhat != std::string::npos) {
+            strMessage = strMessage.substr(iWhat + 2);
+        }
+    }
+    return strMessage;
+}
+
 void Check(int iResult, const std::string& strWhat)
 {
     if (iResult != 0) {
-        throw CDetectabilityError(strWhat + ": " + XGBGetLastError());
+        const std::string strMessage = LibraryMessage();
+        // Memory that ran out inside XGBoost comes back as text; it ends the tool as it ends the run.
+        if (strMessage.find("std::bad_alloc") != std::string::npos) {
+            throw std::bad_alloc();
+        }
+        throw CDetectabilityError(strWhat + ": " + strMessage);
     }
+}
+
+// What makes a file no model of this program, found before XGBoost reads it: not JSON, not XGBoost's
+// layout, another number of features or other feature names than the program computes. Empty when
+// none of these holds.
+std::string ModelTextProblem(const std::string& strJson)
+{
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(strJson);
+    } catch (const nlohmann::json::exception& e) {
+        const std::string strWhat = e.what();
+        return "it is not JSON text (" + strWhat.substr(strWhat.find(' ') + 1) + ")";
+    }
+    const auto itLearner = json.is_object() ? json.find("learner") : json.end();
+    if (itLearner == json.end() || !itLearner->is_object()) {
+        return "it holds no \"learner\" object, so it is no model file of XGBoost";
+    }
+    const nlohmann::json& learner = *itLearner;
+    const auto itParam = learner.find("learner_model_param");
+    if (itParam == learner.end() || !itParam->is_object() || !itParam->contains("num_feature") ||
+        !(*itParam)["num_feature"].is_string()) {
+        return "it gives no feature count (learner_model_param.num_feature)";
+    }
+    const std::string strFeatureNum = (*itParam)["num_feature"].get<std::string>();
+    if (strFeatureNum != std::to_string(CFeatureMatrix::kColumnNum)) {
+        return "it expects " + strFeatureNum + " features per peptide where this program computes "
+            + std::to_string(CFeatureMatrix::kColumnNum) + " (it was trained for another program or version)";
+    }
+    const auto itNames = learner.find("feature_names");
+    if (itNames != learner.end() && itNames->is_array() && !itNames->empty()) {
+        const std::vector<std::string> vExpected = DetectabilityFeatureNames();
+        for (size_t i = 0; i < vExpected.size(); ++i) {
+            if (i >= itNames->size() || !(*itNames)[i].is_string() || (*itNames)[i].get<std::string>() != vExpected[i]) {
+                return "its feature " + std::to_string(i + 1) + " is "
+                    + (i < itNames->size() ? (*itNames)[i].dump() : std::string("missing")) + " where this program computes \""
+                    + vExpected[i] + "\"";
+            }
+        }
+        if (itNames->size() != vExpected.size()) {
+            return "it names " + std::to_string(itNames->size()) + " features where this program computes "
+                + std::to_string(vExpected.size());
+        }
+    }
+    return "";
 }
 
 std::string NumberText(double d)
@@ -334,6 +403,10 @@ CDetectabilityModel CDetectabilityModel::Load(const std::string& strPath, int iT
     }
     std::ostringstream oss;
     oss << ifs.rdbuf();
+    const std::string strProblem = ModelTextProblem(oss.str());
+    if (!strProblem.empty()) {
+        throw CDetectabilityError(strPath + " is not a detectability model of this program: " + strProblem);
+    }
     try {
         return FromJson(oss.str(), iThreads);
     } catch (const CDetectabilityError& e) {
@@ -398,12 +471,9 @@ std::string CDetectabilityModel::ToJson() const
 
 void CDetectabilityModel::Save(const std::string& strPath) const
 {
-    const std::string strJson = ToJson();
-    std::ofstream ofs(strPath, std::ios::binary);
-    ofs.write(strJson.data(), static_cast<std::streamsize>(strJson.size()));
-    ofs.close();
-    if (!ofs) {
-        throw CDetectabilityError("Cannot write " + strPath);
+    std::string strReason;
+    if (!SaveResultFile(strPath, ToJson(), strReason)) {
+        throw CDetectabilityError(strReason);
     }
 }
 

@@ -7,14 +7,18 @@
 #include <numeric>
 #include <sstream>
 #include <thread>
+#include <unordered_set>
 
 #include "cleavage/CleavageFeatureMatrix.h"
 #include "cleavage/CleavagePrediction.h"
 #include "cleavage/CleavagePredictor.h"
 #include "cleavage/Digestion.h"
+#include "cleavage/PeptideLocation.h"
 #include "cleavage/PeptideNineMers.h"
 #include "cleavage/predictor/SitePredictor.h"
 #include "common/Number.h"
+#include "common/Report.h"
+#include "input/FastaCheck.h"
 #include "input/FastaReader.h"
 
 namespace {
@@ -67,7 +71,12 @@ void CalculateRows(const std::vector<CPeptide>& vPeptides, size_t iFirst, size_t
         for (size_t i = iBegin; i < iEnd; ++i) {
             const CPeptide& peptide = vPeptides[iFirst + i];
             const CProtein& protein = vProteins[static_cast<size_t>(peptide.m_iProteinIndex)];
-            calculator.CalculatePeptideFeatures(peptide.m_strSequence, GetPeptideContext(protein, peptide.m_strSequence),
+            // The digestion placed every peptide: its context is read there, not searched for again.
+            const size_t iStart = FirstOccurrenceOf(peptide, protein.m_strSequence);
+            calculator.CalculatePeptideFeatures(peptide.m_strSequence,
+                                                iStart == std::string::npos
+                                                    ? GetPeptideContext(protein, peptide.m_strSequence)
+                                                    : PeptideContextAt(protein.m_strSequence, iStart, peptide.m_strSequence.size()),
                                                 adValues);
             adValues[CFeatureMatrix::kCleavageColumn] = peptide.m_dCleavagePro;
             rows.SetRowAsWritten(i, adValues);
@@ -95,6 +104,12 @@ void ModelLengthRange(const CDetectabilityModel& model, int& iMinLength, int& iM
 {
     iMinLength = IntAttribute(model, "min_peptide_length");
     iMaxLength = IntAttribute(model, "max_peptide_length");
+    // The range comes from the identified peptides of the training runs: a few residues to some dozens.
+    if (iMinLength < 1 || iMaxLength < iMinLength || iMaxLength > kLongestModelPeptide) {
+        throw CDetectabilityError("The model's peptide length range " + std::to_string(iMinLength) + " to "
+                                  + std::to_string(iMaxLength) + " is not a range of peptide lengths (from 1 up to "
+                                  + std::to_string(kLongestModelPeptide) + ", the shortest first).");
+    }
 }
 
 std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, const std::vector<CProtein>& vProteins,
@@ -128,6 +143,12 @@ std::vector<CScoredPeptide> ScoreProteins(const std::vector<CProtein>& vProteins
     basicParameters.m_iMaxPeptideLength = iMaxLength;
     std::vector<CPeptide> vPeptides;
     InSilicoDigest(basicParameters, vPeptides, vProteins, iThreads);
+    // The digestion keeps a protein without any K or R whole, whatever its length; a ranked peptide
+    // lies in the model's range.
+    std::erase_if(vPeptides, [&](const CPeptide& peptide) {
+        const long long iLength = static_cast<long long>(peptide.m_strSequence.size());
+        return iLength < iMinLength || iLength > iMaxLength;
+    });
     if (vPeptides.empty()) {
         return {};
     }
@@ -142,7 +163,7 @@ std::vector<CScoredPeptide> ScoreProteins(const std::vector<CProtein>& vProteins
         scored.m_strProtein = peptide.m_strProteinName;
         scored.m_strPeptide = peptide.m_strSequence;
         const std::string& strProtein = vProteins[static_cast<size_t>(peptide.m_iProteinIndex)].m_strSequence;
-        scored.m_iStart = strProtein.find(peptide.m_strSequence) + 1;
+        scored.m_iStart = FirstOccurrenceOf(peptide, strProtein) + 1;
         scored.m_iEnd = scored.m_iStart + peptide.m_strSequence.size() - 1;
         scored.m_dCleavageProbability = peptide.m_dCleavagePro;
         scored.m_dScore = vScores[i];
@@ -243,8 +264,20 @@ std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::s
             }
         }
     }
+    // Checked whole before any work: a wrong file stops here with its place named.
+    CFastaCheck check;
+    std::string strError;
+    if (!CheckFastaText(strText, strPath, basicParameters.m_regIdentifierParsingRule, check, strError)) {
+        throw CDetectabilityError(strError);
+    }
+    for (const std::string& strWarning : check.m_vWarnings) {
+        WriteDiagnostic("Warning:\t" + strWarning + "\n");
+    }
     std::vector<CProtein> vProteins;
     std::istringstream issEntries(strText);
     ReadFastaStream(basicParameters, issEntries, strPath, vProteins, mapIdentifiers, nullptr);
+    // An entry repeated exactly is ranked once, under its first place.
+    std::unordered_set<std::string> setSeen;
+    std::erase_if(vProteins, [&](const CProtein& protein) { return !setSeen.insert(protein.m_strProteinName).second; });
     return vProteins;
 }

@@ -29,10 +29,15 @@ public:
 // that does not compile; a malformed file ends the process as the run's own reader does.
 std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::string& strRule);
 
-// The digestion's length range stored with the model; throws CDetectabilityError when absent.
+// The longest peptide a model's length range may reach.
+constexpr int kLongestModelPeptide = 1000;
+
+// The digestion's length range stored with the model; throws CDetectabilityError when absent or when
+// it is no range of peptide lengths (below 1, the longest before the shortest, above kLongestModelPeptide).
 void ModelLengthRange(const CDetectabilityModel& model, int& iMinLength, int& iMaxLength);
 
-// Digests the proteins (a sequence found in several proteins is scored once, for the first), predicts
+// Digests the proteins (a sequence found in several proteins is scored once, for the first; a protein
+// without K or R, which the digestion keeps whole, only when its length is in the range), predicts
 // the cleavage probabilities with the model file strCleavageModelPath, computes the features on
 // iThreads threads and scores them. The peptides come out grouped by protein in protein order,
 // each protein's peptides by rank (1 = best score; equal scores keep the digestion's order).

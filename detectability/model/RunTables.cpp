@@ -1,10 +1,12 @@
 #include "detectability/model/RunTables.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -212,7 +214,12 @@ public:
         if (m_iSize > 0) {
             void* pData = ::mmap(nullptr, m_iSize, PROT_READ, MAP_PRIVATE, iFile, 0);
             if (pData == MAP_FAILED) {
+                const int iError = errno;
                 ::close(iFile);
+                // No address space left for the mapping is memory that ran out, not an unreadable file.
+                if (iError == ENOMEM) {
+                    throw std::bad_alloc();
+                }
                 throw CDetectabilityError("Cannot read " + strPath + ".");
             }
             ::madvise(pData, m_iSize, MADV_SEQUENTIAL);

@@ -1,0 +1,71 @@
+#include "common/ToolMain.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "common/TemporaryFiles.h"
+
+namespace {
+
+// write(2) straight away: after a failed allocation a stream may need memory it cannot get.
+void WriteError(const char* pText)
+{
+    const ssize_t iIgnored = ::write(STDERR_FILENO, pText, std::strlen(pText));
+    (void)iIgnored;
+}
+
+// The signal texts live as long as the process: the handler may run at any moment.
+std::string g_strInterruptText;
+std::string g_strTerminateText;
+
+} // namespace
+
+int RunToolMain(const char* pToolName, int argc, char** argv, int (*fnMain)(int, char**))
+{
+    g_strInterruptText = std::string("Interrupted (SIGINT): ") + pToolName + " stops; its unfinished files are removed.\n";
+    g_strTerminateText = std::string("Terminated (SIGTERM): ") + pToolName + " stops; its unfinished files are removed.\n";
+    InstallStopSignalRemoval(g_strInterruptText.c_str(), g_strTerminateText.c_str());
+    try {
+        const int iStatus = fnMain(argc, argv);
+        // What a tool prints on standard output is a result too (figures, a table): a full disk or a
+        // closed pipe must not pass as success.
+        std::cout.flush();
+        if (iStatus == 0 && (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) != 0)) {
+            WriteError("Error:\tCannot write standard output (a full disk or a closed pipe).\n");
+            return 1;
+        }
+        return iStatus;
+    } catch (const std::bad_alloc&) {
+        WriteError("Error:\tOut of memory.\n");
+    } catch (const std::system_error& e) {
+        // A thread that cannot be started under a memory limit is memory that ran out, not an input error.
+        if (e.code() == std::errc::resource_unavailable_try_again || e.code() == std::errc::not_enough_memory) {
+            WriteError("Error:\tOut of memory.\n");
+        } else {
+            WriteError("Error:\t");
+            WriteError(e.what());
+            WriteError("\n");
+            RemoveTemporaryFiles();
+            return 1;
+        }
+    } catch (const std::length_error&) {
+        WriteError("Error:\tOut of memory: a size beyond what memory can hold was asked for.\n");
+    } catch (const std::exception& e) {
+        WriteError("Error:\t");
+        WriteError(e.what());
+        WriteError("\n");
+        RemoveTemporaryFiles();
+        return 1;
+    }
+    // The objects that wrote the files are gone with the stack; what they left is removed here.
+    RemoveTemporaryFiles();
+    return 255;
+}

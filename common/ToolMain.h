@@ -1,0 +1,10 @@
+#pragma once
+// The frame of every tool's main, so that a tool ends as safely as the run: SIGINT and SIGTERM remove
+// the files it was writing and end it with status 130 or 143; memory that runs out, or a size beyond
+// what memory can hold (std::length_error), ends it with "Error:\tOut of memory." and status 255 (as
+// the run ends); any other exception that reaches the frame ends it with "Error:\t<what>" and status 1.
+// A tool that ends with status 0 but could not write all of its standard output ends with status 1.
+// Every message goes to standard error; the files being written are removed on every such end.
+
+// Runs fnMain(argc, argv) inside the frame; its status is the tool's.
+int RunToolMain(const char* pToolName, int argc, char** argv, int (*fnMain)(int, char**));
