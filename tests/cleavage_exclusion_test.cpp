@@ -173,22 +173,23 @@ TEST(CleavageExclusionTool, TrainsRunBModelWithoutTheProteinsRunBDigests)
     const std::string strA = WriteRun(dir, "A", kCutA, kMissedA);
     const std::string strB = WriteRun(dir, "B", kCutB, kMissedB);
     const std::string strDigested = WriteDigestedB(dir);
-    const CRunResult result =
-        RunCommand(ToolPath("TrainCleavageModel"),
-                   {strA, strB, "--exclude-proteins", strDigested, "--folds", "2", "--output", dir.File("B.mat")},
-                   dir.Str());
+    const CRunResult result = RunCommand(
+        ToolPath("TrainCleavageModel"),
+        {strA, strB, "--exclude-proteins", strDigested, "--folds", "2", "--output", dir.File("B.mat")}, dir.Str());
     ASSERT_EQ(result.m_iStatus, 0) << result.m_strStderr;
     // By hand as above: 11 sites, 6 cut and 5 missed; without the exclusion 15, 8 and 7.
-    EXPECT_EQ(result.m_strStdout.rfind("Read 11 training sites from " + strA + " and " + strB
-                                           + "\nCleavage sites (label 1): 6\nLikely missed sites (label 0): 5\n",
+    EXPECT_EQ(result.m_strStdout.rfind("Read 11 training sites from " + strA + " and " + strB +
+                                           "\nCleavage sites (label 1): 6\nLikely missed sites (label 0): 5\n",
                                        0),
               0u)
         << result.m_strStdout;
-    EXPECT_NE(result.m_strStderr.find(strA + ": left out 4 of 9 sites, those of 1 of the 2 proteins listed in " + strDigested),
-              std::string::npos)
+    EXPECT_NE(
+        result.m_strStderr.find(strA + ": left out 4 of 9 sites, those of 1 of the 2 proteins listed in " + strDigested),
+        std::string::npos)
         << result.m_strStderr;
-    EXPECT_NE(result.m_strStderr.find(strB + ": left out 0 of 6 sites, those of 0 of the 2 proteins listed in " + strDigested),
-              std::string::npos)
+    EXPECT_NE(
+        result.m_strStderr.find(strB + ": left out 0 of 6 sites, those of 0 of the 2 proteins listed in " + strDigested),
+        std::string::npos)
         << result.m_strStderr;
     EXPECT_TRUE(fs::is_regular_file(dir.File("B.mat")));
 }
@@ -209,9 +210,15 @@ TEST(CleavageExclusionTool, RefusesListsThatDoNotFitTheTrainingFile)
         WriteFile(strPath, strText + strLine);
     };
     const std::vector<CCase> vCases = {
-        {"no exclusion list", [](const CTempDir& d) { fs::remove(d.File("B/IdentifiedProteins.fasta")); }, {}, 1,
+        {"no exclusion list",
+         [](const CTempDir& d) { fs::remove(d.File("B/IdentifiedProteins.fasta")); },
+         {},
+         1,
          "--exclude-proteins: cannot open @B/IdentifiedProteins.fasta"},
-        {"no site list beside a training file", [](const CTempDir& d) { fs::remove(d.File("A/mcsites.txt")); }, {}, 1,
+        {"no site list beside a training file",
+         [](const CTempDir& d) { fs::remove(d.File("A/mcsites.txt")); },
+         {},
+         1,
          "cannot open @A/mcsites.txt: the proteins of the sites of @A/CCleavagePredictorTrainXY.txt"},
         // mcsites.txt of A without its last site: 8 listed against 9 training lines.
         {"a site fewer",
@@ -220,23 +227,42 @@ TEST(CleavageExclusionTool, RefusesListsThatDoNotFitTheTrainingFile)
              strText.erase(strText.rfind('\n', strText.size() - 2) + 1);
              WriteFile(d.File("A/mcsites.txt"), strText);
          },
-         {}, 1, "@A/nmcsites.txt and @A/mcsites.txt list 8 sites, @A/CCleavagePredictorTrainXY.txt holds 9"},
+         {},
+         1,
+         "@A/nmcsites.txt and @A/mcsites.txt list 8 sites, @A/CCleavagePredictorTrainXY.txt holds 9"},
         {"a site more",
-         [](const CTempDir& d) { WriteFile(d.File("A/mcsites.txt"), ReadFile(d.File("A/mcsites.txt")) + "QQQQKPQQQ\tA1\t2\t0\t0\t0\n"); },
-         {}, 1, "@A/mcsites.txt line 6: the site lists hold more sites than the 9 of @A/CCleavagePredictorTrainXY.txt"},
+         [](const CTempDir& d) {
+             WriteFile(d.File("A/mcsites.txt"), ReadFile(d.File("A/mcsites.txt")) + "QQQQKPQQQ\tA1\t2\t0\t0\t0\n");
+         },
+         {},
+         1,
+         "@A/mcsites.txt line 6: the site lists hold more sites than the 9 of @A/CCleavagePredictorTrainXY.txt"},
         // The last missed site of A replaced: line 5 of mcsites.txt (after the header) is site 9.
         {"another run's site",
-         [&](const CTempDir& d) { fnReplaceLastLine(d.File("A/mcsites.txt"), "QQQQKPQQQ\tPB\t2\t0\t0\t0\n"); }, {}, 1,
+         [&](const CTempDir& d) { fnReplaceLastLine(d.File("A/mcsites.txt"), "QQQQKPQQQ\tPB\t2\t0\t0\t0\n"); },
+         {},
+         1,
          "@A/mcsites.txt line 5: the site QQQQKPQQQ is not site 9 of @A/CCleavagePredictorTrainXY.txt"},
         {"a line of five fields",
-         [&](const CTempDir& d) { fnReplaceLastLine(d.File("A/nmcsites.txt"), "MMMMRDMMM\tPB\t0\t2\t2\n"); }, {}, 1,
+         [&](const CTempDir& d) { fnReplaceLastLine(d.File("A/nmcsites.txt"), "MMMMRDMMM\tPB\t0\t2\t2\n"); },
+         {},
+         1,
          "@A/nmcsites.txt line 6 has 5 fields, not 6"},
-        {"a rule that misses the headers", [](const CTempDir&) {}, {"--identifier-rule", R"(>sp\|(\w+)\|)"}, 1,
+        {"a rule that misses the headers",
+         [](const CTempDir&) {},
+         {"--identifier-rule", R"(>sp\|(\w+)\|)"},
+         1,
          "--exclude-proteins: @B/IdentifiedProteins.fasta line 1: the identifier rule \">sp\\|(\\w+)\\|\" does not "
          "match this header"},
-        {"a rule without a group", [](const CTempDir&) {}, {"--identifier-rule", ">\\S+"}, 2,
+        {"a rule without a group",
+         [](const CTempDir&) {},
+         {"--identifier-rule", ">\\S+"},
+         2,
          "--identifier-rule >\\S+: give a regular expression whose group 1 is the protein identifier"},
-        {"peptide tables, whose sites name no protein", [](const CTempDir&) {}, {"--from-peptides", "peptides.txt"}, 2,
+        {"peptide tables, whose sites name no protein",
+         [](const CTempDir&) {},
+         {"--from-peptides", "peptides.txt"},
+         2,
          "--exclude-proteins leaves out sites by their protein"},
     };
     for (const CCase& c : vCases) {
@@ -245,8 +271,8 @@ TEST(CleavageExclusionTool, RefusesListsThatDoNotFitTheTrainingFile)
         const std::string strB = WriteRun(dir, "B", kCutB, kMissedB);
         WriteDigestedB(dir);
         c.m_fnBreak(dir);
-        std::vector<std::string> vArgs = {strA, strB, "--exclude-proteins", dir.File("B/IdentifiedProteins.fasta"),
-                                          "--output", dir.File("B.mat")};
+        std::vector<std::string> vArgs = {
+            strA, strB, "--exclude-proteins", dir.File("B/IdentifiedProteins.fasta"), "--output", dir.File("B.mat")};
         vArgs.insert(vArgs.end(), c.m_vExtraArgs.begin(), c.m_vExtraArgs.end());
         const CRunResult result = RunCommand(ToolPath("TrainCleavageModel"), vArgs, dir.Str());
         std::string strMessage = c.m_strMessage;

@@ -51,8 +51,8 @@ bool ReadSiteList(const std::string& strListPath, const CCleavageTrainSet& train
 {
     std::ifstream ifs;
     if (!OpenInputFile(ifs, strListPath)) {
-        strError = "cannot open " + strListPath + ": the proteins of the sites of " + strTrainPath
-            + " come from the site lists the run writes beside it (nmcsites.txt and mcsites.txt)";
+        strError = "cannot open " + strListPath + ": the proteins of the sites of " + strTrainPath +
+                   " come from the site lists the run writes beside it (nmcsites.txt and mcsites.txt)";
         return false;
     }
     std::string strLine;
@@ -66,21 +66,21 @@ bool ReadSiteList(const std::string& strListPath, const CCleavageTrainSet& train
         const std::string strWhere = LineOf(iLine, strListPath);
         SplitString(strLine, '\t', vFields);
         if (vFields.size() != kSiteListFieldNum) {
-            strError = strWhere + " has " + std::to_string(vFields.size()) + " fields, not "
-                + std::to_string(kSiteListFieldNum) + " (nine residues, protein, and four numbers)";
+            strError = strWhere + " has " + std::to_string(vFields.size()) + " fields, not " +
+                       std::to_string(kSiteListFieldNum) + " (nine residues, protein, and four numbers)";
             return false;
         }
         if (k >= trainSet.SiteNum()) {
-            strError = strWhere + ": the site lists hold more sites than the " + std::to_string(trainSet.SiteNum())
-                + " of " + strTrainPath + "; they belong to another run";
+            strError = strWhere + ": the site lists hold more sites than the " + std::to_string(trainSet.SiteNum()) +
+                       " of " + strTrainPath + "; they belong to another run";
             return false;
         }
         const auto itBegin = trainSet.m_vOnes.begin() + static_cast<std::ptrdiff_t>(trainSet.m_vRowStart[k]);
         const auto itEnd = trainSet.m_vOnes.begin() + static_cast<std::ptrdiff_t>(trainSet.m_vRowStart[k + 1]);
         const std::vector<unsigned char> vOnes = NineMerOnes(vFields[0]);
         if (trainSet.m_vLabels[k] != cLabel || !std::equal(itBegin, itEnd, vOnes.begin(), vOnes.end())) {
-            strError = strWhere + ": the site " + vFields[0] + " is not site " + std::to_string(k + 1) + " of "
-                + strTrainPath + "; the site lists belong to another run";
+            strError = strWhere + ": the site " + vFields[0] + " is not site " + std::to_string(k + 1) + " of " +
+                       strTrainPath + "; the site lists belong to another run";
             return false;
         }
         vProteins.push_back(vFields[1]);
@@ -134,13 +134,13 @@ bool ReadSiteProteins(const std::string& strTrainPath, const CCleavageTrainSet& 
     const std::filesystem::path dir = std::filesystem::path(strTrainPath).parent_path();
     const std::string strCutPath = (dir / OutputFileEntry(EOutputFile::NMcSites).m_pName).string();
     const std::string strMissedPath = (dir / OutputFileEntry(EOutputFile::McSites).m_pName).string();
-    if (!ReadSiteList(strCutPath, trainSet, strTrainPath, 1, vProteins, strError)
-        || !ReadSiteList(strMissedPath, trainSet, strTrainPath, 0, vProteins, strError)) {
+    if (!ReadSiteList(strCutPath, trainSet, strTrainPath, 1, vProteins, strError) ||
+        !ReadSiteList(strMissedPath, trainSet, strTrainPath, 0, vProteins, strError)) {
         return false;
     }
     if (vProteins.size() != trainSet.SiteNum()) {
-        strError = strCutPath + " and " + strMissedPath + " list " + std::to_string(vProteins.size()) + " sites, "
-            + strTrainPath + " holds " + std::to_string(trainSet.SiteNum()) + "; they belong to another run";
+        strError = strCutPath + " and " + strMissedPath + " list " + std::to_string(vProteins.size()) + " sites, " +
+                   strTrainPath + " holds " + std::to_string(trainSet.SiteNum()) + "; they belong to another run";
         return false;
     }
     return true;
@@ -161,8 +161,8 @@ CCleavageTrainSet WithoutProteins(const CCleavageTrainSet& trainSet, const std::
     return kept;
 }
 
-bool ExcludeProteinSites(const std::string& strTrainPath, const CProteinExclusion& exclusion,
-                         CCleavageTrainSet& trainSet, std::string& strSummary, std::string& strError)
+bool ExcludeProteinSites(const std::string& strTrainPath, const CProteinExclusion& exclusion, CCleavageTrainSet& trainSet,
+                         std::string& strSummary, std::string& strError)
 {
     std::vector<std::string> vSiteProteins;
     if (!ReadSiteProteins(strTrainPath, trainSet, vSiteProteins, strError)) {
@@ -176,8 +176,8 @@ bool ExcludeProteinSites(const std::string& strTrainPath, const CProteinExclusio
     }
     const size_t iBefore = trainSet.SiteNum();
     trainSet = WithoutProteins(trainSet, vSiteProteins, exclusion);
-    strSummary = strTrainPath + ": left out " + std::to_string(iBefore - trainSet.SiteNum()) + " of "
-        + std::to_string(iBefore) + " sites, those of " + std::to_string(setHit.size()) + " of the "
-        + std::to_string(exclusion.m_setProteins.size()) + " proteins listed in " + exclusion.m_strPath;
+    strSummary = strTrainPath + ": left out " + std::to_string(iBefore - trainSet.SiteNum()) + " of " +
+                 std::to_string(iBefore) + " sites, those of " + std::to_string(setHit.size()) + " of the " +
+                 std::to_string(exclusion.m_setProteins.size()) + " proteins listed in " + exclusion.m_strPath;
     return true;
 }

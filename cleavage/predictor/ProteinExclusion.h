@@ -41,5 +41,5 @@ CCleavageTrainSet WithoutProteins(const CCleavageTrainSet& trainSet, const std::
 
 // Drops from trainSet, read from strTrainPath, the sites of the excluded proteins. strSummary says
 // how many sites of how many proteins went.
-bool ExcludeProteinSites(const std::string& strTrainPath, const CProteinExclusion& exclusion,
-                         CCleavageTrainSet& trainSet, std::string& strSummary, std::string& strError);
+bool ExcludeProteinSites(const std::string& strTrainPath, const CProteinExclusion& exclusion, CCleavageTrainSet& trainSet,
+                         std::string& strSummary, std::string& strError);
