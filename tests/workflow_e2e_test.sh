@@ -44,6 +44,14 @@ for RUN in 6A 6E; do
         echo "the second pass of $RUN did not complete"; FAIL=1; }
 done
 check out/pooled/CleavageModel.mat
+# Each run's second pass uses a cleavage model trained without the sites of the proteins it digests:
+# its own cleavage half never holds one, so its own file loses none of its sites.
+for RUN in 6A 6E; do
+    check "out/runs/$RUN/cleavage/CleavageModel.mat"
+    grep -q "^$WORK/out/runs/$RUN/first/result/CCleavagePredictorTrainXY.txt: left out 0 of [0-9]* sites, those of 0 of the [1-9][0-9]* proteins listed in $WORK/out/runs/$RUN/first/result/IdentifiedProteins.fasta" \
+        "out/runs/$RUN/cleavage/cleavage-training.txt" || {
+        echo "the cleavage model of $RUN does not leave out the proteins $RUN digests"; cat "out/runs/$RUN/cleavage/cleavage-training.txt"; FAIL=1; }
+done
 check out/pooled/DetectabilityModel.json
 # The figures: the pooled cleavage AUC, and one held-out figure per run for both models.
 grep -q "^cleavage	pooled	roc_auc	0\.[0-9]" out/figures.tsv || { echo "no pooled cleavage AUC"; cat out/figures.tsv; FAIL=1; }

@@ -24,12 +24,14 @@
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "cleavage/predictor/CleavageTrainSet.h"
 #include "cleavage/predictor/CleavageTrainer.h"
+#include "cleavage/predictor/ProteinExclusion.h"
 #include "cleavage/predictor/TableTrainSet.h"
 #include "cleavage/predictor/TrainerOutput.h"
 #include "common/Text.h"
 #include "common/ToolMain.h"
 #include "input/TableText.h"
 #include "report/QcReport.h"
+#include "settings/IdentifierRule.h"
 
 namespace fs = std::filesystem;
 
@@ -135,6 +137,9 @@ struct COptions {
     bool m_bSitesOnly = false;
     CSiteThresholds m_thresholds;
     CTableRowFilter m_filter;
+    // --exclude-proteins: the proteins whose sites stay out of the model.
+    std::string m_strExcludePath;
+    CProteinExclusion m_exclusion;
 };
 
 // Reads the options; returns -1 when they are fine, else the exit status.
@@ -204,6 +209,16 @@ int ParseOptions(int argc, char** argv, COptions& options)
         ->type_name("PREFIX")
         ->capture_default_str()
         ->group("Site thresholds (--from-peptides)");
+    std::string strIdentifierRule = R"(>(\S+))";
+    app.add_option("--exclude-proteins", options.m_strExcludePath,
+                   "leave out the sites of these proteins: identifiers one a line, or a FASTA file such as a run's "
+                   "IdentifiedProteins.fasta; each training file's run site lists (nmcsites.txt, mcsites.txt) "
+                   "beside it give its sites' proteins")
+        ->type_name("FILE");
+    app.add_option("--identifier-rule", strIdentifierRule,
+                   "with a FASTA file for --exclude-proteins: the run's IdentifierParsingRule")
+        ->type_name("REGEX")
+        ->capture_default_str();
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -258,6 +273,21 @@ int ParseOptions(int argc, char** argv, COptions& options)
     if (options.m_bSitesOnly && options.m_vTablePaths.empty()) {
         return OptionFail("--sites-only writes the sites of peptide tables: name them with --from-peptides");
     }
+    if (!options.m_strExcludePath.empty()) {
+        CIdentifierRule rule;
+        if (!rule.Compile(strIdentifierRule) || rule.CaptureGroupNum() < 1) {
+            return OptionFail("--identifier-rule " + strIdentifierRule
+                              + ": give a regular expression whose group 1 is the protein identifier");
+        }
+        if (!options.m_vTablePaths.empty()) {
+            return OptionFail("--exclude-proteins leaves out sites by their protein, which the sites of "
+                              "--from-peptides tables do not name");
+        }
+        std::string strError;
+        if (!ReadProteinExclusion(options.m_strExcludePath, rule, options.m_exclusion, strError)) {
+            return Fail("--exclude-proteins: " + strError);
+        }
+    }
     return -1;
 }
 
@@ -274,6 +304,14 @@ bool LoadSources(const COptions& options, CCleavageTrainSet& pooled, std::vector
         CCleavageTrainSet set;
         if (!ReadCleavageTrainSet(ifs, strPath, set, strError)) {
             return false;
+        }
+        if (!options.m_strExcludePath.empty()) {
+            std::string strSummary;
+            if (!ExcludeProteinSites(strPath, options.m_exclusion, set, strSummary, strError)) {
+                strError = "--exclude-proteins: " + strError;
+                return false;
+            }
+            std::cerr << strSummary << "\n";
         }
         AppendCleavageTrainSet(pooled, set, strPath);
         vNames.push_back(strPath);
