@@ -11,6 +11,8 @@
 #include <string>
 #include <system_error>
 
+#include "common/NullBuffer.h"
+#include "common/Report.h"
 #include "common/TemporaryFiles.h"
 
 namespace {
@@ -68,4 +70,24 @@ int RunToolMain(const char* pToolName, int argc, char** argv, int (*fnMain)(int,
     // The objects that wrote the files are gone with the stack; what they left is removed here.
     RemoveTemporaryFiles();
     return 255;
+}
+
+namespace {
+std::ostream* g_pStandardOutput = &std::cout;
+} // namespace
+
+std::ostream& ToolStandardOutput()
+{
+    return *g_pStandardOutput;
+}
+
+int RunQuietToolMain(const char* pToolName, int argc, char** argv, int (*fnMain)(int, char**))
+{
+    static CNullBuffer s_nullBuffer;
+    static std::ostream s_osNullLog(&s_nullBuffer);
+    static std::ostream s_osStandardOutput(std::cout.rdbuf());
+    g_pStandardOutput = &s_osStandardOutput;
+    std::cout.rdbuf(std::cerr.rdbuf());
+    AttachLogStream(&s_osNullLog);
+    return RunToolMain(pToolName, argc, argv, fnMain);
 }

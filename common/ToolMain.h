@@ -1,4 +1,5 @@
 #pragma once
+#include <iosfwd>
 // The frame of every tool's main, so that a tool ends as safely as the run: SIGINT and SIGTERM remove
 // the files it was writing and end it with status 130 or 143; memory that runs out, or a size beyond
 // what memory can hold (std::length_error), ends it with "Error:\tOut of memory." and status 255 (as
@@ -8,3 +9,9 @@
 
 // Runs fnMain(argc, argv) inside the frame; its status is the tool's.
 int RunToolMain(const char* pToolName, int argc, char** argv, int (*fnMain)(int, char**));
+
+// The same frame for a tool that reuses the run's stages: their console text goes to standard error
+// and their run log nowhere, so that standard output carries only what the tool itself prints there,
+// through ToolStandardOutput() (its --help, for one).
+int RunQuietToolMain(const char* pToolName, int argc, char** argv, int (*fnMain)(int, char**));
+std::ostream& ToolStandardOutput();

@@ -242,6 +242,10 @@ TEST(InputFeedbackEndToEnd, ToolOptionsAreCheckedAndHelpGoesToStandardOutput)
         {"TrainDetectabilityModel --help", "TrainDetectabilityModel", {"--help"}, 0, "--max-training-rows", ""},
         {"PredictDetectability --help", "PredictDetectability", {"--help"}, 0, "--cleavage-model", ""},
         {"WriteQcReport --help", "WriteQcReport", {"--help"}, 0, "--part", ""},
+        {"DesignAssayPanel --help", "DesignAssayPanel", {"--help"}, 0, "--distinguish-il", ""},
+        {"DesignAssayPanel --top 0", "DesignAssayPanel", {"--model", "m.json", "--fasta", "db.fasta", "--top", "0"}, 2,
+         "", "--top: 0 is below 1; give 1 or more peptides per protein\n"},
+        {"ImportIdentification --help", "ImportIdentification", {"--help"}, 0, "--engine", ""},
         // A tool's error line reaches standard error once, and nothing of it standard output.
         {"WriteQcReport on a missing directory", "WriteQcReport", {"nowhere"}, 1, "",
          "Error:\tnowhere is not a directory.\n"},

@@ -4,15 +4,15 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
-#include <new>
 #include <string>
 #include <unordered_map>
 
 #include "assay/AssayPanel.h"
-#include "common/NullBuffer.h"
 #include "common/Report.h"
 #include "common/Text.h"
+#include "common/ToolMain.h"
 #include "detectability/model/ProteinScoring.h"
+#include "tools/OptionChecks.h"
 
 namespace {
 
@@ -96,14 +96,16 @@ int Run(int argc, char** argv)
                  "C is carbamidomethylated (fixed +57.021464): C is allowed and its mass added");
     app.add_option("--skip-nterm", settings.m_rules.m_iSkipNTerm,
                    "avoid peptides that start in the first N residues of the protein (signal peptides)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(optionchecks::WholeAtLeast(0, "give 0 or more residues"));
     app.add_option("--observed", vObserved, "peptide tables of the user's runs (peptides.txt, or a zip holding one)");
     app.add_option("--rank-by", strRankBy, "observed: identified peptides first, then by score; score: by score alone")
         ->check(CLI::IsMember({"observed", "score"}))
         ->capture_default_str();
-    app.add_option("--top", settings.m_iTop, "panel peptides per protein")->check(CLI::PositiveNumber)->capture_default_str();
+    app.add_option("--top", settings.m_iTop, "panel peptides per protein")
+        ->check(optionchecks::WholeAtLeast(1, "give 1 or more peptides per protein"))
+        ->capture_default_str();
     app.add_option("--transitions", settings.m_iTransitions, "y ions per precursor in the transition list")
-        ->check(CLI::PositiveNumber)
+        ->check(optionchecks::WholeAtLeast(1, "give 1 or more y ions per precursor"))
         ->capture_default_str();
     app.add_option("-o,--output-dir", settings.m_strOutputDir, "directory for the panel's files")->capture_default_str();
     app.add_option("--masses", strMassesPath, "residue mass table (default: ResidueMasses.tsv of the data folder)");
@@ -111,12 +113,13 @@ int Run(int argc, char** argv)
                    "proteins scored and written at a time (0: all at once; the files are the same)")
         ->capture_default_str();
     app.add_option("--threads", iThreads, "threads for the features and the scoring")
-        ->check(CLI::Range(1, 256))
+        ->check(optionchecks::WholeBetween(1, 256, "give 1 to 256 threads"))
         ->capture_default_str();
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int iStatus = app.exit(e);
+        // --help on standard output, option errors on standard error.
+        const int iStatus = app.exit(e, ToolStandardOutput(), std::cerr);
         return iStatus == 0 ? 0 : 2;
     }
     settings.m_rules.m_iAllowed = ParseAllowedRules(strAllow);
@@ -185,19 +188,5 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // The reused stages report their steps on the console and in a run log; here the console text
-    // goes to standard error and the log nowhere.
-    std::cout.rdbuf(std::cerr.rdbuf());
-    CNullBuffer nullBuffer;
-    std::ostream osNullLog(&nullBuffer);
-    AttachLogStream(&osNullLog);
-    try {
-        return Run(argc, argv);
-    } catch (const CDetectabilityError& e) {
-        FatalConsoleOnly(std::string("Error:\t") + e.what() + "\n", EExitStatus::InputError);
-    } catch (const CAssayError& e) {
-        FatalConsoleOnly(std::string("Error:\t") + e.what() + "\n", EExitStatus::InputError);
-    } catch (const std::bad_alloc&) {
-        FatalConsoleOnly("Error:\tOut of memory.\n", EExitStatus::Stopped);
-    }
+    return RunQuietToolMain("DesignAssayPanel", argc, argv, Run);
 }

@@ -3,22 +3,15 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "common/Report.h"
+#include "common/ToolMain.h"
 #include "import/EngineTable.h"
 #include "import/IdentificationFolder.h"
 
 namespace {
-
-// A stream that drops everything: the run log of the reused FASTA reader, which this tool does not keep.
-class CNullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
 
 int Run(int argc, char** argv)
 {
@@ -52,7 +45,8 @@ int Run(int argc, char** argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int iStatus = app.exit(e);
+        // --help on standard output, option errors on standard error.
+        const int iStatus = app.exit(e, ToolStandardOutput(), std::cerr);
         return iStatus == 0 ? 0 : 2;
     }
     EEngine eEngine = EEngine::FragPipe;
@@ -88,17 +82,5 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // The reused FASTA reader reports on the console and in a run log: here the console text goes to
-    // standard error and the log nowhere.
-    std::cout.rdbuf(std::cerr.rdbuf());
-    CNullBuffer nullBuffer;
-    std::ostream osNullLog(&nullBuffer);
-    AttachLogStream(&osNullLog);
-    try {
-        return Run(argc, argv);
-    } catch (const CImportError& e) {
-        FatalConsoleOnly(std::string("Error:\t") + e.what() + "\n", EExitStatus::InputError);
-    } catch (const std::bad_alloc&) {
-        FatalConsoleOnly("Error:\tOut of memory.\n", EExitStatus::Stopped);
-    }
+    return RunQuietToolMain("ImportIdentification", argc, argv, Run);
 }
