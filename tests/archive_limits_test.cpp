@@ -219,6 +219,9 @@ TEST(ArchiveLimits, AMemberThatUnpacksBeyondTheLimitIsStoppedAtTheLimit)
 
 TEST(ArchiveLimits, TheTrainerEndsWithAMessageUnderAMemoryLimit)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than any limit here allows";
+#else
     CTempDir dir;
     const std::string strTable = SmallTable();
     const struct {
@@ -253,4 +256,5 @@ TEST(ArchiveLimits, TheTrainerEndsWithAMessageUnderAMemoryLimit)
         EXPECT_TRUE(Contains(result.m_strStderr, "Error:\t")) << result.m_strStderr;
         EXPECT_TRUE(Contains(result.m_strStderr, c.strMessage)) << result.m_strStderr;
     }
+#endif
 }
