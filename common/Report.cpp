@@ -8,6 +8,7 @@
 #include <iostream>
 #include <new>
 
+#include "common/Error.h"
 #include "common/TemporaryFiles.h"
 
 std::ofstream g_ofsLog;
@@ -272,4 +273,12 @@ void ThrowOutOfMemory()
     std::free(g_pOutOfMemoryReserve);
     g_pOutOfMemoryReserve = nullptr;
     throw std::bad_alloc();
+}
+
+void FatalError(const CError& error)
+{
+    if (error.IsConsoleOnly()) {
+        FatalConsoleOnly(error.ConsoleText(), error.Status());
+    }
+    Fatal(error.ConsoleText(), error.LogText(), error.Status());
 }

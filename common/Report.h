@@ -59,3 +59,8 @@ void SetEndAction(std::function<void(int)> fnAction);
 // memory (the exception object), which a process at its limit may not have: a small reserve, set
 // aside when the program starts, is given back first. operator new takes the same way when it fails.
 [[noreturn]] void ThrowOutOfMemory();
+
+class CError;
+// Reports an error thrown by library code as the run reports its own: the console text, the log text
+// (unless the error came before the log), then the end of the process with the error's status.
+[[noreturn]] void FatalError(const CError& error);
