@@ -10,9 +10,11 @@
 
 #include "app/Phases.h"
 #include "app/RunSafety.h"
+#include "app/RunStart.h"
 #include "app/RunSummary.h"
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "common/BlockPipeline.h"
+#include "common/Error.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
@@ -20,7 +22,7 @@
 #include "report/QcReport.h"
 #include "settings/OutputCatalogue.h"
 #include "settings/ParameterCheck.h"
-#include "settings/RunSetup.h"
+#include "settings/RunSettings.h"
 
 namespace {
 
@@ -84,19 +86,25 @@ int RunPipeline(const std::string& strParameterFilePath, int iThreadNum)
     CRunContext context;
     context.m_iThreadNum = iThreadNum;
     RunFacts().m_pContext = &context;
-    InitializeRun(context, strParameterFilePath);
-    RunInputPhase(context);
-    const std::string strResultPath = context.m_basicParameters.m_strResultPath;
-    if (!RunCleavagePhase(context)) {
-        // No trained cleavage model: the cleavage training set is the result of this run.
+    // A stage that cannot go on throws; it is reported here, while the run context lives, so that the
+    // run's end action still writes the summary of the failed run.
+    try {
+        InitializeRun(context, strParameterFilePath);
+        RunInputPhase(context);
+        const std::string strResultPath = context.m_basicParameters.m_strResultPath;
+        if (!RunCleavagePhase(context)) {
+            // No trained cleavage model: the cleavage training set is the result of this run.
+            WriteRunQcFilesAtEndOfRun(strResultPath);
+            return FinishRun(context, "cleavage training set only", ExitCode(EExitStatus::Stopped));
+        }
+        RunDetectabilityPhase(context);
         WriteRunQcFilesAtEndOfRun(strResultPath);
-        return FinishRun(context, "cleavage training set only", ExitCode(EExitStatus::Stopped));
+        WriteDiagnostic(ModelSizeWarning(kCleavageModelFileName,
+                                         OutputPath(strResultPath, EOutputFile::CleavageTrainSet)));
+        return FinishRun(context, "completed", ExitCode(EExitStatus::Completed));
+    } catch (const CError& error) {
+        FatalError(error);
     }
-    RunDetectabilityPhase(context);
-    WriteRunQcFilesAtEndOfRun(strResultPath);
-    WriteDiagnostic(ModelSizeWarning(kCleavageModelFileName,
-                                     OutputPath(strResultPath, EOutputFile::CleavageTrainSet)));
-    return FinishRun(context, "completed", ExitCode(EExitStatus::Completed));
 }
 
 int RunProgram(int argc, char** argv)
@@ -109,6 +117,10 @@ int RunProgram(int argc, char** argv)
         WriteConsole(std::string("ConstructOrvanSeparateTrainSet ") + ORVAN_VERSION + "\n");
         return ExitCode(EExitStatus::Completed);
     }
+    if (std::strcmp(argv[1], "--list-parameters") == 0) {
+        WriteConsole(ParameterKeyList());
+        return ExitCode(EExitStatus::Completed);
+    }
     if (std::strcmp(argv[1], "--help") == 0) {
         WriteConsole("Usage: ConstructOrvanSeparateTrainSet PARAMETER_FILE\n"
                      "       ConstructOrvanSeparateTrainSet --threads N PARAMETER_FILE\n"
@@ -119,7 +131,9 @@ int RunProgram(int argc, char** argv)
                      "the parameter file; every output goes to its OrvanResultPath directory.\n"
                      "\n"
                      "--threads N  worker threads that compute the feature rows (default: every core\n"
-                     "             the process may use); the output does not depend on it.\n");
+                     "             the process may use); the output does not depend on it.\n"
+                     "--list-parameters  the keys of the parameter file, one a line, each followed by a\n"
+                     "             TAB and its default (\"required\" when the run needs it).\n");
         return ExitCode(EExitStatus::Completed);
     }
     // "--threads N" before the parameter file sets the worker threads of the feature rows; the
@@ -170,7 +184,7 @@ void InitializeRun(CRunContext& context, const std::string& strParameterFilePath
             }
         });
     }
-    InitializeRun(context.m_parameterFile, context.m_basicParameters);
+    StartRun(context.m_parameterFile, context.m_basicParameters);
 }
 
 long long NowMilliseconds()

@@ -16,6 +16,7 @@
 #include "common/Path.h"
 #include "settings/OutputCatalogue.h"
 #include "settings/ParameterCheck.h"
+#include "settings/RunSettings.h"
 
 namespace fs = std::filesystem;
 
@@ -109,10 +110,8 @@ nlohmann::ordered_json Settings(const CRunContext& context)
         const auto it = mapValues.find(strKey);
         if (it != mapValues.end()) {
             settings[strKey] = it->second;
-        } else if (strKey == "SCThresholdDetecTrain") {
-            settings[strKey] = "2 (default)";
-        } else if (strKey == "RandomSeed") {
-            settings[strKey] = "0 (default)";
+        } else if (const CParameterKey* pKey = FindParameterKey(strKey); pKey && pKey->m_pDefault) {
+            settings[strKey] = std::string(pKey->m_pDefault) + " (default)";
         }
     }
     settings["threads"] = context.m_iThreadNum;

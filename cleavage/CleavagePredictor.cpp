@@ -15,6 +15,7 @@
 #include "common/Report.h"
 #include "settings/ParameterFile.h"
 #include "settings/OutputCatalogue.h"
+#include "settings/RunSettings.h"
 
 namespace {
 
@@ -54,6 +55,16 @@ void ForEachTrainingPosition(const std::vector<CProtein>& vProteins, Fn fn)
     }
 }
 
+// The observations of the protein's position p, as the site thresholds weigh them.
+CSiteObservations ObservationsAt(const CProtein& protein, int p)
+{
+    CSiteObservations observations;
+    observations.m_iLeft = ObservationAt(protein.m_vLeftObs, p);
+    observations.m_iRight = ObservationAt(protein.m_vRightObs, p);
+    observations.m_iMissed = ObservationAt(protein.m_vMissedCount, p);
+    return observations;
+}
+
 } // namespace
 
 void CCleavagePredictor::SetParameters(const CBasicParameters& basicParameters, const CParameterFile& parameterFile)
@@ -72,27 +83,7 @@ void CCleavagePredictor::SetParameters(const CBasicParameters& basicParameters, 
     if (!identifierRule.Compile(strValue)) {
         Fatal("Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n", EExitStatus::InputError);
     }
-    const struct {
-        const char* pKey;
-        int CCleavagePredictor::*pMember;
-    } aThresholds[] = {
-        {"MaxMiss", &CCleavagePredictor::m_iMaxMiss},   {"MinLeft", &CCleavagePredictor::m_iMinLeft},
-        {"MinRight", &CCleavagePredictor::m_iMinRight}, {"MaxLeft", &CCleavagePredictor::m_iMaxLeft},
-        {"MaxRight", &CCleavagePredictor::m_iMaxRight}, {"MinMiss", &CCleavagePredictor::m_iMinMiss},
-    };
-    for (const auto& threshold : aThresholds) {
-        if (!FindParameter(mapParameters, threshold.pKey, strValue)) {
-            Fatal(std::string("Error:\tThe format of parameter ") + threshold.pKey + " is not correct.\n", EExitStatus::InputError);
-        }
-        this->*threshold.pMember = StringToInt(strValue);
-    }
-    // A site that no peptide ends at (or starts after) cannot be told from any other K or R, and
-    // the site's neighbourhood search needs one.
-    if (m_iMinLeft < 1 || m_iMinRight < 1) {
-        Fatal(std::string("Error:\tThe parameter ") + (m_iMinLeft < 1 ? "MinLeft" : "MinRight") +
-                  " must be at least 1: a clear cleavage site is one that identified peptides end at and start after.\n",
-              EExitStatus::InputError);
-    }
+    ReadSiteThresholds(mapParameters, m_thresholds);
     m_strMcSitesPath = OutputPath(m_strResultPath, EOutputFile::McSites);
     m_strNMcSitesPath = OutputPath(m_strResultPath, EOutputFile::NMcSites);
 }
@@ -120,8 +111,7 @@ void CCleavagePredictor::SelectMissedSites(const std::vector<CProtein>& vProtein
     vMissedSites.clear();
     CCleavageSite site;
     ForEachTrainingPosition(vProteins, [&](const CProtein& protein, int p) {
-        if (ObservationAt(protein.m_vMissedCount, p) < m_iMinMiss || ObservationAt(protein.m_vLeftObs, p) > m_iMaxLeft ||
-            ObservationAt(protein.m_vRightObs, p) > m_iMaxRight) {
+        if (!m_thresholds.IsClearMissedSite(ObservationsAt(protein, p))) {
             return;
         }
         if (!IsKOrR(protein.m_strSequence[p])) {
@@ -141,8 +131,7 @@ void CCleavagePredictor::SelectCleavageSites(const std::vector<CProtein>& vProte
     vCleavageSites.clear();
     CCleavageSite site;
     ForEachTrainingPosition(vProteins, [&](const CProtein& protein, int p) {
-        if (ObservationAt(protein.m_vLeftObs, p) >= m_iMinLeft && ObservationAt(protein.m_vRightObs, p) >= m_iMinRight &&
-            ObservationAt(protein.m_vMissedCount, p) <= m_iMaxMiss) {
+        if (m_thresholds.IsClearCleavageSite(ObservationsAt(protein, p))) {
             MakeCleavageSite(protein, p, 1, site);
             vCleavageSites.push_back(site);
         }

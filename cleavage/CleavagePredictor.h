@@ -13,20 +13,14 @@
 #include "settings/BasicParameters.h"
 #include "settings/OutputCatalogue.h"
 #include "settings/ParameterFile.h"
+#include "settings/SiteThresholds.h"
 
 class CCleavagePredictor {
 public:
     // The run's result directory, where the cleavage model writes every file.
     std::string m_strResultPath;
-    // A position is a cleavage site when left observations >= MinLeft, right observations >= MinRight
-    // and missed cleavages <= MaxMiss; a likely missed site when missed cleavages >= MinMiss, left
-    // observations <= MaxLeft and right observations <= MaxRight.
-    int m_iMaxMiss = 0;
-    int m_iMinLeft = 0;
-    int m_iMinRight = 0;
-    int m_iMaxLeft = 0;
-    int m_iMaxRight = 0;
-    int m_iMinMiss = 0;
+    // Which positions of the training proteins are clear cleavage sites and clear missed sites.
+    CSiteThresholds m_thresholds;
     std::string m_strMcSitesPath;
     std::string m_strNMcSitesPath;
     // Values per site in the training and test files (the encoding has 168).
@@ -35,8 +29,8 @@ public:
     int m_iThreadNum = 1;
 
     // Takes the result directory of the basic settings, checks IdentifierParsingRule again and reads
-    // the six thresholds from the parameter file; a missing key ends the run (status 1). Thresholds
-    // read as strtol reads them ("2x" is 2, "x" is 0, values beyond 32 bits clamp).
+    // the six thresholds from the parameter file (see ReadSiteThresholds); a missing key ends the run
+    // (status 1).
     void SetParameters(const CBasicParameters& basicParameters, const CParameterFile& parameterFile);
 
     // True when "CleavageModel.mat" can be opened for reading in the current working directory.

@@ -274,12 +274,10 @@ std::vector<CTableSite> ClassifyTableSites(const CTableSiteCounts& counts, const
     std::vector<CTableSite> vCut;
     std::vector<CTableSite> vMissed;
     for (const auto& [strSite, obs] : counts.m_mapSites) {
-        if (obs.m_iLeft >= thresholds.m_iMinLeft && obs.m_iRight >= thresholds.m_iMinRight
-            && obs.m_iMissed <= thresholds.m_iMaxMiss) {
+        if (thresholds.IsClearCleavageSite(obs)) {
             vCut.push_back({strSite, 1, obs});
         }
-        if (obs.m_iMissed >= thresholds.m_iMinMiss && obs.m_iLeft <= thresholds.m_iMaxLeft
-            && obs.m_iRight <= thresholds.m_iMaxRight) {
+        if (thresholds.IsClearMissedSite(obs)) {
             vMissed.push_back({strSite, 0, obs});
         }
     }
@@ -300,16 +298,15 @@ std::string TableSiteNineMer(const std::string& strSite)
 
 std::string CheckSiteThresholds(const CSiteThresholds& thresholds)
 {
-    const std::pair<const char*, int> aAtLeastOne[] = {
-        {"MinLeft", thresholds.m_iMinLeft},
-        {"MinRight", thresholds.m_iMinRight},
-        {"MinMiss", thresholds.m_iMinMiss},
-    };
-    for (const auto& [pName, iValue] : aAtLeastOne) {
-        if (iValue < 1) {
-            return std::string(pName) + " is " + std::to_string(iValue)
-                + ": it must be at least 1, since only observed sites can be told apart";
-        }
+    std::string strName = UnseenCleavageThreshold(thresholds);
+    if (strName.empty()) {
+        strName = UnseenMissedThreshold(thresholds);
     }
-    return "";
+    if (strName.empty()) {
+        return "";
+    }
+    const int iValue = strName == "MinLeft" ? thresholds.m_iMinLeft
+        : strName == "MinRight"             ? thresholds.m_iMinRight
+                                            : thresholds.m_iMinMiss;
+    return strName + " is " + std::to_string(iValue) + ": it must be at least 1, since only observed sites can be told apart";
 }

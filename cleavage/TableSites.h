@@ -21,31 +21,13 @@
 #include <unordered_map>
 #include <vector>
 
-// The six thresholds of the parameter file, with the values of the bundled example.
-class CSiteThresholds {
-public:
-    int m_iMinLeft = 2;
-    int m_iMinRight = 2;
-    int m_iMaxMiss = 0;
-    int m_iMinMiss = 2;
-    int m_iMaxLeft = 0;
-    int m_iMaxRight = 0;
-};
+#include "settings/SiteThresholds.h"
 
 // Which rows count, as the run's peptide loader decides it.
 class CTableRowFilter {
 public:
     bool m_bIfExistContaminantProtein = true;
     std::string m_strPrefixOfContaminantProtein = "CON__";
-};
-
-// Spectral-count-weighted observations of one site: peptides ending at it (left), starting right
-// after it (right) and running across it (missed).
-class CSiteObservations {
-public:
-    std::int64_t m_iLeft = 0;
-    std::int64_t m_iRight = 0;
-    std::int64_t m_iMissed = 0;
 };
 
 class CTableSiteCounts {

@@ -12,6 +12,7 @@
 #include "detectability/ProteinNameIndex.h"
 #include "settings/ParameterFile.h"
 #include "settings/OutputCatalogue.h"
+#include "settings/RunSettings.h"
 
 namespace {
 
@@ -107,9 +108,8 @@ void CDetectabilityParameters::SetParameters(const CBasicParameters& basicParame
     m_strResultPath = basicParameters.m_strResultPath;
 
     const CParameterMap& mapParameters = parameterFile.Settings();
-    std::string strValue;
-    m_iSCThresholdDetecTrain = FindParameter(mapParameters, "SCThresholdDetecTrain", strValue) ? StringToInt(strValue) : 2;
-    m_iRandomSeed = FindParameter(mapParameters, "RandomSeed", strValue) ? StringToInt(strValue) : 0;
+    m_iSCThresholdDetecTrain = CountSetting(mapParameters, "SCThresholdDetecTrain");
+    m_iRandomSeed = CountSetting(mapParameters, "RandomSeed");
 }
 
 void CDetectabilityPredictor::GetHighDetectedPeptides(const std::vector<CProtein>& vProteins,

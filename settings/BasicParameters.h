@@ -3,6 +3,7 @@
 #include <string>
 
 #include "settings/IdentifierRule.h"
+#include "settings/ParameterFile.h"
 
 class CBasicParameters {
 public:
@@ -16,3 +17,10 @@ public:
     int m_iMinPeptideLength = 0;
     int m_iMaxPeptideLength = 0;
 };
+
+// OrvanResultPath alone, for the run log that must open before the other settings are read; false
+// when the file does not give it.
+bool ReadResultPath(CBasicParameters& basicParameters, const CParameterFile& parameterFile);
+// The basic settings; a setting that is missing or wrong throws a CError (status 1) with the run's
+// message.
+void SetBasicParameters(CBasicParameters& basicParameters, const CParameterFile& parameterFile);

@@ -5,13 +5,17 @@
 
 #include "common/Number.h"
 #include "common/Text.h"
+#include "settings/RunSettings.h"
 
 const std::vector<std::string>& KnownParameterKeys()
 {
-    static const std::vector<std::string> vKeys = {
-        "OrvanResultPath", "IdentResultDirectoryPath", "ProteinSequenceFilePath", "IdentifierParsingRule",
-        "IfExistContaminantProtein", "PrefixOfContaminantProtein", "MinLeft", "MinRight", "MaxMiss",
-        "MinMiss", "MaxLeft", "MaxRight", "SCThresholdDetecTrain", "RandomSeed"};
+    static const std::vector<std::string> vKeys = [] {
+        std::vector<std::string> vNames;
+        for (const CParameterKey& key : ParameterKeys()) {
+            vNames.emplace_back(key.m_pName);
+        }
+        return vNames;
+    }();
     return vKeys;
 }
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/Error.h"
+
 extern char** environ;
 
 namespace testsupport {
@@ -76,7 +78,12 @@ int StatusOf(const std::function<void()>& fn)
     SetEndProcessThrows(true);
     int iStatus = kNoEnd;
     try {
-        fn();
+        // Library code throws its errors; the program reports them as the run's end, as here.
+        try {
+            fn();
+        } catch (const CError& error) {
+            FatalError(error);
+        }
     } catch (const CProcessEnd& end) {
         iStatus = end.m_iStatus;
     } catch (...) {

@@ -58,12 +58,12 @@ TEST(CleavageSetParameters, ThresholdsReadAsStrtolReadsThem)
     basicParameters.m_iMinPeptideLength = 6;
     CCleavagePredictor predictor;
     predictor.SetParameters(basicParameters, ReadParameters(dir.File("params.txt")));
-    EXPECT_EQ(predictor.m_iMaxMiss, 2);
-    EXPECT_EQ(predictor.m_iMinLeft, 7);
-    EXPECT_EQ(predictor.m_iMinRight, 4);
-    EXPECT_EQ(predictor.m_iMaxLeft, 0);
-    EXPECT_EQ(predictor.m_iMaxRight, INT_MAX);
-    EXPECT_EQ(predictor.m_iMinMiss, INT_MIN);
+    EXPECT_EQ(predictor.m_thresholds.m_iMaxMiss, 2);
+    EXPECT_EQ(predictor.m_thresholds.m_iMinLeft, 7);
+    EXPECT_EQ(predictor.m_thresholds.m_iMinRight, 4);
+    EXPECT_EQ(predictor.m_thresholds.m_iMaxLeft, 0);
+    EXPECT_EQ(predictor.m_thresholds.m_iMaxRight, INT_MAX);
+    EXPECT_EQ(predictor.m_thresholds.m_iMinMiss, INT_MIN);
     EXPECT_EQ(predictor.m_iFeatureNum, 168);
     EXPECT_EQ(predictor.m_strMcSitesPath, "/data/out/mcsites.txt");
     EXPECT_EQ(predictor.m_strNMcSitesPath, "/data/out/nmcsites.txt");
@@ -90,8 +90,8 @@ TEST(CleavageSetParameters, TheFirstMissingKeyEndsTheRunWithStatusOne)
         EXPECT_EQ(capture.Log(), strHead + strMessage);
         if (strKey == "MinMiss") {
             // The five before it were read.
-            EXPECT_EQ(predictor.m_iMinLeft, 1);
-            EXPECT_EQ(predictor.m_iMinRight, 1);
+            EXPECT_EQ(predictor.m_thresholds.m_iMinLeft, 1);
+            EXPECT_EQ(predictor.m_thresholds.m_iMinRight, 1);
         }
     }
 }

@@ -34,12 +34,12 @@ CCleavagePredictor MakePredictor(const std::string& strResultPath)
     predictor.m_strResultPath = strResultPath;
     predictor.m_strMcSitesPath = JoinPath(strResultPath, "\\mcsites.txt");
     predictor.m_strNMcSitesPath = JoinPath(strResultPath, "\\nmcsites.txt");
-    predictor.m_iMinLeft = 1;
-    predictor.m_iMinRight = 1;
-    predictor.m_iMaxMiss = 0;
-    predictor.m_iMinMiss = 1;
-    predictor.m_iMaxLeft = 0;
-    predictor.m_iMaxRight = 0;
+    predictor.m_thresholds.m_iMinLeft = 1;
+    predictor.m_thresholds.m_iMinRight = 1;
+    predictor.m_thresholds.m_iMaxMiss = 0;
+    predictor.m_thresholds.m_iMinMiss = 1;
+    predictor.m_thresholds.m_iMaxLeft = 0;
+    predictor.m_thresholds.m_iMaxRight = 0;
     return predictor;
 }
 
@@ -151,8 +151,8 @@ TEST(DistinguishCleaSites, WithMinMissZeroOtherResiduesAreReportedOnTheConsoleOn
     CCapture capture;
     std::vector<CProtein> vProteins = {MakeObservedProtein("P", "AK", true)};
     CCleavagePredictor predictor = MakePredictor(dir.Str());
-    predictor.m_iMinMiss = 0;
-    predictor.m_iMinLeft = 5; // no cleavage site
+    predictor.m_thresholds.m_iMinMiss = 0;
+    predictor.m_thresholds.m_iMinLeft = 5; // no cleavage site
     std::vector<CCleavageSite> vCleavage;
     std::vector<CCleavageSite> vMissed;
     predictor.DistinguishCleaSites(vProteins, vCleavage, vMissed);

@@ -4,7 +4,8 @@
 #include <sstream>
 
 #include "settings/ParameterFile.h"
-#include "settings/RunSetup.h"
+#include "app/RunStart.h"
+#include "settings/BasicParameters.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;

@@ -1,0 +1,65 @@
+#include "settings/BasicParameters.h"
+
+#include "common/Error.h"
+#include "common/Path.h"
+#include "common/Report.h"
+
+namespace {
+
+std::string RequireParameter(const CParameterMap& mapParameters, const std::string& strKey,
+                             const std::string& strConsole, const std::string& strLog)
+{
+    std::string strValue;
+    if (!FindParameter(mapParameters, strKey, strValue)) {
+        throw CError(strConsole, strLog, EExitStatus::InputError);
+    }
+    return strValue;
+}
+
+std::string RequirePath(const CParameterMap& mapParameters, const std::string& strKey)
+{
+    const std::string strText = "Parameter " + strKey + " is not correct\n";
+    return RequireParameter(mapParameters, strKey, strText, strText);
+}
+
+} // namespace
+
+bool ReadResultPath(CBasicParameters& basicParameters, const CParameterFile& parameterFile)
+{
+    const CParameterMap& mapParameters = parameterFile.Settings();
+    return FindParameter(mapParameters, "OrvanResultPath", basicParameters.m_strResultPath);
+}
+
+void SetBasicParameters(CBasicParameters& basicParameters, const CParameterFile& parameterFile)
+{
+    Report("\tSet basic parameters\n", "Set basic parameters\n");
+    const CParameterMap& mapParameters = parameterFile.Settings();
+
+    basicParameters.m_strIdentResultDirectoryPath = RequirePath(mapParameters, "IdentResultDirectoryPath");
+    basicParameters.m_strProteinSequenceFilePath = RequirePath(mapParameters, "ProteinSequenceFilePath");
+    const std::string strRule = RequirePath(mapParameters, "IdentifierParsingRule");
+    if (!basicParameters.m_regIdentifierParsingRule.Compile(strRule)) {
+        throw CError("Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n");
+    }
+    // Without a group every identifier would be empty and no protein would ever be found.
+    if (basicParameters.m_regIdentifierParsingRule.CaptureGroupNum() < 1) {
+        throw CError("Error:\tThe parameter IdentifierParsingRule has no capture group: group 1 of its first match in a "
+                     "header line is the protein identifier, as in >(\\S+).\n");
+    }
+    basicParameters.m_strResultPath = RequirePath(mapParameters, "OrvanResultPath");
+    basicParameters.m_strExperimentalDesignPath =
+        JoinPath(basicParameters.m_strIdentResultDirectoryPath, "\\experimentalDesignTemplate.txt");
+
+    const std::string strFlagFormat = "Error:\tThe format of parameter IfExistContaminantProtein is not correct.\n";
+    const std::string strFlag = RequireParameter(mapParameters, "IfExistContaminantProtein", strFlagFormat, strFlagFormat);
+    if (!StringToBool(strFlag, basicParameters.m_bIfExistContaminantProtein)) {
+        throw CError("Cannot convert " + strFlag + " to bool!\n", "Error:\tCannot convert " + strFlag + " to bool!\n",
+                     EExitStatus::InputError);
+    }
+    if (basicParameters.m_bIfExistContaminantProtein) {
+        const std::string strPrefixFormat =
+            "Error:\tThe format of parameter PrefixOfContaminantProtein is not correct.\n";
+        basicParameters.m_strPrefixOfContaminantProtein =
+            RequireParameter(mapParameters, "PrefixOfContaminantProtein", strPrefixFormat, strPrefixFormat);
+    }
+}
