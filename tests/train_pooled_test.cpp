@@ -403,3 +403,66 @@ TEST(DefaultCleavageModel, RebuildsByteForByteFromTheRealTables)
     ASSERT_EQ(result.m_iStatus, 0) << result.m_strStderr;
     EXPECT_EQ(ReadFile(dir.File("model.mat")), ReadFile(SourcePath("data/CleavageModel-default.mat")));
 }
+
+TEST(CleavageCostChoice, KeepsTheCostOfTheBestCrossValidatedAUC)
+{
+    const CCleavageTrainSet pooled = PooledAB();
+    const std::vector<double> vCosts = {0.001, 0.01, 1};
+    const CCostChoice choice = ChooseCleavageCost(pooled, vCosts, 5, 0);
+    ASSERT_TRUE(choice.m_bValidated);
+    ASSERT_EQ(choice.m_vTrials.size(), vCosts.size());
+    size_t iBest = 0;
+    for (size_t i = 0; i < vCosts.size(); ++i) {
+        const CCostTrial& trial = choice.m_vTrials[i];
+        EXPECT_EQ(trial.m_dCost, vCosts[i]);
+        ASSERT_TRUE(trial.m_bDone) << trial.m_strError;
+        // Each trial is the cross-validation of that cost alone, with the same folds.
+        CCrossValidation alone;
+        std::string strError;
+        ASSERT_TRUE(CrossValidateCleavageModel(pooled, vCosts[i], 5, 0, alone, strError));
+        EXPECT_EQ(trial.m_dMeanAUC, alone.m_dMeanAUC);
+        iBest = trial.m_dMeanAUC > choice.m_vTrials[iBest].m_dMeanAUC ? i : iBest;
+    }
+    EXPECT_EQ(choice.m_dCost, vCosts[iBest]);
+    EXPECT_EQ(choice.m_validation.m_dMeanAUC, choice.m_vTrials[iBest].m_dMeanAUC);
+    EXPECT_EQ(choice.m_validation.m_vFoldOf.size(), pooled.SiteNum());
+}
+
+TEST(CleavageCostChoice, WithoutAnyCrossValidationTheFirstCostIsKeptWithTheReason)
+{
+    // Run B alone has 10 sites of each class: 20 folds cannot be filled.
+    const CCleavageTrainSet set = Read(RunB(), "B");
+    const CCostChoice choice = ChooseCleavageCost(set, {3, 0.5}, 20, 0);
+    EXPECT_FALSE(choice.m_bValidated);
+    EXPECT_EQ(choice.m_dCost, 3);
+    ASSERT_EQ(choice.m_vTrials.size(), 2u);
+    EXPECT_FALSE(choice.m_vTrials[1].m_bDone);
+    EXPECT_FALSE(choice.m_strError.empty());
+    EXPECT_EQ(choice.m_strError, choice.m_vTrials[1].m_strError);
+    EXPECT_TRUE(choice.m_validation.m_vFoldOf.empty());
+}
+
+TEST(CleavageCostChoice, SourcePartsAreThePooledFilesAsRead)
+{
+    const CCleavageTrainSet pooled = PooledAB();
+    const struct {
+        size_t iSource;
+        std::string strText;
+        size_t iPositiveNum;
+        size_t iNegativeNum;
+    } aCases[] = {
+        {0, RunA(), 21, 42},
+        {1, RunB(), 10, 10},
+    };
+    for (const auto& c : aCases) {
+        const CCleavageTrainSet part = SourcePart(pooled, c.iSource);
+        const CCleavageTrainSet alone = Read(c.strText, "alone");
+        EXPECT_EQ(part.m_iPositiveNum, c.iPositiveNum) << c.iSource;
+        EXPECT_EQ(part.m_iNegativeNum, c.iNegativeNum) << c.iSource;
+        EXPECT_EQ(part.m_vLabels, alone.m_vLabels) << c.iSource;
+        EXPECT_EQ(part.m_vRowStart, alone.m_vRowStart) << c.iSource;
+        EXPECT_EQ(part.m_vOnes, alone.m_vOnes) << c.iSource;
+        EXPECT_EQ(part.SourceNum(), 1u);
+    }
+    EXPECT_EQ(SourcePart(pooled, 2).SiteNum(), 0u);
+}

@@ -139,25 +139,27 @@ struct COptions {
     CTableRowFilter m_filter;
     // --exclude-proteins: the proteins whose sites stay out of the model.
     std::string m_strExcludePath;
+    CIdentifierRule m_rule;
     CProteinExclusion m_exclusion;
 };
 
-// Reads the options; returns -1 when they are fine, else the exit status.
-int ParseOptions(int argc, char** argv, COptions& options)
+// The option values as typed, read into COptions once the parser has taken them.
+struct COptionText {
+    std::string m_strCost = "1";
+    std::string m_strFolds = "5";
+    std::string m_strSeed = "0";
+    std::string m_strContaminantFlag = "true";
+    std::string m_aThresholds[6] = {"2", "2", "0", "2", "0", "0"};
+    std::string m_strIdentifierRule = R"(>(\S+))";
+};
+
+constexpr const char* kThresholdNames[6] = {"MinLeft", "MinRight", "MaxMiss", "MinMiss", "MaxLeft", "MaxRight"};
+int CSiteThresholds::*const kThresholdMembers[6] = {&CSiteThresholds::m_iMinLeft, &CSiteThresholds::m_iMinRight,
+                                                    &CSiteThresholds::m_iMaxMiss, &CSiteThresholds::m_iMinMiss,
+                                                    &CSiteThresholds::m_iMaxLeft, &CSiteThresholds::m_iMaxRight};
+
+void AddOptions(CLI::App& app, COptions& options, COptionText& text)
 {
-    CLI::App app{"Trains the trypsin cleavage model (L2-regularised logistic regression over the eight\n"
-                 "residues around each K/R site) on CCleavagePredictorTrainXY.txt and writes\n"
-                 "CleavageModel.mat, by default into the directory of the training file. Several\n"
-                 "training files are pooled; peptide tables of the search engine add their sites."};
-    std::string strCost = "1";
-    std::string strFolds = "5";
-    std::string strSeed = "0";
-    std::string strContaminantFlag = "true";
-    std::string aThresholdText[6] = {"2", "2", "0", "2", "0", "0"};
-    int* apThreshold[6] = {&options.m_thresholds.m_iMinLeft, &options.m_thresholds.m_iMinRight,
-                           &options.m_thresholds.m_iMaxMiss, &options.m_thresholds.m_iMinMiss,
-                           &options.m_thresholds.m_iMaxLeft, &options.m_thresholds.m_iMaxRight};
-    const char* apThresholdName[6] = {"MinLeft", "MinRight", "MaxMiss", "MinMiss", "MaxLeft", "MaxRight"};
     const char* apThresholdHelp[6] = {
         "a clear cleavage site: peptides end at it in at least this many spectra",
         "...peptides start right after it in at least this many spectra",
@@ -165,7 +167,6 @@ int ParseOptions(int argc, char** argv, COptions& options)
         "a clear missed site: at least this many spectra show peptides running across it",
         "...at most this many show a peptide ending at it",
         "...and at most this many one starting right after it"};
-
     app.add_option("TRAINING_FILE", options.m_vTrainPaths,
                    "CCleavagePredictorTrainXY.txt of first runs (or files in its layout); several are pooled")
         ->type_name("FILE");
@@ -175,15 +176,15 @@ int ParseOptions(int argc, char** argv, COptions& options)
                    "training")
         ->expected(1, -1)
         ->type_name("TABLE");
-    app.add_option("-c,--cost", strCost,
+    app.add_option("-c,--cost", text.m_strCost,
                    "regularisation C of the logistic regression (a positive number), or a list such as "
                    "0.1,0.3,1,3: the C of the best cross-validated ROC AUC is used")
         ->type_name("C")
         ->capture_default_str();
-    app.add_option("-k,--folds", strFolds, "folds of the cross-validation (2 to 1000)")
+    app.add_option("-k,--folds", text.m_strFolds, "folds of the cross-validation (2 to 1000)")
         ->type_name("K")
         ->capture_default_str();
-    app.add_option("--seed", strSeed, "seed of the fold split (0 to 4294967295)")->type_name("S")->capture_default_str();
+    app.add_option("--seed", text.m_strSeed, "seed of the fold split (0 to 4294967295)")->type_name("S")->capture_default_str();
     app.add_option("-o,--output", options.m_strOutput, "model file to write, or a directory to write CleavageModel.mat into")
         ->type_name("FILE_OR_DIR");
     app.add_flag("--leave-one-run-out,--leave-one-table-out", options.m_bLeaveOneOut,
@@ -194,12 +195,12 @@ int ParseOptions(int argc, char** argv, COptions& options)
         ->type_name("MODEL");
     app.add_flag("--sites-only", options.m_bSitesOnly, "with --from-peptides: write the table sites, train nothing");
     for (int i = 0; i < 6; ++i) {
-        app.add_option(std::string("--") + apThresholdName[i], aThresholdText[i], apThresholdHelp[i])
+        app.add_option(std::string("--") + kThresholdNames[i], text.m_aThresholds[i], apThresholdHelp[i])
             ->type_name("N")
             ->capture_default_str()
             ->group("Site thresholds (--from-peptides)");
     }
-    app.add_option("--IfExistContaminantProtein", strContaminantFlag,
+    app.add_option("--IfExistContaminantProtein", text.m_strContaminantFlag,
                    "true: drop accessions with the contaminant prefix, and rows left without one")
         ->type_name("true|false")
         ->capture_default_str()
@@ -209,16 +210,91 @@ int ParseOptions(int argc, char** argv, COptions& options)
         ->type_name("PREFIX")
         ->capture_default_str()
         ->group("Site thresholds (--from-peptides)");
-    std::string strIdentifierRule = R"(>(\S+))";
     app.add_option("--exclude-proteins", options.m_strExcludePath,
                    "leave out the sites of these proteins: identifiers one a line, or a FASTA file such as a run's "
                    "IdentifiedProteins.fasta; each training file's run site lists (nmcsites.txt, mcsites.txt) "
                    "beside it give its sites' proteins")
         ->type_name("FILE");
-    app.add_option("--identifier-rule", strIdentifierRule,
+    app.add_option("--identifier-rule", text.m_strIdentifierRule,
                    "with a FASTA file for --exclude-proteins: the run's IdentifierParsingRule")
         ->type_name("REGEX")
         ->capture_default_str();
+}
+
+// The numbers of the cost, fold, seed and threshold options; "" when they read, else what is wrong.
+std::string ReadNumbers(const COptionText& text, COptions& options)
+{
+    for (const std::string& strOne : SplitString(text.m_strCost, ',')) {
+        double dCost = 0.0;
+        if (!ReadPositiveNumber(strOne, dCost)) {
+            return "--cost " + text.m_strCost
+                + ": the cost C must be a positive number, such as 0.1, 1 or 10, or a list of them such as 0.1,1,10";
+        }
+        options.m_vCosts.push_back(dCost);
+    }
+    if (options.m_vCosts.empty()) {
+        return "--cost needs a value";
+    }
+    long long iValue = 0;
+    if (!ReadWholeNumber(text.m_strFolds, 2, 1000, iValue)) {
+        return "--folds " + text.m_strFolds + ": the number of folds must be a whole number from 2 to 1000";
+    }
+    options.m_iFolds = static_cast<int>(iValue);
+    if (!ReadWholeNumber(text.m_strSeed, 0, std::numeric_limits<std::uint32_t>::max(), iValue)) {
+        return "--seed " + text.m_strSeed + ": the seed must be a whole number from 0 to 4294967295";
+    }
+    options.m_iSeed = static_cast<std::uint32_t>(iValue);
+    for (int i = 0; i < 6; ++i) {
+        if (!ReadWholeNumber(text.m_aThresholds[i], 0, std::numeric_limits<int>::max(), iValue)) {
+            return std::string("--") + kThresholdNames[i] + " " + text.m_aThresholds[i]
+                + ": a threshold must be a whole number of spectra, 0 or more";
+        }
+        options.m_thresholds.*kThresholdMembers[i] = static_cast<int>(iValue);
+    }
+    const std::string strThresholdProblem = CheckSiteThresholds(options.m_thresholds);
+    return strThresholdProblem.empty() ? "" : "--" + strThresholdProblem;
+}
+
+// The options that depend on each other; "" when they fit together, else what is wrong.
+std::string CheckCombination(const COptionText& text, COptions& options)
+{
+    std::string strFlag = text.m_strContaminantFlag;
+    for (char& c : strFlag) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (strFlag != "true" && strFlag != "false") {
+        return "--IfExistContaminantProtein " + text.m_strContaminantFlag + ": say true or false";
+    }
+    options.m_filter.m_bIfExistContaminantProtein = strFlag == "true";
+    if (options.m_vTrainPaths.empty() && options.m_vTablePaths.empty()) {
+        return "name a training file, or peptide tables with --from-peptides";
+    }
+    if (options.m_bSitesOnly && options.m_vTablePaths.empty()) {
+        return "--sites-only writes the sites of peptide tables: name them with --from-peptides";
+    }
+    if (options.m_strExcludePath.empty()) {
+        return "";
+    }
+    if (!options.m_rule.Compile(text.m_strIdentifierRule) || options.m_rule.CaptureGroupNum() < 1) {
+        return "--identifier-rule " + text.m_strIdentifierRule
+            + ": give a regular expression whose group 1 is the protein identifier";
+    }
+    if (!options.m_vTablePaths.empty()) {
+        return "--exclude-proteins leaves out sites by their protein, which the sites of --from-peptides tables do "
+               "not name";
+    }
+    return "";
+}
+
+// Reads the options; returns -1 when they are fine, else the exit status.
+int ParseOptions(int argc, char** argv, COptions& options)
+{
+    CLI::App app{"Trains the trypsin cleavage model (L2-regularised logistic regression over the eight\n"
+                 "residues around each K/R site) on CCleavagePredictorTrainXY.txt and writes\n"
+                 "CleavageModel.mat, by default into the directory of the training file. Several\n"
+                 "training files are pooled; peptide tables of the search engine add their sites."};
+    COptionText text;
+    AddOptions(app, options, text);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -226,67 +302,17 @@ int ParseOptions(int argc, char** argv, COptions& options)
     } catch (const CLI::ParseError& e) {
         return OptionFail(Rephrased(e.what()));
     }
-
-    for (const std::string& strOne : SplitString(strCost, ',')) {
-        double dCost = 0.0;
-        if (!ReadPositiveNumber(strOne, dCost)) {
-            return OptionFail("--cost " + strCost
-                              + ": the cost C must be a positive number, such as 0.1, 1 or 10, or a list of them "
-                                "such as 0.1,1,10");
-        }
-        options.m_vCosts.push_back(dCost);
+    std::string strProblem = ReadNumbers(text, options);
+    if (strProblem.empty()) {
+        strProblem = CheckCombination(text, options);
     }
-    if (options.m_vCosts.empty()) {
-        return OptionFail("--cost needs a value");
+    if (!strProblem.empty()) {
+        return OptionFail(strProblem);
     }
-    long long iValue = 0;
-    if (!ReadWholeNumber(strFolds, 2, 1000, iValue)) {
-        return OptionFail("--folds " + strFolds + ": the number of folds must be a whole number from 2 to 1000");
-    }
-    options.m_iFolds = static_cast<int>(iValue);
-    if (!ReadWholeNumber(strSeed, 0, std::numeric_limits<std::uint32_t>::max(), iValue)) {
-        return OptionFail("--seed " + strSeed + ": the seed must be a whole number from 0 to 4294967295");
-    }
-    options.m_iSeed = static_cast<std::uint32_t>(iValue);
-    for (int i = 0; i < 6; ++i) {
-        if (!ReadWholeNumber(aThresholdText[i], 0, std::numeric_limits<int>::max(), iValue)) {
-            return OptionFail(std::string("--") + apThresholdName[i] + " " + aThresholdText[i]
-                              + ": a threshold must be a whole number of spectra, 0 or more");
-        }
-        *apThreshold[i] = static_cast<int>(iValue);
-    }
-    const std::string strThresholdProblem = CheckSiteThresholds(options.m_thresholds);
-    if (!strThresholdProblem.empty()) {
-        return OptionFail("--" + strThresholdProblem);
-    }
-    std::string strFlag = strContaminantFlag;
-    for (char& c : strFlag) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    if (strFlag != "true" && strFlag != "false") {
-        return OptionFail("--IfExistContaminantProtein " + strContaminantFlag + ": say true or false");
-    }
-    options.m_filter.m_bIfExistContaminantProtein = strFlag == "true";
-    if (options.m_vTrainPaths.empty() && options.m_vTablePaths.empty()) {
-        return OptionFail("name a training file, or peptide tables with --from-peptides");
-    }
-    if (options.m_bSitesOnly && options.m_vTablePaths.empty()) {
-        return OptionFail("--sites-only writes the sites of peptide tables: name them with --from-peptides");
-    }
-    if (!options.m_strExcludePath.empty()) {
-        CIdentifierRule rule;
-        if (!rule.Compile(strIdentifierRule) || rule.CaptureGroupNum() < 1) {
-            return OptionFail("--identifier-rule " + strIdentifierRule
-                              + ": give a regular expression whose group 1 is the protein identifier");
-        }
-        if (!options.m_vTablePaths.empty()) {
-            return OptionFail("--exclude-proteins leaves out sites by their protein, which the sites of "
-                              "--from-peptides tables do not name");
-        }
-        std::string strError;
-        if (!ReadProteinExclusion(options.m_strExcludePath, rule, options.m_exclusion, strError)) {
-            return Fail("--exclude-proteins: " + strError);
-        }
+    std::string strError;
+    if (!options.m_strExcludePath.empty()
+        && !ReadProteinExclusion(options.m_strExcludePath, options.m_rule, options.m_exclusion, strError)) {
+        return Fail("--exclude-proteins: " + strError);
     }
     return -1;
 }
@@ -375,14 +401,7 @@ int Evaluate(const COptions& options, const CCleavageTrainSet& pooled)
         return Fail(strReason);
     }
     for (size_t iSource = 0; iSource < pooled.SourceNum(); ++iSource) {
-        CCleavageTrainSet part;
-        for (size_t k = 0; k < pooled.SiteNum(); ++k) {
-            if (pooled.SourceOf(k) == iSource) {
-                part.AddSite(pooled.m_vLabels[k],
-                             std::vector<unsigned char>(pooled.m_vOnes.begin() + static_cast<std::ptrdiff_t>(pooled.m_vRowStart[k]),
-                                                        pooled.m_vOnes.begin() + static_cast<std::ptrdiff_t>(pooled.m_vRowStart[k + 1])));
-            }
-        }
+        const CCleavageTrainSet part = SourcePart(pooled, iSource);
         std::cout << "ROC AUC of " << options.m_strEvaluate << " on " << pooled.m_vSourceNames[iSource] << " ("
                   << part.m_iPositiveNum << " cleavage sites, " << part.m_iNegativeNum
                   << " likely missed sites): " << FixedText(ModelAUC(part, model.m_vWeights, model.m_dBias), 4) << "\n";
@@ -395,104 +414,53 @@ int Evaluate(const COptions& options, const CCleavageTrainSet& pooled)
     return 0;
 }
 
-} // namespace
-
-namespace {
-
-int ToolMain(int argc, char** argv)
+// The facts of the training set and of the cost's cross-validation, on standard output; the split
+// of a pooled set by source and each cost tried, on standard error.
+void ReportTraining(const COptions& options, const CCleavageTrainSet& pooled, const std::vector<std::string>& vNames,
+                    const CCostChoice& choice)
 {
-    COptions options;
-    const int iStatus = ParseOptions(argc, argv, options);
-    if (iStatus >= 0) {
-        return iStatus;
-    }
-    const std::string strModelPath = ModelPath(options.m_vTrainPaths, options.m_strOutput);
-    std::string strError;
-    // Refused before any work, so that a long training does not end in nothing.
-    if (options.m_strEvaluate.empty()) {
-        const std::string strRefusal = NonRegularTargetReason(strModelPath);
-        if (!strRefusal.empty()) {
-            return Fail(strRefusal);
-        }
-    }
-
-    CCleavageTrainSet pooled;
-    std::vector<CTableTrainSet> vTables;
-    std::vector<std::string> vNames;
-    if (!LoadSources(options, pooled, vTables, vNames, strError)) {
-        return Fail(strError);
-    }
-    if (!options.m_strEvaluate.empty()) {
-        return Evaluate(options, pooled);
-    }
-    if (!vTables.empty() && !SaveTableSites(vTables, strModelPath, strError)) {
-        return Fail(strError);
-    }
-    if (options.m_bSitesOnly) {
-        return 0;
-    }
-    // With several costs, the one of the best cross-validated AUC (the first of equals).
-    CCrossValidation validation;
-    bool bValidated = false;
-    double dCost = options.m_vCosts.front();
-    for (double dCandidate : options.m_vCosts) {
-        CCrossValidation candidate;
-        const bool bDone =
-            CrossValidateCleavageModel(pooled, dCandidate, options.m_iFolds, options.m_iSeed, candidate, strError);
-        if (options.m_vCosts.size() > 1) {
-            std::cerr << "Cross-validated ROC AUC with C = " << dCandidate << ": "
-                      << (bDone ? FixedText(candidate.m_dMeanAUC, 4) : "not computed (" + strError + ")") << "\n";
-        }
-        if (bDone && (!bValidated || candidate.m_dMeanAUC > validation.m_dMeanAUC)) {
-            validation = candidate;
-            dCost = dCandidate;
-            bValidated = true;
+    if (choice.m_vTrials.size() > 1) {
+        for (const CCostTrial& trial : choice.m_vTrials) {
+            std::cerr << "Cross-validated ROC AUC with C = " << trial.m_dCost << ": "
+                      << (trial.m_bDone ? FixedText(trial.m_dMeanAUC, 4) : "not computed (" + trial.m_strError + ")")
+                      << "\n";
         }
     }
     std::cout << "Read " << pooled.SiteNum() << " training sites from " << Joined(vNames) << "\n"
               << "Cleavage sites (label 1): " << pooled.m_iPositiveNum << "\n"
               << "Likely missed sites (label 0): " << pooled.m_iNegativeNum << "\n"
-              << "Cost C: " << dCost << std::endl;
-    if (pooled.SourceNum() > 1) {
-        for (size_t i = 0; i < vNames.size(); ++i) {
-            size_t aCounts[2] = {0, 0};
-            for (size_t k = 0; k < pooled.SiteNum(); ++k) {
-                aCounts[pooled.m_vLabels[k]] += pooled.SourceOf(k) == i ? 1 : 0;
-            }
-            std::cerr << vNames[i] << ": " << aCounts[1] << " cleavage sites, " << aCounts[0]
-                      << " likely missed sites\n";
-        }
+              << "Cost C: " << choice.m_dCost << std::endl;
+    for (size_t i = 0; pooled.SourceNum() > 1 && i < vNames.size(); ++i) {
+        const CCleavageTrainSet part = SourcePart(pooled, i);
+        std::cerr << vNames[i] << ": " << part.m_iPositiveNum << " cleavage sites, " << part.m_iNegativeNum
+                  << " likely missed sites\n";
     }
+    if (!choice.m_bValidated) {
+        std::cout << "Cross-validated ROC AUC: not computed (" << choice.m_strError << ")" << std::endl;
+        return;
+    }
+    std::cout << "ROC AUC of the folds:";
+    for (double dFoldAUC : choice.m_validation.m_vFoldAUC) {
+        std::cout << " " << FixedText(dFoldAUC, 4);
+    }
+    std::cout << "\nCross-validated ROC AUC (" << options.m_iFolds << " folds, stratified, seed " << options.m_iSeed
+              << "): " << FixedText(choice.m_validation.m_dMeanAUC, 4) << std::endl;
+}
 
-    double dAUC = std::nan("");
-    if (bValidated) {
-        dAUC = validation.m_dMeanAUC;
-        std::cout << "ROC AUC of the folds:";
-        for (double dFoldAUC : validation.m_vFoldAUC) {
-            std::cout << " " << FixedText(dFoldAUC, 4);
-        }
-        std::cout << "\nCross-validated ROC AUC (" << options.m_iFolds << " folds, stratified, seed " << options.m_iSeed
-                  << "): " << FixedText(dAUC, 4) << std::endl;
-    } else {
-        std::cout << "Cross-validated ROC AUC: not computed (" << strError << ")" << std::endl;
-    }
-    if (options.m_bLeaveOneOut) {
-        ReportLeaveOneOut(pooled, dCost);
-    }
-
-    CCleavageModel model;
-    if (!TrainCleavageModel(pooled, dCost, dAUC, model, strError)) {
-        return Fail(strError);
-    }
+// Writes the cross-validation scores, then the model (so that the model, written last, says the
+// training completed), then the model's QC views. Returns the exit status.
+int SaveModel(const std::string& strModelPath, const CCleavageTrainSet& pooled, const CCostChoice& choice,
+              const CCleavageModel& model)
+{
     // The scores beside the model always belong to it: without a cross-validation an older file goes.
-    // They are written first, so that the model, written last, says the training completed.
     const std::string strScoresPath = Beside(strModelPath, kCrossValidationFileName);
+    std::string strError;
     std::error_code ec;
-    if (validation.m_vFoldOf.empty()) {
+    if (!choice.m_bValidated) {
         if (NonRegularTargetReason(strScoresPath).empty()) {
             fs::remove(strScoresPath, ec);
         }
-    } else if (!SaveTextFile(strScoresPath, CrossValidationText(pooled, validation), strError)) {
+    } else if (!SaveTextFile(strScoresPath, CrossValidationText(pooled, choice.m_validation), strError)) {
         return Fail("The cross-validation scores were not saved: " + strError);
     }
     if (!SaveCleavageModelFile(strModelPath, model, strError)) {
@@ -511,6 +479,47 @@ int ToolMain(int argc, char** argv)
         std::cerr << "Warning:\tOut of memory while writing the QC views: the QC report goes without them.\n";
     }
     return 0;
+}
+
+int ToolMain(int argc, char** argv)
+{
+    COptions options;
+    const int iStatus = ParseOptions(argc, argv, options);
+    if (iStatus >= 0) {
+        return iStatus;
+    }
+    const std::string strModelPath = ModelPath(options.m_vTrainPaths, options.m_strOutput);
+    // Refused before any work, so that a long training does not end in nothing.
+    if (options.m_strEvaluate.empty() && !NonRegularTargetReason(strModelPath).empty()) {
+        return Fail(NonRegularTargetReason(strModelPath));
+    }
+    CCleavageTrainSet pooled;
+    std::vector<CTableTrainSet> vTables;
+    std::vector<std::string> vNames;
+    std::string strError;
+    if (!LoadSources(options, pooled, vTables, vNames, strError)) {
+        return Fail(strError);
+    }
+    if (!options.m_strEvaluate.empty()) {
+        return Evaluate(options, pooled);
+    }
+    if (!vTables.empty() && !SaveTableSites(vTables, strModelPath, strError)) {
+        return Fail(strError);
+    }
+    if (options.m_bSitesOnly) {
+        return 0;
+    }
+    const CCostChoice choice = ChooseCleavageCost(pooled, options.m_vCosts, options.m_iFolds, options.m_iSeed);
+    ReportTraining(options, pooled, vNames, choice);
+    if (options.m_bLeaveOneOut) {
+        ReportLeaveOneOut(pooled, choice.m_dCost);
+    }
+    CCleavageModel model;
+    const double dAUC = choice.m_bValidated ? choice.m_validation.m_dMeanAUC : std::nan("");
+    if (!TrainCleavageModel(pooled, choice.m_dCost, dAUC, model, strError)) {
+        return Fail(strError);
+    }
+    return SaveModel(strModelPath, pooled, choice, model);
 }
 
 } // namespace

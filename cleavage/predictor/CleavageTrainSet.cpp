@@ -125,6 +125,20 @@ void AppendCleavageTrainSet(CCleavageTrainSet& pooled, const CCleavageTrainSet& 
     pooled.m_iNegativeNum += part.m_iNegativeNum;
 }
 
+CCleavageTrainSet SourcePart(const CCleavageTrainSet& pooled, size_t iSource)
+{
+    CCleavageTrainSet part;
+    for (size_t k = 0; k < pooled.SiteNum(); ++k) {
+        if (pooled.SourceOf(k) != iSource) {
+            continue;
+        }
+        const auto itFirst = pooled.m_vOnes.begin() + static_cast<std::ptrdiff_t>(pooled.m_vRowStart[k]);
+        const auto itLast = pooled.m_vOnes.begin() + static_cast<std::ptrdiff_t>(pooled.m_vRowStart[k + 1]);
+        part.AddSite(pooled.m_vLabels[k], std::vector<unsigned char>(itFirst, itLast));
+    }
+    return part;
+}
+
 std::vector<unsigned char> NineMerOnes(const std::string& strNineMer)
 {
     std::vector<unsigned char> vOnes;

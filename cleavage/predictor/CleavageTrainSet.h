@@ -32,6 +32,9 @@ public:
 // Appends the sites of part to pooled as one more source named strName.
 void AppendCleavageTrainSet(CCleavageTrainSet& pooled, const CCleavageTrainSet& part, const std::string& strName);
 
+// The sites of source iSource of a pooled set, in set order, as a set of its own (without sources).
+CCleavageTrainSet SourcePart(const CCleavageTrainSet& pooled, size_t iSource);
+
 // The 168 values of a nine-mer as the run encodes it: the indexes of its ones, one per encoded
 // residue that is in the letter table ("ANKDCQEGIRLMFPSTWYVHZ"); the centre is not encoded.
 std::vector<unsigned char> NineMerOnes(const std::string& strNineMer);

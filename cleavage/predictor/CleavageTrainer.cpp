@@ -234,6 +234,29 @@ try {
     FatalOutOfMemory();
 }
 
+CCostChoice ChooseCleavageCost(const CCleavageTrainSet& trainSet, const std::vector<double>& vCosts, int iFolds,
+                               std::uint32_t iSeed)
+{
+    CCostChoice choice;
+    choice.m_dCost = vCosts.front();
+    for (double dCost : vCosts) {
+        CCrossValidation candidate;
+        CCostTrial trial;
+        trial.m_dCost = dCost;
+        trial.m_bDone = CrossValidateCleavageModel(trainSet, dCost, iFolds, iSeed, candidate, trial.m_strError);
+        trial.m_dMeanAUC = candidate.m_dMeanAUC;
+        if (!trial.m_bDone) {
+            choice.m_strError = trial.m_strError;
+        } else if (!choice.m_bValidated || candidate.m_dMeanAUC > choice.m_validation.m_dMeanAUC) {
+            choice.m_validation = std::move(candidate);
+            choice.m_dCost = dCost;
+            choice.m_bValidated = true;
+        }
+        choice.m_vTrials.push_back(std::move(trial));
+    }
+    return choice;
+}
+
 std::vector<CSourceTransfer> LeaveOneSourceOut(const CCleavageTrainSet& trainSet, double dCost)
 {
     const std::vector<size_t> vGroupOf = IdenticalSiteGroups(trainSet);

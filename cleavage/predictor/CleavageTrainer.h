@@ -42,6 +42,32 @@ std::vector<size_t> IdenticalSiteGroups(const CCleavageTrainSet& trainSet);
 bool CrossValidateCleavageModel(const CCleavageTrainSet& trainSet, double dCost, int iFolds, std::uint32_t iSeed,
                                 CCrossValidation& result, std::string& strError);
 
+// One cost cross-validated while choosing among several.
+class CCostTrial {
+public:
+    double m_dCost = 0.0;
+    bool m_bDone = false;
+    double m_dMeanAUC = 0.0;
+    std::string m_strError;   // why the cross-validation was not done, when it was not
+};
+
+// The cost the model is trained with, and the cross-validation that chose it.
+class CCostChoice {
+public:
+    double m_dCost = 0.0;
+    bool m_bValidated = false;
+    CCrossValidation m_validation;
+    // When no cost could be cross-validated: the reason given for the last one tried.
+    std::string m_strError;
+    std::vector<CCostTrial> m_vTrials;
+};
+
+// Cross-validates the set with each cost in turn (all with the same folds) and keeps the cost of the
+// best mean ROC AUC, the first of equals. When none can be cross-validated the first cost is kept,
+// unvalidated. vCosts holds at least one cost.
+CCostChoice ChooseCleavageCost(const CCleavageTrainSet& trainSet, const std::vector<double>& vCosts, int iFolds,
+                               std::uint32_t iSeed);
+
 // How a model transfers to a source (a run's training file or a peptide table) it has not seen.
 class CSourceTransfer {
 public:
