@@ -111,7 +111,9 @@ int Run(int argc, char** argv)
     bool bTune = false;
     app.add_flag("--tune", bTune,
                  "choose depth, learning rate and rounds from --depths, --learning-rates and --max-rounds by a "
-                 "grouped split inside the training proteins of each fold");
+                 "grouped split inside the training proteins of each fold: by the mean NDCG plus the top-1 hit "
+                 "rate within each protein of a run for rank:ndcg and rank:pairwise, by ROC AUC plus PR AUC for "
+                 "binary");
     app.add_flag("--no-tune", bNoTune, "use --depth, --learning-rate and --rounds as given (the default)");
     app.add_option("--depth", options.m_boost.m_iMaxDepth, "tree depth (without --tune)")
         ->check(CLI::Range(1, 20))

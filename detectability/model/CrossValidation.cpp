@@ -275,6 +275,17 @@ void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::
     }
 }
 
+double TuningCriterion(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels,
+                       const std::vector<int>& vQueries, std::size_t iQueryNum, bool bRanking)
+{
+    if (bRanking) {
+        const double dNdcg = MeanNdcg(vScores, vLabels, vQueries, iQueryNum);
+        const double dTop1 = TopPrecision(vScores, vLabels, vQueries, iQueryNum, 1);
+        return std::isnan(dNdcg) ? -1.0 : dNdcg + dTop1;
+    }
+    return RocAuc(vScores, vLabels) + AveragePrecision(vScores, vLabels);
+}
+
 CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOptions& options,
                                    const std::vector<bool>& vAllowed, std::uint32_t iSeed, const CLearnerRows* pBins)
 {
@@ -310,6 +321,7 @@ CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOption
     }
     std::vector<unsigned char> vEvalLabels;
     std::vector<int> vEvalGroups;
+    std::vector<int> vEvalQueries;
     for (int g = 0; g < options.m_iInnerFolds; ++g) {
         std::vector<bool> vInnerAllowed(pooled.m_iGroupNum, false);
         std::vector<size_t> vEvalRows;
@@ -322,6 +334,7 @@ CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOption
                 vEvalRows.push_back(i);
                 vEvalLabels.push_back(pooled.m_vTestLabels[i]);
                 vEvalGroups.push_back(pooled.m_vTestGroups[i]);
+                vEvalQueries.push_back(pooled.m_vTestQueries[i]);
             }
         }
         CFeatureMatrix trainRows;
@@ -356,14 +369,13 @@ CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOption
             }
         }
     }
-    // The criterion weighs the ranking of all peptides (ROC AUC) and of the rare identified ones (PR AUC).
     double dBestCriterion = -1.0;
     for (const CCandidate& candidate : vCandidates) {
         if (candidate.m_vScores.size() != vEvalLabels.size() || vEvalLabels.empty()) {
             continue;
         }
-        const double dCriterion =
-            RocAuc(candidate.m_vScores, vEvalLabels) + AveragePrecision(candidate.m_vScores, vEvalLabels);
+        const double dCriterion = TuningCriterion(candidate.m_vScores, vEvalLabels, vEvalQueries, pooled.m_iQueryNum,
+                                                  options.Ranking());
         if (dCriterion > dBestCriterion) {
             dBestCriterion = dCriterion;
             best.m_iMaxDepth = candidate.m_iDepth;

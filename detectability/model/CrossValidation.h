@@ -120,6 +120,12 @@ void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::
                         std::size_t iMaxRows = 0, std::uint32_t iSeed = 0,
                         std::vector<std::size_t>* pRows = nullptr, std::vector<int>* pQueries = nullptr);
 
+// What tuning maximises on the inner folds' held-out rows: for a ranking objective, the order the
+// user meets within each protein of a run (mean NDCG plus the top-1 hit rate over vQueries); for the
+// binary one, the order of all peptides (ROC AUC) plus that of the rare identified ones (PR AUC).
+double TuningCriterion(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels,
+                       const std::vector<int>& vQueries, std::size_t iQueryNum, bool bRanking);
+
 // The settings for a model of the allowed groups, chosen by their inner grouped split (the options'
 // fixed settings when tuning is off or the model is not trees).
 // pBins: the bin edges of the tree learner (see CLearnerRows), null to find them in the training rows.
