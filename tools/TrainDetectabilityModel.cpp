@@ -152,6 +152,11 @@ int Run(int argc, char** argv)
     app.add_option("--threads", options.m_iThreads, "fits run side by side (folds, held-out runs, final model)")
         ->check(optionchecks::WholeBetween(1, 256, "give 1 to 256 threads"))
         ->capture_default_str();
+    bool bKeptOnly = false;
+    app.add_flag("--kept-only", bKeptOnly,
+                 "measure on the proteins the runs' abundance filters kept only; by default the identified "
+                 "proteins they dropped are read from each run's inputs (recorded in its RunSummary.json), "
+                 "scored out of fold and measured apart");
     app.add_flag("--leave-one-run-out", bLeaveOneRunOut,
                  "per run, the figures of a model trained on the other runs without the run's proteins");
     try {
@@ -204,7 +209,25 @@ int Run(int argc, char** argv)
         std::cout << "Read " << vRuns.back().m_vTrainLabels.size() << " training rows and "
                   << vRuns.back().m_vTestLabels.size() << " digested peptides from " << strDirectory << "\n";
     }
-    const CPooledRuns pooled = PoolRuns(vRuns);
+    std::vector<std::pair<int, int>> vLengthRanges;
+    for (const CDetectabilityRun& run : vRuns) {
+        vLengthRanges.emplace_back(run.m_iMinLength, run.m_iMaxLength);
+    }
+    CPooledRuns pooled = PoolRuns(vRuns);
+    for (size_t r = 0; r < vRunDirectories.size() && !bKeptOnly; ++r) {
+        // The dropped proteins only add figures: a run whose inputs are not found goes without them.
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            AddDroppedProteins(pooled, LoadDroppedProteinRows(vRunDirectories[r], vLengthRanges[r].first,
+                                                              vLengthRanges[r].second, options.m_iThreads));
+        } catch (const CDetectabilityError& e) {
+            std::cerr << "Note:	No figures on the dropped proteins of " << vRunDirectories[r] << ": " << e.what()
+                      << std::endl;
+            continue;
+        }
+        fnProgress("Computed the rows of the dropped proteins of " + vRunDirectories[r],
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
     size_t iTestIdentified = 0;
     for (unsigned char c : pooled.m_vTestLabels) {
         iTestIdentified += c;
@@ -226,6 +249,8 @@ int Run(int argc, char** argv)
         PrintFigures("Held-out run " + vRunDirectories[r] + " (trained on the other runs without its proteins):",
                      outcome.m_vHeldOutRuns[r]);
     }
+
+    std::cerr << FormatByAbundance(pooled, outcome);
 
     CTrainingFacts facts;
     facts.m_vRunDirectories = vRunDirectories;

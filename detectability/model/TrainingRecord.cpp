@@ -126,7 +126,68 @@ nlohmann::json TrainingMetricsJson(const CPooledRuns& pooled, const CTrainOption
     metrics["max_training_rows"] = options.m_iMaxTrainingRows;
     metrics["training_positives"] = FinalTrainingPositives(pooled, options, outcome);
     metrics["protein_groups"] = pooled.m_iGroupNum;
+    const nlohmann::json byAbundance = ByAbundanceJson(pooled, outcome);
+    if (!byAbundance.is_null()) {
+        metrics["by_abundance"] = byAbundance;
+    }
     return metrics;
+}
+
+std::size_t ProteinsWithIdentified(const std::vector<unsigned char>& vLabels, const std::vector<int>& vQueries,
+                                   std::size_t iQueryNum)
+{
+    std::vector<unsigned char> vIdentified(iQueryNum, 0);
+    for (std::size_t i = 0; i < vLabels.size(); ++i) {
+        vIdentified[static_cast<std::size_t>(vQueries[i])] |= vLabels[i];
+    }
+    std::size_t iProteins = 0;
+    for (unsigned char c : vIdentified) {
+        iProteins += c;
+    }
+    return iProteins;
+}
+
+nlohmann::json ByAbundanceJson(const CPooledRuns& pooled, const CTrainingOutcome& outcome)
+{
+    if (pooled.m_vDroppedLabels.empty()) {
+        return nullptr;
+    }
+    const CCrossValidationResult& validation = outcome.m_validation;
+    nlohmann::json kept = ComparedJson(validation.m_pooled);
+    kept["proteins"] = ProteinsWithIdentified(pooled.m_vTestLabels, pooled.m_vTestQueries, pooled.m_iQueryNum);
+    kept["peptides"] = pooled.m_vTestLabels.size();
+    nlohmann::json dropped = ComparedJson(validation.m_droppedPooled);
+    dropped["proteins"] =
+        ProteinsWithIdentified(pooled.m_vDroppedLabels, pooled.m_vDroppedQueries, pooled.m_iDroppedQueryNum);
+    dropped["peptides"] = pooled.m_vDroppedLabels.size();
+    return {{"kept", kept},
+            {"dropped", dropped},
+            {"figures", "pooled out-of-fold scores; kept: the proteins of the runs' test sets (upper halves by "
+                        "spectral count and by coverage); dropped: the other identified proteins with a sequence, "
+                        "never learnt from; proteins: those with an identified peptide, over which top-k is "
+                        "counted, each within its run"}};
+}
+
+std::string FormatByAbundance(const CPooledRuns& pooled, const CTrainingOutcome& outcome)
+{
+    if (pooled.m_vDroppedLabels.empty()) {
+        return "";
+    }
+    const CCrossValidationResult& validation = outcome.m_validation;
+    const auto Title = [](const std::string& strWhich, std::size_t iProteins, std::size_t iPeptides) {
+        return "Out-of-fold figures on the " + strWhich + " (" + std::to_string(iProteins) +
+               " with an identified peptide, " + std::to_string(iPeptides) + " digested peptides):";
+    };
+    return FormatComparedFigures(
+               Title("proteins the abundance filter kept",
+                     ProteinsWithIdentified(pooled.m_vTestLabels, pooled.m_vTestQueries, pooled.m_iQueryNum),
+                     pooled.m_vTestLabels.size()),
+               validation.m_pooled) +
+           FormatComparedFigures(Title("identified proteins the abundance filter dropped",
+                                       ProteinsWithIdentified(pooled.m_vDroppedLabels, pooled.m_vDroppedQueries,
+                                                              pooled.m_iDroppedQueryNum),
+                                       pooled.m_vDroppedLabels.size()),
+                                 validation.m_droppedPooled);
 }
 
 void DescribeFinalModel(CDetectabilityModel& model, const CPooledRuns& pooled, const CTrainOptions& options,

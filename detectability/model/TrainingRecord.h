@@ -38,6 +38,17 @@ std::size_t FinalTrainingPositives(const CPooledRuns& pooled, const CTrainOption
 nlohmann::json TrainingMetricsJson(const CPooledRuns& pooled, const CTrainOptions& options,
                                    const CTrainingFacts& facts, const CTrainingOutcome& outcome);
 
+// The proteins (queries: one protein within one run) with at least one identified peptide among the
+// rows: those the top-k figures average over.
+std::size_t ProteinsWithIdentified(const std::vector<unsigned char>& vLabels, const std::vector<int>& vQueries,
+                                   std::size_t iQueryNum);
+
+// The figures by abundance: of the proteins the runs' abundance filters kept (the pooled figures) and
+// of those they dropped, each with its baselines, its protein and peptide counts. Null when no dropped
+// protein was scored.
+nlohmann::json ByAbundanceJson(const CPooledRuns& pooled, const CTrainingOutcome& outcome);
+std::string FormatByAbundance(const CPooledRuns& pooled, const CTrainingOutcome& outcome);
+
 // Names the model's features and stores the training's description as the model's attributes; the
 // digestion's cleavage residues and missed cleavages are those of the enzyme the runs digest with.
 void DescribeFinalModel(CDetectabilityModel& model, const CPooledRuns& pooled, const CTrainOptions& options,
