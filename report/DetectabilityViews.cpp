@@ -90,6 +90,68 @@ CJson DetectabilityMetricsSection(const CJson& metrics)
 
 
 
+// The trainer's figures on the proteins the run's abundance filter kept and on the identified ones it
+// dropped (less abundant, the ones a targeted assay most often has to rank blind), each beside its
+// baselines. Null when the trainer measured no dropped protein.
+CJson AbundanceSection(const CJson& metrics)
+{
+    if (!metrics.contains("by_abundance") || !metrics["by_abundance"].is_object()) {
+        return nullptr;
+    }
+    const CJson& byAbundance = metrics["by_abundance"];
+    CJson section = QcSection("orvan_detectability_abundance", kDetectabilityParent,
+                              "Figures by protein abundance",
+                              "The trainer's out-of-fold figures apart for the proteins the run's abundance filter kept "
+                              "(its test set: upper halves by spectral count and by sequence coverage) and for the "
+                              "identified proteins it dropped, which no model learnt from; top-k per protein with an "
+                              "identified peptide, within its run.",
+                              "table");
+    const auto Column = [](const char* pTitle, const char* pDescription, const char* pFormat, bool bShare) {
+        CJson column{{"title", pTitle}, {"description", pDescription}, {"format", pFormat}};
+        if (bShare) {
+            column["min"] = 0;
+            column["max"] = 1;
+        }
+        return column;
+    };
+    section["headers"] = {
+        {"roc_auc", Column("ROC AUC", "Area under the ROC curve", "{:,.3f}", true)},
+        {"pr_auc", Column("PR AUC", "Area under the precision-recall curve", "{:,.3f}", true)},
+        {"top1_hit_rate", Column("Top-1 hit rate", "Share of proteins with an identified peptide whose best-scored "
+                                                   "peptide is identified", "{:,.3f}", true)},
+        {"top3_precision", Column("Top-3 precision", "Share of identified peptides among the three best-scored of "
+                                                     "each protein", "{:,.3f}", true)},
+        {"proteins", Column("Proteins", "Proteins with an identified peptide", "{:,.0f}", false)},
+        {"peptides", Column("Peptides", "Digested peptides scored", "{:,.0f}", false)}};
+    section["pconfig"] = {{"id", "orvan_detectability_abundance_table"}, {"title", "Figures by protein abundance"}};
+    const std::pair<const char*, const char*> aSides[] = {{"kept", "Kept"}, {"dropped", "Dropped"}};
+    const std::pair<const char*, const char*> aScorers[] = {
+        {"model", "detectability model"}, {"length", "peptide length"}, {"cleavage_probability", "cleavage probability"}};
+    CJson data = CJson::object();
+    for (const auto& [pSide, pSideName] : aSides) {
+        if (!byAbundance.contains(pSide) || !byAbundance[pSide].is_object()) {
+            continue;
+        }
+        const CJson& side = byAbundance[pSide];
+        for (const auto& [pScorer, pScorerName] : aScorers) {
+            CJson row = CJson::object();
+            for (const char* pMeasure : {"roc_auc", "pr_auc", "top1_hit_rate", "top3_precision"}) {
+                if (const CJson* pValue = FindNumber(side, {pScorer, pMeasure})) {
+                    row[pMeasure] = *pValue;
+                }
+            }
+            for (const char* pCount : {"proteins", "peptides"}) {
+                if (const CJson* pValue = FindNumber(side, {pCount})) {
+                    row[pCount] = *pValue;
+                }
+            }
+            data[std::string(pSideName) + ": " + pScorerName] = row;
+        }
+    }
+    section["data"] = data;
+    return section;
+}
+
 CJson ReadDetectabilityMetrics(const std::string& strResultPath)
 {
     std::ifstream ifs;
@@ -272,6 +334,10 @@ std::vector<std::string> WriteDetectabilityModelQcFiles(const std::string& strRe
     const CJson metrics = ReadDetectabilityMetrics(strResultPath);
     if (!metrics.is_null()) {
         vWritten.push_back(WriteQcSection(strResultPath, DetectabilityMetricsSection(metrics)));
+        const CJson abundance = AbundanceSection(metrics);
+        if (!abundance.is_null()) {
+            vWritten.push_back(WriteQcSection(strResultPath, abundance));
+        }
     }
     std::vector<CDetectabilityScore> vRows;
     std::ifstream ifsScores;

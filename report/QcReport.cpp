@@ -27,6 +27,7 @@ const char* kMultiQcConfig =
     "  orvan_cleavage_roc: {order: 20}\n"
     "  orvan_cleavage_scores: {order: 30}\n"
     "  orvan_detectability_metrics: {order: 10}\n"
+    "  orvan_detectability_abundance: {order: 15}\n"
     "  orvan_detectability_roc: {order: 20}\n"
     "  orvan_detectability_pr: {order: 30}\n"
     "  orvan_detectability_scores: {order: 40}\n"

@@ -52,6 +52,42 @@ TEST(DetectabilityMetrics, HandWorkedTable)
     EXPECT_DOUBLE_EQ(figures.m_dTop3Precision, (2.0 / 3.0 + 0.5) / 2.0);
 }
 
+TEST(DetectabilityMetrics, NdcgWithinProteins)
+{
+    // A: identified peptides at ranks 1 and 3 gain 1 + 1/log2(4) = 1.5 of the best order's
+    // 1 + 1/log2(3). B: the identified peptide is tied with the other for ranks 1 and 2, so it gains
+    // their mean discount (1 + 1/log2(3)) / 2 of the best 1. C has no identified peptide.
+    const double dThird = 1.0 / std::log2(3.0);
+    EXPECT_NEAR(MeanNdcg(kScores, kLabels, kGroups, 3), (1.5 / (1.0 + dThird) + (1.0 + dThird) / 2.0) / 2.0, 1e-12);
+    // The best order within every protein scores 1 whatever the order across proteins.
+    EXPECT_DOUBLE_EQ(MeanNdcg({0.1, 0.05, 0.9, 0.2}, {1, 0, 1, 0}, {0, 0, 1, 1}, 2), 1.0);
+    EXPECT_TRUE(std::isnan(MeanNdcg({0.1, 0.2}, {0, 0}, {0, 1}, 2)));
+}
+
+TEST(DetectabilityMetrics, TuningCriterionServesTheObjective)
+{
+    // Three proteins: 0 and 1 with one identified peptide each, 2 with four never identified ones.
+    const std::vector<unsigned char> vLabels = {1, 0, 1, 0, 0, 0, 0, 0};
+    const std::vector<int> vQueries = {0, 0, 1, 1, 2, 2, 2, 2};
+    // Within: each protein's identified peptide first, but protein 1's below protein 2's peptides
+    // (ROC AUC 7/12, PR AUC (1 + 2/7) / 2, NDCG 1, top-1 1).
+    const std::vector<double> vWithin = {0.9, 0.8, 0.2, 0.1, 0.7, 0.6, 0.5, 0.4};
+    // Across: each identified peptide second in its protein, both above protein 2
+    // (ROC AUC 9/12, PR AUC 1/2, NDCG 1/log2(3), top-1 0).
+    const std::vector<double> vAcross = {0.8, 0.9, 0.7, 0.75, 0.1, 0.09, 0.08, 0.07};
+    struct CCase {
+        bool m_bRanking;
+        double m_dWithin;
+        double m_dAcross;
+    };
+    for (const CCase& c : {CCase{true, 2.0, 1.0 / std::log2(3.0)},
+                           CCase{false, 7.0 / 12.0 + (1.0 + 2.0 / 7.0) / 2.0, 9.0 / 12.0 + 0.5}}) {
+        SCOPED_TRACE(c.m_bRanking ? "ranking" : "binary");
+        EXPECT_NEAR(TuningCriterion(vWithin, vLabels, vQueries, 3, c.m_bRanking), c.m_dWithin, 1e-12);
+        EXPECT_NEAR(TuningCriterion(vAcross, vLabels, vQueries, 3, c.m_bRanking), c.m_dAcross, 1e-12);
+    }
+}
+
 TEST(DetectabilityMetrics, TiesAndMissingClasses)
 {
     const std::vector<double> vFlat = {0.5, 0.5, 0.5, 0.5};

@@ -13,8 +13,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <tuple>
-#include <unordered_set>
 #include <vector>
 
 #include "common/OutputFile.h"
@@ -23,6 +21,7 @@
 #include "detectability/model/CrossValidation.h"
 #include "detectability/model/DetectabilityModel.h"
 #include "detectability/model/ScoreTable.h"
+#include "detectability/model/TrainingRecord.h"
 #include "report/QcReport.h"
 #include "tools/OptionChecks.h"
 
@@ -30,35 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Fixed(double d)
-{
-    char acBuffer[64];
-    std::snprintf(acBuffer, sizeof acBuffer, "%.4f", d);
-    return acBuffer;
-}
-
-nlohmann::json FiguresJson(const CRankingFigures& figures)
-{
-    return {{"roc_auc", figures.m_dRocAuc},
-            {"pr_auc", figures.m_dPrAuc},
-            {"top1_hit_rate", figures.m_dTop1HitRate},
-            {"top3_precision", figures.m_dTop3Precision}};
-}
-
-nlohmann::json ComparedJson(const CComparedFigures& figures)
-{
-    return {{"model", FiguresJson(figures.m_model)},
-            {"length", FiguresJson(figures.m_length)},
-            {"cleavage_probability", FiguresJson(figures.m_cleavage)}};
-}
-
-nlohmann::json SettingsJson(const CBoostSettings& settings)
-{
-    return {{"max_depth", settings.m_iMaxDepth}, {"learning_rate", settings.m_dLearningRate},
-            {"rounds", settings.m_iRounds}};
-}
-
-// The figures, each with the folds' standard deviation beside it when pSpread is given.
 // XGBoost's name of the objective of --objective.
 std::string ObjectiveOption(const std::string& strObjective)
 {
@@ -68,26 +38,7 @@ std::string ObjectiveOption(const std::string& strObjective)
 void PrintFigures(const std::string& strTitle, const CComparedFigures& figures,
                   const CComparedFigures* pSpread = nullptr)
 {
-    std::cout << strTitle << "\n"
-              << (pSpread != nullptr
-                      ? "                      ROC AUC (fold sd)    PR AUC (fold sd)     top-1 (fold sd)      top-3 (fold sd)\n"
-                      : "                      ROC AUC  PR AUC   top-1    top-3\n");
-    const auto Figure = [&](double d, double dSpread) {
-        return pSpread != nullptr ? Fixed(d) + " (sd " + Fixed(dSpread) + ")   " : Fixed(d) + "   ";
-    };
-    const CComparedFigures none;
-    const CComparedFigures& spread = pSpread != nullptr ? *pSpread : none;
-    for (const auto& [pName, pFigures, pSpreadFigures] :
-         {std::tuple{"model               ", &figures.m_model, &spread.m_model},
-          std::tuple{"length alone        ", &figures.m_length, &spread.m_length},
-          std::tuple{"cleavage probability", &figures.m_cleavage, &spread.m_cleavage}}) {
-        std::string strLine = std::string(pName) + "  " + Figure(pFigures->m_dRocAuc, pSpreadFigures->m_dRocAuc) +
-                              Figure(pFigures->m_dPrAuc, pSpreadFigures->m_dPrAuc) +
-                              Figure(pFigures->m_dTop1HitRate, pSpreadFigures->m_dTop1HitRate) +
-                              Figure(pFigures->m_dTop3Precision, pSpreadFigures->m_dTop3Precision);
-        strLine.erase(strLine.find_last_not_of(' ') + 1);
-        std::cout << strLine << "\n";
-    }
+    std::cout << FormatComparedFigures(strTitle, figures, pSpread);
     std::cout.flush();
 }
 
@@ -160,7 +111,9 @@ int Run(int argc, char** argv)
     bool bTune = false;
     app.add_flag("--tune", bTune,
                  "choose depth, learning rate and rounds from --depths, --learning-rates and --max-rounds by a "
-                 "grouped split inside the training proteins of each fold");
+                 "grouped split inside the training proteins of each fold: by the mean NDCG plus the top-1 hit "
+                 "rate within each protein of a run for rank:ndcg and rank:pairwise, by ROC AUC plus PR AUC for "
+                 "binary");
     app.add_flag("--no-tune", bNoTune, "use --depth, --learning-rate and --rounds as given (the default)");
     app.add_option("--depth", options.m_boost.m_iMaxDepth, "tree depth (without --tune)")
         ->check(CLI::Range(1, 20))
@@ -199,6 +152,11 @@ int Run(int argc, char** argv)
     app.add_option("--threads", options.m_iThreads, "fits run side by side (folds, held-out runs, final model)")
         ->check(optionchecks::WholeBetween(1, 256, "give 1 to 256 threads"))
         ->capture_default_str();
+    bool bKeptOnly = false;
+    app.add_flag("--kept-only", bKeptOnly,
+                 "measure on the proteins the runs' abundance filters kept only; by default the identified "
+                 "proteins they dropped are read from each run's inputs (recorded in its RunSummary.json), "
+                 "scored out of fold and measured apart");
     app.add_flag("--leave-one-run-out", bLeaveOneRunOut,
                  "per run, the figures of a model trained on the other runs without the run's proteins");
     try {
@@ -251,10 +209,24 @@ int Run(int argc, char** argv)
         std::cout << "Read " << vRuns.back().m_vTrainLabels.size() << " training rows and "
                   << vRuns.back().m_vTestLabels.size() << " digested peptides from " << strDirectory << "\n";
     }
-    const CPooledRuns pooled = PoolRuns(vRuns);
-    size_t iTrainDetected = 0;
-    for (unsigned char c : pooled.m_vTrainLabels) {
-        iTrainDetected += c;
+    std::vector<std::pair<int, int>> vLengthRanges;
+    for (const CDetectabilityRun& run : vRuns) {
+        vLengthRanges.emplace_back(run.m_iMinLength, run.m_iMaxLength);
+    }
+    CPooledRuns pooled = PoolRuns(vRuns);
+    for (size_t r = 0; r < vRunDirectories.size() && !bKeptOnly; ++r) {
+        // The dropped proteins only add figures: a run whose inputs are not found goes without them.
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            AddDroppedProteins(pooled, LoadDroppedProteinRows(vRunDirectories[r], vLengthRanges[r].first,
+                                                              vLengthRanges[r].second, options.m_iThreads));
+        } catch (const CDetectabilityError& e) {
+            std::cerr << "Note:	No figures on the dropped proteins of " << vRunDirectories[r] << ": " << e.what()
+                      << std::endl;
+            continue;
+        }
+        fnProgress("Computed the rows of the dropped proteins of " + vRunDirectories[r],
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     size_t iTestIdentified = 0;
     for (unsigned char c : pooled.m_vTestLabels) {
@@ -273,112 +245,25 @@ int Run(int argc, char** argv)
                      "; the out-of-fold scores pooled, beside the standard deviation of the folds' figures; top-k per "
                      "protein within a run):",
                  validation.m_pooled, &validation.m_foldSpread);
-
-    nlohmann::json metrics;
-    metrics["model"] = FiguresJson(validation.m_pooled.m_model);
-    metrics["length"] = FiguresJson(validation.m_pooled.m_length);
-    metrics["cleavage_probability"] = FiguresJson(validation.m_pooled.m_cleavage);
-    metrics["figures"] = "pooled out-of-fold scores; top-k per protein within a run";
-    metrics["fold_spread"] = ComparedJson(validation.m_foldSpread);
-    metrics["fold_mean"] = ComparedJson(validation.m_mean);
-    metrics["objective"] = strObjective;
-    metrics["folds"] = options.m_iFolds;
-    metrics["seed"] = options.m_iSeed;
-    metrics["training_set"] = TrainingSetName(options.m_trainingSet);
-    metrics["model_type"] = ModelTypeName(options.m_modelType);
-    metrics["tuned"] = options.m_bTune && options.m_modelType == EModelType::BoostedTrees;
-    metrics["fold_figures"] = nlohmann::json::array();
-    for (size_t f = 0; f < validation.m_vFoldFigures.size(); ++f) {
-        nlohmann::json fold = ComparedJson(validation.m_vFoldFigures[f]);
-        if (options.m_modelType == EModelType::BoostedTrees) {
-            fold["settings"] = SettingsJson(validation.m_vFoldSettings[f]);
-        }
-        metrics["fold_figures"].push_back(fold);
-    }
-    metrics["runs"] = nlohmann::json::array();
-    size_t iFirstRow = 0;
-    for (size_t r = 0; r < vRunDirectories.size(); ++r) {
-        metrics["runs"].push_back(
-            {{"directory", vRunDirectories[r]}, {"first_score_row", iFirstRow + 1}, {"score_rows", vRunTestRows[r]}});
-        iFirstRow += vRunTestRows[r];
+    for (size_t r = 0; r < outcome.m_vHeldOutRuns.size(); ++r) {
+        PrintFigures("Held-out run " + vRunDirectories[r] + " (trained on the other runs without its proteins):",
+                     outcome.m_vHeldOutRuns[r]);
     }
 
-    if (bLeaveOneRunOut) {
-        const std::vector<CComparedFigures>& vRunFigures = outcome.m_vHeldOutRuns;
-        metrics["leave_one_run_out"] = nlohmann::json::array();
-        for (size_t r = 0; r < vRunFigures.size(); ++r) {
-            PrintFigures("Held-out run " + vRunDirectories[r] + " (trained on the other runs without its proteins):",
-                         vRunFigures[r]);
-            nlohmann::json row = ComparedJson(vRunFigures[r]);
-            row["directory"] = vRunDirectories[r];
-            metrics["leave_one_run_out"].push_back(row);
-        }
-    }
+    std::cerr << FormatByAbundance(pooled, outcome);
 
-    // The final model: settings chosen on all proteins by the inner split, then fitted on every training row.
-    const CBoostSettings& settings = outcome.m_finalSettings;
-    CDetectabilityModel& model = outcome.m_model;
-    // The rows the final model learnt from (all training rows, or those drawn under --max-training-rows).
-    const bool bRunSet = options.m_trainingSet == ETrainingSet::Run;
-    const std::vector<unsigned char>& vSetLabels = bRunSet ? pooled.m_vTrainLabels : pooled.m_vTestLabels;
-    const size_t iTrainRows = outcome.m_vFinalRows.size();
-    size_t iTrainPositives = 0;
-    for (size_t iRow : outcome.m_vFinalRows) {
-        iTrainPositives += vSetLabels[iRow];
-    }
-    const std::vector<std::string> vFeatureNames = DetectabilityFeatureNames();
-    model.SetFeatureNames(vFeatureNames);
-    const auto SetNumber = [&](const std::string& strKey, double d) { model.SetAttribute(strKey, nlohmann::json(d).dump()); };
-    model.SetAttribute("feature_names", nlohmann::json(vFeatureNames).dump());
-    model.SetAttribute("model_type", ModelTypeName(options.m_modelType));
-    model.SetAttribute("training_set", TrainingSetName(options.m_trainingSet));
-    model.SetAttribute("training_rows", std::to_string(iTrainRows));
-    model.SetAttribute("training_positives", std::to_string(iTrainPositives));
-    model.SetAttribute("training_negatives", std::to_string(iTrainRows - iTrainPositives));
-    model.SetAttribute("training_runs", nlohmann::json(vRunDirectories).dump());
-    model.SetAttribute("objective", strObjective);
-    SetNumber("cv_roc_auc", validation.m_pooled.m_model.m_dRocAuc);
-    SetNumber("cv_pr_auc", validation.m_pooled.m_model.m_dPrAuc);
-    SetNumber("cv_top1_hit_rate", validation.m_pooled.m_model.m_dTop1HitRate);
-    SetNumber("cv_top3_precision", validation.m_pooled.m_model.m_dTop3Precision);
-    model.SetAttribute("cv_folds", std::to_string(options.m_iFolds));
-    model.SetAttribute("cv_seed", std::to_string(options.m_iSeed));
-    model.SetAttribute("min_peptide_length", std::to_string(pooled.m_iMinLength));
-    model.SetAttribute("max_peptide_length", std::to_string(pooled.m_iMaxLength));
-    model.SetAttribute("cleavage_sites", "KR");
-    model.SetAttribute("max_missed_cleavages", "2");
-    model.SetAttribute("program_version", ORVAN_VERSION);
-    if (options.m_modelType == EModelType::BoostedTrees) {
-        model.SetAttribute("max_depth", std::to_string(settings.m_iMaxDepth));
-        SetNumber("learning_rate", settings.m_dLearningRate);
-        model.SetAttribute("rounds", std::to_string(settings.m_iRounds));
-        metrics["final_settings"] = SettingsJson(settings);
-    }
-    metrics["training_rows"] = iTrainRows;
-    metrics["max_training_rows"] = options.m_iMaxTrainingRows;
-    metrics["training_positives"] = iTrainPositives;
-    metrics["protein_groups"] = pooled.m_iGroupNum;
-
+    CTrainingFacts facts;
+    facts.m_vRunDirectories = vRunDirectories;
+    facts.m_vRunTestRows = vRunTestRows;
+    facts.m_strObjective = strObjective;
+    const nlohmann::json metrics = TrainingMetricsJson(pooled, options, facts, outcome);
+    DescribeFinalModel(outcome.m_model, pooled, options, facts, outcome);
     const std::string strModelPath = (fs::path(strOutputDirectory) / "DetectabilityModel.json").string();
-    model.Save(strModelPath);
+    outcome.m_model.Save(strModelPath);
     const std::string strMetricsPath = (fs::path(strOutputDirectory) / "DetectabilityModelMetrics.json").string();
     WriteText(strMetricsPath, metrics.dump(2) + "\n");
 
-    // A digested peptide is in the training set when the final model learnt from its sequence.
-    std::vector<unsigned char> vInTrainingSet(pooled.m_vTestLabels.size(), 0);
-    if (bRunSet) {
-        std::unordered_set<std::string> setTrainPeptides;
-        for (size_t iRow : outcome.m_vFinalRows) {
-            setTrainPeptides.insert(pooled.m_vTrainPeptides[iRow]);
-        }
-        for (size_t i = 0; i < vInTrainingSet.size(); ++i) {
-            vInTrainingSet[i] = setTrainPeptides.count(pooled.m_vTestPeptides[i]) != 0 ? 1 : 0;
-        }
-    } else {
-        for (size_t iRow : outcome.m_vFinalRows) {
-            vInTrainingSet[iRow] = 1;
-        }
-    }
+    const std::vector<unsigned char> vInTrainingSet = DigestedRowsInFinalTraining(pooled, options, outcome);
     const std::string strScoresPath = (fs::path(strOutputDirectory) / "DetectabilityScores.txt").string();
     std::ostringstream ossScores;
     WriteScoreTable(ossScores, pooled.m_vTestProteins, pooled.m_vTestPeptides, pooled.m_vTestLabels, vInTrainingSet,

@@ -59,7 +59,8 @@ CComparedFigures EvaluateHeldOut(const CPooledRuns& pooled, const CTrainOptions&
                                  const std::vector<bool>& vAllowed, const std::vector<size_t>& vEvalRows,
                                  std::uint32_t iSeed, const CLearnerRows* pBins, CBoostSettings* pChosen,
                                  std::vector<double>* pModelScores, std::vector<double>* pLengthScores,
-                                 std::vector<double>* pCleavageScores)
+                                 std::vector<double>* pCleavageScores, const std::vector<size_t>& vDroppedRows = {},
+                                 CCrossValidationResult* pDroppedScores = nullptr)
 {
     const CBoostSettings settings = ChooseBoostSettings(pooled, options, vAllowed, iSeed, pBins);
     CFeatureMatrix trainRows;
@@ -86,6 +87,18 @@ CComparedFigures EvaluateHeldOut(const CPooledRuns& pooled, const CTrainOptions&
               std::pair{&vLengthScores, LengthBaselineScores(trainRows, vTrainLabels, evalRows)},
               std::pair{&vCleavageScores, CleavageScores(evalRows)}}) {
             pScores->insert(pScores->end(), vBlockScores.begin(), vBlockScores.end());
+        }
+    }
+
+    if (pDroppedScores != nullptr && !vDroppedRows.empty()) {
+        const CFeatureMatrix droppedRows = pooled.m_droppedRows.Select(vDroppedRows);
+        const std::vector<double> vDroppedModel = model.Predict(droppedRows);
+        const std::vector<double> vDroppedLength = LengthBaselineScores(trainRows, vTrainLabels, droppedRows);
+        const std::vector<double> vDroppedCleavage = CleavageScores(droppedRows);
+        for (size_t k = 0; k < vDroppedRows.size(); ++k) {
+            pDroppedScores->m_vDroppedModelScores[vDroppedRows[k]] = vDroppedModel[k];
+            pDroppedScores->m_vDroppedLengthScores[vDroppedRows[k]] = vDroppedLength[k];
+            pDroppedScores->m_vDroppedCleavageScores[vDroppedRows[k]] = vDroppedCleavage[k];
         }
     }
 
@@ -150,6 +163,19 @@ CComparedFigures PooledFigures(const CPooledRuns& pooled, const CCrossValidation
     figures.m_model = MeasureRows(pooled, vAllRows, AsWritten(validation.m_vModelScores));
     figures.m_length = MeasureRows(pooled, vAllRows, AsWritten(validation.m_vLengthScores));
     figures.m_cleavage = MeasureRows(pooled, vAllRows, AsWritten(validation.m_vCleavageScores));
+    return figures;
+}
+
+// The dropped proteins' out-of-fold scores together, the top-k per dropped protein within its run.
+CComparedFigures DroppedFigures(const CPooledRuns& pooled, const CCrossValidationResult& validation)
+{
+    const auto Measure = [&](const std::vector<double>& vScores) {
+        return MeasureRanking(vScores, pooled.m_vDroppedLabels, pooled.m_vDroppedQueries, pooled.m_iDroppedQueryNum);
+    };
+    CComparedFigures figures;
+    figures.m_model = Measure(validation.m_vDroppedModelScores);
+    figures.m_length = Measure(validation.m_vDroppedLengthScores);
+    figures.m_cleavage = Measure(validation.m_vDroppedCleavageScores);
     return figures;
 }
 
@@ -223,6 +249,51 @@ CPooledRuns PoolRuns(std::vector<CDetectabilityRun>& vRuns)
     return pooled;
 }
 
+void AddDroppedProteins(CPooledRuns& pooled, CDroppedProteinRows&& dropped)
+{
+    // A dropped protein joins the group of its accession or of a sequence it shares with a kept one.
+    std::unordered_map<std::string, int> mapGroupOfName;
+    for (size_t i = 0; i < pooled.m_vTestGroups.size(); ++i) {
+        mapGroupOfName.try_emplace(pooled.m_vTestProteins[i], pooled.m_vTestGroups[i]);
+    }
+    std::unordered_map<std::string, int> mapGroupOfSequence;
+    for (size_t i = 0; i < pooled.m_vTestGroups.size(); ++i) {
+        mapGroupOfSequence.try_emplace(pooled.m_vTestPeptides[i], pooled.m_vTestGroups[i]);
+    }
+    std::unordered_map<std::string, int> mapGroupOfDropped;
+    for (size_t i = 0; i < dropped.m_vProteins.size(); ++i) {
+        const auto itName = mapGroupOfName.find(dropped.m_vProteins[i]);
+        const auto itSequence = mapGroupOfSequence.find(dropped.m_vPeptides[i]);
+        const int iGroup = itName != mapGroupOfName.end()           ? itName->second
+                           : itSequence != mapGroupOfSequence.end() ? itSequence->second
+                                                                    : -1;
+        const auto [it, bNew] = mapGroupOfDropped.try_emplace(dropped.m_vProteins[i], iGroup);
+        if (it->second < 0) {
+            it->second = iGroup;
+        }
+    }
+    std::unordered_map<std::string, int> mapQueries;
+    const int iFirstQuery = static_cast<int>(pooled.m_iDroppedQueryNum);
+    for (size_t i = 0; i < dropped.m_vProteins.size(); ++i) {
+        const auto [it, bNew] = mapQueries.try_emplace(dropped.m_vProteins[i], iFirstQuery + static_cast<int>(mapQueries.size()));
+        pooled.m_vDroppedQueries.push_back(it->second);
+        pooled.m_vDroppedGroups.push_back(mapGroupOfDropped[dropped.m_vProteins[i]]);
+    }
+    pooled.m_iDroppedQueryNum += mapQueries.size();
+    pooled.m_droppedRows.Append(std::move(dropped.m_rows));
+    pooled.m_vDroppedLabels.insert(pooled.m_vDroppedLabels.end(), dropped.m_vLabels.begin(), dropped.m_vLabels.end());
+}
+
+std::vector<int> DroppedRowFolds(const CPooledRuns& pooled, const std::vector<int>& vFoldOfGroup, int iFolds)
+{
+    std::vector<int> vFolds;
+    for (size_t i = 0; i < pooled.m_vDroppedGroups.size(); ++i) {
+        const int iGroup = pooled.m_vDroppedGroups[i];
+        vFolds.push_back(iGroup >= 0 ? vFoldOfGroup[static_cast<size_t>(iGroup)] : pooled.m_vDroppedQueries[i] % iFolds);
+    }
+    return vFolds;
+}
+
 void DrawRows(std::vector<size_t>& vRows, size_t iMaxRows, std::uint32_t iSeed)
 {
     if (iMaxRows == 0 || vRows.size() <= iMaxRows) {
@@ -275,6 +346,17 @@ void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::
     }
 }
 
+double TuningCriterion(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels,
+                       const std::vector<int>& vQueries, std::size_t iQueryNum, bool bRanking)
+{
+    if (bRanking) {
+        const double dNdcg = MeanNdcg(vScores, vLabels, vQueries, iQueryNum);
+        const double dTop1 = TopPrecision(vScores, vLabels, vQueries, iQueryNum, 1);
+        return std::isnan(dNdcg) ? -1.0 : dNdcg + dTop1;
+    }
+    return RocAuc(vScores, vLabels) + AveragePrecision(vScores, vLabels);
+}
+
 CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOptions& options,
                                    const std::vector<bool>& vAllowed, std::uint32_t iSeed, const CLearnerRows* pBins)
 {
@@ -310,6 +392,7 @@ CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOption
     }
     std::vector<unsigned char> vEvalLabels;
     std::vector<int> vEvalGroups;
+    std::vector<int> vEvalQueries;
     for (int g = 0; g < options.m_iInnerFolds; ++g) {
         std::vector<bool> vInnerAllowed(pooled.m_iGroupNum, false);
         std::vector<size_t> vEvalRows;
@@ -322,6 +405,7 @@ CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOption
                 vEvalRows.push_back(i);
                 vEvalLabels.push_back(pooled.m_vTestLabels[i]);
                 vEvalGroups.push_back(pooled.m_vTestGroups[i]);
+                vEvalQueries.push_back(pooled.m_vTestQueries[i]);
             }
         }
         CFeatureMatrix trainRows;
@@ -356,14 +440,13 @@ CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOption
             }
         }
     }
-    // The criterion weighs the ranking of all peptides (ROC AUC) and of the rare identified ones (PR AUC).
     double dBestCriterion = -1.0;
     for (const CCandidate& candidate : vCandidates) {
         if (candidate.m_vScores.size() != vEvalLabels.size() || vEvalLabels.empty()) {
             continue;
         }
-        const double dCriterion =
-            RocAuc(candidate.m_vScores, vEvalLabels) + AveragePrecision(candidate.m_vScores, vEvalLabels);
+        const double dCriterion = TuningCriterion(candidate.m_vScores, vEvalLabels, vEvalQueries, pooled.m_iQueryNum,
+                                                  options.Ranking());
         if (dCriterion > dBestCriterion) {
             dBestCriterion = dCriterion;
             best.m_iMaxDepth = candidate.m_iDepth;
@@ -415,6 +498,8 @@ namespace {
 struct CHeldOut {
     std::vector<bool> m_vAllowed;
     std::vector<size_t> m_vEvalRows;
+    // The dropped proteins' rows it scores too (folds only).
+    std::vector<size_t> m_vDroppedRows;
     std::uint32_t m_iSeed = 0;
     std::string m_strName;
 };
@@ -439,6 +524,7 @@ std::vector<CHeldOut> FoldHeldOuts(const CPooledRuns& pooled, const CTrainOption
                                    const std::vector<int>& vFoldOfGroup)
 {
     std::vector<CHeldOut> vHeldOut(static_cast<size_t>(options.m_iFolds));
+    const std::vector<int> vDroppedFolds = DroppedRowFolds(pooled, vFoldOfGroup, options.m_iFolds);
     for (int f = 0; f < options.m_iFolds; ++f) {
         CHeldOut& heldOut = vHeldOut[static_cast<size_t>(f)];
         heldOut.m_vAllowed.resize(pooled.m_iGroupNum);
@@ -446,6 +532,11 @@ std::vector<CHeldOut> FoldHeldOuts(const CPooledRuns& pooled, const CTrainOption
             heldOut.m_vAllowed[iGroup] = vFoldOfGroup[iGroup] != f;
         }
         heldOut.m_vEvalRows = RowsInFold(pooled.m_vTestGroups, vFoldOfGroup, f);
+        for (size_t i = 0; i < vDroppedFolds.size(); ++i) {
+            if (vDroppedFolds[i] == f) {
+                heldOut.m_vDroppedRows.push_back(i);
+            }
+        }
         heldOut.m_iSeed = options.m_iSeed + 1 + static_cast<std::uint32_t>(f);
         heldOut.m_strName = "fold " + std::to_string(f + 1) + " of " + std::to_string(options.m_iFolds);
     }
@@ -513,6 +604,10 @@ CTrainingOutcome RunFits(const CPooledRuns& pooled, const CTrainOptions& options
         validation.m_vModelScores.assign(iTestNum, 0.0);
         validation.m_vLengthScores.assign(iTestNum, 0.0);
         validation.m_vCleavageScores.assign(iTestNum, 0.0);
+        const size_t iDroppedNum = pooled.m_vDroppedLabels.size();
+        validation.m_vDroppedModelScores.assign(iDroppedNum, 0.0);
+        validation.m_vDroppedLengthScores.assign(iDroppedNum, 0.0);
+        validation.m_vDroppedCleavageScores.assign(iDroppedNum, 0.0);
     }
     const std::vector<CHeldOut> vRuns = request.m_bRuns ? RunHeldOuts(pooled, options) : std::vector<CHeldOut>();
     const size_t iFirstFold = request.m_bFinal ? 1 : 0;
@@ -551,7 +646,8 @@ CTrainingOutcome RunFits(const CPooledRuns& pooled, const CTrainOptions& options
             const CHeldOut& fold = vFolds[iFit - iFirstFold];
             vFigures[iFit] = EvaluateHeldOut(pooled, fitOptions, fold.m_vAllowed, fold.m_vEvalRows, fold.m_iSeed,
                                              pBins.get(), &vSettings[iFit], &validation.m_vModelScores,
-                                             &validation.m_vLengthScores, &validation.m_vCleavageScores);
+                                             &validation.m_vLengthScores, &validation.m_vCleavageScores,
+                                             fold.m_vDroppedRows, &validation);
         } else {
             const CHeldOut& run = vRuns[iFit - iFirstRun];
             vFigures[iFit] = EvaluateHeldOut(pooled, fitOptions, run.m_vAllowed, run.m_vEvalRows, run.m_iSeed,
@@ -586,6 +682,9 @@ CTrainingOutcome RunFits(const CPooledRuns& pooled, const CTrainOptions& options
         validation.m_mean = MeanCompared(validation.m_vFoldFigures);
         validation.m_foldSpread = SpreadCompared(validation.m_vFoldFigures);
         validation.m_pooled = PooledFigures(pooled, validation);
+        if (!pooled.m_vDroppedLabels.empty()) {
+            validation.m_droppedPooled = DroppedFigures(pooled, validation);
+        }
     }
     outcome.m_vHeldOutRuns.assign(vFigures.begin() + static_cast<std::ptrdiff_t>(iFirstRun), vFigures.end());
     return outcome;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "detectability/model/DetectabilityModel.h"
+#include "detectability/model/DroppedProteins.h"
 #include "detectability/model/Metrics.h"
 #include "detectability/model/RunTables.h"
 
@@ -48,12 +49,30 @@ public:
     std::vector<int> m_vTestQueries;
     std::size_t m_iQueryNum = 0;
     std::vector<std::string> m_vRunDirectories;
+    // The digested peptides of the identified proteins the runs' abundance filters dropped (see
+    // DroppedProteins.h): scored out of fold and measured apart, never learnt from. Each row's group is
+    // that of the same accession, or of the same sequence, among the kept proteins (-1 for none), so
+    // that its fold's model never learnt from that protein either; its query is one protein within
+    // one run, numbered 0 .. m_iDroppedQueryNum - 1.
+    CFeatureMatrix m_droppedRows;
+    std::vector<unsigned char> m_vDroppedLabels;
+    std::vector<int> m_vDroppedGroups;
+    std::vector<int> m_vDroppedQueries;
+    std::size_t m_iDroppedQueryNum = 0;
     int m_iMinLength = 0;
     int m_iMaxLength = 0;
 };
 
 // Moves the runs' rows into one pooled set (the runs keep their names only).
 CPooledRuns PoolRuns(std::vector<CDetectabilityRun>& vRuns);
+
+// Adds one run's dropped proteins, after the pooled runs' rows are in (each call's proteins are
+// queries of their own, as those of one run).
+void AddDroppedProteins(CPooledRuns& pooled, CDroppedProteinRows&& dropped);
+
+// The fold that scores each dropped row: that of its group, or for a protein none of the kept ones
+// shares, its query's number dealt round the folds.
+std::vector<int> DroppedRowFolds(const CPooledRuns& pooled, const std::vector<int>& vFoldOfGroup, int iFolds);
 
 class CTrainOptions {
 public:
@@ -106,6 +125,12 @@ public:
     CComparedFigures m_foldSpread;
     std::vector<CBoostSettings> m_vFoldSettings;
     std::vector<int> m_vFoldOfGroup;
+    // The same for the dropped proteins' rows (see CPooledRuns): their out-of-fold scores and the
+    // figures of all of them together.
+    std::vector<double> m_vDroppedModelScores;
+    std::vector<double> m_vDroppedLengthScores;
+    std::vector<double> m_vDroppedCleavageScores;
+    CComparedFigures m_droppedPooled;
 };
 
 // Keeps iMaxRows of the row numbers vRows (all of them when iMaxRows is 0 or not fewer), drawn
@@ -119,6 +144,12 @@ void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::
                         CFeatureMatrix& rows, std::vector<unsigned char>& vLabels, std::vector<int>& vGroups,
                         std::size_t iMaxRows = 0, std::uint32_t iSeed = 0,
                         std::vector<std::size_t>* pRows = nullptr, std::vector<int>* pQueries = nullptr);
+
+// What tuning maximises on the inner folds' held-out rows: for a ranking objective, the order the
+// user meets within each protein of a run (mean NDCG plus the top-1 hit rate over vQueries); for the
+// binary one, the order of all peptides (ROC AUC) plus that of the rare identified ones (PR AUC).
+double TuningCriterion(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels,
+                       const std::vector<int>& vQueries, std::size_t iQueryNum, bool bRanking);
 
 // The settings for a model of the allowed groups, chosen by their inner grouped split (the options'
 // fixed settings when tuning is off or the model is not trees).

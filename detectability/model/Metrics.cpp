@@ -50,6 +50,49 @@ double TopPrecision(const std::vector<double>& vScores, const std::vector<unsign
     return iCounted == 0 ? kNaN : dSum / static_cast<double>(iCounted);
 }
 
+double MeanNdcg(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels,
+                const std::vector<int>& vGroups, std::size_t iGroupNum)
+{
+    std::vector<std::vector<size_t>> vRowsOfGroup(iGroupNum);
+    for (size_t i = 0; i < vScores.size(); ++i) {
+        vRowsOfGroup[static_cast<size_t>(vGroups[i])].push_back(i);
+    }
+    const auto Discount = [](size_t iRank) { return 1.0 / std::log2(static_cast<double>(iRank) + 1.0); };
+    double dSum = 0.0;
+    size_t iCounted = 0;
+    for (std::vector<size_t>& vRows : vRowsOfGroup) {
+        const size_t iPositives = static_cast<size_t>(
+            std::count_if(vRows.begin(), vRows.end(), [&](size_t i) { return vLabels[i] != 0; }));
+        if (iPositives == 0) {
+            continue;
+        }
+        std::stable_sort(vRows.begin(), vRows.end(), [&](size_t a, size_t b) { return vScores[a] > vScores[b]; });
+        double dGain = 0.0;
+        size_t iBegin = 0;
+        while (iBegin < vRows.size()) {
+            size_t iEnd = iBegin + 1;
+            while (iEnd < vRows.size() && vScores[vRows[iEnd]] == vScores[vRows[iBegin]]) {
+                ++iEnd;
+            }
+            double dBlockDiscount = 0.0;
+            double dBlockPositives = 0.0;
+            for (size_t k = iBegin; k < iEnd; ++k) {
+                dBlockDiscount += Discount(k + 1);
+                dBlockPositives += vLabels[vRows[k]] != 0 ? 1.0 : 0.0;
+            }
+            dGain += dBlockPositives * dBlockDiscount / static_cast<double>(iEnd - iBegin);
+            iBegin = iEnd;
+        }
+        double dBestGain = 0.0;
+        for (size_t k = 1; k <= iPositives; ++k) {
+            dBestGain += Discount(k);
+        }
+        dSum += dGain / dBestGain;
+        ++iCounted;
+    }
+    return iCounted == 0 ? kNaN : dSum / static_cast<double>(iCounted);
+}
+
 CRankingFigures MeasureRanking(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels,
                                const std::vector<int>& vGroups, std::size_t iGroupNum)
 {

@@ -23,6 +23,14 @@ public:
 double TopPrecision(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels,
                     const std::vector<int>& vGroups, std::size_t iGroupNum, int iTop);
 
+// Mean over the proteins with at least one identified peptide of the normalised discounted cumulative
+// gain of the protein's order by score: each identified peptide gains 1 / log2(1 + its rank), divided by
+// the gain of the best order (identified peptides first). It weighs the whole order within a protein,
+// the top places most, as a ranking objective learns it. Peptides with equal scores share the mean
+// discount of the ranks they span (a tie broken at random, in expectation). NaN when no protein qualifies.
+double MeanNdcg(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels,
+                const std::vector<int>& vGroups, std::size_t iGroupNum);
+
 // The four figures of one score over its rows.
 CRankingFigures MeasureRanking(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels,
                                const std::vector<int>& vGroups, std::size_t iGroupNum);

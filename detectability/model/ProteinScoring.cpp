@@ -133,6 +133,19 @@ std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, cons
     return vScores;
 }
 
+CFeatureMatrix DigestedPeptideRows(std::vector<CPeptide>& vPeptides, const std::vector<CProtein>& vProteins,
+                                   const std::string& strCleavageModelPath, const CFeatureCalculator& calculator,
+                                   int iThreads)
+{
+    CFeatureMatrix rows;
+    if (vPeptides.empty()) {
+        return rows;
+    }
+    PredictCleavage(vPeptides, vProteins, strCleavageModelPath);
+    CalculateRows(vPeptides, 0, vPeptides.size(), vProteins, calculator, iThreads, rows);
+    return rows;
+}
+
 std::vector<CScoredPeptide> ScoreProteins(const std::vector<CProtein>& vProteins, int iMinLength, int iMaxLength,
                                           const std::string& strCleavageModelPath,
                                           const CFeatureCalculator& calculator, const CDetectabilityModel& model,

@@ -55,6 +55,13 @@ std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, cons
                                           const CFeatureCalculator& calculator, const CDetectabilityModel& model,
                                           int iThreads);
 
+// The 588 values of peptides digested from vProteins by the caller, as the run's feature tables hold
+// them: cleavage probabilities (set on the peptides) from the cleavage model file strCleavageModelPath,
+// then the features on iThreads threads.
+CFeatureMatrix DigestedPeptideRows(std::vector<CPeptide>& vPeptides, const std::vector<CProtein>& vProteins,
+                                   const std::string& strCleavageModelPath, const CFeatureCalculator& calculator,
+                                   int iThreads);
+
 // Header "Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank", then the peptides of rank
 // iTop or better (all when iTop is 0).
 std::string FormatPredictionTable(const std::vector<CScoredPeptide>& vPeptides, int iTop);

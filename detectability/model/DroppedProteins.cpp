@@ -1,0 +1,193 @@
+#include "detectability/model/DroppedProteins.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "cleavage/Digestion.h"
+#include "common/Error.h"
+#include "common/NullBuffer.h"
+#include "common/Path.h"
+#include "common/Report.h"
+#include "detectability/model/ProteinScoring.h"
+#include "input/PeptideTable.h"
+#include "input/ProteinGroups.h"
+#include "selection/ProteinFilter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Silences the reused run stages while it lives: their console text and run log are the run's, not
+// the trainer's.
+class CQuietStages {
+public:
+    CQuietStages() : m_osNull(&m_nullBuffer), m_pConsole(std::cout.rdbuf(&m_nullBuffer))
+    {
+        AttachLogStream(&m_osNull);
+    }
+    ~CQuietStages()
+    {
+        AttachLogStream(nullptr);
+        std::cout.rdbuf(m_pConsole);
+    }
+    CQuietStages(const CQuietStages&) = delete;
+    CQuietStages& operator=(const CQuietStages&) = delete;
+
+private:
+    CNullBuffer m_nullBuffer;
+    std::ostream m_osNull;
+    std::streambuf* m_pConsole;
+};
+
+std::string Setting(const nlohmann::json& summary, const std::string& strKey, const std::string& strPath)
+{
+    const nlohmann::json& settings = summary.at("settings");
+    if (!settings.contains(strKey) || !settings.at(strKey).is_string()) {
+        throw CDetectabilityError(strPath + " records no setting " + strKey + ".");
+    }
+    return settings.at(strKey).get<std::string>();
+}
+
+// A recorded path as seen from here: relative ones are relative to the run's start directory.
+std::string FromStart(const std::string& strStart, const std::string& strPath)
+{
+    return fs::path(strPath).is_absolute() || strStart.empty() ? strPath : (fs::path(strStart) / strPath).string();
+}
+
+} // namespace
+
+std::string RunStartDirectory(const std::string& strResultDirectory, const std::string& strRecordedResultPath)
+{
+    const fs::path recorded = fs::path(strRecordedResultPath).lexically_normal();
+    if (recorded.is_absolute()) {
+        return "";
+    }
+    fs::path start = fs::path(strResultDirectory).lexically_normal();
+    std::vector<fs::path> vRecorded;
+    for (const fs::path& part : recorded) {
+        if (!part.empty() && part != ".") {
+            vRecorded.push_back(part);
+        }
+    }
+    if (!start.has_filename()) {
+        start = start.parent_path(); // a trailing separator
+    }
+    for (auto it = vRecorded.rbegin(); it != vRecorded.rend(); ++it) {
+        if (start.filename() != *it) {
+            return "";
+        }
+        start = start.parent_path();
+    }
+    return start.string();
+}
+
+CRunInputs ReadRunInputs(const std::string& strResultDirectory)
+{
+    const std::string strPath = (fs::path(strResultDirectory) / "RunSummary.json").string();
+    std::ifstream ifs(strPath);
+    if (!ifs.is_open()) {
+        throw CDetectabilityError("Cannot open " + strPath + ", the record of the run's inputs.");
+    }
+    nlohmann::json summary;
+    try {
+        summary = nlohmann::json::parse(ifs);
+        if (!summary.contains("settings") || !summary.contains("resultDirectory")) {
+            throw CDetectabilityError(strPath + " holds no settings of the run.");
+        }
+        const std::string strStart = RunStartDirectory(strResultDirectory, summary.at("resultDirectory").get<std::string>());
+        CRunInputs inputs;
+        inputs.m_strIdentificationDirectory = FromStart(strStart, Setting(summary, "IdentResultDirectoryPath", strPath));
+        inputs.m_strFasta = FromStart(strStart, Setting(summary, "ProteinSequenceFilePath", strPath));
+        inputs.m_strIdentifierRule = Setting(summary, "IdentifierParsingRule", strPath);
+        inputs.m_bRemoveContaminants = Setting(summary, "IfExistContaminantProtein", strPath) == "true";
+        if (inputs.m_bRemoveContaminants) {
+            inputs.m_strContaminantPrefix = Setting(summary, "PrefixOfContaminantProtein", strPath);
+        }
+        for (const nlohmann::json& input : summary.value("inputs", nlohmann::json::array())) {
+            const std::string strRole = input.value("role", "");
+            if (strRole == "cleavage model") {
+                inputs.m_strCleavageModel = FromStart(strStart, input.value("path", ""));
+            } else if (strRole == "amino-acid indices") {
+                inputs.m_strAAIndex = FromStart(strStart, input.value("path", ""));
+            }
+        }
+        // The run works on a copy of the result directory's cleavage model: that copy is the one left.
+        const std::string strResultModel = (fs::path(strResultDirectory) / "CleavageModel.mat").string();
+        if (fs::is_regular_file(strResultModel)) {
+            inputs.m_strCleavageModel = strResultModel;
+        }
+        for (const auto& [pName, pFile] : {std::pair{"protein database", &inputs.m_strFasta},
+                                           std::pair{"cleavage model", &inputs.m_strCleavageModel},
+                                           std::pair{"amino-acid indices", &inputs.m_strAAIndex}}) {
+            if (pFile->empty() || !fs::is_regular_file(*pFile)) {
+                throw CDetectabilityError(std::string("The run's ") + pName + " " + *pFile + " (recorded in " + strPath +
+                                          ") is not found from here.");
+            }
+        }
+        // The reused stages end the process on a missing input; a missing one only costs these figures.
+        for (const std::string& strTable :
+             {PeptideTablePath(inputs.m_strIdentificationDirectory),
+              JoinPath(inputs.m_strIdentificationDirectory, "\\experimentalDesignTemplate.txt")}) {
+            if (!fs::is_regular_file(strTable)) {
+                throw CDetectabilityError("The run's identification table " + strTable + " is not found from here.");
+            }
+        }
+        return inputs;
+    } catch (const nlohmann::json::exception& e) {
+        throw CDetectabilityError(strPath + " is no run summary: " + e.what());
+    }
+}
+
+CDroppedProteinRows LoadDroppedProteinRows(const std::string& strResultDirectory, int iMinLength, int iMaxLength,
+                                           int iThreads)
+{
+    const CRunInputs inputs = ReadRunInputs(strResultDirectory);
+    CBasicParameters basicParameters;
+    if (!basicParameters.m_regIdentifierParsingRule.Compile(inputs.m_strIdentifierRule)) {
+        throw CDetectabilityError("The run's identifier rule " + inputs.m_strIdentifierRule + " does not compile.");
+    }
+    basicParameters.m_strIdentResultDirectoryPath = inputs.m_strIdentificationDirectory;
+    basicParameters.m_strProteinSequenceFilePath = inputs.m_strFasta;
+    basicParameters.m_strExperimentalDesignPath =
+        JoinPath(inputs.m_strIdentificationDirectory, "\\experimentalDesignTemplate.txt");
+    basicParameters.m_bIfExistContaminantProtein = inputs.m_bRemoveContaminants;
+    basicParameters.m_strPrefixOfContaminantProtein = inputs.m_strContaminantPrefix;
+    basicParameters.m_iMinPeptideLength = iMinLength;
+    basicParameters.m_iMaxPeptideLength = iMaxLength;
+
+    std::vector<CProtein> vDropped;
+    std::vector<CPeptide> vDigested;
+    CDroppedProteinRows dropped;
+    try {
+        const CQuietStages quiet;
+        // The run's own first steps: its identified peptides, their proteins, the abundance filter.
+        std::vector<CPeptide> vIdentified;
+        LoadIdentifiedPeptides(basicParameters, vIdentified, iThreads);
+        LoadProteinGroups(basicParameters, vDropped, vIdentified);
+        std::vector<int> vCountRanking;
+        std::vector<int> vCoverageRanking;
+        RankProteins(vDropped, vIdentified, vCountRanking, vCoverageRanking, iThreads);
+        KeepUpperHalves(vDropped, vCountRanking, vCoverageRanking);
+        for (CProtein& protein : vDropped) {
+            protein.m_bSelected = false;
+        }
+        InSilicoDigest(basicParameters, vDigested, vDropped, iThreads);
+        std::erase_if(vDigested, [&](const CPeptide& peptide) {
+            const long long iLength = static_cast<long long>(peptide.m_strSequence.size());
+            return iLength < iMinLength || iLength > iMaxLength;
+        });
+        MarkIdentifiedDigestedPeptides(basicParameters, vDigested, iThreads);
+        const CFeatureCalculator calculator(inputs.m_strAAIndex);
+        dropped.m_rows = DigestedPeptideRows(vDigested, vDropped, inputs.m_strCleavageModel, calculator, iThreads);
+    } catch (const CError& e) {
+        throw CDetectabilityError(e.what());
+    }
+    for (const CPeptide& peptide : vDigested) {
+        dropped.m_vLabels.push_back(peptide.m_bIdentified ? 1 : 0);
+        dropped.m_vPeptides.push_back(peptide.m_strSequence);
+        dropped.m_vProteins.push_back(peptide.m_strProteinName);
+    }
+    return dropped;
+}
