@@ -7,14 +7,12 @@
 // --leave-one-run-out shows how a model transfers to a run or table it has not seen.
 #include <CLI/CLI.hpp>
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <limits>
 #include <new>
 #include <regex>
 #include <string>
@@ -27,11 +25,11 @@
 #include "cleavage/predictor/ProteinExclusion.h"
 #include "cleavage/predictor/TableTrainSet.h"
 #include "cleavage/predictor/TrainerOutput.h"
+#include "cleavage/predictor/TrainerSettings.h"
 #include "common/Text.h"
 #include "common/ToolMain.h"
 #include "input/TableText.h"
 #include "report/QcReport.h"
-#include "settings/IdentifierRule.h"
 
 namespace fs = std::filesystem;
 
@@ -79,21 +77,6 @@ std::string FixedText(double d, int iDecimals)
     return acBuffer;
 }
 
-// A whole number from iLowest to iHighest, written plainly (no sign for positives, no fraction).
-bool ReadWholeNumber(const std::string& strText, long long iLowest, long long iHighest, long long& iValue)
-{
-    const char* pEnd = strText.data() + strText.size();
-    const auto result = std::from_chars(strText.data(), pEnd, iValue);
-    return !strText.empty() && result.ec == std::errc() && result.ptr == pEnd && iValue >= iLowest && iValue <= iHighest;
-}
-
-bool ReadPositiveNumber(const std::string& strText, double& dValue)
-{
-    const char* pEnd = strText.data() + strText.size();
-    const auto result = std::from_chars(strText.data(), pEnd, dValue);
-    return !strText.empty() && result.ec == std::errc() && result.ptr == pEnd && std::isfinite(dValue) && dValue > 0.0;
-}
-
 std::string Joined(const std::vector<std::string>& vNames)
 {
     std::string str;
@@ -124,41 +107,7 @@ std::string Beside(const std::string& strModelPath, const std::string& strName)
     return (fs::path(strModelPath).parent_path() / strName).string();
 }
 
-struct COptions {
-    std::vector<std::string> m_vTrainPaths;
-    std::vector<std::string> m_vTablePaths;
-    std::string m_strOutput;
-    std::string m_strEvaluate;
-    // One cost, or several to choose from by cross-validation.
-    std::vector<double> m_vCosts;
-    int m_iFolds = 5;
-    std::uint32_t m_iSeed = 0;
-    bool m_bLeaveOneOut = false;
-    bool m_bSitesOnly = false;
-    CSiteThresholds m_thresholds;
-    CTableRowFilter m_filter;
-    // --exclude-proteins: the proteins whose sites stay out of the model.
-    std::string m_strExcludePath;
-    CIdentifierRule m_rule;
-    CProteinExclusion m_exclusion;
-};
-
-// The option values as typed, read into COptions once the parser has taken them.
-struct COptionText {
-    std::string m_strCost = "1";
-    std::string m_strFolds = "5";
-    std::string m_strSeed = "0";
-    std::string m_strContaminantFlag = "true";
-    std::string m_aThresholds[6] = {"2", "2", "0", "2", "0", "0"};
-    std::string m_strIdentifierRule = R"(>(\S+))";
-};
-
-constexpr const char* kThresholdNames[6] = {"MinLeft", "MinRight", "MaxMiss", "MinMiss", "MaxLeft", "MaxRight"};
-int CSiteThresholds::*const kThresholdMembers[6] = {&CSiteThresholds::m_iMinLeft, &CSiteThresholds::m_iMinRight,
-                                                    &CSiteThresholds::m_iMaxMiss, &CSiteThresholds::m_iMinMiss,
-                                                    &CSiteThresholds::m_iMaxLeft, &CSiteThresholds::m_iMaxRight};
-
-void AddOptions(CLI::App& app, COptions& options, COptionText& text)
+void AddOptions(CLI::App& app, CCleavageTrainerSettings& options, CCleavageTrainerText& text)
 {
     const char* apThresholdHelp[6] = {
         "a clear cleavage site: peptides end at it in at least this many spectra",
@@ -195,7 +144,7 @@ void AddOptions(CLI::App& app, COptions& options, COptionText& text)
         ->type_name("MODEL");
     app.add_flag("--sites-only", options.m_bSitesOnly, "with --from-peptides: write the table sites, train nothing");
     for (int i = 0; i < 6; ++i) {
-        app.add_option(std::string("--") + kThresholdNames[i], text.m_aThresholds[i], apThresholdHelp[i])
+        app.add_option(std::string("--") + kSiteThresholdNames[i], text.m_aThresholds[i], apThresholdHelp[i])
             ->type_name("N")
             ->capture_default_str()
             ->group("Site thresholds (--from-peptides)");
@@ -221,79 +170,14 @@ void AddOptions(CLI::App& app, COptions& options, COptionText& text)
         ->capture_default_str();
 }
 
-// The numbers of the cost, fold, seed and threshold options; "" when they read, else what is wrong.
-std::string ReadNumbers(const COptionText& text, COptions& options)
-{
-    for (const std::string& strOne : SplitString(text.m_strCost, ',')) {
-        double dCost = 0.0;
-        if (!ReadPositiveNumber(strOne, dCost)) {
-            return "--cost " + text.m_strCost
-                + ": the cost C must be a positive number, such as 0.1, 1 or 10, or a list of them such as 0.1,1,10";
-        }
-        options.m_vCosts.push_back(dCost);
-    }
-    if (options.m_vCosts.empty()) {
-        return "--cost needs a value";
-    }
-    long long iValue = 0;
-    if (!ReadWholeNumber(text.m_strFolds, 2, 1000, iValue)) {
-        return "--folds " + text.m_strFolds + ": the number of folds must be a whole number from 2 to 1000";
-    }
-    options.m_iFolds = static_cast<int>(iValue);
-    if (!ReadWholeNumber(text.m_strSeed, 0, std::numeric_limits<std::uint32_t>::max(), iValue)) {
-        return "--seed " + text.m_strSeed + ": the seed must be a whole number from 0 to 4294967295";
-    }
-    options.m_iSeed = static_cast<std::uint32_t>(iValue);
-    for (int i = 0; i < 6; ++i) {
-        if (!ReadWholeNumber(text.m_aThresholds[i], 0, std::numeric_limits<int>::max(), iValue)) {
-            return std::string("--") + kThresholdNames[i] + " " + text.m_aThresholds[i]
-                + ": a threshold must be a whole number of spectra, 0 or more";
-        }
-        options.m_thresholds.*kThresholdMembers[i] = static_cast<int>(iValue);
-    }
-    const std::string strThresholdProblem = CheckSiteThresholds(options.m_thresholds);
-    return strThresholdProblem.empty() ? "" : "--" + strThresholdProblem;
-}
-
-// The options that depend on each other; "" when they fit together, else what is wrong.
-std::string CheckCombination(const COptionText& text, COptions& options)
-{
-    std::string strFlag = text.m_strContaminantFlag;
-    for (char& c : strFlag) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    if (strFlag != "true" && strFlag != "false") {
-        return "--IfExistContaminantProtein " + text.m_strContaminantFlag + ": say true or false";
-    }
-    options.m_filter.m_bIfExistContaminantProtein = strFlag == "true";
-    if (options.m_vTrainPaths.empty() && options.m_vTablePaths.empty()) {
-        return "name a training file, or peptide tables with --from-peptides";
-    }
-    if (options.m_bSitesOnly && options.m_vTablePaths.empty()) {
-        return "--sites-only writes the sites of peptide tables: name them with --from-peptides";
-    }
-    if (options.m_strExcludePath.empty()) {
-        return "";
-    }
-    if (!options.m_rule.Compile(text.m_strIdentifierRule) || options.m_rule.CaptureGroupNum() < 1) {
-        return "--identifier-rule " + text.m_strIdentifierRule
-            + ": give a regular expression whose group 1 is the protein identifier";
-    }
-    if (!options.m_vTablePaths.empty()) {
-        return "--exclude-proteins leaves out sites by their protein, which the sites of --from-peptides tables do "
-               "not name";
-    }
-    return "";
-}
-
 // Reads the options; returns -1 when they are fine, else the exit status.
-int ParseOptions(int argc, char** argv, COptions& options)
+int ParseOptions(int argc, char** argv, CCleavageTrainerSettings& options)
 {
     CLI::App app{"Trains the trypsin cleavage model (L2-regularised logistic regression over the eight\n"
                  "residues around each K/R site) on CCleavagePredictorTrainXY.txt and writes\n"
                  "CleavageModel.mat, by default into the directory of the training file. Several\n"
                  "training files are pooled; peptide tables of the search engine add their sites."};
-    COptionText text;
+    CCleavageTrainerText text;
     AddOptions(app, options, text);
     try {
         app.parse(argc, argv);
@@ -302,10 +186,7 @@ int ParseOptions(int argc, char** argv, COptions& options)
     } catch (const CLI::ParseError& e) {
         return OptionFail(Rephrased(e.what()));
     }
-    std::string strProblem = ReadNumbers(text, options);
-    if (strProblem.empty()) {
-        strProblem = CheckCombination(text, options);
-    }
+    const std::string strProblem = ReadTrainerSettings(text, options);
     if (!strProblem.empty()) {
         return OptionFail(strProblem);
     }
@@ -318,7 +199,7 @@ int ParseOptions(int argc, char** argv, COptions& options)
 }
 
 // Reads the training files and the tables into one pooled set, in the order given (files, then tables).
-bool LoadSources(const COptions& options, CCleavageTrainSet& pooled, std::vector<CTableTrainSet>& vTables,
+bool LoadSources(const CCleavageTrainerSettings& options, CCleavageTrainSet& pooled, std::vector<CTableTrainSet>& vTables,
                  std::vector<std::string>& vNames, std::string& strError)
 {
     for (const std::string& strPath : options.m_vTrainPaths) {
@@ -393,7 +274,7 @@ void ReportLeaveOneOut(const CCleavageTrainSet& pooled, double dCost)
     }
 }
 
-int Evaluate(const COptions& options, const CCleavageTrainSet& pooled)
+int Evaluate(const CCleavageTrainerSettings& options, const CCleavageTrainSet& pooled)
 {
     CCleavageModel model;
     std::string strReason;
@@ -416,7 +297,7 @@ int Evaluate(const COptions& options, const CCleavageTrainSet& pooled)
 
 // The facts of the training set and of the cost's cross-validation, on standard output; the split
 // of a pooled set by source and each cost tried, on standard error.
-void ReportTraining(const COptions& options, const CCleavageTrainSet& pooled, const std::vector<std::string>& vNames,
+void ReportTraining(const CCleavageTrainerSettings& options, const CCleavageTrainSet& pooled, const std::vector<std::string>& vNames,
                     const CCostChoice& choice)
 {
     if (choice.m_vTrials.size() > 1) {
@@ -483,7 +364,7 @@ int SaveModel(const std::string& strModelPath, const CCleavageTrainSet& pooled, 
 
 int ToolMain(int argc, char** argv)
 {
-    COptions options;
+    CCleavageTrainerSettings options;
     const int iStatus = ParseOptions(argc, argv, options);
     if (iStatus >= 0) {
         return iStatus;
