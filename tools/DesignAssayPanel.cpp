@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "assay/AssayPanel.h"
+#include "common/InstalledData.h"
 #include "common/Report.h"
 #include "common/Text.h"
 #include "common/ToolMain.h"
