@@ -12,6 +12,7 @@
 
 #include "app/RunContext.h"
 #include "cleavage/predictor/CleavageModelFile.h"
+#include "common/InstalledData.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
 #include "settings/OutputCatalogue.h"
@@ -314,15 +315,9 @@ std::vector<std::string> DefaultCleavageModelPaths()
 {
     namespace fs = std::filesystem;
     const std::string strName = "CleavageModel-default.mat";
-    std::vector<std::string> vPaths;
-    std::error_code ec;
     // Installed beside the program (bin/ and share/ under one prefix), at the configured prefix, and
     // in the source checkout the program was built from.
-    const fs::path programPath = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec && programPath.has_parent_path()) {
-        vPaths.push_back((programPath.parent_path().parent_path() / "share" / "ConstructOrvanSeparateTrainSet" / strName).string());
-    }
-    vPaths.push_back((fs::path(ORVAN_DATA_DIR) / strName).string());
+    std::vector<std::string> vPaths = InstalledDataPaths("", strName);
     vPaths.push_back((fs::path(ORVAN_SOURCE_DATA_DIR) / strName).string());
     return vPaths;
 }

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <fstream>
+#include <unordered_map>
 
 #include "common/Number.h"
+#include "common/Text.h"
 #include "detectability/model/ScoreTable.h"
 #include "report/MultiQcFiles.h"
 
@@ -408,4 +411,60 @@ std::string WritePanelQcSection(const std::string& strDir, const CPanelCounts& c
     }
     section["data"] = data;
     return WriteQcSection(strDir, section);
+}
+
+// The indices of the proteins named in the file, in its order (all proteins when strPath is empty).
+std::vector<std::size_t> PanelProteins(const std::vector<CProtein>& vProteins, const std::string& strPath,
+                                       const std::string& strFastaPath)
+{
+    std::vector<std::size_t> vIndices;
+    if (strPath.empty()) {
+        for (std::size_t i = 0; i < vProteins.size(); ++i) {
+            vIndices.push_back(i);
+        }
+        return vIndices;
+    }
+    std::unordered_map<std::string, std::size_t> mapIndex;
+    for (std::size_t i = vProteins.size(); i-- > 0;) {
+        mapIndex[vProteins[i].m_strProteinName] = i;
+    }
+    std::ifstream ifs;
+    if (!OpenInputFile(ifs, strPath)) {
+        throw CAssayError("--proteins: cannot open " + strPath);
+    }
+    std::string strLine;
+    std::size_t iLine = 0;
+    while (ReadTextLine(ifs, strLine)) {
+        ++iLine;
+        const std::size_t iFirst = strLine.find_first_not_of(" \t");
+        if (iFirst == std::string::npos) {
+            continue;
+        }
+        const std::string strName = strLine.substr(iFirst, strLine.find_last_not_of(" \t") - iFirst + 1);
+        const auto it = mapIndex.find(strName);
+        if (it == mapIndex.end()) {
+            throw CAssayError("--proteins " + strPath + " line " + std::to_string(iLine) + ": " + strName +
+                              " is not an identifier of " + strFastaPath);
+        }
+        vIndices.push_back(it->second);
+    }
+    if (vIndices.empty()) {
+        throw CAssayError("--proteins " + strPath + " names no protein (one identifier per line)");
+    }
+    return vIndices;
+}
+
+std::string PanelSummaryText(const CPanelCounts& counts)
+{
+    std::string strSummary = "Panel: " + std::to_string(counts.m_iPanelNum) + " peptides for " +
+                             std::to_string(counts.m_iCoveredProteinNum) + " of " +
+                             std::to_string(counts.m_iProteinNum) + " proteins; " +
+                             std::to_string(counts.m_iCandidateNum) + " candidates, " +
+                             std::to_string(counts.m_iSharedNum) + " shared with another protein\n";
+    strSummary += "Candidates of one protein that break each rule:";
+    for (const CAssayRuleInfo& rule : AssayRules()) {
+        strSummary += std::string(" ") + rule.m_pName + " " +
+                      std::to_string(counts.m_vRuleNum[static_cast<unsigned>(rule.m_eRule)]);
+    }
+    return strSummary + "\n";
 }

@@ -126,3 +126,12 @@ void DesignAssayPanel(const std::vector<CProtein>& vProteins, const std::vector<
 
 // The enzyme of the run's digestion with the settings' length range.
 CEnzyme AssayEnzyme(const CAssaySettings& settings);
+
+// The indices of the proteins named in the file strPath, one identifier per line, in its order (all
+// proteins when strPath is empty). Throws CAssayError for a file that cannot be opened, names no
+// protein, or names one that strFastaPath does not hold.
+std::vector<std::size_t> PanelProteins(const std::vector<CProtein>& vProteins, const std::string& strPath,
+                                       const std::string& strFastaPath);
+
+// The lines the tool ends with: the panel's size, and how many candidates break each rule.
+std::string PanelSummaryText(const CPanelCounts& counts);

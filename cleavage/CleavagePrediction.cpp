@@ -74,21 +74,39 @@ void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vec
 void SetCleavageSitePro(const double* pPredicty, std::size_t iSampleNum, std::vector<CPeptide>& vDigestedPeptides)
 {
     WriteConsole("Setting cleavage site pros\n");
+    if (!ApplySiteProbabilities(pPredicty, iSampleNum, vDigestedPeptides.data(), vDigestedPeptides.size())) {
+        Fatal("Error:\tThe digested peptides hold more cleavage sites than the " + std::to_string(iSampleNum)
+                  + " predicted.\n", EExitStatus::Stopped);
+    }
+}
+
+bool ApplySiteProbabilities(const double* pPredicty, std::size_t iSampleNum, CPeptide* pPeptides,
+                            std::size_t iPeptideNum)
+{
     std::size_t i = 0;
-    auto next = [&]() {
+    const auto fnNext = [&](double& dPro) {
         if (i >= iSampleNum) {
-            Fatal("Error:\tThe digested peptides hold more cleavage sites than the " + std::to_string(iSampleNum)
-                      + " predicted.\n", EExitStatus::Stopped);
+            return false;
         }
-        return pPredicty[i++];
+        dPro = pPredicty[i++];
+        return true;
     };
-    for (CPeptide& peptide : vDigestedPeptides) {
-        peptide.m_dLeftSitePro = next();
+    for (CPeptide* pPeptide = pPeptides; pPeptide != pPeptides + iPeptideNum; ++pPeptide) {
+        CPeptide& peptide = *pPeptide;
+        if (!fnNext(peptide.m_dLeftSitePro)) {
+            return false;
+        }
         // A peptide that ends the protein needs no cut after it.
-        peptide.m_dRightSitePro = peptide.m_cNextResidue == ' ' ? 1.0 : next();
+        if (peptide.m_cNextResidue == ' ') {
+            peptide.m_dRightSitePro = 1.0;
+        } else if (!fnNext(peptide.m_dRightSitePro)) {
+            return false;
+        }
         for (auto& [iPosition, dPro] : peptide.m_mapInnerSitePro) {
             (void)iPosition;
-            dPro = next();
+            if (!fnNext(dPro)) {
+                return false;
+            }
         }
         peptide.m_dCleavagePro = peptide.m_dRightSitePro * peptide.m_dLeftSitePro;
         for (const auto& [iPosition, dPro] : peptide.m_mapInnerSitePro) {
@@ -96,6 +114,7 @@ void SetCleavageSitePro(const double* pPredicty, std::size_t iSampleNum, std::ve
             peptide.m_dCleavagePro = peptide.m_dCleavagePro * (1.0 - dPro);
         }
     }
+    return true;
 }
 
 namespace {

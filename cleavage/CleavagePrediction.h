@@ -26,6 +26,10 @@ void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vec
 // computes each peptide's m_dCleavagePro. Peptides that claim more sites than were predicted end
 // the run (status -1) rather than read past the predictions.
 void SetCleavageSitePro(const double* pPredicty, std::size_t iSampleNum, std::vector<CPeptide>& vDigestedPeptides);
+// The same for the iPeptideNum peptides at pPeptides, without a word on the console: false when they
+// claim more sites than the iSampleNum predictions (the peptides from that one on are left unset).
+bool ApplySiteProbabilities(const double* pPredicty, std::size_t iSampleNum, CPeptide* pPeptides,
+                            std::size_t iPeptideNum);
 
 // One line per digested peptide: sequence, protein, identified flag, probability, the nine-mers of
 // its sites and their probabilities, the missed-cleavage count. A file that cannot be created ends

@@ -22,19 +22,6 @@ namespace {
 // Digested peptides per block of test-set lines computed by one worker.
 constexpr size_t kSampleBlockPeptideNum = 1024;
 
-// Calls fn(nineMer) for each sample of one digested peptide, in sample order.
-template <class Fn>
-void ForEachSampleNineMer(const CPeptide& peptide, const CPeptideNineMers& nineMers, Fn fn)
-{
-    fn(nineMers.m_strLeftNineMer);
-    if (peptide.m_cNextResidue != ' ') {
-        fn(nineMers.m_strRightNineMer);
-    }
-    for (const auto& [iIndex, strNineMer] : nineMers.m_mapInnerNineMers) {
-        fn(strNineMer);
-    }
-}
-
 bool IsKOrR(char c)
 {
     return c == 'K' || c == 'R';
@@ -247,10 +234,11 @@ void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vect
     // once the rows before it are written, ends the run on that peptide.
     const auto fnCompute = [&](CRowBlock& block) {
         CPeptideNineMers nineMers;
-        CNineMerCode code;
+        std::vector<CNineMerCode> vCodes;
         for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
             const CPeptide& peptide = vDigestedPeptides[i];
-            if (!TryGetDigestedPeptideNineMers(peptide, vProteins, nineMers)) {
+            vCodes.clear();
+            if (!AppendPeptideSampleCodes(peptide, vProteins, true, nineMers, vCodes)) {
                 block.m_iHaltItem = i;
                 return;
             }
@@ -258,12 +246,11 @@ void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vect
                 block.m_messages.Console("The peptide " + peptide.m_strSequence + " in protein " +
                                          peptide.m_strProteinName + " does not have enough missing cut number\n");
             }
-            ForEachSampleNineMer(peptide, nineMers, [&](const std::string& strNineMer) {
-                EncodeNineMerCode(strNineMer, code);
+            for (const CNineMerCode& code : vCodes) {
                 AppendSampleLine(block.m_strText, strZeroLine, code);
                 block.m_strText += '\n';
                 ++block.m_iCount;
-            });
+            }
         }
     };
     const auto fnWrite = [&](CRowBlock& block) {
@@ -318,17 +305,11 @@ void CCleavagePredictor::CalculateTestFeatures(const std::vector<CPeptide>& vDig
     const auto fnEncode = [&](CRowBlock& block) {
         std::vector<CNineMerCode>& vCodes = vBlockCodes[block.m_iBegin / kSampleBlockPeptideNum];
         CPeptideNineMers nineMers;
-        CNineMerCode code;
         for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
-            const CPeptide& peptide = vDigestedPeptides[i];
-            if (!TryGetDigestedPeptideNineMers(peptide, vProteins, nineMers)) {
+            if (!AppendPeptideSampleCodes(vDigestedPeptides[i], vProteins, true, nineMers, vCodes)) {
                 block.m_iHaltItem = i;
                 return;
             }
-            ForEachSampleNineMer(peptide, nineMers, [&](const std::string& strNineMer) {
-                EncodeNineMerCode(strNineMer, code);
-                vCodes.push_back(code);
-            });
         }
     };
     std::size_t k = 0;

@@ -246,10 +246,17 @@ void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptid
                     const std::vector<CProtein>& vProteins, int iThreadNum)
 {
     Report("Construct test set by in silico digestion\n");
-    vDigestedPeptides.clear();
     CEnzyme enzyme;
     enzyme.m_iMinLength = basicParameters.m_iMinPeptideLength;
     enzyme.m_iMaxLength = basicParameters.m_iMaxPeptideLength;
+    DigestProteins(enzyme, vDigestedPeptides, vProteins, iThreadNum);
+    Report("Get " + std::to_string(vDigestedPeptides.size()) + " digested peptides\n");
+}
+
+void DigestProteins(const CEnzyme& enzyme, std::vector<CPeptide>& vDigestedPeptides,
+                    const std::vector<CProtein>& vProteins, int iThreadNum)
+{
+    vDigestedPeptides.clear();
 
     // Blocks of proteins are digested on all threads and their pieces gathered in protein order.
     const size_t iBlockNum = (vProteins.size() + kProteinBlockSize - 1) / kProteinBlockSize;
@@ -309,5 +316,4 @@ void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptid
         }
     };
     RunOrderedBlocks(vPieces.size(), kRecordBlockSize, iThreadNum, fnMake, [](CRowBlock&) {});
-    Report("Get " + std::to_string(vDigestedPeptides.size()) + " digested peptides\n");
 }

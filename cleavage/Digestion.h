@@ -40,3 +40,7 @@ void SetPeptideLengthRange(CBasicParameters& basicParameters, const std::vector<
 // Proteins are digested and records made on up to iThreadNum threads; the list is the same for any count.
 void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptide>& vDigestedPeptides,
                     const std::vector<CProtein>& vProteins, int iThreadNum = 1);
+// The same digestion with the enzyme given, without the run's console and log lines (the progress
+// of the step still goes to standard error).
+void DigestProteins(const CEnzyme& enzyme, std::vector<CPeptide>& vDigestedPeptides,
+                    const std::vector<CProtein>& vProteins, int iThreadNum = 1);

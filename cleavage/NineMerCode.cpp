@@ -39,7 +39,9 @@ std::uint8_t CleavageLetterIndex(char c)
     return g_letterTable.m_vIndex[static_cast<unsigned char>(c)];
 }
 
-void EncodeNineMerCode(std::string_view strNineMer, CNineMerCode& code)
+namespace {
+
+void EncodeNineMer(std::string_view strNineMer, CNineMerCode& code, bool bReportUnknown)
 {
     for (int i = 0; i < kNineMerLength; ++i) {
         if (i == 4) {
@@ -51,9 +53,21 @@ void EncodeNineMerCode(std::string_view strNineMer, CNineMerCode& code)
             continue;
         }
         const std::uint8_t iLetter = CleavageLetterIndex(strNineMer[i]);
-        if (iLetter == kNoLetter) {
+        if (iLetter == kNoLetter && bReportUnknown) {
             ReportUnknownCharacter(strNineMer[i], strNineMer);
         }
         code[iBlock] = iLetter;
     }
+}
+
+} // namespace
+
+void EncodeNineMerCode(std::string_view strNineMer, CNineMerCode& code)
+{
+    EncodeNineMer(strNineMer, code, true);
+}
+
+void EncodeNineMerCodeSilently(std::string_view strNineMer, CNineMerCode& code)
+{
+    EncodeNineMer(strNineMer, code, false);
 }

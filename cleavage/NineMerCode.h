@@ -29,3 +29,6 @@ std::uint8_t CleavageLetterIndex(char c);
 // "Unknow chracter :c in peptide sequence.", and leaves its block zero; the run goes on.
 // Characters missing from a nine-mer shorter than nine count as outside the table, unreported.
 void EncodeNineMerCode(std::string_view strNineMer, CNineMerCode& code);
+// The same encoding without any report, for callers that check the residues themselves (a tool
+// whose FASTA check has already named every residue outside the twenty).
+void EncodeNineMerCodeSilently(std::string_view strNineMer, CNineMerCode& code);

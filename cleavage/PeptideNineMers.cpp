@@ -93,3 +93,29 @@ bool TryGetDigestedPeptideNineMers(const CPeptide& peptide, const std::vector<CP
     const std::string& strProtein = vProteins[static_cast<size_t>(peptide.m_iProteinIndex)].m_strSequence;
     return TryGetPeptideNineMersAt(peptide.m_strSequence, strProtein, FirstOccurrenceOf(peptide, strProtein), nineMers);
 }
+
+bool AppendPeptideSampleCodes(const CPeptide& peptide, const std::vector<CProtein>& vProteins, bool bReportUnknown,
+                              CPeptideNineMers& nineMers, std::vector<CNineMerCode>& vCodes)
+{
+    if (!TryGetDigestedPeptideNineMers(peptide, vProteins, nineMers)) {
+        return false;
+    }
+    const auto fnAppend = [&](const std::string& strNineMer) {
+        CNineMerCode& code = vCodes.emplace_back();
+        if (bReportUnknown) {
+            EncodeNineMerCode(strNineMer, code);
+        } else {
+            EncodeNineMerCodeSilently(strNineMer, code);
+        }
+    };
+    // Sample order: the left site, the right site unless the peptide ends its protein, the inner K/R.
+    fnAppend(nineMers.m_strLeftNineMer);
+    if (peptide.m_cNextResidue != ' ') {
+        fnAppend(nineMers.m_strRightNineMer);
+    }
+    for (const auto& [iIndex, strNineMer] : nineMers.m_mapInnerNineMers) {
+        (void)iIndex;
+        fnAppend(strNineMer);
+    }
+    return true;
+}

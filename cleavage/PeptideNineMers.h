@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cleavage/NineMerCode.h"
 #include "input/Records.h"
 
 class CPeptideNineMers {
@@ -59,3 +60,11 @@ void GetDigestedPeptideNineMers(const CPeptide& peptide, const std::vector<CProt
                                 CPeptideNineMers& nineMers);
 bool TryGetDigestedPeptideNineMers(const CPeptide& peptide, const std::vector<CProtein>& vProteins,
                                    CPeptideNineMers& nineMers);
+
+// The one walk over the samples of a digested peptide: the codes of its nine-mers, in sample order,
+// appended to vCodes. False, with nothing appended, when its protein cannot have given it (as
+// TryGetDigestedPeptideNineMers). nineMers is the caller's scratch space and holds the peptide's
+// nine-mers afterwards. With bReportUnknown, residues outside the letter table are reported as
+// EncodeNineMerCode reports them.
+bool AppendPeptideSampleCodes(const CPeptide& peptide, const std::vector<CProtein>& vProteins, bool bReportUnknown,
+                              CPeptideNineMers& nineMers, std::vector<CNineMerCode>& vCodes);

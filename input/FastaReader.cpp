@@ -47,10 +47,9 @@ std::string ParseIdentifier(const CIdentifierRule& rule, const std::string& strH
     return strIdentifier;
 }
 
-} // namespace
-
-void ReadFastaStream(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath,
-                     std::vector<CProtein>& vProteins, const CProteinGroupMap& mapGroups, std::string* pMissing)
+// The reader of both forms: the entries of the groups of pGroups, or every entry when it is null.
+void ReadFastaEntries(const CIdentifierRule& rule, std::istream& is, const std::string& strPath,
+                      std::vector<CProtein>& vProteins, const CProteinGroupMap* pGroups, std::string* pMissing)
 {
     vProteins.clear();
     std::string strLine;
@@ -83,23 +82,27 @@ void ReadFastaStream(const CBasicParameters& basicParameters, std::istream& is, 
         if (bHeaderLineFeed) {
             strHeader += '\n';
         }
-        strIdentifier = ParseIdentifier(basicParameters.m_regIdentifierParsingRule, strHeader, strPath, iLine);
+        strIdentifier = ParseIdentifier(rule, strHeader, strPath, iLine);
         strSequence.clear();
     };
     auto finishEntry = [&]() {
-        const auto it = mapGroups.find(strIdentifier);
-        if (it == mapGroups.end()) {
-            if (pMissing != nullptr) {
-                pMissing->append(strIdentifier);
-                pMissing->push_back('\n');
+        int iSpectralCount = 0;
+        if (pGroups != nullptr) {
+            const auto it = pGroups->find(strIdentifier);
+            if (it == pGroups->end()) {
+                if (pMissing != nullptr) {
+                    pMissing->append(strIdentifier);
+                    pMissing->push_back('\n');
+                }
+                return;
             }
-            return;
+            iSpectralCount = it->second;
         }
         CProtein& protein = vProteins.emplace_back();
         protein.m_strHeader = strHeader;
         protein.m_strProteinName = strIdentifier;
         protein.m_strSequence = strSequence;
-        protein.m_iSpectralCount = it->second;
+        protein.m_iSpectralCount = iSpectralCount;
     };
 
     startEntry(bLineFeed);
@@ -113,6 +116,20 @@ void ReadFastaStream(const CBasicParameters& basicParameters, std::istream& is, 
         }
     }
     finishEntry();
+}
+
+} // namespace
+
+void ReadFastaStream(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath,
+                     std::vector<CProtein>& vProteins, const CProteinGroupMap& mapGroups, std::string* pMissing)
+{
+    ReadFastaEntries(basicParameters.m_regIdentifierParsingRule, is, strPath, vProteins, &mapGroups, pMissing);
+}
+
+void ReadEveryFastaEntry(const CIdentifierRule& rule, std::istream& is, const std::string& strPath,
+                         std::vector<CProtein>& vProteins)
+{
+    ReadFastaEntries(rule, is, strPath, vProteins, nullptr, nullptr);
 }
 
 void ReadFastaFile(const CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,

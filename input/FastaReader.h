@@ -16,6 +16,10 @@ void ReadFastaFile(const CBasicParameters& basicParameters, std::vector<CProtein
 // The reader on an open stream; identifiers without a group are written to pMissing when given.
 void ReadFastaStream(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath,
                      std::vector<CProtein>& vProteins, const CProteinGroupMap& mapGroups, std::string* pMissing);
+// Every entry of the stream whatever its identifier (a tool ranking a whole FASTA file), with a
+// spectral count of 0.
+void ReadEveryFastaEntry(const CIdentifierRule& rule, std::istream& is, const std::string& strPath,
+                         std::vector<CProtein>& vProteins);
 // The accessions of the groups that found no entry, in accession order.
 std::vector<std::string> GroupsWithoutSequence(const std::vector<CProtein>& vProteins, const CProteinGroupMap& mapGroups);
 void WriteIdentProteinsWithoutSeq(const CBasicParameters& basicParameters, const std::vector<std::string>& vWithout);

@@ -55,3 +55,17 @@ void WriteRunQcFilesAtEndOfRun(const std::string& strResultPath)
     g_ofsLog.flush();
     WriteRunQcFiles(strResultPath);
 }
+
+std::vector<std::string> WriteQcFilesOfPart(const std::string& strResultPath, const std::string& strPart)
+{
+    if (strPart == "all") {
+        return WriteAllQcFiles(strResultPath);
+    }
+    if (strPart == "run") {
+        return WriteRunQcFiles(strResultPath);
+    }
+    if (strPart == "cleavage") {
+        return WriteCleavageModelQcFiles(strResultPath);
+    }
+    return WriteDetectabilityModelQcFiles(strResultPath);
+}

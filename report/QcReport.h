@@ -28,6 +28,10 @@ std::vector<std::string> WriteDetectabilityModelQcFiles(const std::string& strRe
 // sections in the workflow's order, plots as pictures). Returns the files written.
 std::vector<std::string> WriteAllQcFiles(const std::string& strResultPath);
 
+// One part of the report by its name: "all", "run", "cleavage" or "detectability" (any other name
+// is taken as "detectability"). Returns the files written.
+std::vector<std::string> WriteQcFilesOfPart(const std::string& strResultPath, const std::string& strPart);
+
 // Calls WriteRunQcFiles at the end of a run that got past its input: the run log is flushed first,
 // as the funnel is read from it.
 void WriteRunQcFilesAtEndOfRun(const std::string& strResultPath);

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "assay/AssayPanel.h"
+#include "common/InstalledData.h"
 #include "common/Report.h"
 #include "common/Text.h"
 #include "common/ToolMain.h"
@@ -23,47 +24,6 @@ std::string RuleHelp()
         strHelp += std::string("\n  ") + rule.m_pName + ": " + rule.m_pDescription;
     }
     return strHelp;
-}
-
-// The indices of the proteins named in the file, in its order (all proteins when strPath is empty).
-std::vector<std::size_t> PanelProteins(const std::vector<CProtein>& vProteins, const std::string& strPath,
-                                       const std::string& strFastaPath)
-{
-    std::vector<std::size_t> vIndices;
-    if (strPath.empty()) {
-        for (std::size_t i = 0; i < vProteins.size(); ++i) {
-            vIndices.push_back(i);
-        }
-        return vIndices;
-    }
-    std::unordered_map<std::string, std::size_t> mapIndex;
-    for (std::size_t i = vProteins.size(); i-- > 0;) {
-        mapIndex[vProteins[i].m_strProteinName] = i;
-    }
-    std::ifstream ifs;
-    if (!OpenInputFile(ifs, strPath)) {
-        throw CAssayError("--proteins: cannot open " + strPath);
-    }
-    std::string strLine;
-    std::size_t iLine = 0;
-    while (ReadTextLine(ifs, strLine)) {
-        ++iLine;
-        const std::size_t iFirst = strLine.find_first_not_of(" \t");
-        if (iFirst == std::string::npos) {
-            continue;
-        }
-        const std::string strName = strLine.substr(iFirst, strLine.find_last_not_of(" \t") - iFirst + 1);
-        const auto it = mapIndex.find(strName);
-        if (it == mapIndex.end()) {
-            throw CAssayError("--proteins " + strPath + " line " + std::to_string(iLine) + ": " + strName +
-                              " is not an identifier of " + strFastaPath);
-        }
-        vIndices.push_back(it->second);
-    }
-    if (vIndices.empty()) {
-        throw CAssayError("--proteins " + strPath + " names no protein (one identifier per line)");
-    }
-    return vIndices;
 }
 
 int Run(int argc, char** argv)
@@ -169,18 +129,7 @@ int Run(int argc, char** argv)
     writer.Close();
     WritePanelQcSection(settings.m_strOutputDir, writer.Counts());
 
-    const CPanelCounts& counts = writer.Counts();
-    std::string strSummary = "Panel: " + std::to_string(counts.m_iPanelNum) + " peptides for " +
-                             std::to_string(counts.m_iCoveredProteinNum) + " of " +
-                             std::to_string(counts.m_iProteinNum) + " proteins; " +
-                             std::to_string(counts.m_iCandidateNum) + " candidates, " +
-                             std::to_string(counts.m_iSharedNum) + " shared with another protein\n";
-    strSummary += "Candidates of one protein that break each rule:";
-    for (const CAssayRuleInfo& rule : AssayRules()) {
-        strSummary += std::string(" ") + rule.m_pName + " " +
-                      std::to_string(counts.m_vRuleNum[static_cast<unsigned>(rule.m_eRule)]);
-    }
-    WriteDiagnostic(strSummary + "\n");
+    WriteDiagnostic(PanelSummaryText(writer.Counts()));
     return 0;
 }
 

@@ -3,11 +3,10 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
-#include <new>
 #include <string>
 
 #include "cleavage/predictor/CleavageModelFile.h"
-#include "common/NullBuffer.h"
+#include "common/InstalledData.h"
 #include "common/OutputFile.h"
 #include "common/Report.h"
 #include "common/ToolMain.h"
@@ -16,7 +15,7 @@
 
 namespace {
 
-int Run(int argc, char** argv, std::ostream& osTable)
+int Run(int argc, char** argv)
 {
     CLI::App app{"Ranks the candidate peptides of every protein of a FASTA file by their predicted\n"
                  "detectability (the model of TrainDetectabilityModel): per protein, its tryptic peptides\n"
@@ -44,9 +43,8 @@ int Run(int argc, char** argv, std::ostream& osTable)
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        // Standard output is the table's stream here (the console goes to standard error): --help
-        // goes there, as in every tool, and the option errors to standard error.
-        const int iStatus = app.exit(e, osTable, std::cerr);
+        // --help on standard output, as in every tool, and the option errors on standard error.
+        const int iStatus = app.exit(e, ToolStandardOutput(), std::cerr);
         return iStatus == 0 ? 0 : 2;
     }
 
@@ -98,29 +96,9 @@ int Run(int argc, char** argv, std::ostream& osTable)
 
 } // namespace
 
-namespace {
-
-int ToolMain(int argc, char** argv)
-{
-    // The reused stages report their steps on the console and in a run log; here the console text
-    // goes to standard error and the log nowhere, so that standard output carries the table alone.
-    std::ostream osTable(std::cout.rdbuf());
-    std::cout.rdbuf(std::cerr.rdbuf());
-    CNullBuffer nullBuffer;
-    std::ostream osNullLog(&nullBuffer);
-    AttachLogStream(&osNullLog);
-    try {
-        return Run(argc, argv, osTable);
-    } catch (const CDetectabilityError& e) {
-        FatalConsoleOnly(std::string("Error:\t") + e.what() + "\n", EExitStatus::InputError);
-    } catch (const std::bad_alloc&) {
-        FatalConsoleOnly("Error:\tOut of memory.\n", EExitStatus::Stopped);
-    }
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
-    return RunToolMain("PredictDetectability", argc, argv, ToolMain);
+    // Standard output carries the table alone; every error ends the tool through the shared frame
+    // with "Error:\t" and its reason on standard error.
+    return RunQuietToolMain("PredictDetectability", argc, argv, Run);
 }

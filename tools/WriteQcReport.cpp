@@ -37,16 +37,7 @@ int ToolMain(int argc, char** argv)
         std::cerr << "Error:\t" << strResultPath << " is not a directory.\n";
         return 1;
     }
-    std::vector<std::string> vWritten;
-    if (strPart == "all") {
-        vWritten = WriteAllQcFiles(strResultPath);
-    } else if (strPart == "run") {
-        vWritten = WriteRunQcFiles(strResultPath);
-    } else if (strPart == "cleavage") {
-        vWritten = WriteCleavageModelQcFiles(strResultPath);
-    } else {
-        vWritten = WriteDetectabilityModelQcFiles(strResultPath);
-    }
+    const std::vector<std::string> vWritten = WriteQcFilesOfPart(strResultPath, strPart);
     // The views are this tool's product: one that could not be written is an error, and only the
     // files written are listed as written.
     const std::vector<std::string> vUnwritten = UnwrittenQcFiles();

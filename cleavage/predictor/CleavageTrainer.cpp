@@ -1,10 +1,7 @@
 #include "cleavage/predictor/CleavageTrainer.h"
 
-#include <linear.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <new>
 #include <numeric>
@@ -12,26 +9,11 @@
 #include <unordered_map>
 
 #include "cleavage/predictor/SitePredictor.h"
+#include "common/LogisticRegression.h"
 #include "common/Report.h"
+#include "common/SeededShuffle.h"
 
 namespace {
-
-void QuietLiblinear(const char*) {}
-
-// LIBLINEAR takes part of its working memory with malloc and uses it unchecked, so a failed
-// allocation there would crash the process instead of throwing. What it needs is known beforehand:
-// about six arrays of one entry per site (labels, order, row pointers, per-site cost and margins)
-// and a few of one entry per feature. Taking twice that once and giving it back shows it is there.
-void EnsureLiblinearMemory(size_t iSiteNum, size_t iFeatureNum)
-{
-    const size_t iBytes = 2 * (iSiteNum * 8 * sizeof(double) + iFeatureNum * 16 * sizeof(double)) + (1 << 16);
-    // volatile: the compiler may not drop an allocation that is only freed again.
-    void* volatile pProbe = std::malloc(iBytes);
-    if (pProbe == nullptr) {
-        ThrowOutOfMemory();
-    }
-    std::free(pProbe);
-}
 
 // LIBLINEAR's stopping tolerance: tighter than its command-line default of 0.01, so that the weights
 // are close to the optimum; the problem is small (nine values per site) and this costs little.
@@ -59,70 +41,34 @@ bool TrainCleavageWeights(const CCleavageTrainSet& trainSet, const std::vector<s
         return false;
     }
 
-    // One node per one-valued feature (LIBLINEAR counts features from 1), the bias node
-    // (index 169, value 1) and the terminator.
-    size_t iNodeNum = 0;
+    // Each site is its one-valued features.
+    size_t iValueNum = 0;
     size_t iPositives = 0;
     for (size_t k : vUse) {
-        iNodeNum += trainSet.m_vRowStart[k + 1] - trainSet.m_vRowStart[k] + 2;
+        iValueNum += trainSet.m_vRowStart[k + 1] - trainSet.m_vRowStart[k];
         iPositives += trainSet.m_vLabels[k];
     }
     if (iPositives == 0 || iPositives == vUse.size()) {
         strError = "the training sites do not hold both classes";
         return false;
     }
-    std::vector<feature_node> vNodes;
-    vNodes.reserve(iNodeNum);
-    std::vector<feature_node*> vRowNodes(vUse.size());
-    std::vector<double> vY(vUse.size());
-    for (size_t r = 0; r < vUse.size(); ++r) {
-        const size_t k = vUse[r];
-        vRowNodes[r] = vNodes.data() + vNodes.size();
+    CLogisticRows rows(kSiteFeatureNum);
+    rows.Reserve(vUse.size(), iValueNum);
+    for (size_t k : vUse) {
         for (size_t j = trainSet.m_vRowStart[k]; j < trainSet.m_vRowStart[k + 1]; ++j) {
-            vNodes.push_back({trainSet.m_vOnes[j] + 1, 1.0});
+            rows.AddValue(trainSet.m_vOnes[j], 1.0);
         }
-        vNodes.push_back({kSiteFeatureNum + 1, 1.0});
-        vNodes.push_back({-1, 0.0});
-        vY[r] = trainSet.m_vLabels[k] == 1 ? 1.0 : -1.0;
+        rows.EndRow(trainSet.m_vLabels[k] == 1);
     }
-
-    problem prob{};
-    prob.l = static_cast<int>(vUse.size());
-    prob.n = kSiteFeatureNum + 1;
-    prob.y = vY.data();
-    prob.x = vRowNodes.data();
-    prob.bias = 1.0;
-
-    parameter param{};
-    param.solver_type = L2R_LR;
-    param.eps = kTolerance;
-    param.C = dCost;
-    param.nr_weight = 0;
-    param.weight_label = nullptr;
-    param.weight = nullptr;
-    param.p = 0.1;
-    param.init_sol = nullptr;
-    if (const char* pProblem = check_parameter(&prob, &param)) {
-        strError = std::string("LIBLINEAR refused the parameters: ") + pProblem;
+    CLogisticSettings settings;
+    settings.m_dCost = dCost;
+    settings.m_dTolerance = kTolerance;
+    CLogisticWeights weights;
+    if (!TrainLogisticRegression(rows, settings, weights, strError)) {
         return false;
     }
-    set_print_string_function(QuietLiblinear);
-    EnsureLiblinearMemory(vUse.size(), static_cast<size_t>(prob.n));
-    model* pModel = train(&prob, &param);
-    if (pModel == nullptr) {
-        strError = "LIBLINEAR could not train the model";
-        return false;
-    }
-    // The decision function of LIBLINEAR is written for its first label; take it for label +1.
-    int aLabels[2] = {0, 0};
-    get_labels(pModel, aLabels);
-    const int iLabelIndex = aLabels[0] == 1 ? 0 : 1;
-    vWeights.assign(kSiteFeatureNum, 0.0);
-    for (int i = 0; i < kSiteFeatureNum; ++i) {
-        vWeights[i] = get_decfun_coef(pModel, i + 1, iLabelIndex);
-    }
-    dBias = get_decfun_bias(pModel, iLabelIndex);
-    free_and_destroy_model(&pModel);
+    vWeights = std::move(weights.m_vWeights);
+    dBias = weights.m_dBias;
     return true;
 }
 
@@ -176,9 +122,8 @@ try {
     for (size_t k = 0; k < trainSet.SiteNum(); ++k) {
         vBalance[vGroupOf[k]] += trainSet.m_vLabels[k] == 1 ? 1 : -1;
     }
-    // Stratified folds: the groups of each class are shuffled on their own (Fisher-Yates, one MT19937
-    // draw modulo the remaining count per step, so the split is the same on every platform) and
-    // dealt out in turn.
+    // Stratified folds: the groups of each class are shuffled on their own, one engine for both
+    // classes in turn, and dealt out in turn.
     std::mt19937 engine(iSeed);
     std::vector<size_t> vFoldOfGroup(iGroupNum);
     for (unsigned char cClass = 0; cClass <= 1; ++cClass) {
@@ -193,10 +138,7 @@ try {
                 + std::to_string(iFolds) + " distinct sites of each class";
             return false;
         }
-        for (size_t i = vClass.size(); i > 1; --i) {
-            const size_t j = static_cast<size_t>(engine()) % i;
-            std::swap(vClass[i - 1], vClass[j]);
-        }
+        SeededShuffle(engine, vClass);
         for (size_t i = 0; i < vClass.size(); ++i) {
             vFoldOfGroup[vClass[i]] = i % iFoldNum;
         }

@@ -12,6 +12,7 @@
 
 #include "common/BlockPipeline.h"
 #include "common/FastDouble.h"
+#include "common/SeededShuffle.h"
 #include "detectability/model/GroupedFolds.h"
 
 namespace {
@@ -299,13 +300,9 @@ void DrawRows(std::vector<size_t>& vRows, size_t iMaxRows, std::uint32_t iSeed)
     if (iMaxRows == 0 || vRows.size() <= iMaxRows) {
         return;
     }
-    // A partial Fisher-Yates shuffle on the standard 64-bit Mersenne Twister, whose sequence is the
-    // same on every platform (the library's distributions are not).
+    // A random sample: the first iMaxRows places of a partial shuffle on the 64-bit Mersenne Twister.
     std::mt19937_64 engine(iSeed);
-    for (size_t i = 0; i < iMaxRows; ++i) {
-        const size_t j = i + static_cast<size_t>(engine() % (vRows.size() - i));
-        std::swap(vRows[i], vRows[j]);
-    }
+    SeededShuffle(engine, vRows, EShuffleEnd::Front, iMaxRows);
     vRows.resize(iMaxRows);
     std::sort(vRows.begin(), vRows.end());
 }

@@ -1,6 +1,5 @@
 #include "detectability/model/DetectabilityModel.h"
 
-#include <linear.h>
 #include <xgboost/c_api.h>
 
 #include <cmath>
@@ -11,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "common/LogisticRegression.h"
 #include "common/OutputFile.h"
 #include "features/FeatureCalculator.h"
 
@@ -114,8 +114,6 @@ BoosterHandle CreateBooster(const CLearnerRows& matrix, int iThreads)
     SetParam(pBooster, "verbosity", "0");
     return pBooster;
 }
-
-void SilentPrint(const char*) {}
 
 } // namespace
 
@@ -316,53 +314,35 @@ CDetectabilityModel CDetectabilityModel::TrainLogistic(const CFeatureMatrix& row
         vScale[j] = dSd > 0.0 ? 1.0 / dSd : 0.0;
     }
 
-    // LIBLINEAR's sparse rows: the non-zero standardised values, a bias node, the end mark.
-    std::vector<feature_node> vNodes;
-    std::vector<size_t> vRowStart;
-    std::vector<double> vY(iRowNum);
+    // The non-zero standardised values of each row; the trainer adds the bias.
+    CLogisticRows logisticRows(static_cast<int>(iColumnNum));
     for (size_t i = 0; i < iRowNum; ++i) {
-        vRowStart.push_back(vNodes.size());
         for (size_t j = 0; j < iColumnNum; ++j) {
             const double d = rows.Row(i)[j];
             const double dValue = std::isfinite(d) ? (d - vMean[j]) * vScale[j] : 0.0;
             if (dValue != 0.0) {
-                vNodes.push_back({static_cast<int>(j) + 1, dValue});
+                logisticRows.AddValue(static_cast<int>(j), dValue);
             }
         }
-        vNodes.push_back({static_cast<int>(iColumnNum) + 1, 1.0});
-        vNodes.push_back({-1, 0.0});
-        vY[i] = vLabels[i] != 0 ? 1.0 : -1.0;
+        logisticRows.EndRow(vLabels[i] != 0);
     }
-    std::vector<feature_node*> vRows(iRowNum);
-    for (size_t i = 0; i < iRowNum; ++i) {
-        vRows[i] = vNodes.data() + vRowStart[i];
+    CLogisticSettings logisticSettings;
+    logisticSettings.m_dCost = dCost;
+    logisticSettings.m_dTolerance = 0.01;
+    CLogisticWeights fitted;
+    std::string strError;
+    if (!TrainLogisticRegression(logisticRows, logisticSettings, fitted, strError)) {
+        throw CDetectabilityError("The logistic model could not be trained: " + strError);
     }
-    problem prob{};
-    prob.l = static_cast<int>(iRowNum);
-    prob.n = static_cast<int>(iColumnNum) + 1;
-    prob.y = vY.data();
-    prob.x = vRows.data();
-    prob.bias = -1.0; // the bias node is in the rows already
-    parameter param{};
-    param.solver_type = L2R_LR;
-    param.eps = 0.01;
-    param.C = dCost;
-    set_print_string_function(SilentPrint);
-    if (const char* pError = check_parameter(&prob, &param)) {
-        throw CDetectabilityError(std::string("LIBLINEAR rejected the training set: ") + pError);
-    }
-    model* pLinear = train(&prob, &param);
-    // LIBLINEAR's first label is that of the first row; its weights favour that class.
-    const double dSign = vY[0] > 0 ? 1.0 : -1.0;
+    // The weights of the standardised values turned back to those of the raw values.
     std::vector<double> vWeights(iColumnNum + 1, 0.0);
-    double dBias = dSign * pLinear->w[iColumnNum];
+    double dBias = fitted.m_dBias;
     for (size_t j = 0; j < iColumnNum; ++j) {
-        const double dWeight = dSign * pLinear->w[j] * vScale[j];
+        const double dWeight = fitted.m_vWeights[j] * vScale[j];
         vWeights[j] = dWeight;
         dBias -= dWeight * vMean[j];
     }
     vWeights[iColumnNum] = dBias;
-    free_and_destroy_model(&pLinear);
 
     // XGBoost's linear booster holds the weights, then the bias; a model is made by one round on the
     // rows (which fixes the layout) and its weights replaced in the JSON text.

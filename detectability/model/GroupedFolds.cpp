@@ -4,6 +4,8 @@
 #include <numeric>
 #include <random>
 
+#include "common/SeededShuffle.h"
+
 int CProteinGroups::Add(const std::string& strAccession)
 {
     const auto [it, bNew] = m_mapIndex.emplace(strAccession, static_cast<int>(m_vParent.size()));
@@ -58,10 +60,7 @@ std::vector<int> DealGroupsToFolds(const std::vector<std::size_t>& vGroupRows, i
     std::vector<size_t> vOrder(vGroupRows.size());
     std::iota(vOrder.begin(), vOrder.end(), size_t{0});
     std::mt19937 generator(iSeed);
-    for (size_t i = vOrder.size(); i > 1; --i) {
-        const size_t j = static_cast<size_t>(generator()) % i;
-        std::swap(vOrder[i - 1], vOrder[j]);
-    }
+    SeededShuffle(generator, vOrder);
     std::vector<size_t> vFoldRows(static_cast<size_t>(iFolds), 0);
     std::vector<int> vFoldOfGroup(vGroupRows.size(), 0);
     for (size_t iGroup : vOrder) {

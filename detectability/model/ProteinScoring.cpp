@@ -2,22 +2,20 @@
 #include "detectability/PeptideContext.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
-#include <numeric>
 #include <sstream>
-#include <thread>
 #include <unordered_set>
 
 #include "cleavage/CleavageFeatureMatrix.h"
 #include "cleavage/CleavagePrediction.h"
-#include "cleavage/CleavagePredictor.h"
 #include "cleavage/Digestion.h"
 #include "cleavage/PeptideLocation.h"
 #include "cleavage/PeptideNineMers.h"
 #include "cleavage/predictor/SitePredictor.h"
+#include "common/BlockPipeline.h"
 #include "common/Number.h"
 #include "common/Report.h"
+#include "common/WithinKeyRanks.h"
 #include "input/FastaCheck.h"
 #include "input/FastaReader.h"
 
@@ -38,65 +36,71 @@ int IntAttribute(const CDetectabilityModel& model, const std::string& strKey)
                               " (it was not written by TrainDetectabilityModel).");
 }
 
-// Site probabilities of every digested peptide from the cleavage model, then the peptides' own.
-void PredictCleavage(std::vector<CPeptide>& vPeptides, const std::vector<CProtein>& vProteins,
-                     const std::string& strCleavageModelPath)
+// The cleavage probabilities of the peptides [iBegin, iEnd), set on them: their site samples
+// encoded (the tool's FASTA check has already warned of residues outside the letter table), scored
+// by the loaded site predictor, and each peptide's probability from its sites.
+void PredictBlockCleavage(std::vector<CPeptide>& vPeptides, size_t iBegin, size_t iEnd,
+                          const std::vector<CProtein>& vProteins, CCleavageFeatureMatrix& samples,
+                          std::vector<double>& vProbabilities)
 {
-    std::string strReason;
-    if (!InitializeSitePredictorFromFile(strCleavageModelPath, strReason)) {
-        throw CDetectabilityError("The cleavage predictor failed: " + strReason);
-    }
-    const size_t iSampleNum = CountCleavageSamples(vPeptides);
-    CCleavagePredictor cleavagePredictor;
-    CCleavageFeatureMatrix matrix;
-    cleavagePredictor.CalculateTestFeatures(vPeptides, vProteins, matrix, iSampleNum);
-    std::vector<double> vProbabilities(iSampleNum, 0.0);
-    const bool bPredicted = PredictSiteProbabilities(matrix, vProbabilities.data(), strReason);
-    TerminateSitePredictor();
-    if (!bPredicted) {
-        throw CDetectabilityError("The cleavage predictor failed: " + strReason);
-    }
-    SetCleavageSitePro(vProbabilities.data(), vProbabilities.size(), vPeptides);
-}
-
-// The 588 values of each peptide, computed on several threads (the calculator is read-only and each
-// thread keeps its own scratch space), as the run's feature tables hold them: the model learnt from those.
-void CalculateRows(const std::vector<CPeptide>& vPeptides, size_t iFirst, size_t iNum,
-                   const std::vector<CProtein>& vProteins, const CFeatureCalculator& calculator, int iThreads,
-                   CFeatureMatrix& rows)
-{
-    rows.m_vValues.resize(iNum * CFeatureMatrix::kColumnNum);
-    const auto Work = [&](size_t iBegin, size_t iEnd) {
-        double adValues[CFeatureMatrix::kColumnNum];
-        for (size_t i = iBegin; i < iEnd; ++i) {
-            const CPeptide& peptide = vPeptides[iFirst + i];
-            const CProtein& protein = vProteins[static_cast<size_t>(peptide.m_iProteinIndex)];
-            // The digestion placed every peptide: its context is read there, not searched for again.
-            const size_t iStart = FirstOccurrenceOf(peptide, protein.m_strSequence);
-            calculator.CalculatePeptideFeatures(peptide.m_strSequence,
-                                                iStart == std::string::npos
-                                                    ? GetPeptideContext(protein, peptide.m_strSequence)
-                                                    : PeptideContextAt(protein.m_strSequence, iStart, peptide.m_strSequence.size()),
-                                                adValues);
-            adValues[CFeatureMatrix::kCleavageColumn] = peptide.m_dCleavagePro;
-            rows.SetRowAsWritten(i, adValues);
+    samples.m_vSamples.clear();
+    CPeptideNineMers nineMers;
+    for (size_t i = iBegin; i < iEnd; ++i) {
+        if (!AppendPeptideSampleCodes(vPeptides[i], vProteins, false, nineMers, samples.m_vSamples)) {
+            throw CDetectabilityError("The digested peptide " + vPeptides[i].m_strSequence +
+                                      " is not found in its protein sequence.");
         }
-    };
-    const size_t iThreadNum = static_cast<size_t>(std::max(iThreads, 1));
-    const size_t iChunk = (iNum + iThreadNum - 1) / iThreadNum;
-    std::vector<std::thread> vThreads;
-    for (size_t t = 1; t < iThreadNum && t * iChunk < iNum; ++t) {
-        vThreads.emplace_back(Work, t * iChunk, std::min(iNum, (t + 1) * iChunk));
     }
-    Work(0, std::min(iNum, iChunk));
-    for (std::thread& thread : vThreads) {
-        thread.join();
+    vProbabilities.assign(samples.SampleNum(), 0.0);
+    std::string strReason;
+    if (!PredictSiteProbabilities(samples, vProbabilities.data(), strReason)) {
+        throw CDetectabilityError("The cleavage predictor failed: " + strReason);
+    }
+    if (!ApplySiteProbabilities(vProbabilities.data(), vProbabilities.size(), vPeptides.data() + iBegin, iEnd - iBegin)) {
+        throw CDetectabilityError("The cleavage predictor failed: the peptides hold more sites than were predicted.");
     }
 }
 
-// Peptides featurised and scored at a time: the feature rows of a whole proteome would take
-// gigabytes, a block of this size some tens of megabytes.
+// The 588 values of each peptide of [iBegin, iEnd), as the run's feature tables hold them: the
+// model learnt from those.
+void CalculateRows(const std::vector<CPeptide>& vPeptides, size_t iBegin, size_t iEnd,
+                   const std::vector<CProtein>& vProteins, const CFeatureCalculator& calculator, CFeatureMatrix& rows)
+{
+    rows.m_vValues.resize((iEnd - iBegin) * CFeatureMatrix::kColumnNum);
+    double adValues[CFeatureMatrix::kColumnNum];
+    for (size_t i = iBegin; i < iEnd; ++i) {
+        const CPeptide& peptide = vPeptides[i];
+        const CProtein& protein = vProteins[static_cast<size_t>(peptide.m_iProteinIndex)];
+        // The digestion placed every peptide: its context is read there, not searched for again.
+        const size_t iStart = FirstOccurrenceOf(peptide, protein.m_strSequence);
+        calculator.CalculatePeptideFeatures(peptide.m_strSequence,
+                                            iStart == std::string::npos
+                                                ? GetPeptideContext(protein, peptide.m_strSequence)
+                                                : PeptideContextAt(protein.m_strSequence, iStart, peptide.m_strSequence.size()),
+                                            adValues);
+        adValues[CFeatureMatrix::kCleavageColumn] = peptide.m_dCleavagePro;
+        rows.SetRowAsWritten(i - iBegin, adValues);
+    }
+}
+
+// Peptides featurised at a time: the feature rows of a whole proteome would take gigabytes, a block
+// of this size some tens of megabytes.
 constexpr size_t kBlockPeptides = 16384;
+
+// The loaded site predictor, released however the scoring ends.
+class CLoadedSitePredictor {
+public:
+    explicit CLoadedSitePredictor(const std::string& strModelPath)
+    {
+        std::string strReason;
+        if (!InitializeSitePredictorFromFile(strModelPath, strReason)) {
+            throw CDetectabilityError("The cleavage predictor failed: " + strReason);
+        }
+    }
+    CLoadedSitePredictor(const CLoadedSitePredictor&) = delete;
+    CLoadedSitePredictor& operator=(const CLoadedSitePredictor&) = delete;
+    ~CLoadedSitePredictor() { TerminateSitePredictor(); }
+};
 
 } // namespace
 
@@ -121,15 +125,27 @@ std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, cons
     if (vPeptides.empty()) {
         return vScores;
     }
-    PredictCleavage(vPeptides, vProteins, strCleavageModelPath);
+    const CLoadedSitePredictor sitePredictor(strCleavageModelPath);
     vScores.reserve(vPeptides.size());
-    CFeatureMatrix rows;
-    for (size_t iFirst = 0; iFirst < vPeptides.size(); iFirst += kBlockPeptides) {
-        const size_t iNum = std::min(kBlockPeptides, vPeptides.size() - iFirst);
-        CalculateRows(vPeptides, iFirst, iNum, vProteins, calculator, iThreads, rows);
+    // Blocks of peptides get their cleavage probabilities and feature rows on all threads (each
+    // block writes only its own peptides); the model scores the blocks in their order on this thread
+    // with its own threads. A block's rows are the same whatever thread made them, so are the scores.
+    const size_t iBlockNum = (vPeptides.size() + kBlockPeptides - 1) / kBlockPeptides;
+    std::vector<CFeatureMatrix> vBlockRows(iBlockNum);
+    const auto fnCompute = [&](CRowBlock& block) {
+        CCleavageFeatureMatrix samples;
+        std::vector<double> vProbabilities;
+        PredictBlockCleavage(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, samples, vProbabilities);
+        CalculateRows(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, calculator,
+                      vBlockRows[block.m_iBegin / kBlockPeptides]);
+    };
+    const auto fnScore = [&](CRowBlock& block) {
+        CFeatureMatrix& rows = vBlockRows[block.m_iBegin / kBlockPeptides];
         const std::vector<double> vBlockScores = model.Predict(rows);
         vScores.insert(vScores.end(), vBlockScores.begin(), vBlockScores.end());
-    }
+        CFeatureMatrix().m_vValues.swap(rows.m_vValues);
+    };
+    RunOrderedBlocks(vPeptides.size(), kBlockPeptides, iThreads, fnCompute, fnScore);
     return vScores;
 }
 
@@ -151,11 +167,11 @@ std::vector<CScoredPeptide> ScoreProteins(const std::vector<CProtein>& vProteins
                                           const CFeatureCalculator& calculator, const CDetectabilityModel& model,
                                           int iThreads)
 {
-    CBasicParameters basicParameters;
-    basicParameters.m_iMinPeptideLength = iMinLength;
-    basicParameters.m_iMaxPeptideLength = iMaxLength;
+    CEnzyme enzyme;
+    enzyme.m_iMinLength = iMinLength;
+    enzyme.m_iMaxLength = iMaxLength;
     std::vector<CPeptide> vPeptides;
-    InSilicoDigest(basicParameters, vPeptides, vProteins, iThreads);
+    DigestProteins(enzyme, vPeptides, vProteins, iThreads);
     // The digestion keeps a protein without any K or R whole, whatever its length; a ranked peptide
     // lies in the model's range.
     std::erase_if(vPeptides, [&](const CPeptide& peptide) {
@@ -181,22 +197,22 @@ std::vector<CScoredPeptide> ScoreProteins(const std::vector<CProtein>& vProteins
         scored.m_dCleavageProbability = peptide.m_dCleavagePro;
         scored.m_dScore = vScores[i];
     }
-    size_t iBegin = 0;
-    while (iBegin < vScored.size()) {
-        const int iProtein = vPeptides[iBegin].m_iProteinIndex;
-        size_t iEnd = iBegin + 1;
-        while (iEnd < vScored.size() && vPeptides[iEnd].m_iProteinIndex == iProtein) {
-            ++iEnd;
-        }
-        std::stable_sort(vScored.begin() + static_cast<std::ptrdiff_t>(iBegin),
-                         vScored.begin() + static_cast<std::ptrdiff_t>(iEnd),
-                         [](const CScoredPeptide& a, const CScoredPeptide& b) { return a.m_dScore > b.m_dScore; });
-        for (size_t i = iBegin; i < iEnd; ++i) {
-            vScored[i].m_iRank = static_cast<int>(i - iBegin) + 1;
-        }
-        iBegin = iEnd;
+    // Each protein's peptides, next to each other, put in the order of their ranks.
+    std::vector<int> vProteinOf(vPeptides.size());
+    for (size_t i = 0; i < vPeptides.size(); ++i) {
+        vProteinOf[i] = vPeptides[i].m_iProteinIndex;
     }
-    return vScored;
+    const std::vector<int> vRanks = RanksWithinKeys(vProteinOf, vScores);
+    std::vector<CScoredPeptide> vRanked(vScored.size());
+    size_t iProteinBegin = 0;
+    for (size_t i = 0; i < vScored.size(); ++i) {
+        if (i > 0 && vProteinOf[i] != vProteinOf[i - 1]) {
+            iProteinBegin = i;
+        }
+        vScored[i].m_iRank = vRanks[i];
+        vRanked[iProteinBegin + static_cast<size_t>(vRanks[i]) - 1] = std::move(vScored[i]);
+    }
+    return vRanked;
 }
 
 std::string FormatPredictionTable(const std::vector<CScoredPeptide>& vPeptides, int iTop)
@@ -224,32 +240,7 @@ std::string FormatPredictionTable(const std::vector<CScoredPeptide>& vPeptides, 
     return strText;
 }
 
-std::string FindAAIndexFile(const std::string& strProgramPath)
-{
-    return FindDataFile(strProgramPath, "aaindex.ini");
-}
-
-std::string FindDataFile(const std::string& strProgramPath, const std::string& strName)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    std::vector<fs::path> vCandidates = {fs::path(strName)};
-    const fs::path programPath = fs::weakly_canonical(fs::path(strProgramPath), ec);
-    if (!ec && programPath.has_parent_path()) {
-        vCandidates.push_back(programPath.parent_path().parent_path() / "share" / "ConstructOrvanSeparateTrainSet" /
-                              strName);
-    }
-    vCandidates.push_back(fs::path(ORVAN_DATA_DIR) / strName);
-    for (const fs::path& candidate : vCandidates) {
-        if (fs::is_regular_file(candidate, ec)) {
-            return candidate.string();
-        }
-    }
-    return "";
-}
-
-// Every entry of the FASTA text, whatever its identifier: the reader keeps the entries whose
-// identifier is in the map, so the map is filled with every identifier first.
+// Every entry of the FASTA file, read once and checked whole before it is parsed.
 std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::string& strRule)
 {
     std::ifstream ifs(strPath, std::ios::binary);
@@ -260,27 +251,14 @@ std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::s
     oss << ifs.rdbuf();
     const std::string strText = oss.str();
 
-    CBasicParameters basicParameters;
-    if (!basicParameters.m_regIdentifierParsingRule.Compile(strRule)) {
+    CIdentifierRule rule;
+    if (!rule.Compile(strRule)) {
         throw CDetectabilityError("The identifier rule " + strRule + " is not a valid regular expression.");
-    }
-    CProteinGroupMap mapIdentifiers;
-    std::istringstream issHeaders(strText);
-    std::string strLine;
-    while (std::getline(issHeaders, strLine)) {
-        if (!strLine.empty() && strLine[0] == '>') {
-            std::string strIdentifier;
-            const std::string strHeader = (strLine.back() == '\r' ? strLine.substr(0, strLine.size() - 1) : strLine) + "\n";
-            if (basicParameters.m_regIdentifierParsingRule.Search(strHeader, strIdentifier) ==
-                CIdentifierRule::ESearch::Found) {
-                mapIdentifiers.emplace(strIdentifier, 0);
-            }
-        }
     }
     // Checked whole before any work: a wrong file stops here with its place named.
     CFastaCheck check;
     std::string strError;
-    if (!CheckFastaText(strText, strPath, basicParameters.m_regIdentifierParsingRule, check, strError)) {
+    if (!CheckFastaText(strText, strPath, rule, check, strError)) {
         throw CDetectabilityError(strError);
     }
     for (const std::string& strWarning : check.m_vWarnings) {
@@ -288,7 +266,7 @@ std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::s
     }
     std::vector<CProtein> vProteins;
     std::istringstream issEntries(strText);
-    ReadFastaStream(basicParameters, issEntries, strPath, vProteins, mapIdentifiers, nullptr);
+    ReadEveryFastaEntry(rule, issEntries, strPath, vProteins);
     // An entry repeated exactly is ranked once, under its first place.
     std::unordered_set<std::string> setSeen;
     std::erase_if(vProteins, [&](const CProtein& protein) { return !setSeen.insert(protein.m_strProteinName).second; });

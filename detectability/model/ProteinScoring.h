@@ -65,9 +65,3 @@ CFeatureMatrix DigestedPeptideRows(std::vector<CPeptide>& vPeptides, const std::
 // Header "Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank", then the peptides of rank
 // iTop or better (all when iTop is 0).
 std::string FormatPredictionTable(const std::vector<CScoredPeptide>& vPeptides, int iTop);
-
-// aaindex.ini of the working directory, else that of the installed data folder (beside the program's
-// bin/ folder, or the folder the build was configured to install into). Empty when none exists.
-std::string FindAAIndexFile(const std::string& strProgramPath);
-// The same search for another file of the data folder.
-std::string FindDataFile(const std::string& strProgramPath, const std::string& strName);

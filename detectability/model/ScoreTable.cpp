@@ -1,23 +1,6 @@
 #include "detectability/model/ScoreTable.h"
 
-#include <algorithm>
-#include <numeric>
-#include <unordered_map>
-
 #include "common/Number.h"
-
-std::vector<int> RanksWithinKeys(const std::vector<std::string>& vKeys, const std::vector<double>& vScores)
-{
-    std::vector<size_t> vOrder(vKeys.size());
-    std::iota(vOrder.begin(), vOrder.end(), size_t{0});
-    std::stable_sort(vOrder.begin(), vOrder.end(), [&](size_t a, size_t b) { return vScores[a] > vScores[b]; });
-    std::unordered_map<std::string, int> mapTaken;
-    std::vector<int> vRanks(vKeys.size(), 0);
-    for (size_t i : vOrder) {
-        vRanks[i] = ++mapTaken[vKeys[i]];
-    }
-    return vRanks;
-}
 
 void WriteScoreTable(std::ostream& os, const std::vector<std::string>& vProteins,
                      const std::vector<std::string>& vPeptides, const std::vector<unsigned char>& vIdentified,

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-// Rank of each row within its key (protein), 1 = highest score; equal scores keep the row order.
-std::vector<int> RanksWithinKeys(const std::vector<std::string>& vKeys, const std::vector<double>& vScores);
+#include "common/WithinKeyRanks.h"
+
 
 // Header "Protein\tPeptide\tIdentified\tInTrainingSet\tScore\tRank", then one line per row. The ranks
 // are taken within each protein of the same run (vRuns).
