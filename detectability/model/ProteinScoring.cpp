@@ -157,8 +157,19 @@ CFeatureMatrix DigestedPeptideRows(std::vector<CPeptide>& vPeptides, const std::
     if (vPeptides.empty()) {
         return rows;
     }
-    PredictCleavage(vPeptides, vProteins, strCleavageModelPath);
-    CalculateRows(vPeptides, 0, vPeptides.size(), vProteins, calculator, iThreads, rows);
+    const CLoadedSitePredictor sitePredictor(strCleavageModelPath);
+    // The same blocks as the scoring: each block computed on any thread, appended in its order.
+    const size_t iBlockNum = (vPeptides.size() + kBlockPeptides - 1) / kBlockPeptides;
+    std::vector<CFeatureMatrix> vBlockRows(iBlockNum);
+    const auto fnCompute = [&](CRowBlock& block) {
+        CCleavageFeatureMatrix samples;
+        std::vector<double> vProbabilities;
+        PredictBlockCleavage(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, samples, vProbabilities);
+        CalculateRows(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, calculator,
+                      vBlockRows[block.m_iBegin / kBlockPeptides]);
+    };
+    const auto fnAppend = [&](CRowBlock& block) { rows.Append(std::move(vBlockRows[block.m_iBegin / kBlockPeptides])); };
+    RunOrderedBlocks(vPeptides.size(), kBlockPeptides, iThreads, fnCompute, fnAppend);
     return rows;
 }
 
