@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <unordered_set>
 
 #include "cleavage/Digestion.h"
 #include "common/Error.h"
@@ -169,7 +170,14 @@ CDroppedProteinRows LoadDroppedProteinRows(const std::string& strResultDirectory
         std::vector<int> vCountRanking;
         std::vector<int> vCoverageRanking;
         RankProteins(vDropped, vIdentified, vCountRanking, vCoverageRanking, iThreads);
-        KeepUpperHalves(vDropped, vCountRanking, vCoverageRanking);
+        // The filter moves the kept proteins out of the list it is given: a copy of it, so that the
+        // dropped ones are found by name in the whole list.
+        std::vector<CProtein> vRanked = vDropped;
+        std::unordered_set<std::string> setKept;
+        for (const CProtein& protein : KeepUpperHalves(vRanked, vCountRanking, vCoverageRanking)) {
+            setKept.insert(protein.m_strProteinName);
+        }
+        std::erase_if(vDropped, [&](const CProtein& protein) { return setKept.count(protein.m_strProteinName) != 0; });
         for (CProtein& protein : vDropped) {
             protein.m_bSelected = false;
         }
