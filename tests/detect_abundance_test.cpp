@@ -82,6 +82,28 @@ TEST(DroppedProteins, StartDirectoryFromTheRecordedResultPath)
     }
 }
 
+TEST(DroppedProteins, ManyAreSampledEvenlyInTheirOrder)
+{
+    struct CCase {
+        int m_iProteins;
+        std::size_t m_iMax;
+        std::vector<std::string> m_vKept;
+    };
+    for (const CCase& c : {CCase{10, 4, {"P0", "P2", "P5", "P7"}}, CCase{3, 4, {"P0", "P1", "P2"}},
+                           CCase{3, 3, {"P0", "P1", "P2"}}, CCase{3, 0, {"P0", "P1", "P2"}}}) {
+        std::vector<CProtein> vProteins(static_cast<size_t>(c.m_iProteins));
+        for (int i = 0; i < c.m_iProteins; ++i) {
+            vProteins[static_cast<size_t>(i)].m_strProteinName = "P" + std::to_string(i);
+        }
+        SpreadSample(vProteins, c.m_iMax);
+        std::vector<std::string> vNames;
+        for (const CProtein& protein : vProteins) {
+            vNames.push_back(protein.m_strProteinName);
+        }
+        EXPECT_EQ(vNames, c.m_vKept) << c.m_iProteins << " proteins, at most " << c.m_iMax;
+    }
+}
+
 TEST(DroppedProteins, EachIsScoredOutOfFoldAndMeasuredWithinItsRun)
 {
     std::vector<std::string> vKept;

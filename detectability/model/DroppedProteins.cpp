@@ -59,6 +59,20 @@ std::string FromStart(const std::string& strStart, const std::string& strPath)
 
 } // namespace
 
+void SpreadSample(std::vector<CProtein>& vProteins, std::size_t iMaxProteins)
+{
+    const std::size_t iNum = vProteins.size();
+    if (iMaxProteins == 0 || iNum <= iMaxProteins) {
+        return;
+    }
+    std::vector<CProtein> vKept;
+    vKept.reserve(iMaxProteins);
+    for (std::size_t k = 0; k < iMaxProteins; ++k) {
+        vKept.push_back(std::move(vProteins[k * iNum / iMaxProteins]));
+    }
+    vProteins = std::move(vKept);
+}
+
 std::string RunStartDirectory(const std::string& strResultDirectory, const std::string& strRecordedResultPath)
 {
     const fs::path recorded = fs::path(strRecordedResultPath).lexically_normal();
@@ -178,6 +192,7 @@ CDroppedProteinRows LoadDroppedProteinRows(const std::string& strResultDirectory
             setKept.insert(protein.m_strProteinName);
         }
         std::erase_if(vDropped, [&](const CProtein& protein) { return setKept.count(protein.m_strProteinName) != 0; });
+        SpreadSample(vDropped, kMaxDroppedProteins);
         for (CProtein& protein : vDropped) {
             protein.m_bSelected = false;
         }
