@@ -12,6 +12,7 @@
 #include "common/Number.h"
 #include "common/Text.h"
 #include "detectability/model/DetectabilityModel.h"
+#include "detectability/model/DroppedProteins.h"
 #include "detectability/model/RunTables.h"
 #include "tests/FourProteinRun.h"
 #include "tests/SyntheticDetectabilityRun.h"
@@ -354,6 +355,33 @@ TEST(DetectabilityToolsEndToEnd, PredictDetectabilityServesTheScoresTheTrainerMe
     }
     EXPECT_EQ(iMissing, 0u);
     EXPECT_EQ(iDifferent, 0u) << "of " << vMeasured.size() << " peptides; largest difference " << dLargest;
+
+    // The figures by abundance: the kept side is the test set the trainer reports first, the dropped
+    // side the identified proteins the run's filter wrote to AllIdentProteins.txt but not to
+    // RemainIdentProteins.txt (its own record of the filter, read here instead of redone).
+    const nlohmann::json metrics = nlohmann::json::parse(ReadFile(dir.File("result/DetectabilityModelMetrics.json")));
+    ASSERT_TRUE(metrics.contains("by_abundance")) << train.m_strStderr;
+    EXPECT_EQ(metrics["by_abundance"]["kept"]["model"], metrics["model"]);
+    EXPECT_EQ(metrics["by_abundance"]["kept"]["peptides"], tables.m_vTestLabels.size());
+    const auto Accessions = [&](const std::string& strFile) {
+        std::set<std::string> setNames;
+        const auto vRows = Rows(ReadFile(dir.File("result/" + strFile)));
+        for (size_t k = 1; k < vRows.size(); ++k) {
+            setNames.insert(vRows[k][0]);
+        }
+        return setNames;
+    };
+    const std::set<std::string> setKept = Accessions("RemainIdentProteins.txt");
+    std::set<std::string> setFiltered;
+    for (const std::string& strName : Accessions("AllIdentProteins.txt")) {
+        if (setKept.count(strName) == 0) {
+            setFiltered.insert(strName);
+        }
+    }
+    const CDroppedProteinRows dropped = LoadDroppedProteinRows(dir.File("result"), tables.m_iMinLength, tables.m_iMaxLength, 2);
+    EXPECT_EQ(std::set<std::string>(dropped.m_vProteins.begin(), dropped.m_vProteins.end()), setFiltered);
+    EXPECT_EQ(metrics["by_abundance"]["dropped"]["peptides"], dropped.m_vLabels.size());
+    EXPECT_EQ(dropped.m_rows.RowNum(), dropped.m_vLabels.size());
 }
 
 TEST(DetectabilityToolsEndToEnd, OneFigureEverywhereAndTheObjectiveNamed)

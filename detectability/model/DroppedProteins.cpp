@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <unordered_set>
 
 #include "cleavage/Digestion.h"
 #include "common/Error.h"
@@ -57,6 +58,20 @@ std::string FromStart(const std::string& strStart, const std::string& strPath)
 }
 
 } // namespace
+
+void SpreadSample(std::vector<CProtein>& vProteins, std::size_t iMaxProteins)
+{
+    const std::size_t iNum = vProteins.size();
+    if (iMaxProteins == 0 || iNum <= iMaxProteins) {
+        return;
+    }
+    std::vector<CProtein> vKept;
+    vKept.reserve(iMaxProteins);
+    for (std::size_t k = 0; k < iMaxProteins; ++k) {
+        vKept.push_back(std::move(vProteins[k * iNum / iMaxProteins]));
+    }
+    vProteins = std::move(vKept);
+}
 
 std::string RunStartDirectory(const std::string& strResultDirectory, const std::string& strRecordedResultPath)
 {
@@ -169,7 +184,15 @@ CDroppedProteinRows LoadDroppedProteinRows(const std::string& strResultDirectory
         std::vector<int> vCountRanking;
         std::vector<int> vCoverageRanking;
         RankProteins(vDropped, vIdentified, vCountRanking, vCoverageRanking, iThreads);
-        KeepUpperHalves(vDropped, vCountRanking, vCoverageRanking);
+        // The filter moves the kept proteins out of the list it is given: a copy of it, so that the
+        // dropped ones are found by name in the whole list.
+        std::vector<CProtein> vRanked = vDropped;
+        std::unordered_set<std::string> setKept;
+        for (const CProtein& protein : KeepUpperHalves(vRanked, vCountRanking, vCoverageRanking)) {
+            setKept.insert(protein.m_strProteinName);
+        }
+        std::erase_if(vDropped, [&](const CProtein& protein) { return setKept.count(protein.m_strProteinName) != 0; });
+        SpreadSample(vDropped, kMaxDroppedProteins);
         for (CProtein& protein : vDropped) {
             protein.m_bSelected = false;
         }

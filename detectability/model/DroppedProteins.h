@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "detectability/model/RunTables.h"
+#include "input/Records.h"
 
 class CDroppedProteinRows {
 public:
@@ -41,7 +42,16 @@ CRunInputs ReadRunInputs(const std::string& strResultDirectory);
 // or unmatched result path gives the current directory ("").
 std::string RunStartDirectory(const std::string& strResultDirectory, const std::string& strRecordedResultPath);
 
-// Every digested peptide of the dropped proteins within the peptide lengths [iMinLength, iMaxLength]
+// The most dropped proteins measured per run. A human-scale run drops some ten thousand identified
+// proteins, whose rows would cost as much time as the run's own test set; a few thousand proteins
+// give the top-k figures to about 0.01.
+constexpr std::size_t kMaxDroppedProteins = 2000;
+
+// Keeps iMaxProteins of the proteins spread evenly over the list (every k-th, in their order), or
+// all of them when there are not more (or iMaxProteins is 0).
+void SpreadSample(std::vector<CProtein>& vProteins, std::size_t iMaxProteins);
+
+// Every digested peptide of the dropped proteins (at most kMaxDroppedProteins of them, SpreadSample) within the peptide lengths [iMinLength, iMaxLength]
 // (a sequence two dropped proteins share is kept once, for the first); throws CDetectabilityError.
 // The reused run stages say nothing: their console and log text is dropped.
 CDroppedProteinRows LoadDroppedProteinRows(const std::string& strResultDirectory, int iMinLength, int iMaxLength,
