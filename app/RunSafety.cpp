@@ -6,7 +6,7 @@
 #include "app/RunSummary.h"
 #include "common/Path.h"
 #include "common/TemporaryFiles.h"
-#include "settings/OutputCatalogue.h"
+#include "results/OutputCatalogue.h"
 
 void RemoveLeftoverFiles(const std::string& strResultPath)
 {

@@ -14,7 +14,7 @@
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
-#include "settings/OutputCatalogue.h"
+#include "results/OutputCatalogue.h"
 #include "settings/ParameterCheck.h"
 
 namespace fs = std::filesystem;

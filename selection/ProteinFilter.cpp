@@ -10,7 +10,7 @@
 #include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/Report.h"
-#include "settings/OutputCatalogue.h"
+#include "results/OutputCatalogue.h"
 
 void QuickSort(std::vector<double>& vKeys, std::vector<int>& vPositions, int iLeft, int iRight)
 {

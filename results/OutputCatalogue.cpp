@@ -1,4 +1,4 @@
-#include "settings/OutputCatalogue.h"
+#include "results/OutputCatalogue.h"
 
 #include "common/Path.h"
 
