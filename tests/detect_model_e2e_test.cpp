@@ -12,7 +12,7 @@
 #include "common/Number.h"
 #include "common/Text.h"
 #include "detectability/model/DetectabilityModel.h"
-#include "detectability/model/RunTables.h"
+#include "results/RunTables.h"
 #include "tests/FourProteinRun.h"
 #include "tests/SyntheticDetectabilityRun.h"
 #include "tests/TestSupport.h"

@@ -17,7 +17,7 @@
 #include "detectability/model/DetectabilityModel.h"
 #include "detectability/model/GroupedFolds.h"
 #include "detectability/model/Metrics.h"
-#include "detectability/model/RunTables.h"
+#include "results/RunTables.h"
 #include "detectability/model/ScoreTable.h"
 #include "tests/SyntheticDetectabilityRun.h"
 #include "tests/TestSupport.h"

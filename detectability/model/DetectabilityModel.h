@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "detectability/model/RunTables.h"
+#include "results/RunTables.h"
 
 // Settings of the tree learner.
 class CBoostSettings {

@@ -1,4 +1,4 @@
-#include "detectability/model/RunTables.h"
+#include "results/RunTables.h"
 
 #include <algorithm>
 #include <cerrno>
