@@ -48,6 +48,11 @@ const COutputFileEntry& OutputFileEntry(EOutputFile eFile)
     return g_aOutputFiles[0]; // unreachable: every file has its entry (checked by the tests)
 }
 
+const char* OutputFileName(EOutputFile eFile)
+{
+    return OutputFileEntry(eFile).m_pName;
+}
+
 std::string OutputPath(const std::string& strResultPath, EOutputFile eFile)
 {
     return JoinPath(strResultPath, std::string("\\") + OutputFileEntry(eFile).m_pName);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/UninitialisedAllocator.h"
+#include "features/FeatureNames.h"
 
 // A fault in the input of the detectability tools: the message names the file and, where one is at
 // fault, the line.
@@ -28,9 +29,9 @@ public:
 // the precision the tree learner works in.
 class CFeatureMatrix {
 public:
-    static constexpr std::size_t kColumnNum = 588;
+    static constexpr std::size_t kColumnNum = kDetectabilityRowValueNum;
     static constexpr std::size_t kLengthColumn = 0;
-    static constexpr std::size_t kCleavageColumn = 587;
+    static constexpr std::size_t kCleavageColumn = kCleavageValueColumn;
 
     std::vector<float, CUninitialisedAllocator<float>> m_vValues;
 
@@ -100,3 +101,11 @@ public:
 // The feature tables are parsed on up to iThreads threads. Without bTrainValues the training table's
 // labels are read and checked but not its values (a model trained on the digest does not use them).
 CDetectabilityRun LoadDetectabilityRun(const std::string& strDirectory, int iThreads = 1, bool bTrainValues = true);
+
+// The names of a run's row values, one a line of DetectabilityFeatureNames.txt in strDirectory. A run
+// without the file gets the names with the index rows by number; a file with another count of names
+// throws CDetectabilityError.
+std::vector<std::string> ReadRunValueNames(const std::string& strDirectory);
+// The value names a model of these runs records: those of the runs that name their values, which
+// must agree (a run computed with another index table has columns that mean other things).
+std::vector<std::string> ReadRunsValueNames(const std::vector<std::string>& vDirectories);

@@ -316,6 +316,20 @@ TEST(DetectabilityToolsEndToEnd, PredictDetectabilityServesTheScoresTheTrainerMe
     const CRunResult train =
         RunCommand(ToolPath("TrainDetectabilityModel"), {"result", "--folds", "2", "--threads", "2"}, dir.Str());
     ASSERT_EQ(train.m_iStatus, 0) << train.m_strStdout << train.m_strStderr;
+    // The model names its columns as the run's names file does: in the learner, which a reader of
+    // the model file sees, and in its attributes. The index means carry the shipped table's accessions.
+    std::vector<std::string> vRunNames;
+    for (const auto& vRow : Rows(ReadFile(dir.File("result/DetectabilityFeatureNames.txt")))) {
+        vRunNames.push_back(vRow.at(0));
+    }
+    ASSERT_EQ(vRunNames.size(), CFeatureMatrix::kColumnNum);
+    EXPECT_EQ(vRunNames[0], "peptide_length");
+    EXPECT_EQ(vRunNames[23], "AAindex_ANDN920101_mean");
+    const nlohmann::json modelJson = nlohmann::json::parse(ReadFile(dir.File("result/DetectabilityModel.json")));
+    EXPECT_EQ(modelJson["learner"]["feature_names"].get<std::vector<std::string>>(), vRunNames);
+    EXPECT_EQ(nlohmann::json::parse(modelJson["learner"]["attributes"]["feature_names"].get<std::string>())
+                  .get<std::vector<std::string>>(),
+              vRunNames);
     const CRunResult predict =
         RunCommand(ToolPath("PredictDetectability"),
                    {"--model", "result/DetectabilityModel.json", "--fasta", "result/IdentifiedProteins.fasta",

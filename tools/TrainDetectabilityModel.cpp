@@ -24,6 +24,8 @@
 #include "detectability/model/DetectabilityModel.h"
 #include "detectability/model/ScoreTable.h"
 #include "report/QcReport.h"
+#include "results/ResultFiles.h"
+#include "results/RunTables.h"
 #include "tools/OptionChecks.h"
 
 namespace fs = std::filesystem;
@@ -118,8 +120,8 @@ void WriteText(const std::string& strPath, const std::string& strText)
 
 // The files the training writes into the output directory; a special file under any of them is
 // refused before the training, not after it.
-constexpr const char* kOutputNames[] = {"DetectabilityModel.json", "DetectabilityModelMetrics.json",
-                                        "DetectabilityScores.txt"};
+constexpr const char* kOutputNames[] = {kDetectabilityModelFileName, kDetectabilityMetricsFileName,
+                                        kDetectabilityScoresFileName};
 
 int Run(int argc, char** argv)
 {
@@ -326,7 +328,7 @@ int Run(int argc, char** argv)
     for (size_t iRow : outcome.m_vFinalRows) {
         iTrainPositives += vSetLabels[iRow];
     }
-    const std::vector<std::string> vFeatureNames = DetectabilityFeatureNames();
+    const std::vector<std::string> vFeatureNames = ReadRunsValueNames(vRunDirectories);
     model.SetFeatureNames(vFeatureNames);
     const auto SetNumber = [&](const std::string& strKey, double d) { model.SetAttribute(strKey, nlohmann::json(d).dump()); };
     model.SetAttribute("feature_names", nlohmann::json(vFeatureNames).dump());
@@ -359,9 +361,9 @@ int Run(int argc, char** argv)
     metrics["training_positives"] = iTrainPositives;
     metrics["protein_groups"] = pooled.m_iGroupNum;
 
-    const std::string strModelPath = (fs::path(strOutputDirectory) / "DetectabilityModel.json").string();
+    const std::string strModelPath = (fs::path(strOutputDirectory) / kDetectabilityModelFileName).string();
     model.Save(strModelPath);
-    const std::string strMetricsPath = (fs::path(strOutputDirectory) / "DetectabilityModelMetrics.json").string();
+    const std::string strMetricsPath = (fs::path(strOutputDirectory) / kDetectabilityMetricsFileName).string();
     WriteText(strMetricsPath, metrics.dump(2) + "\n");
 
     // A digested peptide is in the training set when the final model learnt from its sequence.
@@ -379,7 +381,7 @@ int Run(int argc, char** argv)
             vInTrainingSet[iRow] = 1;
         }
     }
-    const std::string strScoresPath = (fs::path(strOutputDirectory) / "DetectabilityScores.txt").string();
+    const std::string strScoresPath = (fs::path(strOutputDirectory) / kDetectabilityScoresFileName).string();
     std::ostringstream ossScores;
     WriteScoreTable(ossScores, pooled.m_vTestProteins, pooled.m_vTestPeptides, pooled.m_vTestLabels, vInTrainingSet,
                     validation.m_vModelScores, pooled.m_vTestRuns);

@@ -103,6 +103,3 @@ private:
     void* m_pBooster = nullptr;
     int m_iThreads = 1;
 };
-
-// The names of the 588 columns (587 features and the cleavage probability), stored with the model.
-std::vector<std::string> DetectabilityFeatureNames();

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "common/Number.h"
+#include "results/ResultFiles.h"
 
 std::vector<int> RanksWithinKeys(const std::vector<std::string>& vKeys, const std::vector<double>& vScores)
 {
@@ -30,7 +31,7 @@ void WriteScoreTable(std::ostream& os, const std::vector<std::string>& vProteins
         vKeys[i] = std::to_string(vRuns[i]) + '\t' + vProteins[i];
     }
     const std::vector<int> vRanks = RanksWithinKeys(vKeys, vScores);
-    std::string strLine = "Protein\tPeptide\tIdentified\tInTrainingSet\tScore\tRank\n";
+    std::string strLine = std::string(kScoreTableHeader) + "\n";
     os << strLine;
     for (size_t i = 0; i < vProteins.size(); ++i) {
         strLine.clear();
