@@ -12,6 +12,7 @@
 #include "common/Number.h"
 #include "common/Text.h"
 #include "detectability/model/DetectabilityModel.h"
+#include "features/FeatureNames.h"
 #include "results/RunTables.h"
 #include "tests/FourProteinRun.h"
 #include "tests/SyntheticDetectabilityRun.h"
@@ -205,6 +206,40 @@ TEST(DetectabilityToolsEndToEnd, PooledRunsWithLeaveOneRunOut)
         EXPECT_EQ(vScores[k][3], "1") << k;
     }
     EXPECT_FALSE(fs::exists(dir.File("runA/DetectabilityModel.json")));
+}
+
+TEST(DetectabilityToolsEndToEnd, PooledRunsMustNameTheirValuesAlike)
+{
+    // Two runs whose index means come from different index tables: the same column means another
+    // index in each, so no model can learn from both.
+    CTempDir dir;
+    WriteSyntheticRun(dir.File("runA"), 0, 10);
+    WriteSyntheticRun(dir.File("runB"), 5, 10);
+    const auto NamesText = [](const std::string& strAccession) {
+        std::string strText;
+        for (const std::string& strName :
+             DetectabilityValueNames(std::vector<std::string>(CFeatureCalculator::kAAIndexNum, strAccession))) {
+            strText += strName + "\n";
+        }
+        return strText;
+    };
+    WriteFile(dir.File("runA/DetectabilityFeatureNames.txt"), NamesText("FIRST00001"));
+    WriteFile(dir.File("runB/DetectabilityFeatureNames.txt"), NamesText("OTHER00001"));
+    const CRunResult refused = RunCommand(ToolPath("TrainDetectabilityModel"),
+                                          Args({"runA", "runB", "--output", "pooled"}), dir.Str());
+    EXPECT_EQ(refused.m_iStatus, 1);
+    EXPECT_NE(refused.m_strStdout.find("The runs runA and runB name their detectability values differently"),
+              std::string::npos)
+        << refused.m_strStdout << refused.m_strStderr;
+    EXPECT_FALSE(fs::exists(dir.File("pooled/DetectabilityModel.json")));
+
+    // Named alike, they train one model that records their names.
+    WriteFile(dir.File("runB/DetectabilityFeatureNames.txt"), NamesText("FIRST00001"));
+    const CRunResult pooled = RunCommand(ToolPath("TrainDetectabilityModel"),
+                                         Args({"runA", "runB", "--output", "pooled"}), dir.Str());
+    ASSERT_EQ(pooled.m_iStatus, 0) << pooled.m_strStdout << pooled.m_strStderr;
+    const nlohmann::json model = nlohmann::json::parse(ReadFile(dir.File("pooled/DetectabilityModel.json")));
+    EXPECT_EQ(model["learner"]["feature_names"][CFeatureCalculator::kPosAAIndexMeans], "AAindex_FIRST00001_mean");
 }
 
 TEST(DetectabilityToolsEndToEnd, TuningChoosesEachFoldsSettingsFromTheGrid)

@@ -254,6 +254,8 @@ int Run(int argc, char** argv)
                   << vRuns.back().m_vTestLabels.size() << " digested peptides from " << strDirectory << "\n";
     }
     const CPooledRuns pooled = PoolRuns(vRuns);
+    // The names the model records, read now so that runs named otherwise are refused before the training.
+    const std::vector<std::string> vFeatureNames = ReadRunsValueNames(vRunDirectories);
     size_t iTrainDetected = 0;
     for (unsigned char c : pooled.m_vTrainLabels) {
         iTrainDetected += c;
@@ -328,7 +330,6 @@ int Run(int argc, char** argv)
     for (size_t iRow : outcome.m_vFinalRows) {
         iTrainPositives += vSetLabels[iRow];
     }
-    const std::vector<std::string> vFeatureNames = ReadRunsValueNames(vRunDirectories);
     model.SetFeatureNames(vFeatureNames);
     const auto SetNumber = [&](const std::string& strKey, double d) { model.SetAttribute(strKey, nlohmann::json(d).dump()); };
     model.SetAttribute("feature_names", nlohmann::json(vFeatureNames).dump());
