@@ -5,7 +5,7 @@
 #include "cleavage/CleavageSite.h"
 #include "cleavage/Digestion.h"
 #include "cleavage/PeptideLocation.h"
-#include "settings/OutputCatalogue.h"
+#include "results/OutputCatalogue.h"
 #include "common/Report.h"
 #include "input/PeptideTable.h"
 

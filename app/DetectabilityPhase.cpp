@@ -5,7 +5,7 @@
 #include "common/Report.h"
 #include "detectability/DetectabilityPredictor.h"
 #include "features/FeatureNames.h"
-#include "settings/OutputCatalogue.h"
+#include "results/OutputCatalogue.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "common/Path.h"
 #include "common/Report.h"
 #include "report/QcReport.h"
-#include "settings/OutputCatalogue.h"
+#include "results/OutputCatalogue.h"
 #include "settings/ParameterCheck.h"
 #include "settings/RunSettings.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/RunSummary.h"
 #include "common/Report.h"
-#include "settings/OutputCatalogue.h"
+#include "results/OutputCatalogue.h"
 #include "input/IdentifiedOutput.h"
 #include "input/PeptideTable.h"
 #include "input/ProteinGroups.h"

@@ -6,7 +6,8 @@
 #include "app/RunSummary.h"
 #include "common/Path.h"
 #include "common/TemporaryFiles.h"
-#include "settings/OutputCatalogue.h"
+#include "results/OutputCatalogue.h"
+#include "results/ResultFiles.h"
 
 void RemoveLeftoverFiles(const std::string& strResultPath)
 {
@@ -20,8 +21,7 @@ void RemoveLeftoverFiles(const std::string& strResultPath)
     // The run's own views for the QC report speak for the run that wrote them, as the summary does.
     for (const auto& entry : std::filesystem::directory_iterator(strResultPath, ec)) {
         const std::string strName = entry.path().filename().string();
-        if ((strName.rfind("orvan_run_", 0) == 0 || strName.rfind("orvan_protein_filter", 0) == 0) &&
-            strName.find("_mqc.") != std::string::npos) {
+        if (IsRunMultiQcFile(strName)) {
             std::error_code ecRemove;
             std::filesystem::remove(entry.path(), ecRemove);
         }

@@ -6,7 +6,7 @@
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "common/Path.h"
 #include "common/Report.h"
-#include "settings/OutputCatalogue.h"
+#include "results/OutputCatalogue.h"
 
 namespace {
 

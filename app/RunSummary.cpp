@@ -15,7 +15,7 @@
 #include "common/InstalledData.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
-#include "settings/OutputCatalogue.h"
+#include "results/OutputCatalogue.h"
 #include "settings/ParameterCheck.h"
 #include "settings/RunSettings.h"
 
@@ -297,7 +297,7 @@ std::string EndOfRunText(int iExitStatus, bool bWantsModel, const std::string& s
                           Fixed(static_cast<double>(usage.ru_maxrss) / 1024.0, 0) + " MB; results in " +
                           (strResultPath.empty() ? "." : strResultPath) + "\n";
     long long aCounts[2];
-    if (bWantsModel && CountTrainingSites(JoinPath(strResultPath, "\\CCleavagePredictorTrainXY.txt"), aCounts) &&
+    if (bWantsModel && CountTrainingSites(OutputPath(strResultPath, EOutputFile::CleavageTrainSet), aCounts) &&
         (aCounts[0] == 0 || aCounts[1] == 0)) {
         // A set without both classes cannot be trained on: the warnings above say why it came out so.
         strText += "The cleavage training set holds " + std::to_string(aCounts[1]) + " cleavage and " +
@@ -305,7 +305,7 @@ std::string EndOfRunText(int iExitStatus, bool bWantsModel, const std::string& s
     }
     if (bWantsModel) {
         strText += "Next: the cleavage training set is ready. Train the cleavage model, then run again:\n"
-                   "  TrainCleavageModel " + JoinPath(strResultPath, "\\CCleavagePredictorTrainXY.txt") + "\n" +
+                   "  TrainCleavageModel " + OutputPath(strResultPath, EOutputFile::CleavageTrainSet) + "\n" +
                    "  ConstructOrvanSeparateTrainSet " + strParameterFilePath + "\n";
     }
     return strText;

@@ -12,10 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "cleavage/predictor/CleavageModelFile.h"
+#include "results/ResultFiles.h"
 
 class CRunContext;
-
-inline constexpr const char* kRunSummaryFileName = "RunSummary.json";
 
 // What the summary knows of the run; the driver fills it as the run goes on.
 class CRunFacts {

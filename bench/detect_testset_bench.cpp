@@ -154,7 +154,7 @@ void BM_TestSetEndToEnd(benchmark::State& state)
 {
     const CBenchInput& input = Input();
     CDetectabilityPredictor predictor;
-    predictor.m_iFeatureNum = 588;
+    predictor.m_iFeatureNum = kDetectabilityRowValueNum;
     const std::string strPath = (g_workDir / "DetectTestForAllPeptides.txt").string();
     for (auto _ : state) {
         predictor.ConstructTestSet(strPath, input.m_vDigested, input.m_vProteins);
@@ -181,7 +181,7 @@ void BM_RowFeatures(benchmark::State& state)
 {
     const CReferenceFeatureCalculator calculator;
     const std::vector<CRowSample>& vSamples = RowSamples();
-    std::vector<double> vRow(588);
+    std::vector<double> vRow(kDetectabilityRowValueNum);
     size_t i = 0;
     for (auto _ : state) {
         const CRowSample& sample = vSamples[i++ % vSamples.size()];
@@ -217,7 +217,7 @@ template <char* (*Write)(char*, double)>
 void BM_RowFormatting(benchmark::State& state)
 {
     const std::vector<std::vector<double>> vRows = FeatureRows();
-    std::vector<char> vLine(588 * (kMaxNumberChars + 1) + 8);
+    std::vector<char> vLine(kDetectabilityRowValueNum * (kMaxNumberChars + 1) + 8);
     size_t i = 0;
     size_t iBytes = 0;
     for (auto _ : state) {

@@ -15,7 +15,7 @@
 #include "common/Path.h"
 #include "common/Progress.h"
 #include "common/Report.h"
-#include "settings/OutputCatalogue.h"
+#include "results/OutputCatalogue.h"
 
 namespace {
 

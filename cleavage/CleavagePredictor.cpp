@@ -14,7 +14,7 @@
 #include "common/Path.h"
 #include "common/Report.h"
 #include "settings/ParameterFile.h"
-#include "settings/OutputCatalogue.h"
+#include "results/OutputCatalogue.h"
 #include "settings/RunSettings.h"
 
 namespace {

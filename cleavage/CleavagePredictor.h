@@ -11,7 +11,7 @@
 #include "cleavage/NineMerCode.h"
 #include "input/Records.h"
 #include "settings/BasicParameters.h"
-#include "settings/OutputCatalogue.h"
+#include "results/OutputCatalogue.h"
 #include "settings/ParameterFile.h"
 #include "settings/SiteThresholds.h"
 

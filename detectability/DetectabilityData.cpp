@@ -14,7 +14,7 @@
 #include "common/FastDouble.h"
 #include "detectability/ProteinNameIndex.h"
 #include "features/FeatureCalculator.h"
-#include "settings/OutputCatalogue.h"
+#include "results/OutputCatalogue.h"
 
 namespace {
 

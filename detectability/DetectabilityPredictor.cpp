@@ -11,7 +11,7 @@
 #include "common/Report.h"
 #include "detectability/ProteinNameIndex.h"
 #include "settings/ParameterFile.h"
-#include "settings/OutputCatalogue.h"
+#include "results/OutputCatalogue.h"
 #include "settings/RunSettings.h"
 
 namespace {

@@ -7,13 +7,10 @@
 #include <vector>
 
 #include "features/FeatureCalculator.h"
+#include "features/FeatureNames.h"
 #include "input/Records.h"
 #include "settings/BasicParameters.h"
 #include "settings/ParameterFile.h"
-
-// Values in one row of the detectability training data and test set: the 587 peptide features and
-// the cleavage probability (the label or identified flag follows them).
-constexpr int kDetectabilityRowValueNum = CFeatureCalculator::kFeatureNum + 1;
 
 class CDetectabilityParameters {
 public:

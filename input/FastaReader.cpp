@@ -7,7 +7,7 @@
 #include "common/Path.h"
 #include "common/Report.h"
 #include "common/Text.h"
-#include "settings/OutputCatalogue.h"
+#include "results/OutputCatalogue.h"
 
 namespace {
 

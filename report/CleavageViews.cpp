@@ -11,6 +11,7 @@
 #include "report/MultiQcFiles.h"
 #include "report/QcInputs.h"
 #include "report/QcViewSupport.h"
+#include "results/ResultFiles.h"
 
 namespace fs = std::filesystem;
 using namespace qc;
@@ -113,7 +114,7 @@ std::vector<std::string> WriteCleavageModelQcFiles(const std::string& strResultP
     std::ifstream ifs;
     std::vector<CScoredLabel> vExamples;
     std::string strReason;
-    if (OpenIfPresent(ifs, ResultFile(strResultPath, "CleavageModelCrossValidation.txt"))) {
+    if (OpenIfPresent(ifs, ResultFile(strResultPath, kCrossValidationFileName))) {
         if (!ReadCrossValidation(ifs, vExamples, strReason)) {
             Warn("the cleavage cross-validation views are left out: CleavageModelCrossValidation.txt, " + strReason);
             vExamples.clear();

@@ -12,6 +12,8 @@
 #include "report/MultiQcFiles.h"
 #include "report/QcInputs.h"
 #include "report/QcViewSupport.h"
+#include "results/OutputCatalogue.h"
+#include "results/ResultFiles.h"
 
 namespace fs = std::filesystem;
 using namespace qc;
@@ -155,7 +157,7 @@ CJson AbundanceSection(const CJson& metrics)
 CJson ReadDetectabilityMetrics(const std::string& strResultPath)
 {
     std::ifstream ifs;
-    if (!OpenIfPresent(ifs, ResultFile(strResultPath, "DetectabilityModelMetrics.json"))) {
+    if (!OpenIfPresent(ifs, ResultFile(strResultPath, kDetectabilityMetricsFileName))) {
         return CJson();
     }
     CJson metrics = CJson::parse(ifs, nullptr, false);
@@ -182,7 +184,7 @@ std::vector<CScorer> DetectabilityScorers(const std::string& strResultPath, cons
     std::ifstream ifsTest;
     std::vector<double> vCleavage;
     std::string strReason;
-    if (OpenIfPresent(ifsTest, ResultFile(strResultPath, "DetectTestForAllPeptides.txt"))) {
+    if (OpenIfPresent(ifsTest, ResultFile(strResultPath, OutputFileName(EOutputFile::DetectTestForAllPeptides)))) {
         if (!ReadTestSetCleavageProbabilities(ifsTest, vCleavage, strReason)) {
             Warn("the cleavage-probability baseline is left out: DetectTestForAllPeptides.txt, " + strReason);
         } else if (vCleavage.size() != vRows.size()) {
@@ -342,7 +344,7 @@ std::vector<std::string> WriteDetectabilityModelQcFiles(const std::string& strRe
     std::vector<CDetectabilityScore> vRows;
     std::ifstream ifsScores;
     std::string strReason;
-    if (OpenIfPresent(ifsScores, ResultFile(strResultPath, "DetectabilityScores.txt")) &&
+    if (OpenIfPresent(ifsScores, ResultFile(strResultPath, kDetectabilityScoresFileName)) &&
         !ReadDetectabilityScores(ifsScores, vRows, strReason)) {
         Warn("the detectability views are left out: DetectabilityScores.txt, " + strReason);
         vRows.clear();

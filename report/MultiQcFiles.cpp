@@ -9,6 +9,7 @@
 #include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/Report.h"
+#include "results/ResultFiles.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ std::string WriteQcSection(const std::string& strResultPath, const CJson& sectio
     // MultiQC reads the data of a JSON file as a dictionary; a section whose data is HTML text goes
     // into a YAML file instead (every JSON text is also YAML).
     const bool bText = section["data"].is_string();
-    return WriteResultText(strResultPath, section["id"].get<std::string>() + (bText ? "_mqc.yaml" : "_mqc.json"),
+    return WriteResultText(strResultPath, section["id"].get<std::string>() + (bText ? kMultiQcYamlSuffix : kMultiQcJsonSuffix),
                            section.dump(1) + "\n");
 }
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "common/Text.h"
+#include "results/OutputCatalogue.h"
+#include "results/ResultFiles.h"
 
 namespace {
 
@@ -81,7 +83,7 @@ CRunLogCounts ParseRunLog(std::istream& is)
     CRunLogCounts counts;
     const std::string strTableLine = "Load group unique peptides from ";
     const std::string strProteinsLine = "Save identified protein groups into ";
-    const std::string strProteinsFile = "/AllIdentProteins.txt";
+    const std::string strProteinsFile = std::string("/") + OutputFileName(EOutputFile::AllIdentProteins);
     // Each line of the log, matched against the fixed texts the run writes. A count that comes
     // twice (it never should) keeps the last.
     const struct {
@@ -146,9 +148,7 @@ long long CountFastaEntries(std::istream& is)
 
 bool ReadProteinTable(std::istream& is, std::vector<CProteinRow>& vRows, std::string& strReason)
 {
-    if (!ReadHeader(is, {"Protein ID", "Number of Group unique peptides", "Number of Group shared peptides", "SC",
-                         "Sequence Coverage"},
-                    strReason)) {
+    if (!ReadHeader(is, LeadingHeaderColumns(kProteinTableHeader, 5), strReason)) {
         return false;
     }
     std::string strLine;
@@ -172,7 +172,7 @@ bool ReadProteinTable(std::istream& is, std::vector<CProteinRow>& vRows, std::st
 
 bool ReadCrossValidation(std::istream& is, std::vector<CScoredLabel>& vExamples, std::string& strReason)
 {
-    if (!ReadHeader(is, {"Label", "Score", "Fold"}, strReason)) {
+    if (!ReadHeader(is, LeadingHeaderColumns(kCrossValidationHeader, 3), strReason)) {
         return false;
     }
     std::string strLine;
@@ -195,7 +195,7 @@ bool ReadCrossValidation(std::istream& is, std::vector<CScoredLabel>& vExamples,
 
 bool ReadDetectabilityScores(std::istream& is, std::vector<CDetectabilityScore>& vRows, std::string& strReason)
 {
-    if (!ReadHeader(is, {"Protein", "Peptide", "Identified", "InTrainingSet", "Score"}, strReason)) {
+    if (!ReadHeader(is, LeadingHeaderColumns(kScoreTableHeader, 5), strReason)) {
         return false;
     }
     std::string strLine;

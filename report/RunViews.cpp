@@ -12,6 +12,8 @@
 #include "report/MultiQcFiles.h"
 #include "report/QcInputs.h"
 #include "report/QcViewSupport.h"
+#include "results/OutputCatalogue.h"
+#include "results/ResultFiles.h"
 
 namespace fs = std::filesystem;
 using namespace qc;
@@ -133,7 +135,7 @@ CJson RunFunnelSection(const std::string& strResultPath, const CRunLogCounts& co
 {
     long long iOtherHalf = -1;
     std::ifstream ifsFasta;
-    if (counts.m_iKeptProteins >= 0 && OpenIfPresent(ifsFasta, ResultFile(strResultPath, "IdentifiedProteins.fasta"))) {
+    if (counts.m_iKeptProteins >= 0 && OpenIfPresent(ifsFasta, ResultFile(strResultPath, OutputFileName(EOutputFile::IdentifiedProteins)))) {
         iOtherHalf = CountFastaEntries(ifsFasta);
     }
     const long long iTrainingHalf = iOtherHalf >= 0 ? counts.m_iKeptProteins - iOtherHalf : -1;
@@ -273,8 +275,8 @@ bool ProteinFilterSection(const std::string& strResultPath, CJson& section)
 {
     std::ifstream ifsAll;
     std::ifstream ifsKept;
-    if (!OpenIfPresent(ifsAll, ResultFile(strResultPath, "AllIdentProteins.txt")) ||
-        !OpenIfPresent(ifsKept, ResultFile(strResultPath, "RemainIdentProteins.txt"))) {
+    if (!OpenIfPresent(ifsAll, ResultFile(strResultPath, OutputFileName(EOutputFile::AllIdentProteins))) ||
+        !OpenIfPresent(ifsKept, ResultFile(strResultPath, OutputFileName(EOutputFile::RemainIdentProteins)))) {
         return false;
     }
     std::vector<CProteinRow> vAll;
@@ -342,7 +344,7 @@ CJson RunStatsSection(const std::string& strResultPath, const CRunLogCounts& cou
     double dWallSeconds = NAN;
     double dPeakMegabytes = NAN;
     std::ifstream ifsSummary;
-    if (OpenIfPresent(ifsSummary, ResultFile(strResultPath, "RunSummary.json"))) {
+    if (OpenIfPresent(ifsSummary, ResultFile(strResultPath, kRunSummaryFileName))) {
         const CJson summary = CJson::parse(ifsSummary, nullptr, false);
         if (summary.is_discarded()) {
             Warn("RunSummary.json is not valid JSON; run time and peak memory are left out");
@@ -384,7 +386,7 @@ std::vector<std::string> WriteRunQcFiles(const std::string& strResultPath)
 {
     std::vector<std::string> vWritten;
     std::ifstream ifsLog;
-    if (!OpenIfPresent(ifsLog, ResultFile(strResultPath, "Log.txt"))) {
+    if (!OpenIfPresent(ifsLog, ResultFile(strResultPath, OutputFileName(EOutputFile::Log)))) {
         return vWritten;
     }
     const CRunLogCounts counts = ParseRunLog(ifsLog);

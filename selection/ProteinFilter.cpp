@@ -10,7 +10,8 @@
 #include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/Report.h"
-#include "settings/OutputCatalogue.h"
+#include "results/OutputCatalogue.h"
+#include "results/ResultFiles.h"
 
 void QuickSort(std::vector<double>& vKeys, std::vector<int>& vPositions, int iLeft, int iRight)
 {
@@ -58,7 +59,8 @@ void SaveProteinGroups(const std::string& strPath, const std::vector<CProtein>& 
         Fatal("Cannot open " + strPath + "\n", EExitStatus::Stopped);
     }
     Report("Save identified protein groups into " + strPath + "\n");
-    file.Write("Protein ID\tNumber of Group unique peptides\tNumber of Group shared peptides\tSC\tSequence Coverage\n");
+    file.Write(kProteinTableHeader);
+    file.Write('\n');
     for (const CProtein& protein : vProteins) {
         file.Write(protein.m_strProteinName);
         file.Write('\t');

@@ -6,7 +6,7 @@
 #include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/Report.h"
-#include "settings/OutputCatalogue.h"
+#include "results/OutputCatalogue.h"
 
 void FilterIdentifiedPeptides(const CBasicParameters& basicParameters, const std::vector<CProtein>& vProteins,
                               std::vector<CPeptide>& vPeptides)

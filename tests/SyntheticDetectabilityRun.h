@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/Number.h"
+#include "features/FeatureNames.h"
 #include "tests/TestSupport.h"
 
 namespace testsupport {
@@ -31,13 +32,13 @@ constexpr double kSyntheticCleavage[8] = {0.5, 0.9, 0.2, 0.6, 0.8, 0.1, 0.3, 0.4
 inline std::string SyntheticRow(int iPeptide, const std::string& strPeptide, bool bTestLayout, bool bLabel)
 {
     std::string strRow;
-    for (int c = 0; c < 588; ++c) {
+    for (int c = 0; c < kDetectabilityRowValueNum; ++c) {
         double d = 0.0;
         if (c == 0) {
             d = static_cast<double>(strPeptide.size());
         } else if (c == 10) {
             d = iPeptide < 3 ? 0.0 : 1.0;
-        } else if (c == 587) {
+        } else if (c == kCleavageValueColumn) {
             d = kSyntheticCleavage[iPeptide];
         }
         strRow += FormatDouble(d) + "\t";

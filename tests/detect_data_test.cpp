@@ -40,7 +40,7 @@ private:
 CDetectabilityPredictor MakePredictor(const std::string& strResultPath)
 {
     CDetectabilityPredictor predictor;
-    predictor.m_iFeatureNum = 588;
+    predictor.m_iFeatureNum = kDetectabilityRowValueNum;
     predictor.m_Parameters.m_strResultPath = strResultPath;
     return predictor;
 }

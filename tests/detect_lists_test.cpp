@@ -15,7 +15,7 @@ namespace {
 CDetectabilityPredictor MakePredictor(const CTempDir& dir)
 {
     CDetectabilityPredictor predictor;
-    predictor.m_iFeatureNum = 588;
+    predictor.m_iFeatureNum = kDetectabilityRowValueNum;
     predictor.m_Parameters.m_strResultPath = dir.Str();
     return predictor;
 }

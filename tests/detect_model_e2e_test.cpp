@@ -13,7 +13,8 @@
 #include "common/Text.h"
 #include "detectability/model/DetectabilityModel.h"
 #include "detectability/model/DroppedProteins.h"
-#include "detectability/model/RunTables.h"
+#include "features/FeatureNames.h"
+#include "results/RunTables.h"
 #include "tests/FourProteinRun.h"
 #include "tests/SyntheticDetectabilityRun.h"
 #include "tests/TestSupport.h"
@@ -208,6 +209,40 @@ TEST(DetectabilityToolsEndToEnd, PooledRunsWithLeaveOneRunOut)
     EXPECT_FALSE(fs::exists(dir.File("runA/DetectabilityModel.json")));
 }
 
+TEST(DetectabilityToolsEndToEnd, PooledRunsMustNameTheirValuesAlike)
+{
+    // Two runs whose index means come from different index tables: the same column means another
+    // index in each, so no model can learn from both.
+    CTempDir dir;
+    WriteSyntheticRun(dir.File("runA"), 0, 10);
+    WriteSyntheticRun(dir.File("runB"), 5, 10);
+    const auto NamesText = [](const std::string& strAccession) {
+        std::string strText;
+        for (const std::string& strName :
+             DetectabilityValueNames(std::vector<std::string>(CFeatureCalculator::kAAIndexNum, strAccession))) {
+            strText += strName + "\n";
+        }
+        return strText;
+    };
+    WriteFile(dir.File("runA/DetectabilityFeatureNames.txt"), NamesText("FIRST00001"));
+    WriteFile(dir.File("runB/DetectabilityFeatureNames.txt"), NamesText("OTHER00001"));
+    const CRunResult refused = RunCommand(ToolPath("TrainDetectabilityModel"),
+                                          Args({"runA", "runB", "--output", "pooled"}), dir.Str());
+    EXPECT_EQ(refused.m_iStatus, 1);
+    EXPECT_NE(refused.m_strStdout.find("The runs runA and runB name their detectability values differently"),
+              std::string::npos)
+        << refused.m_strStdout << refused.m_strStderr;
+    EXPECT_FALSE(fs::exists(dir.File("pooled/DetectabilityModel.json")));
+
+    // Named alike, they train one model that records their names.
+    WriteFile(dir.File("runB/DetectabilityFeatureNames.txt"), NamesText("FIRST00001"));
+    const CRunResult pooled = RunCommand(ToolPath("TrainDetectabilityModel"),
+                                         Args({"runA", "runB", "--output", "pooled"}), dir.Str());
+    ASSERT_EQ(pooled.m_iStatus, 0) << pooled.m_strStdout << pooled.m_strStderr;
+    const nlohmann::json model = nlohmann::json::parse(ReadFile(dir.File("pooled/DetectabilityModel.json")));
+    EXPECT_EQ(model["learner"]["feature_names"][CFeatureCalculator::kPosAAIndexMeans], "AAindex_FIRST00001_mean");
+}
+
 TEST(DetectabilityToolsEndToEnd, TuningChoosesEachFoldsSettingsFromTheGrid)
 {
     CTempDir dir;
@@ -317,6 +352,20 @@ TEST(DetectabilityToolsEndToEnd, PredictDetectabilityServesTheScoresTheTrainerMe
     const CRunResult train =
         RunCommand(ToolPath("TrainDetectabilityModel"), {"result", "--folds", "2", "--threads", "2"}, dir.Str());
     ASSERT_EQ(train.m_iStatus, 0) << train.m_strStdout << train.m_strStderr;
+    // The model names its columns as the run's names file does: in the learner, which a reader of
+    // the model file sees, and in its attributes. The index means carry the shipped table's accessions.
+    std::vector<std::string> vRunNames;
+    for (const auto& vRow : Rows(ReadFile(dir.File("result/DetectabilityFeatureNames.txt")))) {
+        vRunNames.push_back(vRow.at(0));
+    }
+    ASSERT_EQ(vRunNames.size(), CFeatureMatrix::kColumnNum);
+    EXPECT_EQ(vRunNames[0], "peptide_length");
+    EXPECT_EQ(vRunNames[23], "AAindex_ANDN920101_mean");
+    const nlohmann::json modelJson = nlohmann::json::parse(ReadFile(dir.File("result/DetectabilityModel.json")));
+    EXPECT_EQ(modelJson["learner"]["feature_names"].get<std::vector<std::string>>(), vRunNames);
+    EXPECT_EQ(nlohmann::json::parse(modelJson["learner"]["attributes"]["feature_names"].get<std::string>())
+                  .get<std::vector<std::string>>(),
+              vRunNames);
     const CRunResult predict =
         RunCommand(ToolPath("PredictDetectability"),
                    {"--model", "result/DetectabilityModel.json", "--fasta", "result/IdentifiedProteins.fasta",

@@ -12,13 +12,16 @@
 #include <set>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "common/Text.h"
 #include "detectability/model/CrossValidation.h"
 #include "detectability/model/DetectabilityModel.h"
 #include "detectability/model/GroupedFolds.h"
 #include "detectability/model/Metrics.h"
-#include "detectability/model/RunTables.h"
+#include "results/RunTables.h"
 #include "detectability/model/ScoreTable.h"
+#include "features/FeatureNames.h"
 #include "tests/SyntheticDetectabilityRun.h"
 #include "tests/TestSupport.h"
 
@@ -289,7 +292,7 @@ TEST(DetectabilityModelFile, TreesReloadAndScoreIdentically)
     settings.m_dColumnSample = 1.0;
     settings.m_iThreads = 1;
     CDetectabilityModel model = CDetectabilityModel::TrainBoosted(rows, vLabels, settings);
-    model.SetFeatureNames(DetectabilityFeatureNames());
+    model.SetFeatureNames(DetectabilityValueNames(std::vector<std::string>()));
     model.SetAttribute("min_peptide_length", "7");
     const std::vector<double> vScores = model.Predict(rows);
     EXPECT_DOUBLE_EQ(RocAuc(vScores, vLabels), 1.0);
@@ -304,7 +307,8 @@ TEST(DetectabilityModelFile, TreesReloadAndScoreIdentically)
     EXPECT_EQ(loaded.Attribute("no_such_attribute"), "");
     // The file is XGBoost's JSON model with the column names.
     const std::string strJson = ReadFile(dir.File("model.json"));
-    EXPECT_NE(strJson.find("\"feature_names\":[\"length\",\"missed_cleavages\",\"mass\",\"composition_A\""),
+    EXPECT_NE(strJson.find("\"feature_names\":[\"peptide_length\",\"peptide_inner_KR_count\",\"peptide_average_mass\","
+                           "\"peptide_fraction_A\""),
               std::string::npos);
     EXPECT_NE(strJson.find("\"cleavage_probability\"]"), std::string::npos);
 }
@@ -346,6 +350,88 @@ TEST(DetectabilityModelFile, ANonModelFileIsRejected)
     WriteFile(dir.File("model.json"), "{\"not\": \"a model\"}");
     EXPECT_THROW(CDetectabilityModel::Load(dir.File("model.json"), 1), CDetectabilityError);
     EXPECT_THROW(CDetectabilityModel::Load(dir.File("missing.json"), 1), CDetectabilityError);
+}
+
+namespace {
+
+// The names model files of earlier versions recorded, one a column.
+std::vector<std::string> EarlierVersionNames()
+{
+    std::vector<std::string> vNames = {"length", "missed_cleavages", "mass"};
+    for (const char* p = "ACDEFGHIKLMNPQRSTVWY"; *p != '\0'; ++p) {
+        vNames.push_back(std::string("composition_") + *p);
+    }
+    for (int r = 1; r <= 544; ++r) {
+        vNames.push_back("aaindex_" + std::to_string(r));
+    }
+    for (const char* pName : {"net_charge", "nonpolar_residues", "polar_residues", "polar_uncharged_residues",
+                              "charged_residues", "basic_residues", "uncharged_residues", "fraction_MILKRFYW",
+                              "fraction_CPTDNAGS", "mean_residue_mass", "composition_entropy", "window_flexibility",
+                              "hydrophobic_moment_100", "hydrophobic_moment_160", "hydrophobic_moment_120",
+                              "profile_probability", "profile_score_1", "profile_score_2", "profile_score_3",
+                              "profile_score_4", "cleavage_probability"}) {
+        vNames.push_back(pName);
+    }
+    return vNames;
+}
+
+} // namespace
+
+TEST(DetectabilityModelFile, ModelsNamingTheirColumnsInEitherVocabularyLoadAndScoreAlike)
+{
+    CFeatureMatrix rows;
+    std::vector<unsigned char> vLabels;
+    LearnableRows(rows, vLabels);
+    CBoostSettings settings;
+    settings.m_iRounds = 10;
+    settings.m_iThreads = 1;
+    CDetectabilityModel model = CDetectabilityModel::TrainBoosted(rows, vLabels, settings);
+    model.SetFeatureNames(DetectabilityValueNames(std::vector<std::string>()));
+    const std::vector<double> vScores = model.Predict(rows);
+    const nlohmann::json json = nlohmann::json::parse(model.ToJson());
+
+    const std::vector<std::string> vCurrent = DetectabilityValueNames(std::vector<std::string>());
+    const std::vector<std::string> vEarlier = EarlierVersionNames();
+    ASSERT_EQ(vEarlier.size(), vCurrent.size());
+    const std::vector<std::string> vOtherIndexTable =
+        DetectabilityValueNames(std::vector<std::string>(CFeatureCalculator::kAAIndexNum, "OTHER0001"));
+    std::vector<std::string> vMixed = vEarlier;
+    vMixed[1] = vCurrent[1];
+    std::vector<std::string> vEarlierIndexName = vCurrent;
+    vEarlierIndexName[CFeatureCalculator::kPosAAIndexMeans] = "aaindex_1";
+    const std::vector<std::string> vShort(vCurrent.begin(), vCurrent.end() - 1);
+    const struct {
+        const char* pWhat;
+        std::vector<std::string> vNames;
+        const char* pProblem; // empty: the model loads
+    } aCases[] = {
+        {"this version's names", vCurrent, ""},
+        {"the names of another index table", vOtherIndexTable, ""},
+        {"an earlier version's names", vEarlier, ""},
+        {"both vocabularies", vMixed, "its feature 2 is \"peptide_inner_KR_count\" where this program computes "
+                                     "\"missed_cleavages\""},
+        {"an earlier index name among this version's names", vEarlierIndexName,
+         "its feature 24 is \"aaindex_1\" where this program computes \"AAindex_<accession>_mean\""},
+        {"a name short", vShort, "its feature 588 is missing where this program computes \"cleavage_probability\""},
+    };
+    CTempDir dir;
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.pWhat);
+        nlohmann::json named = json;
+        named["learner"]["feature_names"] = c.vNames;
+        WriteFile(dir.File("model.json"), named.dump());
+        if (std::string(c.pProblem).empty()) {
+            const CDetectabilityModel loaded = CDetectabilityModel::Load(dir.File("model.json"), 1);
+            EXPECT_EQ(loaded.Predict(rows), vScores);
+            continue;
+        }
+        try {
+            CDetectabilityModel::Load(dir.File("model.json"), 1);
+            ADD_FAILURE() << "loaded";
+        } catch (const CDetectabilityError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.pProblem), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(DetectabilityScoreTable, RanksWithinProteinAndRun)

@@ -27,7 +27,7 @@ std::vector<std::string> Sequences(const std::vector<CPeptide>& vPeptides)
 CDetectabilityPredictor MakePredictor(const CTempDir& dir, int iSeed)
 {
     CDetectabilityPredictor predictor;
-    predictor.m_iFeatureNum = 588;
+    predictor.m_iFeatureNum = kDetectabilityRowValueNum;
     predictor.m_Parameters.m_strResultPath = dir.Str();
     predictor.m_Parameters.m_iSCThresholdDetecTrain = 2;
     predictor.m_Parameters.m_iRandomSeed = iSeed;
@@ -71,7 +71,7 @@ TEST(DetectabilitySettings, ThresholdAndSeedAsTheParameterFileGivesThem)
         basic.m_iMaxPeptideLength = 30;
         basic.m_strPrefixOfContaminantProtein = "CON_";
         CDetectabilityPredictor predictor;
-        predictor.m_iFeatureNum = 588;
+        predictor.m_iFeatureNum = kDetectabilityRowValueNum;
         CCapture capture;
         predictor.m_Parameters.SetParameters(basic, ReadParameters(dir.File("params.txt")));
         EXPECT_EQ(predictor.m_Parameters.m_iSCThresholdDetecTrain, c.iThreshold) << c.strFileText;

@@ -76,3 +76,34 @@ TEST(FeatureNames, ARowWithoutAccessionIsNamedByItsNumber)
     EXPECT_EQ(vNames[CFeatureCalculator::kPosAAIndexMeans], "AAindex_XYZ000001_mean");
     EXPECT_EQ(vNames[CFeatureCalculator::kPosAAIndexMeans + 1], "AAindex_row2_mean");
 }
+
+TEST(FeatureNames, AnIndexMeanMayCarryAnyAccessionEveryOtherValueOnlyItsName)
+{
+    const int kFirstIndex = CFeatureCalculator::kPosAAIndexMeans;
+    const int kLastIndex = CFeatureCalculator::kPosNetCharge - 1;
+    const struct {
+        int iColumn;
+        const char* pName;
+        bool bNames;
+    } aCases[] = {
+        {0, "peptide_length", true},
+        {0, "length", false},
+        {1, "peptide_length", false}, // another value's name
+        {kFirstIndex, "AAindex_ANDN920101_mean", true},
+        {kFirstIndex, "AAindex_row1_mean", true},
+        {kLastIndex, "AAindex_MYOWN0001_mean", true},
+        {kFirstIndex, "AAindex__mean", false}, // no accession
+        {kFirstIndex, "aaindex_1", false},
+        {kFirstIndex, "peptide_length", false},
+        {kFirstIndex - 1, "AAindex_ANDN920101_mean", false}, // the composition before the index means
+        {kLastIndex + 1, "AAindex_ANDN920101_mean", false},  // the net charge after them
+        {kLastIndex + 1, "peptide_net_charge_pH7", true},
+        {kCleavageValueColumn, "cleavage_probability", true},
+        {kDetectabilityRowValueNum, "cleavage_probability", false}, // past the row
+        {-1, "peptide_length", false},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(std::to_string(c.iColumn) + " " + c.pName);
+        EXPECT_EQ(IsDetectabilityValueName(c.iColumn, c.pName), c.bNames);
+    }
+}

@@ -5,7 +5,7 @@
 #include <set>
 #include <sstream>
 
-#include "settings/OutputCatalogue.h"
+#include "results/OutputCatalogue.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;

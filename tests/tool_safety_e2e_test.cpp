@@ -109,7 +109,7 @@ TEST_F(ToolSafety, WrongModelsAreRefusedOnLoadWithTheFileNamedAndNoStackTrace)
                               "features per peptide where this program computes 588"},
         {"features10.json", "features10.json is not a detectability model of this program: it expects 10 features"},
         {"renamed.json", "renamed.json is not a detectability model of this program: its feature 1 is \"size\" where "
-                         "this program computes \"length\""},
+                         "this program computes \"peptide_length\""},
         // XGBoost's own complaint, on one line: the file is named, the library's stack trace is not shown.
         {"notrees.json", "notrees.json is not a detectability model: XGBoost could not read the model"},
         {"text.json", "text.json is not a detectability model of this program: it is not JSON text"},

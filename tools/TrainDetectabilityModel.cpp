@@ -23,6 +23,8 @@
 #include "detectability/model/ScoreTable.h"
 #include "detectability/model/TrainingRecord.h"
 #include "report/QcReport.h"
+#include "results/ResultFiles.h"
+#include "results/RunTables.h"
 #include "tools/OptionChecks.h"
 
 namespace fs = std::filesystem;
@@ -69,8 +71,8 @@ void WriteText(const std::string& strPath, const std::string& strText)
 
 // The files the training writes into the output directory; a special file under any of them is
 // refused before the training, not after it.
-constexpr const char* kOutputNames[] = {"DetectabilityModel.json", "DetectabilityModelMetrics.json",
-                                        "DetectabilityScores.txt"};
+constexpr const char* kOutputNames[] = {kDetectabilityModelFileName, kDetectabilityMetricsFileName,
+                                        kDetectabilityScoresFileName};
 
 int Run(int argc, char** argv)
 {
@@ -214,6 +216,8 @@ int Run(int argc, char** argv)
         vLengthRanges.emplace_back(run.m_iMinLength, run.m_iMaxLength);
     }
     CPooledRuns pooled = PoolRuns(vRuns);
+    // The names the model records, read now so that runs named otherwise are refused before the training.
+    const std::vector<std::string> vFeatureNames = ReadRunsValueNames(vRunDirectories);
     for (size_t r = 0; r < vRunDirectories.size() && !bKeptOnly; ++r) {
         // The dropped proteins only add figures: a run whose inputs are not found goes without them.
         const auto start = std::chrono::steady_clock::now();
@@ -256,15 +260,16 @@ int Run(int argc, char** argv)
     facts.m_vRunDirectories = vRunDirectories;
     facts.m_vRunTestRows = vRunTestRows;
     facts.m_strObjective = strObjective;
+    facts.m_vFeatureNames = vFeatureNames;
     const nlohmann::json metrics = TrainingMetricsJson(pooled, options, facts, outcome);
     DescribeFinalModel(outcome.m_model, pooled, options, facts, outcome);
-    const std::string strModelPath = (fs::path(strOutputDirectory) / "DetectabilityModel.json").string();
+    const std::string strModelPath = (fs::path(strOutputDirectory) / kDetectabilityModelFileName).string();
     outcome.m_model.Save(strModelPath);
-    const std::string strMetricsPath = (fs::path(strOutputDirectory) / "DetectabilityModelMetrics.json").string();
+    const std::string strMetricsPath = (fs::path(strOutputDirectory) / kDetectabilityMetricsFileName).string();
     WriteText(strMetricsPath, metrics.dump(2) + "\n");
 
     const std::vector<unsigned char> vInTrainingSet = DigestedRowsInFinalTraining(pooled, options, outcome);
-    const std::string strScoresPath = (fs::path(strOutputDirectory) / "DetectabilityScores.txt").string();
+    const std::string strScoresPath = (fs::path(strOutputDirectory) / kDetectabilityScoresFileName).string();
     std::ostringstream ossScores;
     WriteScoreTable(ossScores, pooled.m_vTestProteins, pooled.m_vTestPeptides, pooled.m_vTestLabels, vInTrainingSet,
                     validation.m_vModelScores, pooled.m_vTestRuns);

@@ -7,7 +7,7 @@
 
 #include "common/Text.h"
 #include "settings/IdentifierRule.h"
-#include "settings/OutputCatalogue.h"
+#include "results/OutputCatalogue.h"
 
 namespace {
 

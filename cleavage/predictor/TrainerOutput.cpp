@@ -106,7 +106,7 @@ bool SaveTextFile(const std::string& strPath, const std::string& strText, std::s
 
 std::string CrossValidationText(const CCleavageTrainSet& trainSet, const CCrossValidation& validation)
 {
-    std::string strText = "Label\tScore\tFold\n";
+    std::string strText = std::string(kCrossValidationHeader) + "\n";
     strText.reserve(strText.size() + 16 * trainSet.SiteNum());
     for (size_t k = 0; k < trainSet.SiteNum(); ++k) {
         strText += trainSet.m_vLabels[k] == 1 ? "1\t" : "0\t";

@@ -8,9 +8,7 @@
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "cleavage/predictor/CleavageTrainSet.h"
 #include "cleavage/predictor/CleavageTrainer.h"
-
-// The file beside the model that holds the out-of-fold predictions of the cross-validation.
-constexpr const char* kCrossValidationFileName = "CleavageModelCrossValidation.txt";
+#include "results/ResultFiles.h"
 
 // Empty when strPath is free or a regular file, else why the trainer will not write there.
 std::string NonRegularTargetReason(const std::string& strPath);

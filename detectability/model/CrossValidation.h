@@ -15,7 +15,7 @@
 #include "detectability/model/DetectabilityModel.h"
 #include "detectability/model/DroppedProteins.h"
 #include "detectability/model/Metrics.h"
-#include "detectability/model/RunTables.h"
+#include "results/RunTables.h"
 
 // Which rows a model learns from: the run's own training rows (well-detected identified peptides and
 // as many drawn never-identified ones), or every digested peptide labelled by whether it was identified.

@@ -13,6 +13,7 @@
 #include "common/LogisticRegression.h"
 #include "common/OutputFile.h"
 #include "features/FeatureCalculator.h"
+#include "features/FeatureNames.h"
 
 namespace {
 
@@ -45,6 +46,63 @@ void Check(int iResult, const std::string& strWhat)
     }
 }
 
+// The names that model files of earlier versions record for the same values, one a column: such a
+// model still loads, as its columns mean what they meant.
+std::vector<std::string> EarlierFeatureNames()
+{
+    static const char* const kResidues = "ACDEFGHIKLMNPQRSTVWY";
+    std::vector<std::string> vNames = {"length", "missed_cleavages", "mass"};
+    for (int a = 0; a < 20; ++a) {
+        vNames.push_back(std::string("composition_") + kResidues[a]);
+    }
+    for (int r = 1; r <= CFeatureCalculator::kAAIndexNum; ++r) {
+        vNames.push_back("aaindex_" + std::to_string(r));
+    }
+    for (const char* pName : {"net_charge", "nonpolar_residues", "polar_residues", "polar_uncharged_residues",
+                              "charged_residues", "basic_residues", "uncharged_residues", "fraction_MILKRFYW",
+                              "fraction_CPTDNAGS", "mean_residue_mass", "composition_entropy", "window_flexibility",
+                              "hydrophobic_moment_100", "hydrophobic_moment_160", "hydrophobic_moment_120",
+                              "profile_probability", "profile_score_1", "profile_score_2", "profile_score_3",
+                              "profile_score_4", "cleavage_probability"}) {
+        vNames.push_back(pName);
+    }
+    return vNames;
+}
+
+// The name the feature iColumn has in this program, for messages: an index mean is named by the
+// accession of the index table the features are computed with.
+std::string CurrentNameText(int iColumn)
+{
+    const bool bIndexMean =
+        iColumn >= CFeatureCalculator::kPosAAIndexMeans && iColumn < CFeatureCalculator::kPosNetCharge;
+    return bIndexMean ? "AAindex_<accession>_mean" : DetectabilityValueNames(std::vector<std::string>())[iColumn];
+}
+
+// Why the recorded feature names are not those of this program's columns; empty when they are. A
+// model names its columns in one vocabulary: this program's, or that of earlier versions.
+std::string FeatureNamesProblem(const nlohmann::json& names)
+{
+    const std::vector<std::string> vEarlier = EarlierFeatureNames();
+    const bool bEarlier = names[0].is_string() && names[0].get<std::string>() == vEarlier[0];
+    const int iColumnNum = kDetectabilityRowValueNum;
+    for (int i = 0; i < iColumnNum; ++i) {
+        const size_t iName = static_cast<size_t>(i);
+        const bool bString = iName < names.size() && names[iName].is_string();
+        const std::string strName = bString ? names[iName].get<std::string>() : std::string();
+        const bool bKnown = bString && (bEarlier ? strName == vEarlier[iName] : IsDetectabilityValueName(i, strName));
+        if (!bKnown) {
+            return "its feature " + std::to_string(i + 1) + " is " +
+                   (iName < names.size() ? names[iName].dump() : std::string("missing")) +
+                   " where this program computes \"" + (bEarlier ? vEarlier[iName] : CurrentNameText(i)) + "\"";
+        }
+    }
+    if (names.size() != static_cast<size_t>(iColumnNum)) {
+        return "it names " + std::to_string(names.size()) + " features where this program computes " +
+               std::to_string(iColumnNum);
+    }
+    return "";
+}
+
 // What makes a file no model of this program, found before XGBoost reads it: not JSON, not XGBoost's
 // layout, another number of features or other feature names than the program computes. Empty when
 // none of these holds.
@@ -74,18 +132,7 @@ std::string ModelTextProblem(const std::string& strJson)
     }
     const auto itNames = learner.find("feature_names");
     if (itNames != learner.end() && itNames->is_array() && !itNames->empty()) {
-        const std::vector<std::string> vExpected = DetectabilityFeatureNames();
-        for (size_t i = 0; i < vExpected.size(); ++i) {
-            if (i >= itNames->size() || !(*itNames)[i].is_string() || (*itNames)[i].get<std::string>() != vExpected[i]) {
-                return "its feature " + std::to_string(i + 1) + " is "
-                    + (i < itNames->size() ? (*itNames)[i].dump() : std::string("missing")) + " where this program computes \""
-                    + vExpected[i] + "\"";
-            }
-        }
-        if (itNames->size() != vExpected.size()) {
-            return "it names " + std::to_string(itNames->size()) + " features where this program computes "
-                + std::to_string(vExpected.size());
-        }
+        return FeatureNamesProblem(*itNames);
     }
     return "";
 }
@@ -455,25 +502,4 @@ void CDetectabilityModel::Save(const std::string& strPath) const
     if (!SaveResultFile(strPath, ToJson(), strReason)) {
         throw CDetectabilityError(strReason);
     }
-}
-
-std::vector<std::string> DetectabilityFeatureNames()
-{
-    static const char* const kResidues = "ACDEFGHIKLMNPQRSTVWY";
-    std::vector<std::string> vNames = {"length", "missed_cleavages", "mass"};
-    for (int a = 0; a < 20; ++a) {
-        vNames.push_back(std::string("composition_") + kResidues[a]);
-    }
-    for (int r = 1; r <= CFeatureCalculator::kAAIndexNum; ++r) {
-        vNames.push_back("aaindex_" + std::to_string(r));
-    }
-    for (const char* pName : {"net_charge", "nonpolar_residues", "polar_residues", "polar_uncharged_residues",
-                              "charged_residues", "basic_residues", "uncharged_residues", "fraction_MILKRFYW",
-                              "fraction_CPTDNAGS", "mean_residue_mass", "composition_entropy", "window_flexibility",
-                              "hydrophobic_moment_100", "hydrophobic_moment_160", "hydrophobic_moment_120",
-                              "profile_probability", "profile_score_1", "profile_score_2", "profile_score_3",
-                              "profile_score_4", "cleavage_probability"}) {
-        vNames.push_back(pName);
-    }
-    return vNames;
 }

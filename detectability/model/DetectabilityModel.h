@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "detectability/model/RunTables.h"
+#include "results/RunTables.h"
 
 // Settings of the tree learner.
 class CBoostSettings {
@@ -103,6 +103,3 @@ private:
     void* m_pBooster = nullptr;
     int m_iThreads = 1;
 };
-
-// The names of the 588 columns (587 features and the cleavage probability), stored with the model.
-std::vector<std::string> DetectabilityFeatureNames();

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
+#include "cleavage/predictor/CleavageModelFile.h"
 #include "cleavage/Digestion.h"
 #include "common/Error.h"
 #include "common/NullBuffer.h"
@@ -14,6 +15,7 @@
 #include "detectability/model/ProteinScoring.h"
 #include "input/PeptideTable.h"
 #include "input/ProteinGroups.h"
+#include "results/ResultFiles.h"
 #include "selection/ProteinFilter.h"
 
 namespace fs = std::filesystem;
@@ -100,7 +102,7 @@ std::string RunStartDirectory(const std::string& strResultDirectory, const std::
 
 CRunInputs ReadRunInputs(const std::string& strResultDirectory)
 {
-    const std::string strPath = (fs::path(strResultDirectory) / "RunSummary.json").string();
+    const std::string strPath = (fs::path(strResultDirectory) / kRunSummaryFileName).string();
     std::ifstream ifs(strPath);
     if (!ifs.is_open()) {
         throw CDetectabilityError("Cannot open " + strPath + ", the record of the run's inputs.");
@@ -129,7 +131,7 @@ CRunInputs ReadRunInputs(const std::string& strResultDirectory)
             }
         }
         // The run works on a copy of the result directory's cleavage model: that copy is the one left.
-        const std::string strResultModel = (fs::path(strResultDirectory) / "CleavageModel.mat").string();
+        const std::string strResultModel = (fs::path(strResultDirectory) / kCleavageModelFileName).string();
         if (fs::is_regular_file(strResultModel)) {
             inputs.m_strCleavageModel = strResultModel;
         }

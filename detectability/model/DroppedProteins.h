@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "detectability/model/RunTables.h"
+#include "results/RunTables.h"
 #include "input/Records.h"
 
 class CDroppedProteinRows {

@@ -1,6 +1,7 @@
 #include "detectability/model/ScoreTable.h"
 
 #include "common/Number.h"
+#include "results/ResultFiles.h"
 
 void WriteScoreTable(std::ostream& os, const std::vector<std::string>& vProteins,
                      const std::vector<std::string>& vPeptides, const std::vector<unsigned char>& vIdentified,
@@ -13,7 +14,7 @@ void WriteScoreTable(std::ostream& os, const std::vector<std::string>& vProteins
         vKeys[i] = std::to_string(vRuns[i]) + '\t' + vProteins[i];
     }
     const std::vector<int> vRanks = RanksWithinKeys(vKeys, vScores);
-    std::string strLine = "Protein\tPeptide\tIdentified\tInTrainingSet\tScore\tRank\n";
+    std::string strLine = std::string(kScoreTableHeader) + "\n";
     os << strLine;
     for (size_t i = 0; i < vProteins.size(); ++i) {
         strLine.clear();

@@ -196,7 +196,7 @@ void DescribeFinalModel(CDetectabilityModel& model, const CPooledRuns& pooled, c
     const CRankingFigures& figures = outcome.m_validation.m_pooled.m_model;
     const std::size_t iTrainRows = outcome.m_vFinalRows.size();
     const std::size_t iTrainPositives = FinalTrainingPositives(pooled, options, outcome);
-    const std::vector<std::string> vFeatureNames = DetectabilityFeatureNames();
+    const std::vector<std::string>& vFeatureNames = facts.m_vFeatureNames;
     const auto SetNumber = [&](const std::string& strKey, double d) {
         model.SetAttribute(strKey, nlohmann::json(d).dump());
     };

@@ -17,6 +17,8 @@ public:
     std::vector<std::string> m_vRunDirectories;
     std::vector<std::size_t> m_vRunTestRows;
     std::string m_strObjective;
+    // The names of the row values, as the runs' feature name files give them.
+    std::vector<std::string> m_vFeatureNames;
 };
 
 nlohmann::json FiguresJson(const CRankingFigures& figures);

@@ -3,7 +3,7 @@
 // threads must give the same rows, labels and message, bit for bit.
 #include <cstring>
 
-#include "detectability/model/RunTables.h"
+#include "results/RunTables.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {

@@ -55,5 +55,7 @@ extern const COutputFileEntry g_aOutputFiles[];
 extern const int g_iOutputFileNum;
 
 const COutputFileEntry& OutputFileEntry(EOutputFile eFile);
+// The file's name, without a directory.
+const char* OutputFileName(EOutputFile eFile);
 // The path of the file in the result directory, the directory string used exactly as written.
 std::string OutputPath(const std::string& strResultPath, EOutputFile eFile);

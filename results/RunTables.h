@@ -15,6 +15,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/UninitialisedAllocator.h"
+#include "features/FeatureNames.h"
+
 // A fault in the input of the detectability tools: the message names the file and, where one is at
 // fault, the line.
 class CDetectabilityError : public std::runtime_error {
@@ -22,39 +25,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Leaves new elements of a vector uninitialised: a feature matrix is sized and then written whole, and
-// zeroing hundreds of megabytes first would cost one more pass over them, on one thread.
-template <typename T>
-class CUninitialisedAllocator : public std::allocator<T> {
-public:
-    template <typename U>
-    struct rebind {
-        using other = CUninitialisedAllocator<U>;
-    };
-    CUninitialisedAllocator() noexcept = default;
-    template <typename U>
-    CUninitialisedAllocator(const CUninitialisedAllocator<U>&) noexcept
-    {
-    }
-    template <typename U>
-    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-
 // Peptide rows of 588 values (587 features, then the cleavage probability), row-major, as floats:
 // the precision the tree learner works in.
 class CFeatureMatrix {
 public:
-    static constexpr std::size_t kColumnNum = 588;
+    static constexpr std::size_t kColumnNum = kDetectabilityRowValueNum;
     static constexpr std::size_t kLengthColumn = 0;
-    static constexpr std::size_t kCleavageColumn = 587;
+    static constexpr std::size_t kCleavageColumn = kCleavageValueColumn;
 
     std::vector<float, CUninitialisedAllocator<float>> m_vValues;
 
@@ -124,3 +101,11 @@ public:
 // The feature tables are parsed on up to iThreads threads. Without bTrainValues the training table's
 // labels are read and checked but not its values (a model trained on the digest does not use them).
 CDetectabilityRun LoadDetectabilityRun(const std::string& strDirectory, int iThreads = 1, bool bTrainValues = true);
+
+// The names of a run's row values, one a line of DetectabilityFeatureNames.txt in strDirectory. A run
+// without the file gets the names with the index rows by number; a file with another count of names
+// throws CDetectabilityError.
+std::vector<std::string> ReadRunValueNames(const std::string& strDirectory);
+// The value names a model of these runs records: those of the runs that name their values, which
+// must agree (a run computed with another index table has columns that mean other things).
+std::vector<std::string> ReadRunsValueNames(const std::vector<std::string>& vDirectories);

@@ -1,4 +1,4 @@
-#include "settings/OutputCatalogue.h"
+#include "results/OutputCatalogue.h"
 
 #include "common/Path.h"
 
@@ -46,6 +46,11 @@ const COutputFileEntry& OutputFileEntry(EOutputFile eFile)
         }
     }
     return g_aOutputFiles[0]; // unreachable: every file has its entry (checked by the tests)
+}
+
+const char* OutputFileName(EOutputFile eFile)
+{
+    return OutputFileEntry(eFile).m_pName;
 }
 
 std::string OutputPath(const std::string& strResultPath, EOutputFile eFile)

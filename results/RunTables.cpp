@@ -1,4 +1,4 @@
-#include "detectability/model/RunTables.h"
+#include "results/RunTables.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,6 +23,7 @@
 #include "common/FastDouble.h"
 #include "common/LargePages.h"
 #include "common/Text.h"
+#include "results/OutputCatalogue.h"
 
 namespace {
 
@@ -103,8 +104,8 @@ bool ParseFeatureLine(const char* p, const char* const pEnd, bool bTestLayout, f
         bool bOk = false;
         p = ParseValue(p, pEnd, pRow[j], bOk);
         if (!bOk || p == pEnd || *p != '\t') {
-            strFault = "value " + std::to_string(j + 1) +
-                       " is not a number followed by a tab (a row holds 588 values and the label).";
+            strFault = "value " + std::to_string(j + 1) + " is not a number followed by a tab (a row holds " +
+                       std::to_string(CFeatureMatrix::kColumnNum) + " values and the label).";
             return false;
         }
         ++p;
@@ -112,7 +113,7 @@ bool ParseFeatureLine(const char* p, const char* const pEnd, bool bTestLayout, f
     const bool bLabelOk = p < pEnd && (*p == '0' || *p == '1') &&
                           (bTestLayout ? (p + 2 == pEnd && p[1] == '\t') : p + 1 == pEnd);
     if (!bLabelOk) {
-        strFault = std::string("the label after the 588 values is not 0 or 1") +
+        strFault = "the label after the " + std::to_string(CFeatureMatrix::kColumnNum) + " values is not 0 or 1" +
                    (bTestLayout ? " followed by a tab." : " at the line end.");
         return false;
     }
@@ -433,14 +434,14 @@ bool ReadDigestionLengthRange(std::istream& is, int& iMinLength, int& iMaxLength
 CDetectabilityRun LoadDetectabilityRun(const std::string& strDirectory, int iThreads, bool bTrainValues)
 {
     namespace fs = std::filesystem;
-    const auto Path = [&](const char* pName) { return (fs::path(strDirectory) / pName).string(); };
+    const auto Path = [&](EOutputFile eFile) { return (fs::path(strDirectory) / OutputFileName(eFile)).string(); };
     CDetectabilityRun run;
     run.m_strDirectory = strDirectory;
 
-    const std::string strTrainPath = Path("DetectabilityTrainData.txt");
-    const std::string strTestPath = Path("DetectTestForAllPeptides.txt");
-    const std::string strTrainNamesPath = Path("PeptidesInTrainSet.txt");
-    const std::string strTestNamesPath = Path("AllPepCleavageProsUsedInDetectModel.txt");
+    const std::string strTrainPath = Path(EOutputFile::DetectabilityTrainData);
+    const std::string strTestPath = Path(EOutputFile::DetectTestForAllPeptides);
+    const std::string strTrainNamesPath = Path(EOutputFile::PeptidesInTrainSet);
+    const std::string strTestNamesPath = Path(EOutputFile::AllPepCleavagePros);
     // The name files are read beside the feature tables: they are small but read on one thread.
     struct CNames {
         std::vector<std::string> m_vTrainPeptides;
@@ -461,7 +462,7 @@ CDetectabilityRun LoadDetectabilityRun(const std::string& strDirectory, int iThr
             ReadDigestedPeptideNames(ifs, strTestNamesPath, names.m_vTestPeptides, names.m_vTestProteins,
                                      names.m_vIdentified);
         }
-        std::ifstream ifs = OpenTable(Path("IdentifiedPeptides.txt"));
+        std::ifstream ifs = OpenTable(Path(EOutputFile::IdentifiedPeptides));
         names.m_mapIdentifiedProteins = ReadIdentifiedPeptideProteins(ifs);
         return names;
     });
@@ -528,7 +529,7 @@ CDetectabilityRun LoadDetectabilityRun(const std::string& strDirectory, int iThr
     }
 
     std::ifstream ifsLog;
-    if (!OpenInputFile(ifsLog, Path("Log.txt")) ||
+    if (!OpenInputFile(ifsLog, Path(EOutputFile::Log)) ||
         !ReadDigestionLengthRange(ifsLog, run.m_iMinLength, run.m_iMaxLength)) {
         run.m_iMinLength = std::numeric_limits<int>::max();
         run.m_iMaxLength = 0;
@@ -538,4 +539,48 @@ CDetectabilityRun LoadDetectabilityRun(const std::string& strDirectory, int iThr
         }
     }
     return run;
+}
+
+std::vector<std::string> ReadRunValueNames(const std::string& strDirectory)
+{
+    const std::string strPath =
+        (std::filesystem::path(strDirectory) / OutputFileName(EOutputFile::DetectabilityFeatureNames)).string();
+    std::ifstream ifs;
+    if (!OpenInputFile(ifs, strPath)) {
+        return DetectabilityValueNames(std::vector<std::string>());
+    }
+    std::vector<std::string> vNames;
+    std::string strLine;
+    while (ReadTextLine(ifs, strLine)) {
+        vNames.push_back(strLine);
+    }
+    if (vNames.size() != CFeatureMatrix::kColumnNum) {
+        throw CDetectabilityError(strPath + " names " + std::to_string(vNames.size()) + " values where a row holds " +
+                                  std::to_string(CFeatureMatrix::kColumnNum) + ".");
+    }
+    return vNames;
+}
+
+std::vector<std::string> ReadRunsValueNames(const std::vector<std::string>& vDirectories)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> vNames;
+    std::string strNamedBy;
+    for (const std::string& strDirectory : vDirectories) {
+        std::error_code ec;
+        if (!fs::exists(fs::path(strDirectory) / OutputFileName(EOutputFile::DetectabilityFeatureNames), ec)) {
+            continue;
+        }
+        std::vector<std::string> vRunNames = ReadRunValueNames(strDirectory);
+        if (vNames.empty()) {
+            vNames = std::move(vRunNames);
+            strNamedBy = strDirectory;
+        } else if (vRunNames != vNames) {
+            throw CDetectabilityError("The runs " + strNamedBy + " and " + strDirectory +
+                                      " name their detectability values differently (" +
+                                      OutputFileName(EOutputFile::DetectabilityFeatureNames) +
+                                      "): their features were computed with other index tables.");
+        }
+    }
+    return vNames.empty() ? DetectabilityValueNames(std::vector<std::string>()) : vNames;
 }

@@ -1,0 +1,206 @@
+// Result files that one part of the program writes and another reads back: the reader must take
+// what the writer writes, and refuse a table whose columns are not the ones it reads.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "detectability/model/ScoreTable.h"
+#include "features/FeatureNames.h"
+#include "report/QcInputs.h"
+#include "results/OutputCatalogue.h"
+#include "results/ResultFiles.h"
+#include "results/RunTables.h"
+#include "selection/ProteinFilter.h"
+#include "tests/TestSupport.h"
+
+using namespace testsupport;
+
+TEST(ResultTables, TheReportReadsTheProteinTableTheRunWrites)
+{
+    CTempDir dir;
+    CProtein first;
+    first.m_strProteinName = "sp|P1|A";
+    first.m_iUniquePepNum = 4;
+    first.m_iSharedPepNum = 1;
+    first.m_iSpectralCount = 12;
+    first.m_dSequenceCoverage = 0.25;
+    CProtein second;
+    second.m_strProteinName = "sp|P2|B";
+    second.m_iSpectralCount = 3;
+    second.m_dSequenceCoverage = 1.0 / 3.0;
+    {
+        CCapture capture;
+        SaveProteinGroups(dir.File("AllIdentProteins.txt"), {first, second});
+    }
+    std::istringstream iss(ReadFile(dir.File("AllIdentProteins.txt")));
+    std::vector<CProteinRow> vRows;
+    std::string strReason;
+    ASSERT_TRUE(ReadProteinTable(iss, vRows, strReason)) << strReason;
+    ASSERT_EQ(vRows.size(), 2u);
+    EXPECT_EQ(vRows[0].m_strName, "sp|P1|A");
+    EXPECT_EQ(vRows[0].m_dSpectralCount, 12.0);
+    EXPECT_EQ(vRows[0].m_dCoverage, 0.25);
+    EXPECT_EQ(vRows[1].m_strName, "sp|P2|B");
+    EXPECT_EQ(vRows[1].m_dSpectralCount, 3.0);
+    // Written with six significant digits.
+    EXPECT_EQ(vRows[1].m_dCoverage, 0.333333);
+}
+
+TEST(ResultTables, TheReportReadsTheScoreTableTheTrainerWrites)
+{
+    std::ostringstream oss;
+    WriteScoreTable(oss, {"P1", "P2", "P1"}, {"AK", "CK", "DK"}, {1, 0, 0}, {0, 1, 0}, {0.75, 0.5, 0.125}, {0, 0, 0});
+    std::istringstream iss(oss.str());
+    std::vector<CDetectabilityScore> vRows;
+    std::string strReason;
+    ASSERT_TRUE(ReadDetectabilityScores(iss, vRows, strReason)) << strReason;
+    ASSERT_EQ(vRows.size(), 3u);
+    const struct {
+        const char* pProtein;
+        const char* pPeptide;
+        bool bIdentified;
+        bool bInTrainingSet;
+        double dScore;
+    } aExpected[] = {{"P1", "AK", true, false, 0.75}, {"P2", "CK", false, true, 0.5}, {"P1", "DK", false, false, 0.125}};
+    for (size_t i = 0; i < vRows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(vRows[i].m_strProtein, aExpected[i].pProtein);
+        EXPECT_EQ(vRows[i].m_strPeptide, aExpected[i].pPeptide);
+        EXPECT_EQ(vRows[i].m_bIdentified, aExpected[i].bIdentified);
+        EXPECT_EQ(vRows[i].m_bInTrainingSet, aExpected[i].bInTrainingSet);
+        EXPECT_EQ(vRows[i].m_dScore, aExpected[i].dScore);
+    }
+}
+
+TEST(ResultTables, ReadersCheckTheLeadingColumnsOfTheHeader)
+{
+    enum class ETable { Proteins, CrossValidation, Scores };
+    const struct {
+        ETable eTable;
+        const char* pText;
+        const char* pReason; // empty: the table is read
+    } aCases[] = {
+        {ETable::Proteins,
+         "Protein ID\tNumber of Group unique peptides\tNumber of Group shared peptides\tSC\tSequence Coverage\nP\t1\t0\t2\t0.5\n",
+         ""},
+        // A column the reader does not use may follow.
+        {ETable::Proteins,
+         "Protein ID\tNumber of Group unique peptides\tNumber of Group shared peptides\tSC\tSequence Coverage\tNote\n", ""},
+        {ETable::Proteins, "Protein ID\tNumber of Group unique peptides\tNumber of Group shared peptides\tSC\n",
+         "the header does not start with the column Sequence Coverage in place 5"},
+        {ETable::CrossValidation, "Label\tScore\tFold\n1\t0.9\t2\n", ""},
+        {ETable::CrossValidation, "Label\tFold\tScore\n", "the header does not start with the column Score in place 2"},
+        {ETable::Scores, "Protein\tPeptide\tIdentified\tInTrainingSet\tScore\tRank\nP\tAK\t1\t0\t0.5\t1\n", ""},
+        // A table written before the ranks were added is still read.
+        {ETable::Scores, "Protein\tPeptide\tIdentified\tInTrainingSet\tScore\nP\tAK\t1\t0\t0.5\n", ""},
+        {ETable::Scores, "Protein\tPeptide\tIdentified\tScore\n",
+         "the header does not start with the column InTrainingSet in place 4"},
+        {ETable::Scores, "", "the file is empty"},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.pText);
+        std::istringstream iss(c.pText);
+        std::string strReason;
+        bool bRead = false;
+        switch (c.eTable) {
+        case ETable::Proteins: {
+            std::vector<CProteinRow> vRows;
+            bRead = ReadProteinTable(iss, vRows, strReason);
+            break;
+        }
+        case ETable::CrossValidation: {
+            std::vector<CScoredLabel> vExamples;
+            bRead = ReadCrossValidation(iss, vExamples, strReason);
+            break;
+        }
+        case ETable::Scores: {
+            std::vector<CDetectabilityScore> vRows;
+            bRead = ReadDetectabilityScores(iss, vRows, strReason);
+            break;
+        }
+        }
+        EXPECT_EQ(bRead, std::string(c.pReason).empty());
+        EXPECT_EQ(strReason, c.pReason);
+    }
+}
+
+TEST(ResultTables, LeadingHeaderColumns)
+{
+    EXPECT_EQ(LeadingHeaderColumns("a\tb\tc", 2), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(LeadingHeaderColumns("a\tb\tc", 3), (std::vector<std::string>{"a", "b", "c"}));
+    // Asking for more columns than the header has gives the header's.
+    EXPECT_EQ(LeadingHeaderColumns("a\tb", 5), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(ResultTables, TheRunsOwnMultiQcSectionsAreToldFromTheTools)
+{
+    const struct {
+        const char* pName;
+        bool bRunsOwn;
+    } aCases[] = {
+        {"orvan_run_funnel_mqc.json", true},
+        {"orvan_run_stats_mqc.yaml", true},
+        {"orvan_protein_filter_mqc.json", true},
+        // The trainers' and the panel's sections outlive a new run.
+        {"orvan_cleavage_scores_mqc.json", false},
+        {"orvan_assay_panel_mqc.json", false},
+        // Files of other kinds with the same start.
+        {"orvan_run_notes.txt", false},
+        {"my_orvan_run_funnel_mqc.json", false},
+    };
+    for (const auto& c : aCases) {
+        EXPECT_EQ(IsRunMultiQcFile(c.pName), c.bRunsOwn) << c.pName;
+    }
+}
+
+TEST(ResultTables, TheRunLogNamesTheResultDirectoryBeforeTheProteinTable)
+{
+    // The directory as written in the parameter file, whatever it holds.
+    std::istringstream iss("Save identified protein groups into my run/AllIdentProteins.txt\n"
+                           "Save identified protein groups into my run/RemainIdentProteins.txt\n");
+    EXPECT_EQ(ParseRunLog(iss).m_strResultPathAsWritten, "my run");
+}
+
+namespace {
+
+// A names file of a run: the names with every index mean named by the accession strAccession.
+std::string NamesText(const std::string& strAccession)
+{
+    std::vector<std::string> vIds(CFeatureCalculator::kAAIndexNum, strAccession);
+    std::string strText;
+    for (const std::string& strName : DetectabilityValueNames(vIds)) {
+        strText += strName + "\n";
+    }
+    return strText;
+}
+
+} // namespace
+
+TEST(RunValueNames, ComeFromTheRunsNamesFile)
+{
+    CTempDir dir;
+    const std::string strFile = OutputFileName(EOutputFile::DetectabilityFeatureNames);
+    std::filesystem::create_directories(dir.Path() / "named");
+    std::filesystem::create_directories(dir.Path() / "other");
+    std::filesystem::create_directories(dir.Path() / "unnamed");
+    std::filesystem::create_directories(dir.Path() / "short");
+    WriteFile(dir.File("named/" + strFile), NamesText("ABCD010101"));
+    WriteFile(dir.File("other/" + strFile), NamesText("WXYZ999999"));
+    WriteFile(dir.File("short/" + strFile), "peptide_length\npeptide_inner_KR_count\n");
+
+    const std::vector<std::string> vNamed = ReadRunValueNames(dir.File("named"));
+    ASSERT_EQ(vNamed.size(), static_cast<size_t>(kDetectabilityRowValueNum));
+    EXPECT_EQ(vNamed[CFeatureCalculator::kPosAAIndexMeans], "AAindex_ABCD010101_mean");
+    // A run written without the file: its index means are named by their rows.
+    const std::vector<std::string> vUnnamed = ReadRunValueNames(dir.File("unnamed"));
+    ASSERT_EQ(vUnnamed.size(), static_cast<size_t>(kDetectabilityRowValueNum));
+    EXPECT_EQ(vUnnamed[CFeatureCalculator::kPosAAIndexMeans], "AAindex_row1_mean");
+    EXPECT_EQ(vUnnamed[kCleavageValueColumn], "cleavage_probability");
+    EXPECT_THROW(ReadRunValueNames(dir.File("short")), CDetectabilityError);
+
+    // Runs that a model pools: the named runs decide; runs named otherwise are refused.
+    EXPECT_EQ(ReadRunsValueNames({dir.File("unnamed"), dir.File("named")}), vNamed);
+    EXPECT_EQ(ReadRunsValueNames({dir.File("named"), dir.File("named")}), vNamed);
+    EXPECT_EQ(ReadRunsValueNames({dir.File("unnamed")}), vUnnamed);
+    EXPECT_THROW(ReadRunsValueNames({dir.File("named"), dir.File("unnamed"), dir.File("other")}), CDetectabilityError);
+}
