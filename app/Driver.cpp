@@ -13,6 +13,7 @@
 #include "app/RunSummary.h"
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "common/BlockPipeline.h"
+#include "common/Error.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
@@ -32,7 +33,7 @@ int FinishRun(const CRunContext& context, const std::string& strStatus, int iSta
     SetEndAction(nullptr);
     HoldStopSignals();
     if (!WriteRunSummary(strResultPath, strStatus, iStatus)) {
-        FatalCannotWrite(JoinPath(strResultPath, std::string("\\") + kRunSummaryFileName));
+        FatalError(CannotWriteError(JoinPath(strResultPath, std::string("\\") + kRunSummaryFileName)));
     }
     CloseLogFile();
     WriteDiagnostic(EndOfRunText(iStatus, iStatus != 0, strResultPath, context.m_strParameterFilePath));
@@ -76,14 +77,9 @@ std::string ResultDirectoryProblem(const CRunContext& context, const std::string
            ", where the run writes Log.txt and every result.\n";
 }
 
-} // namespace
-
-int RunPipeline(const std::string& strParameterFilePath, int iThreadNum)
+// The phases in their order; an error a stage throws leaves here with the context still whole.
+int RunPhases(CRunContext& context, const std::string& strParameterFilePath)
 {
-    // The driver owns the run context, with every record list of the run; the phases change it in place.
-    CRunContext context;
-    context.m_iThreadNum = iThreadNum;
-    RunFacts().m_pContext = &context;
     InitializeRun(context, strParameterFilePath);
     RunInputPhase(context);
     const std::string strResultPath = context.m_basicParameters.m_strResultPath;
@@ -97,6 +93,22 @@ int RunPipeline(const std::string& strParameterFilePath, int iThreadNum)
     WriteDiagnostic(ModelSizeWarning(kCleavageModelFileName,
                                      OutputPath(strResultPath, EOutputFile::CleavageTrainSet)));
     return FinishRun(context, "completed", ExitCode(EExitStatus::Completed));
+}
+
+} // namespace
+
+int RunPipeline(const std::string& strParameterFilePath, int iThreadNum)
+{
+    // The driver owns the run context, with every record list of the run; the phases change it in place.
+    CRunContext context;
+    context.m_iThreadNum = iThreadNum;
+    RunFacts().m_pContext = &context;
+    try {
+        return RunPhases(context, strParameterFilePath);
+    } catch (const CError& error) {
+        // Reported while the context lives: the run summary that the end action writes reads it.
+        FatalError(error);
+    }
 }
 
 int RunProgram(int argc, char** argv)

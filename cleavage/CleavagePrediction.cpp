@@ -9,6 +9,7 @@
 #include "cleavage/CleavagePredictor.h"
 #include "cleavage/PeptideNineMers.h"
 #include "cleavage/predictor/SitePredictor.h"
+#include "common/Error.h"
 #include "common/BlockPipeline.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
@@ -19,9 +20,9 @@
 
 namespace {
 
-[[noreturn]] void FatalPredictor(const std::string& strReason)
+[[noreturn]] void ThrowPredictorError(const std::string& strReason)
 {
-    Fatal("Error:\tThe cleavage predictor failed: " + strReason + "\n", EExitStatus::Stopped);
+    throw CError("Error:\tThe cleavage predictor failed: " + strReason + "\n", EExitStatus::Stopped);
 }
 
 } // namespace
@@ -31,7 +32,7 @@ void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vec
 {
     std::string strReason;
     if (!InitializeSitePredictor(strReason)) {
-        FatalPredictor(strReason);
+        ThrowPredictorError(strReason);
     }
     const std::size_t iSampleNum = CountCleavageSamples(vDigestedPeptides);
     WriteConsole("The number of sampes is " + std::to_string(iSampleNum) + "\n");
@@ -50,7 +51,7 @@ void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vec
 
     if (!PredictSiteProbabilities(matrix, vPredicty.data(), strReason)) {
         TerminateSitePredictor();
-        FatalPredictor(strReason);
+        ThrowPredictorError(strReason);
     }
     progress.Advance(iSampleNum);
     progress.Finish();
@@ -77,7 +78,7 @@ void SetCleavageSitePro(const double* pPredicty, std::size_t iSampleNum, std::ve
     std::size_t i = 0;
     auto next = [&]() {
         if (i >= iSampleNum) {
-            Fatal("Error:\tThe digested peptides hold more cleavage sites than the " + std::to_string(iSampleNum)
+            throw CError("Error:\tThe digested peptides hold more cleavage sites than the " + std::to_string(iSampleNum)
                       + " predicted.\n", EExitStatus::Stopped);
         }
         return pPredicty[i++];
@@ -143,32 +144,21 @@ void SaveAllPepCleavagePros(const std::string& strPath, const std::vector<CPepti
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        Fatal("Cannot open " + strPath + "\n", EExitStatus::Stopped);
+        throw CError("Cannot open " + strPath + "\n", EExitStatus::Stopped);
     }
     file.Write("Peptide Sequence\tProtein Id\tIfIdentified\tCleavage Probability\tL_NineMer\tL_NineMer_Pro\t"
                "R_NineMer\tR_NineMer_Pro\tM_NineMers\tM_NineMer_Pros\tMissing Cut Number\n");
     // Threads build the lines of blocks of peptides. A peptide that its protein cannot have given ends
-    // the run, which only the writing thread may do: the block stops there and the writer, once the
-    // lines before it are written, ends the run on that peptide.
+    // the run: its error reaches this thread once the lines before it are written.
     const auto fnCompute = [&](CRowBlock& block) {
         CPeptideNineMers nineMers;
         for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
             const CPeptide& peptide = vDigestedPeptides[i];
-            if (!TryGetDigestedPeptideNineMers(peptide, vProteins, nineMers)) {
-                block.m_iHaltItem = i;
-                return;
-            }
+            GetDigestedPeptideNineMers(peptide, vProteins, nineMers);
             AppendProbabilityLine(block.m_strText, peptide, nineMers);
         }
     };
-    const auto fnWrite = [&](CRowBlock& block) {
-        file.Write(block.m_strText);
-        if (block.m_iHaltItem != CRowBlock::kNoHalt) {
-            const CPeptide& peptide = vDigestedPeptides[block.m_iHaltItem];
-            CPeptideNineMers nineMers;
-            GetDigestedPeptideNineMers(peptide, vProteins, nineMers);
-        }
-    };
+    const auto fnWrite = [&](CRowBlock& block) { file.Write(block.m_strText); };
     RunOrderedBlocks(vDigestedPeptides.size(), kProbabilityBlockPeptideNum, iThreadNum, fnCompute, fnWrite);
     file.Close();
     Report("Save cleavage probability of all digested peptides into " + strPath + " \n");

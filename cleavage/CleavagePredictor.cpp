@@ -7,6 +7,7 @@
 
 #include "cleavage/PeptideNineMers.h"
 #include "cleavage/predictor/CleavageModelFile.h"
+#include "common/Error.h"
 #include "common/BlockPipeline.h"
 #include "common/Progress.h"
 #include "common/Number.h"
@@ -64,13 +65,13 @@ void CCleavagePredictor::SetParameters(const CBasicParameters& basicParameters, 
     const CParameterMap& mapParameters = parameterFile.Settings();
     std::string strValue;
     if (!FindParameter(mapParameters, "IdentifierParsingRule", strValue)) {
-        Fatal("Parameter IdentifierParsingRule is not correct\n", EExitStatus::InputError);
+        throw CError("Parameter IdentifierParsingRule is not correct\n", EExitStatus::InputError);
     }
     // The cleavage model never applies the rule, but the stage has always checked it among its own
     // settings, with these messages.
     CIdentifierRule identifierRule;
     if (!identifierRule.Compile(strValue)) {
-        Fatal("Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n", EExitStatus::InputError);
+        throw CError("Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n", EExitStatus::InputError);
     }
     const struct {
         const char* pKey;
@@ -82,14 +83,14 @@ void CCleavagePredictor::SetParameters(const CBasicParameters& basicParameters, 
     };
     for (const auto& threshold : aThresholds) {
         if (!FindParameter(mapParameters, threshold.pKey, strValue)) {
-            Fatal(std::string("Error:\tThe format of parameter ") + threshold.pKey + " is not correct.\n", EExitStatus::InputError);
+            throw CError(std::string("Error:\tThe format of parameter ") + threshold.pKey + " is not correct.\n", EExitStatus::InputError);
         }
         this->*threshold.pMember = StringToInt(strValue);
     }
     // A site that no peptide ends at (or starts after) cannot be told from any other K or R, and
     // the site's neighbourhood search needs one.
     if (m_iMinLeft < 1 || m_iMinRight < 1) {
-        Fatal(std::string("Error:\tThe parameter ") + (m_iMinLeft < 1 ? "MinLeft" : "MinRight") +
+        throw CError(std::string("Error:\tThe parameter ") + (m_iMinLeft < 1 ? "MinLeft" : "MinRight") +
                   " must be at least 1: a clear cleavage site is one that identified peptides end at and start after.\n",
               EExitStatus::InputError);
     }
@@ -204,7 +205,7 @@ void CCleavagePredictor::ConstructTrainSet(const std::vector<CCleavageSite>& vMi
     try {
         vXSpace.resize(vMissedSites.size() + vCleavageSites.size());
     } catch (const std::bad_alloc&) {
-        Fatal("Error:\tCannot allocate memory for the x_space.\n", EExitStatus::Stopped);
+        throw CError("Error:\tCannot allocate memory for the x_space.\n", EExitStatus::Stopped);
     }
     size_t iRow = 0;
     for (const CCleavageSite& site : vCleavageSites) {
@@ -223,7 +224,7 @@ void CCleavagePredictor::SaveTrainSet(const std::vector<CNineMerCode>& vXSpace, 
     const std::string strPath = OutputPath(m_strResultPath, EOutputFile::CleavageTrainSet);
     COutputFile file;
     if (!file.Open(strPath)) {
-        Fatal("Cannot open " + strPath + "\n", EExitStatus::Stopped);
+        throw CError("Cannot open " + strPath + "\n", EExitStatus::Stopped);
     }
     const std::string strZeroLine = ZeroLine();
     const size_t iRowNum = std::min(vXSpace.size(), iCleavageNum + iMissedNum);
@@ -250,21 +251,17 @@ void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vect
     try {
         strZeroLine = ZeroLine();
     } catch (const std::bad_alloc&) {
-        Fatal("Error:\tCannot allocate the memory for x_node.\n", EExitStatus::Stopped);
+        throw CError("Error:\tCannot allocate the memory for x_node.\n", EExitStatus::Stopped);
     }
     long long iCount = 0;
     // Workers build the sample lines of a block of peptides. A peptide that its protein cannot have
-    // given ends the run, and only the writing thread may end it: the block stops there and the writer,
-    // once the rows before it are written, ends the run on that peptide.
+    // given ends the run: its error reaches the writing thread once the rows before it are written.
     const auto fnCompute = [&](CRowBlock& block) {
         CPeptideNineMers nineMers;
         CNineMerCode code;
         for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
             const CPeptide& peptide = vDigestedPeptides[i];
-            if (!TryGetDigestedPeptideNineMers(peptide, vProteins, nineMers)) {
-                block.m_iHaltItem = i;
-                return;
-            }
+            GetDigestedPeptideNineMers(peptide, vProteins, nineMers);
             if (static_cast<long long>(peptide.m_iMCSiteNum) != static_cast<long long>(nineMers.m_mapInnerNineMers.size())) {
                 block.m_messages.Console("The peptide " + peptide.m_strSequence + " in protein " +
                                          peptide.m_strProteinName + " does not have enough missing cut number\n");
@@ -281,11 +278,6 @@ void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vect
         block.m_messages.Emit();
         file.Write(block.m_strText);
         iCount += block.m_iCount;
-        if (block.m_iHaltItem != CRowBlock::kNoHalt) {
-            const CPeptide& peptide = vDigestedPeptides[block.m_iHaltItem];
-            CPeptideNineMers nineMers;
-            GetDigestedPeptideNineMers(peptide, vProteins, nineMers);
-        }
     };
     {
         CProgress progress("Cleavage test set", "peptides", vDigestedPeptides.size());
@@ -322,8 +314,8 @@ void CCleavagePredictor::CalculateTestFeatures(const std::vector<CPeptide>& vDig
         FatalOutOfMemory();
     }
     // Blocks of peptides are encoded on all threads, each into a list of its own, and copied into the
-    // matrix in block order. A peptide that its protein cannot have given ends the run, which only
-    // this thread may do: its block stops there and the run ends once the blocks before it are in.
+    // matrix in block order. A peptide that its protein cannot have given ends the run once the
+    // blocks before it are in.
     const size_t iBlockNum = (vDigestedPeptides.size() + kSampleBlockPeptideNum - 1) / kSampleBlockPeptideNum;
     std::vector<std::vector<CNineMerCode>> vBlockCodes(iBlockNum);
     const auto fnEncode = [&](CRowBlock& block) {
@@ -332,10 +324,7 @@ void CCleavagePredictor::CalculateTestFeatures(const std::vector<CPeptide>& vDig
         CNineMerCode code;
         for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
             const CPeptide& peptide = vDigestedPeptides[i];
-            if (!TryGetDigestedPeptideNineMers(peptide, vProteins, nineMers)) {
-                block.m_iHaltItem = i;
-                return;
-            }
+            GetDigestedPeptideNineMers(peptide, vProteins, nineMers);
             ForEachSampleNineMer(peptide, nineMers, [&](const std::string& strNineMer) {
                 EncodeNineMerCode(strNineMer, code);
                 vCodes.push_back(code);
@@ -352,10 +341,6 @@ void CCleavagePredictor::CalculateTestFeatures(const std::vector<CPeptide>& vDig
             ++k;
         }
         std::vector<CNineMerCode>().swap(vCodes);
-        if (block.m_iHaltItem != CRowBlock::kNoHalt) {
-            CPeptideNineMers nineMers;
-            GetDigestedPeptideNineMers(vDigestedPeptides[block.m_iHaltItem], vProteins, nineMers);
-        }
     };
     RunOrderedBlocks(vDigestedPeptides.size(), kSampleBlockPeptideNum, m_iThreadNum, fnEncode, fnCopy);
     ReportSampleCount(k, iSampleNum);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/Error.h"
+
 extern char** environ;
 
 namespace testsupport {
@@ -79,6 +81,9 @@ int StatusOf(const std::function<void()>& fn)
         fn();
     } catch (const CProcessEnd& end) {
         iStatus = end.m_iStatus;
+    } catch (const CError& error) {
+        // A stage that throws is reported as the run reports it, with the same text and status.
+        iStatus = StatusOf([&] { FatalError(error); });
     } catch (...) {
         SetEndProcessThrows(bOld);
         throw;
