@@ -108,6 +108,8 @@ int RunPipeline(const std::string& strParameterFilePath, int iThreadNum)
     } catch (const CError& error) {
         // Reported while the context lives: the run summary that the end action writes reads it.
         FatalError(error);
+    } catch (const std::bad_alloc&) {
+        FatalOutOfMemory(); // for the same reason, before the context goes
     }
 }
 
