@@ -16,6 +16,7 @@
 #include "common/Path.h"
 #include "common/Progress.h"
 #include "common/Report.h"
+#include "common/RunReporter.h"
 #include "settings/OutputCatalogue.h"
 
 namespace {
@@ -28,14 +29,15 @@ namespace {
 } // namespace
 
 void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vector<CPeptide>& vDigestedPeptides,
-                           const std::vector<CProtein>& vProteins, std::vector<CPeptide>& vIdentifiedPeptides)
+                           const std::vector<CProtein>& vProteins, std::vector<CPeptide>& vIdentifiedPeptides,
+                           CRunReporter& reporter)
 {
     std::string strReason;
     if (!InitializeSitePredictor(strReason)) {
         ThrowPredictorError(strReason);
     }
     const std::size_t iSampleNum = CountCleavageSamples(vDigestedPeptides);
-    WriteConsole("The number of sampes is " + std::to_string(iSampleNum) + "\n");
+    reporter.Console("The number of sampes is " + std::to_string(iSampleNum) + "\n");
 
     // The 168 x N matrix of all samples, kept in its sparse form (eight letter indexes a sample
     // instead of 168 doubles), which is what the linear model reads.
@@ -55,20 +57,21 @@ void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vec
     }
     progress.Advance(iSampleNum);
     progress.Finish();
-    WriteConsole("Predict the cleavage probability for the digested peptides.\n");
-    WriteConsole("Get the predicted y\n");
+    reporter.Console("Predict the cleavage probability for the digested peptides.\n");
+    reporter.Console("Get the predicted y\n");
     TerminateSitePredictor();
-    WriteConsole("Terminate the Clevra\n");
+    reporter.Console("Terminate the Clevra\n");
 
     SetCleavageSitePro(vPredicty.data(), vPredicty.size(), vDigestedPeptides);
-    WriteConsole("SetCleavageSitePro\n");
+    reporter.Console("SetCleavageSitePro\n");
     CCleavageFeatureMatrix().m_vSamples.swap(matrix.m_vSamples);
-    WriteConsole("free(pCleavageFeatures);\n");
+    reporter.Console("free(pCleavageFeatures);\n");
     std::vector<double>().swap(vPredicty);
-    WriteConsole("free(pPredicty)\n");
+    reporter.Console("free(pPredicty)\n");
 
-    SaveAllPepCleavagePros(OutputPath(cleavagePredictor.m_strResultPath, EOutputFile::AllPepCleavagePros),
-                           vDigestedPeptides, vProteins, cleavagePredictor.m_iThreadNum);
+    const std::string strProbabilityPath = OutputPath(cleavagePredictor.m_strResultPath, EOutputFile::AllPepCleavagePros);
+    SaveAllPepCleavagePros(strProbabilityPath, vDigestedPeptides, vProteins, cleavagePredictor.m_iThreadNum);
+    reporter.Report("Save cleavage probability of all digested peptides into " + strProbabilityPath + " \n");
     CopyCleavageProsToIdentified(vIdentifiedPeptides, vDigestedPeptides, cleavagePredictor.m_iThreadNum);
 }
 
@@ -161,7 +164,6 @@ void SaveAllPepCleavagePros(const std::string& strPath, const std::vector<CPepti
     const auto fnWrite = [&](CRowBlock& block) { file.Write(block.m_strText); };
     RunOrderedBlocks(vDigestedPeptides.size(), kProbabilityBlockPeptideNum, iThreadNum, fnCompute, fnWrite);
     file.Close();
-    Report("Save cleavage probability of all digested peptides into " + strPath + " \n");
 }
 
 void CopyCleavageProsToIdentified(std::vector<CPeptide>& vIdentifiedPeptides,
