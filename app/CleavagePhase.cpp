@@ -7,6 +7,7 @@
 #include "cleavage/PeptideLocation.h"
 #include "results/OutputCatalogue.h"
 #include "common/Report.h"
+#include "common/RunReporter.h"
 #include "input/PeptideTable.h"
 
 namespace {
@@ -98,7 +99,8 @@ bool RunCleavagePhase(CRunContext& context)
     cleavagePredictor.SaveTestSet(OutputPath(strResultPath, EOutputFile::CleavageTestSet), vDigestedPeptides, vProteins);
 
     // The site probabilities and the peptide probabilities, written and copied to the identified peptides.
-    RunCleavagePrediction(cleavagePredictor, vDigestedPeptides, vProteins, vIdentifiedPeptides);
+    CConsoleLogReporter reporter;
+    RunCleavagePrediction(cleavagePredictor, vDigestedPeptides, vProteins, vIdentifiedPeptides, reporter);
 
     ReportPhaseTime("The cleavage model use ", iStartMilliseconds, " s\n\n");
     return true;

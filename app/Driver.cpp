@@ -34,7 +34,7 @@ int FinishRun(const CRunContext& context, const std::string& strStatus, int iSta
     SetEndAction(nullptr);
     HoldStopSignals();
     if (!WriteRunSummary(strResultPath, strStatus, iStatus)) {
-        FatalCannotWrite(JoinPath(strResultPath, std::string("\\") + kRunSummaryFileName));
+        FatalError(CannotWriteError(JoinPath(strResultPath, std::string("\\") + kRunSummaryFileName)));
     }
     CloseLogFile();
     WriteDiagnostic(EndOfRunText(iStatus, iStatus != 0, strResultPath, context.m_strParameterFilePath));
@@ -78,6 +78,24 @@ std::string ResultDirectoryProblem(const CRunContext& context, const std::string
            ", where the run writes Log.txt and every result.\n";
 }
 
+// The phases in their order; an error a stage throws leaves here with the context still whole.
+int RunPhases(CRunContext& context, const std::string& strParameterFilePath)
+{
+    InitializeRun(context, strParameterFilePath);
+    RunInputPhase(context);
+    const std::string strResultPath = context.m_basicParameters.m_strResultPath;
+    if (!RunCleavagePhase(context)) {
+        // No trained cleavage model: the cleavage training set is the result of this run.
+        WriteRunQcFilesAtEndOfRun(strResultPath);
+        return FinishRun(context, "cleavage training set only", ExitCode(EExitStatus::Stopped));
+    }
+    RunDetectabilityPhase(context);
+    WriteRunQcFilesAtEndOfRun(strResultPath);
+    WriteDiagnostic(ModelSizeWarning(kCleavageModelFileName,
+                                     OutputPath(strResultPath, EOutputFile::CleavageTrainSet)));
+    return FinishRun(context, "completed", ExitCode(EExitStatus::Completed));
+}
+
 } // namespace
 
 int RunPipeline(const std::string& strParameterFilePath, int iThreadNum)
@@ -86,24 +104,13 @@ int RunPipeline(const std::string& strParameterFilePath, int iThreadNum)
     CRunContext context;
     context.m_iThreadNum = iThreadNum;
     RunFacts().m_pContext = &context;
-    // A stage that cannot go on throws; it is reported here, while the run context lives, so that the
-    // run's end action still writes the summary of the failed run.
     try {
-        InitializeRun(context, strParameterFilePath);
-        RunInputPhase(context);
-        const std::string strResultPath = context.m_basicParameters.m_strResultPath;
-        if (!RunCleavagePhase(context)) {
-            // No trained cleavage model: the cleavage training set is the result of this run.
-            WriteRunQcFilesAtEndOfRun(strResultPath);
-            return FinishRun(context, "cleavage training set only", ExitCode(EExitStatus::Stopped));
-        }
-        RunDetectabilityPhase(context);
-        WriteRunQcFilesAtEndOfRun(strResultPath);
-        WriteDiagnostic(ModelSizeWarning(kCleavageModelFileName,
-                                         OutputPath(strResultPath, EOutputFile::CleavageTrainSet)));
-        return FinishRun(context, "completed", ExitCode(EExitStatus::Completed));
+        return RunPhases(context, strParameterFilePath);
     } catch (const CError& error) {
+        // Reported while the context lives: the run summary that the end action writes reads it.
         FatalError(error);
+    } catch (const std::bad_alloc&) {
+        FatalOutOfMemory(); // for the same reason, before the context goes
     }
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Error.h"
+
 enum class EAssayRule : unsigned {
     Missed,     // an inner K or R: trypsin may cut there or not, which splits the signal
     Met,        // M oxidises during handling
@@ -67,7 +69,7 @@ bool IsStandardResidue(char c);
 // acids, in order of first appearance.
 std::string NormaliseProteinSequence(std::string& strSequence);
 
-class CAssayError : public std::runtime_error {
+class CAssayError : public CError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit CAssayError(const std::string& strReason) : CError(CError::ToolInput(strReason)) {}
 };

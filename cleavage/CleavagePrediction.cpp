@@ -9,32 +9,35 @@
 #include "cleavage/CleavagePredictor.h"
 #include "cleavage/PeptideNineMers.h"
 #include "cleavage/predictor/SitePredictor.h"
+#include "common/Error.h"
 #include "common/BlockPipeline.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/Progress.h"
 #include "common/Report.h"
+#include "common/RunReporter.h"
 #include "results/OutputCatalogue.h"
 
 namespace {
 
-[[noreturn]] void FatalPredictor(const std::string& strReason)
+[[noreturn]] void ThrowPredictorError(const std::string& strReason)
 {
-    Fatal("Error:\tThe cleavage predictor failed: " + strReason + "\n", EExitStatus::Stopped);
+    throw CError("Error:\tThe cleavage predictor failed: " + strReason + "\n", EExitStatus::Stopped);
 }
 
 } // namespace
 
 void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vector<CPeptide>& vDigestedPeptides,
-                           const std::vector<CProtein>& vProteins, std::vector<CPeptide>& vIdentifiedPeptides)
+                           const std::vector<CProtein>& vProteins, std::vector<CPeptide>& vIdentifiedPeptides,
+                           CRunReporter& reporter)
 {
     std::string strReason;
     if (!InitializeSitePredictor(strReason)) {
-        FatalPredictor(strReason);
+        ThrowPredictorError(strReason);
     }
     const std::size_t iSampleNum = CountCleavageSamples(vDigestedPeptides);
-    WriteConsole("The number of sampes is " + std::to_string(iSampleNum) + "\n");
+    reporter.Console("The number of sampes is " + std::to_string(iSampleNum) + "\n");
 
     // The 168 x N matrix of all samples, kept in its sparse form (eight letter indexes a sample
     // instead of 168 doubles), which is what the linear model reads.
@@ -50,24 +53,25 @@ void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vec
 
     if (!PredictSiteProbabilities(matrix, vPredicty.data(), strReason)) {
         TerminateSitePredictor();
-        FatalPredictor(strReason);
+        ThrowPredictorError(strReason);
     }
     progress.Advance(iSampleNum);
     progress.Finish();
-    WriteConsole("Predict the cleavage probability for the digested peptides.\n");
-    WriteConsole("Get the predicted y\n");
+    reporter.Console("Predict the cleavage probability for the digested peptides.\n");
+    reporter.Console("Get the predicted y\n");
     TerminateSitePredictor();
-    WriteConsole("Terminate the Clevra\n");
+    reporter.Console("Terminate the Clevra\n");
 
     SetCleavageSitePro(vPredicty.data(), vPredicty.size(), vDigestedPeptides);
-    WriteConsole("SetCleavageSitePro\n");
+    reporter.Console("SetCleavageSitePro\n");
     CCleavageFeatureMatrix().m_vSamples.swap(matrix.m_vSamples);
-    WriteConsole("free(pCleavageFeatures);\n");
+    reporter.Console("free(pCleavageFeatures);\n");
     std::vector<double>().swap(vPredicty);
-    WriteConsole("free(pPredicty)\n");
+    reporter.Console("free(pPredicty)\n");
 
-    SaveAllPepCleavagePros(OutputPath(cleavagePredictor.m_strResultPath, EOutputFile::AllPepCleavagePros),
-                           vDigestedPeptides, vProteins, cleavagePredictor.m_iThreadNum);
+    const std::string strProbabilityPath = OutputPath(cleavagePredictor.m_strResultPath, EOutputFile::AllPepCleavagePros);
+    SaveAllPepCleavagePros(strProbabilityPath, vDigestedPeptides, vProteins, cleavagePredictor.m_iThreadNum);
+    reporter.Report("Save cleavage probability of all digested peptides into " + strProbabilityPath + " \n");
     CopyCleavageProsToIdentified(vIdentifiedPeptides, vDigestedPeptides, cleavagePredictor.m_iThreadNum);
 }
 
@@ -75,8 +79,8 @@ void SetCleavageSitePro(const double* pPredicty, std::size_t iSampleNum, std::ve
 {
     WriteConsole("Setting cleavage site pros\n");
     if (!ApplySiteProbabilities(pPredicty, iSampleNum, vDigestedPeptides.data(), vDigestedPeptides.size())) {
-        Fatal("Error:\tThe digested peptides hold more cleavage sites than the " + std::to_string(iSampleNum)
-                  + " predicted.\n", EExitStatus::Stopped);
+        throw CError("Error:\tThe digested peptides hold more cleavage sites than the " + std::to_string(iSampleNum)
+                         + " predicted.\n", EExitStatus::Stopped);
     }
 }
 
@@ -162,35 +166,23 @@ void SaveAllPepCleavagePros(const std::string& strPath, const std::vector<CPepti
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        Fatal("Cannot open " + strPath + "\n", EExitStatus::Stopped);
+        throw CError("Cannot open " + strPath + "\n", EExitStatus::Stopped);
     }
     file.Write("Peptide Sequence\tProtein Id\tIfIdentified\tCleavage Probability\tL_NineMer\tL_NineMer_Pro\t"
                "R_NineMer\tR_NineMer_Pro\tM_NineMers\tM_NineMer_Pros\tMissing Cut Number\n");
     // Threads build the lines of blocks of peptides. A peptide that its protein cannot have given ends
-    // the run, which only the writing thread may do: the block stops there and the writer, once the
-    // lines before it are written, ends the run on that peptide.
+    // the run: its error reaches this thread once the lines before it are written.
     const auto fnCompute = [&](CRowBlock& block) {
         CPeptideNineMers nineMers;
         for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
             const CPeptide& peptide = vDigestedPeptides[i];
-            if (!TryGetDigestedPeptideNineMers(peptide, vProteins, nineMers)) {
-                block.m_iHaltItem = i;
-                return;
-            }
+            GetDigestedPeptideNineMers(peptide, vProteins, nineMers);
             AppendProbabilityLine(block.m_strText, peptide, nineMers);
         }
     };
-    const auto fnWrite = [&](CRowBlock& block) {
-        file.Write(block.m_strText);
-        if (block.m_iHaltItem != CRowBlock::kNoHalt) {
-            const CPeptide& peptide = vDigestedPeptides[block.m_iHaltItem];
-            CPeptideNineMers nineMers;
-            GetDigestedPeptideNineMers(peptide, vProteins, nineMers);
-        }
-    };
+    const auto fnWrite = [&](CRowBlock& block) { file.Write(block.m_strText); };
     RunOrderedBlocks(vDigestedPeptides.size(), kProbabilityBlockPeptideNum, iThreadNum, fnCompute, fnWrite);
     file.Close();
-    Report("Save cleavage probability of all digested peptides into " + strPath + " \n");
 }
 
 void CopyCleavageProsToIdentified(std::vector<CPeptide>& vIdentifiedPeptides,

@@ -10,16 +10,19 @@
 
 #include "input/Records.h"
 
+class CRunReporter;
+
 class CCleavagePredictor;
 
 // The whole prediction step of the cleavage phase: count the site samples, encode them, predict
 // them with the model "CleavageModel.mat" of the working directory, set the site and peptide
 // probabilities of the digested peptides, write AllPepCleavageProsUsedInDetectModel.txt into the
 // result directory and copy the probabilities to the identified peptides of the same sequence.
-// A model or a prediction that fails ends the run: "Error:\tThe cleavage predictor failed: " and
-// the reason, on the console and in the log, status -1.
+// Each step is told to reporter as it is reached. A model or a prediction that fails ends the run:
+// a CError "Error:\tThe cleavage predictor failed: " and the reason, status -1.
 void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vector<CPeptide>& vDigestedPeptides,
-                           const std::vector<CProtein>& vProteins, std::vector<CPeptide>& vIdentifiedPeptides);
+                           const std::vector<CProtein>& vProteins, std::vector<CPeptide>& vIdentifiedPeptides,
+                           CRunReporter& reporter);
 
 // Hands the iSampleNum predictions (in sample order: per peptide the left site, the right site
 // unless the peptide ends the protein, the inner sites in position order) to the peptides and
@@ -33,7 +36,7 @@ bool ApplySiteProbabilities(const double* pPredicty, std::size_t iSampleNum, CPe
 
 // One line per digested peptide: sequence, protein, identified flag, probability, the nine-mers of
 // its sites and their probabilities, the missed-cleavage count. A file that cannot be created ends
-// the run (status -1). The lines are built on iThreadNum threads and written in list order.
+// the run (a CError, status -1). The lines are built on iThreadNum threads and written in list order.
 void SaveAllPepCleavagePros(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,
                             const std::vector<CProtein>& vProteins, int iThreadNum = 1);
 

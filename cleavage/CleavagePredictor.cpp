@@ -7,6 +7,7 @@
 
 #include "cleavage/PeptideNineMers.h"
 #include "cleavage/predictor/CleavageModelFile.h"
+#include "common/Error.h"
 #include "common/BlockPipeline.h"
 #include "common/Progress.h"
 #include "common/Number.h"
@@ -62,13 +63,13 @@ void CCleavagePredictor::SetParameters(const CBasicParameters& basicParameters, 
     const CParameterMap& mapParameters = parameterFile.Settings();
     std::string strValue;
     if (!FindParameter(mapParameters, "IdentifierParsingRule", strValue)) {
-        Fatal("Parameter IdentifierParsingRule is not correct\n", EExitStatus::InputError);
+        throw CError("Parameter IdentifierParsingRule is not correct\n", EExitStatus::InputError);
     }
     // The cleavage model never applies the rule, but the stage has always checked it among its own
     // settings, with these messages.
     CIdentifierRule identifierRule;
     if (!identifierRule.Compile(strValue)) {
-        Fatal("Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n", EExitStatus::InputError);
+        throw CError("Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n", EExitStatus::InputError);
     }
     ReadSiteThresholds(mapParameters, m_thresholds);
     m_strMcSitesPath = OutputPath(m_strResultPath, EOutputFile::McSites);
@@ -180,7 +181,7 @@ void CCleavagePredictor::ConstructTrainSet(const std::vector<CCleavageSite>& vMi
     try {
         vXSpace.resize(vMissedSites.size() + vCleavageSites.size());
     } catch (const std::bad_alloc&) {
-        Fatal("Error:\tCannot allocate memory for the x_space.\n", EExitStatus::Stopped);
+        throw CError("Error:\tCannot allocate memory for the x_space.\n", EExitStatus::Stopped);
     }
     size_t iRow = 0;
     for (const CCleavageSite& site : vCleavageSites) {
@@ -199,7 +200,7 @@ void CCleavagePredictor::SaveTrainSet(const std::vector<CNineMerCode>& vXSpace, 
     const std::string strPath = OutputPath(m_strResultPath, EOutputFile::CleavageTrainSet);
     COutputFile file;
     if (!file.Open(strPath)) {
-        Fatal("Cannot open " + strPath + "\n", EExitStatus::Stopped);
+        throw CError("Cannot open " + strPath + "\n", EExitStatus::Stopped);
     }
     const std::string strZeroLine = ZeroLine();
     const size_t iRowNum = std::min(vXSpace.size(), iCleavageNum + iMissedNum);
@@ -226,12 +227,11 @@ void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vect
     try {
         strZeroLine = ZeroLine();
     } catch (const std::bad_alloc&) {
-        Fatal("Error:\tCannot allocate the memory for x_node.\n", EExitStatus::Stopped);
+        throw CError("Error:\tCannot allocate the memory for x_node.\n", EExitStatus::Stopped);
     }
     long long iCount = 0;
     // Workers build the sample lines of a block of peptides. A peptide that its protein cannot have
-    // given ends the run, and only the writing thread may end it: the block stops there and the writer,
-    // once the rows before it are written, ends the run on that peptide.
+    // given ends the run: its error reaches the writing thread once the rows before it are written.
     const auto fnCompute = [&](CRowBlock& block) {
         CPeptideNineMers nineMers;
         std::vector<CNineMerCode> vCodes;
@@ -239,8 +239,8 @@ void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vect
             const CPeptide& peptide = vDigestedPeptides[i];
             vCodes.clear();
             if (!AppendPeptideSampleCodes(peptide, vProteins, true, nineMers, vCodes)) {
-                block.m_iHaltItem = i;
-                return;
+                // Not where its protein says: the same look-up again, now with the error that says why.
+                GetDigestedPeptideNineMers(peptide, vProteins, nineMers);
             }
             if (static_cast<long long>(peptide.m_iMCSiteNum) != static_cast<long long>(nineMers.m_mapInnerNineMers.size())) {
                 block.m_messages.Console("The peptide " + peptide.m_strSequence + " in protein " +
@@ -257,11 +257,6 @@ void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vect
         block.m_messages.Emit();
         file.Write(block.m_strText);
         iCount += block.m_iCount;
-        if (block.m_iHaltItem != CRowBlock::kNoHalt) {
-            const CPeptide& peptide = vDigestedPeptides[block.m_iHaltItem];
-            CPeptideNineMers nineMers;
-            GetDigestedPeptideNineMers(peptide, vProteins, nineMers);
-        }
     };
     {
         CProgress progress("Cleavage test set", "peptides", vDigestedPeptides.size());
@@ -298,8 +293,8 @@ void CCleavagePredictor::CalculateTestFeatures(const std::vector<CPeptide>& vDig
         FatalOutOfMemory();
     }
     // Blocks of peptides are encoded on all threads, each into a list of its own, and copied into the
-    // matrix in block order. A peptide that its protein cannot have given ends the run, which only
-    // this thread may do: its block stops there and the run ends once the blocks before it are in.
+    // matrix in block order. A peptide that its protein cannot have given ends the run once the
+    // blocks before it are in.
     const size_t iBlockNum = (vDigestedPeptides.size() + kSampleBlockPeptideNum - 1) / kSampleBlockPeptideNum;
     std::vector<std::vector<CNineMerCode>> vBlockCodes(iBlockNum);
     const auto fnEncode = [&](CRowBlock& block) {
@@ -307,8 +302,8 @@ void CCleavagePredictor::CalculateTestFeatures(const std::vector<CPeptide>& vDig
         CPeptideNineMers nineMers;
         for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
             if (!AppendPeptideSampleCodes(vDigestedPeptides[i], vProteins, true, nineMers, vCodes)) {
-                block.m_iHaltItem = i;
-                return;
+                // Not where its protein says: the same look-up again, now with the error that says why.
+                GetDigestedPeptideNineMers(vDigestedPeptides[i], vProteins, nineMers);
             }
         }
     };
@@ -322,10 +317,6 @@ void CCleavagePredictor::CalculateTestFeatures(const std::vector<CPeptide>& vDig
             ++k;
         }
         std::vector<CNineMerCode>().swap(vCodes);
-        if (block.m_iHaltItem != CRowBlock::kNoHalt) {
-            CPeptideNineMers nineMers;
-            GetDigestedPeptideNineMers(vDigestedPeptides[block.m_iHaltItem], vProteins, nineMers);
-        }
     };
     RunOrderedBlocks(vDigestedPeptides.size(), kSampleBlockPeptideNum, m_iThreadNum, fnEncode, fnCopy);
     ReportSampleCount(k, iSampleNum);

@@ -1,6 +1,7 @@
 #include "cleavage/PeptideLocation.h"
 
 #include "cleavage/CleavageSite.h"
+#include "common/Error.h"
 #include "common/BlockPipeline.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
@@ -240,7 +241,7 @@ void SaveLikelyCleavageSites(const std::string& strPath, const std::vector<CProt
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        Fatal("Can not open " + strPath + "\n", "Can not open " + strPath, EExitStatus::Stopped);
+        throw CError("Can not open " + strPath + "\n", "Can not open " + strPath, EExitStatus::Stopped);
     }
     WriteConsole("Save K/R's cleavage information into " + strPath + "\n");
     file.Write("Protein name\tPosition\tleft_observations\tright_observations\tmissing cut number\n");

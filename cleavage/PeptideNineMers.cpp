@@ -2,16 +2,15 @@
 
 #include "cleavage/CleavageSite.h"
 #include "cleavage/PeptideLocation.h"
-#include "common/Report.h"
+#include "common/Error.h"
 
 namespace {
 
-[[noreturn]] void EndForPeptideNotInProtein(const std::string& strPeptide, const std::string& strWhere)
+[[noreturn]] void ThrowPeptideNotInProtein(const std::string& strPeptide, const std::string& strWhere)
 {
     // The run's own texts say nothing here; the note on standard error tells the user why it ended.
-    WriteDiagnostic("Error:\tThe digested peptide " + strPeptide + " is not found in " + strWhere + ".\n");
-    CloseLogFile();
-    EndProcess(EExitStatus::InputError);
+    throw CError::StandardErrorOnly("Error:\tThe digested peptide " + strPeptide + " is not found in " + strWhere + ".\n",
+                                    EExitStatus::InputError);
 }
 
 } // namespace
@@ -19,7 +18,7 @@ namespace {
 void GetPeptideNineMers(const std::string& strPeptide, const std::string& strProtein, CPeptideNineMers& nineMers)
 {
     if (!TryGetPeptideNineMers(strPeptide, strProtein, nineMers)) {
-        EndForPeptideNotInProtein(strPeptide, "its protein sequence");
+        ThrowPeptideNotInProtein(strPeptide, "its protein sequence");
     }
 }
 
@@ -70,7 +69,7 @@ const CProtein& ProteinOfDigestedPeptide(const CPeptide& peptide, const std::vec
 {
     const int iIndex = peptide.m_iProteinIndex;
     if (!HasProteinOfDigestedPeptide(peptide, vProteins)) {
-        EndForPeptideNotInProtein(peptide.m_strSequence, "the protein list (protein index " + std::to_string(iIndex) + ")");
+        ThrowPeptideNotInProtein(peptide.m_strSequence, "the protein list (protein index " + std::to_string(iIndex) + ")");
     }
     return vProteins[static_cast<size_t>(iIndex)];
 }
@@ -80,7 +79,7 @@ void GetDigestedPeptideNineMers(const CPeptide& peptide, const std::vector<CProt
 {
     const std::string& strProtein = ProteinOfDigestedPeptide(peptide, vProteins).m_strSequence;
     if (!TryGetPeptideNineMersAt(peptide.m_strSequence, strProtein, FirstOccurrenceOf(peptide, strProtein), nineMers)) {
-        EndForPeptideNotInProtein(peptide.m_strSequence, "its protein sequence");
+        ThrowPeptideNotInProtein(peptide.m_strSequence, "its protein sequence");
     }
 }
 

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "common/Error.h"
 #include "common/Report.h"
 
 void CBlockMessages::Report(const std::string& strConsole, const std::string& strLog)
@@ -40,7 +41,6 @@ void CRowBlock::Clear()
     m_vKept.clear();
     m_iCount = 0;
     m_messages.Clear();
-    m_iHaltItem = kNoHalt;
 }
 
 namespace {
@@ -59,7 +59,13 @@ void RunBlocksInline(size_t iItemNum, size_t iBlockSize, size_t iBlockNum, const
     CRowBlock block;
     for (size_t b = 0; b < iBlockNum; ++b) {
         SetBlockRange(block, b, iBlockSize, iItemNum);
-        fnCompute(block);
+        try {
+            fnCompute(block);
+        } catch (const CError&) {
+            // The items before the one that ends the run are written first.
+            fnWrite(block);
+            throw;
+        }
         fnWrite(block);
     }
 }
@@ -95,8 +101,9 @@ public:
 
     // Waits for block iBlock, rethrows its failure, or returns it for writing. While the block is not
     // ready the writing thread computes the next free block itself rather than sleep: it is one of
-    // the run's threads, not one more beside them.
-    CRowBlock& WaitFor(size_t iBlock)
+    // the run's threads, not one more beside them. A block that stopped on a CError is returned with
+    // the error in pEnding: the caller writes what the block holds, then rethrows it.
+    CRowBlock& WaitFor(size_t iBlock, std::exception_ptr& pEnding)
     {
         CSlot& slot = m_vSlots[iBlock % m_vSlots.size()];
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -110,9 +117,10 @@ public:
                 m_cvReady.wait(lock);
             }
         }
-        if (slot.m_pError) {
+        if (slot.m_pError && !slot.m_bPartial) {
             std::rethrow_exception(slot.m_pError);
         }
+        pEnding = slot.m_pError;
         return slot.m_block;
     }
 
@@ -143,6 +151,9 @@ private:
         SetBlockRange(slot.m_block, iBlock, m_iBlockSize, m_iItemNum);
         try {
             m_fnCompute(slot.m_block);
+        } catch (const CError&) {
+            slot.m_pError = std::current_exception();
+            slot.m_bPartial = true;
         } catch (...) {
             slot.m_pError = std::current_exception();
         }
@@ -157,6 +168,8 @@ private:
         CRowBlock m_block;
         bool m_bReady = false;
         std::exception_ptr m_pError;
+        // The block holds the items computed before its error, to be written before it is rethrown.
+        bool m_bPartial = false;
     };
 
     const size_t m_iItemNum;
@@ -226,7 +239,11 @@ void RunOrderedBlocks(size_t iItemNum, size_t iBlockSize, int iThreadNum, const 
         return;
     }
     for (size_t b = 0; b < iBlockNum; ++b) {
-        fnWrite(ring.WaitFor(b));
+        std::exception_ptr pEnding;
+        fnWrite(ring.WaitFor(b, pEnding));
+        if (pEnding) {
+            std::rethrow_exception(pEnding);
+        }
         ring.Written(b);
     }
 }

@@ -44,10 +44,6 @@ public:
     std::vector<unsigned char> m_vKept;
     long long m_iCount = 0;
     CBlockMessages m_messages;
-    // The item at which computing stopped because that item ends the run, which only the writing
-    // thread may do; kNoHalt when the block is whole.
-    static constexpr size_t kNoHalt = static_cast<size_t>(-1);
-    size_t m_iHaltItem = kNoHalt;
 
     void Clear();
 };
@@ -62,7 +58,9 @@ using BlockWriteFn = std::function<void(CRowBlock& block)>;
 // runs on the calling thread. At most two blocks per thread are held at once, so memory stays bounded
 // however long the list is. fnCompute must only
 // read shared data; an exception it throws reaches the caller when its block's turn comes (the
-// earlier blocks are written first), after every worker has stopped.
+// earlier blocks are written first), after every worker has stopped. A CError (an item that ends the
+// run) comes after the part of its block computed before that item, so that the lines and messages
+// of the items before it are written exactly as a single-threaded run writes them.
 void RunOrderedBlocks(size_t iItemNum, size_t iBlockSize, int iThreadNum, const BlockComputeFn& fnCompute,
                       const BlockWriteFn& fnWrite);
 

@@ -26,15 +26,39 @@ public:
         error.m_bConsoleOnly = true;
         return error;
     }
+    // An error the run's console and log say nothing of: a note on standard error alone tells the
+    // user why the run ended, and the log is closed as it stands.
+    static CError StandardErrorOnly(const std::string& strNote, EExitStatus eStatus)
+    {
+        CError error(strNote, std::string(), eStatus);
+        error.m_bStandardErrorOnly = true;
+        return error;
+    }
+
+    // An error of a tool's own input (a table, a rule, a file of masses): what() is the bare reason,
+    // which names the file and line where one applies; the tool reports it as "Error:\t<reason>".
+    static CError ToolInput(const std::string& strReason, EExitStatus eStatus = EExitStatus::InputError)
+    {
+        return CError(CBareReason{}, strReason, "Error:\t" + strReason + "\n", eStatus);
+    }
 
     const std::string& ConsoleText() const { return m_strConsole; }
     const std::string& LogText() const { return m_strLog; }
     EExitStatus Status() const { return m_eStatus; }
     bool IsConsoleOnly() const { return m_bConsoleOnly; }
+    bool IsStandardErrorOnly() const { return m_bStandardErrorOnly; }
 
 private:
+    // what() is the bare reason; the console and log text carry the "Error:" tag and the line end.
+    struct CBareReason {};
+    CError(CBareReason, const std::string& strReason, const std::string& strText, EExitStatus eStatus)
+        : std::runtime_error(strReason), m_strConsole(strText), m_strLog(strText), m_eStatus(eStatus)
+    {
+    }
+
     std::string m_strConsole;
     std::string m_strLog;
     EExitStatus m_eStatus;
     bool m_bConsoleOnly = false;
+    bool m_bStandardErrorOnly = false;
 };

@@ -257,11 +257,11 @@ bool COutputFile::CloseChecked()
 void COutputFile::Close()
 {
     if (!CloseChecked()) {
-        FatalCannotWrite(m_strPath);
+        throw CannotWriteError(m_strPath);
     }
 }
 
-void FatalCannotWrite(const std::string& strPath)
+CError CannotWriteError(const std::string& strPath)
 {
-    Fatal("Error:\tCannot write " + strPath + "\n", EExitStatus::Stopped);
+    return CError("Error:\tCannot write " + strPath + "\n", EExitStatus::Stopped);
 }

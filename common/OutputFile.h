@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/Error.h"
+
 class COutputFile {
 public:
     COutputFile() = default;
@@ -55,9 +57,9 @@ public:
     void FlushNow() { Flush(); }
 
     // Writes what is pending, closes the file, checks every step and renames it to its final name;
-    // a failure removes the temporary file and is fatal.
+    // a failure removes the temporary file and throws CannotWriteError.
     void Close();
-    // The same without the fatal end: false when anything failed (the temporary file is removed).
+    // The same without the throw: false when anything failed (the temporary file is removed).
     bool CloseChecked();
     const std::string& Path() const { return m_strPath; }
     // Bytes and lines handed to the system so far.
@@ -102,5 +104,5 @@ bool SaveResultFile(const std::string& strPath, std::string_view strText, std::s
 // a full disk or a closed pipe is an error instead of a silent loss.
 bool WriteStandardOutput(std::string_view strText);
 
-// The fatal report of a result file that could not be written completely.
-[[noreturn]] void FatalCannotWrite(const std::string& strPath);
+// The error of a result file that could not be written completely: the run stops with status -1.
+CError CannotWriteError(const std::string& strPath);

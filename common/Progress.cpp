@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 
 namespace {
@@ -54,6 +55,7 @@ CProgress::CProgress(std::string strStep, std::string strUnit, size_t iTotal, st
       m_bTerminal(bTerminal), m_start(CClock::now()), m_lastDraw(m_start)
 {
     m_iNextCheck = kCheckEvery;
+    m_iUncaughtAtStart = std::uncaught_exceptions();
     if (!g_bProgressEnabled) {
         m_pStream = nullptr;
         m_bTerminal = false;
@@ -62,6 +64,11 @@ CProgress::CProgress(std::string strStep, std::string strUnit, size_t iTotal, st
 
 CProgress::~CProgress()
 {
+    // A step that an error cut short has not ended: its line would give a count it never reached,
+    // and the error says why the run stops.
+    if (std::uncaught_exceptions() > m_iUncaughtAtStart) {
+        return;
+    }
     Finish();
 }
 

@@ -26,7 +26,8 @@ public:
             Redraw();
         }
     }
-    // Ends the step: the last bar, or the step's one line. Called by the destructor if not before.
+    // Ends the step: the last bar, or the step's one line. Called by the destructor if not before,
+    // unless an exception is leaving the step.
     void Finish();
 
     // Progress can be switched off for a whole process (tests that compare standard error).
@@ -45,6 +46,8 @@ private:
     std::ostream* m_pStream = nullptr;
     bool m_bTerminal = false;
     bool m_bFinished = false;
+    // Exceptions in flight when the step began: more at its end means an error cut it short.
+    int m_iUncaughtAtStart = 0;
     CClock::time_point m_start;
     CClock::time_point m_lastDraw;
 };

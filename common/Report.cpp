@@ -277,6 +277,11 @@ void ThrowOutOfMemory()
 
 void FatalError(const CError& error)
 {
+    if (error.IsStandardErrorOnly()) {
+        WriteDiagnostic(error.ConsoleText());
+        CloseLogFile();
+        EndProcess(error.Status());
+    }
     if (error.IsConsoleOnly()) {
         FatalConsoleOnly(error.ConsoleText(), error.Status());
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/Error.h"
 #include "common/NullBuffer.h"
 #include "common/Report.h"
 #include "common/TemporaryFiles.h"
@@ -45,6 +46,9 @@ int RunToolMain(const char* pToolName, int argc, char** argv, int (*fnMain)(int,
             return 1;
         }
         return iStatus;
+    } catch (const CError& error) {
+        // A stage of the run that a tool reuses reports its error as the run does.
+        FatalError(error);
     } catch (const std::bad_alloc&) {
         WriteError("Error:\tOut of memory.\n");
     } catch (const std::system_error& e) {

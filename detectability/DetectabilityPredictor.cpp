@@ -5,6 +5,7 @@
 #include <random>
 #include <unordered_map>
 
+#include "common/Error.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
@@ -181,7 +182,7 @@ void CDetectabilityPredictor::SavePeptideList(const std::string& strPath, const 
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        Fatal("Cannot open " + strPath + "\n", EExitStatus::Stopped);
+        throw CError("Cannot open " + strPath + "\n", EExitStatus::Stopped);
     }
     for (const CPeptide& peptide : vPeptides) {
         std::string& strBuffer = file.Buffer();

@@ -585,7 +585,7 @@ std::string CImportTally::Describe() const
 }
 
 CImportError::CImportError(const std::string& strPath, long long iLine, const std::string& strReason)
-    : std::runtime_error(strPath + (iLine > 0 ? ":" + std::to_string(iLine) : std::string()) + ": " + strReason)
+    : CError(CError::ToolInput(strPath + (iLine > 0 ? ":" + std::to_string(iLine) : std::string()) + ": " + strReason))
 {
 }
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Error.h"
+
 enum class EEngine { FragPipe, DiaNN, Sage, Percolator, MzTab };
 
 // "fragpipe", "diann", "sage", "percolator", "mztab"; false for another name.
@@ -43,7 +45,7 @@ struct CImportTally {
 };
 
 // A file that cannot be read as the engine's table: the path, the line (0 when none applies) and why.
-class CImportError : public std::runtime_error {
+class CImportError : public CError {
 public:
     CImportError(const std::string& strPath, long long iLine, const std::string& strReason);
 };

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "common/Error.h"
 #include "common/Number.h"
 #include "common/Report.h"
 #include "common/Text.h"
@@ -12,7 +13,7 @@ void ReadHeaderColumns(const std::string& strHeaderLine, CColumnMap& mapColumns)
 {
     const size_t iLineFeed = strHeaderLine.find('\n');
     if (iLineFeed == std::string::npos) {
-        Fatal("Error:\tThe format of proteinGroups.txt  is wrong.\n", EExitStatus::InputError);
+        throw CError("Error:\tThe format of proteinGroups.txt  is wrong.\n", EExitStatus::InputError);
     }
     int iColumn = 0;
     size_t iStart = 0;
@@ -54,7 +55,7 @@ void ReadExperimentalDesignStream(CExperimentalDesign& design, std::istream& is,
         }
     }
     if (iExperimentColumn == vFields.size()) {
-        Fatal("Cannot find Experiment column in the experimentDesignTempate.txt\n", EExitStatus::Stopped);
+        throw CError("Cannot find Experiment column in the experimentDesignTempate.txt\n", EExitStatus::Stopped);
     }
 
     std::set<std::string> setExperiments;
@@ -72,7 +73,7 @@ void ReadExperimentalDesign(CExperimentalDesign& design, const std::string& strP
     design.m_iExperimentNum = 0;
     std::ifstream ifs;
     if (!OpenInputFile(ifs, strPath)) {
-        Fatal("Cannot open file " + strPath + "\n", "Error:\tCannot open file " + strPath + "\n", EExitStatus::NoResultPathOrDesign);
+        throw CError("Cannot open file " + strPath + "\n", "Error:\tCannot open file " + strPath + "\n", EExitStatus::NoResultPathOrDesign);
     }
     ReadExperimentalDesignStream(design, ifs, strPath);
 }

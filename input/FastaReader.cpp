@@ -3,6 +3,7 @@
 #include <fstream>
 #include <unordered_set>
 
+#include "common/Error.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/Report.h"
@@ -40,9 +41,9 @@ std::string ParseIdentifier(const CIdentifierRule& rule, const std::string& strH
         break;
     case CIdentifierRule::ESearch::NotFound:
         WriteDiagnostic(NoIdentifierText(rule, strHeader, strPath, iLine));
-        Fatal("Error:\tCannot parse the fasta file by the regular expression.\n", EExitStatus::InputError);
+        throw CError("Error:\tCannot parse the fasta file by the regular expression.\n", EExitStatus::InputError);
     case CIdentifierRule::ESearch::TooComplex:
-        Fatal("Error:\tThe parameter IdentifierParsingRule needs too much work on a header line.\n", EExitStatus::InputError);
+        throw CError("Error:\tThe parameter IdentifierParsingRule needs too much work on a header line.\n", EExitStatus::InputError);
     }
     return strIdentifier;
 }
@@ -71,7 +72,7 @@ void ReadFastaEntries(const CIdentifierRule& rule, std::istream& is, const std::
         return;
     }
     if (strLine[0] != '>') {
-        Fatal("Error:\tThe first non-empty line of " + strPath + " is not a FASTA header.\n", EExitStatus::InputError);
+        throw CError("Error:\tThe first non-empty line of " + strPath + " is not a FASTA header.\n", EExitStatus::InputError);
     }
 
     std::string strHeader;
@@ -138,7 +139,7 @@ void ReadFastaFile(const CBasicParameters& basicParameters, std::vector<CProtein
     const std::string& strPath = basicParameters.m_strProteinSequenceFilePath;
     std::ifstream ifs;
     if (!OpenInputFile(ifs, strPath)) {
-        Fatal("Error:\tCannot open " + strPath + "\n", EExitStatus::InputError);
+        throw CError("Error:\tCannot open " + strPath + "\n", EExitStatus::InputError);
     }
     // The list of database entries nobody identified is a courtesy file: when it cannot be created
     // the run goes on without it.
@@ -172,7 +173,7 @@ void WriteIdentProteinsWithoutSeq(const CBasicParameters& basicParameters, const
     const std::string strPath = OutputPath(basicParameters.m_strResultPath, EOutputFile::IdentProteinsWithoutSeq);
     COutputFile file;
     if (!file.Open(strPath)) {
-        Fatal("\tCan not open " + strPath + "\n", EExitStatus::Stopped);
+        throw CError("\tCan not open " + strPath + "\n", EExitStatus::Stopped);
     }
     for (const std::string& strAccession : vWithout) {
         file.Write(strAccession);

@@ -1,5 +1,6 @@
 #include "input/IdentifiedOutput.h"
 
+#include "common/Error.h"
 #include "common/OutputFile.h"
 #include "common/Report.h"
 
@@ -31,7 +32,7 @@ void WriteIdentifiedPeptides(const std::string& strPath, const std::vector<CPept
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        Fatal("Cannot open " + strPath + "\n", EExitStatus::Stopped);
+        throw CError("Cannot open " + strPath + "\n", EExitStatus::Stopped);
     }
     Report("Save identified peptides into " + strPath + "\n");
     file.Write("Accession\tPeptides\n");

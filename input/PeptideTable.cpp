@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "common/Error.h"
 #include "common/BlockPipeline.h"
 #include "common/Path.h"
 #include "common/Report.h"
@@ -31,7 +32,7 @@ int RequireColumn(const CColumnMap& mapColumns, const std::string& strName, cons
 {
     const auto it = mapColumns.find(strName);
     if (it == mapColumns.end()) {
-        Fatal(strConsole, strLog, EExitStatus::InputError);
+        throw CError(strConsole, strLog, EExitStatus::InputError);
     }
     return it->second;
 }
@@ -51,7 +52,7 @@ int RequireContaminantColumn(const CColumnMap& mapColumns)
     }
     if (it == mapColumns.end()) {
         const std::string strText = "Cannot find the column \"Potential contaminant\" in the peptides.txt\n";
-        Fatal(strText, "Error:\t" + strText, EExitStatus::InputError);
+        throw CError(strText, "Error:\t" + strText, EExitStatus::InputError);
     }
     return it->second;
 }
@@ -136,7 +137,7 @@ CPeptideColumns ReadPeptideHeader(std::istream& is, const std::string& strPath, 
     if (pDesign != nullptr) {
         for (const auto& [strExperiment, strColumn] : pDesign->m_mapIntensityColumns) {
             if (mapColumns.find(strColumn) == mapColumns.end()) {
-                Fatal("Error:\tCannot find the column \"" + strColumn + "\" in the peptides.txt.", EExitStatus::InputError);
+                throw CError("Error:\tCannot find the column \"" + strColumn + "\" in the peptides.txt.", EExitStatus::InputError);
             }
         }
         columns.m_iMsMsIds = RequireNamedColumn(mapColumns, "MS/MS IDs");
@@ -309,7 +310,7 @@ void ForEachDataRowOnThreads(std::istream& is, const std::string& strPath, size_
 void OpenPeptideTable(std::ifstream& ifs, const std::string& strPath)
 {
     if (!OpenInputFile(ifs, strPath)) {
-        Fatal("Cannot open " + strPath + "\n",
+        throw CError("Cannot open " + strPath + "\n",
               "Error:\tCannot open " + strPath + ". The path of Peptides.txt is needed here.\n", EExitStatus::InputError);
     }
 }

@@ -89,7 +89,7 @@ std::string WriteResultText(const std::string& strResultPath, const std::string&
     }
     COutputFile file;
     if (!file.Open(strPath)) {
-        FatalCannotWrite(strPath);
+        throw CannotWriteError(strPath);
     }
     file.Write(strText);
     file.Close();

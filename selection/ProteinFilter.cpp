@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/Error.h"
 #include "common/BlockPipeline.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
@@ -56,7 +57,7 @@ void SaveProteinGroups(const std::string& strPath, const std::vector<CProtein>& 
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        Fatal("Cannot open " + strPath + "\n", EExitStatus::Stopped);
+        throw CError("Cannot open " + strPath + "\n", EExitStatus::Stopped);
     }
     Report("Save identified protein groups into " + strPath + "\n");
     file.Write(kProteinTableHeader);

@@ -3,6 +3,7 @@
 #include <random>
 #include <unordered_map>
 
+#include "common/Error.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/Report.h"
@@ -41,7 +42,7 @@ void SaveStringList(const std::string& strPath, const std::vector<std::string>& 
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        Fatal("Cannot open file " + strPath + "\n", EExitStatus::Stopped);
+        throw CError("Cannot open file " + strPath + "\n", EExitStatus::Stopped);
     }
     for (const std::string& str : vStrings) {
         file.Write(str);

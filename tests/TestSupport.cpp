@@ -86,6 +86,9 @@ int StatusOf(const std::function<void()>& fn)
         }
     } catch (const CProcessEnd& end) {
         iStatus = end.m_iStatus;
+    } catch (const CError& error) {
+        // A stage that throws is reported as the run reports it, with the same text and status.
+        iStatus = StatusOf([&] { FatalError(error); });
     } catch (...) {
         SetEndProcessThrows(bOld);
         throw;

@@ -59,7 +59,8 @@ private:
 };
 
 // Runs fn with fatal conditions throwing, and returns the status it ended the process with, or the
-// sentinel 12345 when it returned. The earlier mode of the fatal exit is restored afterwards.
+// sentinel 12345 when it returned. A CError that fn throws is reported first, as the run reports it
+// (console, log, status). The earlier mode of the fatal exit is restored afterwards.
 constexpr int kNoEnd = 12345;
 int StatusOf(const std::function<void()>& fn);
 

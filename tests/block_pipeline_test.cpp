@@ -14,6 +14,7 @@
 #include "cleavage/CleavagePredictor.h"
 #include "cleavage/PeptideLocation.h"
 #include "common/BlockPipeline.h"
+#include "common/Error.h"
 #include "detectability/DetectabilityPredictor.h"
 #include "tests/RecordBuilders.h"
 #include "tests/TestSupport.h"
@@ -121,6 +122,52 @@ TEST(BlockPipeline, AFailureReachesTheCallerAfterTheBlocksBeforeIt)
                      }),
                  std::runtime_error);
     EXPECT_EQ(iWritten, 5);
+}
+
+TEST(BlockPipeline, AnErrorThatEndsTheRunComesAfterTheItemsBeforeIt)
+{
+    // Item 47 of 100 ends the run. Whatever thread computes its block, the lines and messages of the
+    // items before it (those of its own block too) are written first, and the error reaches the
+    // calling thread with its text and status intact.
+    const struct {
+        int iThreadNum;
+        size_t iBlockSize;
+    } aCases[] = {{1, 10}, {2, 10}, {3, 10}, {3, 1}, {4, 100}};
+    for (const auto& c : aCases) {
+        const std::string strCase = std::to_string(c.iThreadNum) + " threads, blocks of " + std::to_string(c.iBlockSize);
+        std::string strText;
+        CCapture capture;
+        const auto fnCompute = [&](CRowBlock& block) {
+            UnevenDelay(block.m_iBegin);
+            for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
+                if (i == 47) {
+                    throw CError("Error:\tItem 47 cannot be read.\n", "Error:\tItem 47 (log).\n", EExitStatus::Stopped);
+                }
+                block.m_strText += std::to_string(i) + ",";
+                if (i % 20 == 5) {
+                    block.m_messages.Console("note " + std::to_string(i) + "\n");
+                }
+            }
+        };
+        const auto fnWrite = [&](CRowBlock& block) {
+            block.m_messages.Emit();
+            strText += block.m_strText;
+        };
+        std::string strExpectedText;
+        for (size_t i = 0; i < 47; ++i) {
+            strExpectedText += std::to_string(i) + ",";
+        }
+        try {
+            RunOrderedBlocks(100, c.iBlockSize, c.iThreadNum, fnCompute, fnWrite);
+            ADD_FAILURE() << "no error with " << strCase;
+        } catch (const CError& error) {
+            EXPECT_EQ(error.ConsoleText(), "Error:\tItem 47 cannot be read.\n") << strCase;
+            EXPECT_EQ(error.LogText(), "Error:\tItem 47 (log).\n") << strCase;
+            EXPECT_EQ(error.Status(), EExitStatus::Stopped) << strCase;
+        }
+        EXPECT_EQ(strText, strExpectedText) << strCase;
+        EXPECT_EQ(capture.Console(), "note 5\nnote 25\nnote 45\n") << strCase;
+    }
 }
 
 TEST(BlockPipeline, AvailableCoresAreAtLeastOne)

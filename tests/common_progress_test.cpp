@@ -4,6 +4,7 @@
 #include <chrono>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "common/Progress.h"
@@ -46,6 +47,25 @@ TEST(Progress, ATerminalGetsABarRedrawnInPlaceThenTheFinalLine)
     progress.Finish(); // a second end writes nothing more
     const std::string strEnd = os.str().substr(strBar.size());
     EXPECT_TRUE(std::regex_match(strEnd, std::regex("\rTest set: 1,000 rows in .*\x1b\\[K\n"))) << strEnd;
+}
+
+TEST(Progress, AStepThatAnErrorCutsShortWritesNoLine)
+{
+    // The error says why the run stops; a line for the step would claim it ended. A step begun while
+    // another error is already being handled still writes its line when it ends.
+    std::ostringstream os;
+    try {
+        CProgress progress("Digestion", "peptides", 100, os, false);
+        progress.Advance(40);
+        throw std::runtime_error("cut short");
+    } catch (const std::runtime_error&) {
+        EXPECT_EQ(os.str(), "");
+        {
+            CProgress cleanup("Clean-up", "files", 2, os, false);
+            cleanup.Advance(2);
+        }
+    }
+    EXPECT_TRUE(std::regex_match(os.str(), std::regex(R"(Clean-up: 2 files in [0-9.]+ s( \([0-9,]+/s\))?\n)"))) << os.str();
 }
 
 TEST(Progress, SwitchedOffWritesNothing)

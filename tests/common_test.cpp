@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 
+#include "common/Error.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
@@ -109,6 +110,65 @@ TEST(Report, ConsoleThenLogAndFatalClosesTheLog)
     // With the log closed, any further log message ends the process with -4.
     EXPECT_EQ(StatusOf([] { WriteLog("late\n"); }), -4);
     EXPECT_EQ(capture.Console(), "Loaded 3\nconsole text\nPlease check the log file is opening.\n");
+}
+
+TEST(Report, AnErrorIsReportedOnTheStreamsItsKindNames)
+{
+    // A library error reaches the console, the log and standard error as the run's own fatal end
+    // does; an error before the log leaves the log alone; a note on standard error alone touches
+    // neither the console nor the log. Every one ends with its own status.
+    const struct {
+        const char* pCase;
+        CError error;
+        const char* pConsole;
+        const char* pLog;
+        const char* pStandardError;
+        int iStatus;
+    } aCases[] = {
+        {"console and log", CError("Cannot open a.txt\n", "Error:\tCannot open a.txt\n", EExitStatus::NoResultPathOrDesign),
+         "Cannot open a.txt\n", "Error:\tCannot open a.txt\n", "Error:\tCannot open a.txt\n", 2},
+        {"one text", CError("Error:\tBad table.\n", EExitStatus::InputError), "Error:\tBad table.\n",
+         "Error:\tBad table.\n", "Error:\tBad table.\n", 1},
+        {"before the log", CError::ConsoleOnly("No result path.\n", EExitStatus::NoResultPathOrDesign),
+         "No result path.\n", "", "", 2},
+        {"standard error only", CError::StandardErrorOnly("Error:\tThe peptide X is not found.\n", EExitStatus::InputError),
+         "", "", "Error:\tThe peptide X is not found.\n", 1},
+    };
+    for (const auto& c : aCases) {
+        std::ostringstream ossError;
+        std::streambuf* pOldError = std::cerr.rdbuf(ossError.rdbuf());
+        CCapture capture;
+        const int iStatus = StatusOf([&] { throw c.error; });
+        std::cerr.rdbuf(pOldError);
+        EXPECT_EQ(iStatus, c.iStatus) << c.pCase;
+        EXPECT_EQ(capture.Console(), c.pConsole) << c.pCase;
+        EXPECT_EQ(capture.Log(), c.pLog) << c.pCase;
+        EXPECT_EQ(ossError.str(), c.pStandardError) << c.pCase;
+    }
+}
+
+TEST(OutputFile, AnErrorThrownMidWriteLeavesOnlyTheFinishedFiles)
+{
+    // A stage writes one file to the end, then fails while writing the next: the unwinding removes
+    // the unfinished one (no final name, no temporary name) and keeps the finished one.
+    CTempDir dir;
+    const auto fnStage = [&] {
+        COutputFile done;
+        ASSERT_TRUE(done.Open(dir.File("done.txt")));
+        done.Write("ok\n");
+        done.Close();
+        COutputFile half;
+        ASSERT_TRUE(half.Open(dir.File("half.txt")));
+        half.Write(std::string(3 << 20, 'h')); // part of it is on disk already
+        ASSERT_TRUE(std::filesystem::exists(dir.File("half.txt.part")));
+        throw CError("Error:\tThe table ends inside a row.\n", EExitStatus::InputError);
+    };
+    CCapture capture;
+    EXPECT_EQ(StatusOf(fnStage), 1);
+    EXPECT_EQ(capture.Console(), "Error:\tThe table ends inside a row.\n");
+    EXPECT_EQ(ReadFile(dir.File("done.txt")), "ok\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("half.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("half.txt.part")));
 }
 
 TEST(OutputFile, AFailedWriteIsFatalNotSuccessAndLeavesNoFile)

@@ -15,6 +15,7 @@
 #include "cleavage/NineMerCode.h"
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "cleavage/predictor/SitePredictor.h"
+#include "common/RunReporter.h"
 #include "tests/TestSupport.h"
 #include "tests/reference/DenseCleavage.h"
 
@@ -152,9 +153,10 @@ TEST(CleavagePredictionStep, ConsoleLinesFileAndProbabilities)
     CInDirectory inDir(fixture.m_dir.Str());
     ASSERT_TRUE(inDir.Ok());
     CCapture capture;
+    CConsoleLogReporter reporter;
     ASSERT_EQ(StatusOf([&] {
                   RunCleavagePrediction(fixture.m_predictor, fixture.m_vDigested, fixture.m_vProteins,
-                                        fixture.m_vIdentified);
+                                        fixture.m_vIdentified, reporter);
               }),
               kNoEnd);
     EXPECT_EQ(capture.Console(), StepConsole(6, fixture.OutPath()));
@@ -187,9 +189,10 @@ TEST(CleavagePredictionStep, NoSampleGivesAHeaderOnlyFile)
     CInDirectory inDir(fixture.m_dir.Str());
     ASSERT_TRUE(inDir.Ok());
     CCapture capture;
+    CConsoleLogReporter reporter;
     ASSERT_EQ(StatusOf([&] {
                   RunCleavagePrediction(fixture.m_predictor, fixture.m_vDigested, fixture.m_vProteins,
-                                        fixture.m_vIdentified);
+                                        fixture.m_vIdentified, reporter);
               }),
               kNoEnd);
     EXPECT_EQ(capture.Console(), StepConsole(0, fixture.OutPath()));
@@ -220,9 +223,10 @@ TEST(CleavagePredictionStep, AFailingModelOrFileEndsTheRun)
         CInDirectory inDir(fixture.m_dir.Str());
         ASSERT_TRUE(inDir.Ok());
         CCapture capture;
+        CConsoleLogReporter reporter;
         EXPECT_EQ(StatusOf([&] {
                       RunCleavagePrediction(fixture.m_predictor, fixture.m_vDigested, fixture.m_vProteins,
-                                            fixture.m_vIdentified);
+                                            fixture.m_vIdentified, reporter);
                   }),
                   -1)
             << c.pName;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/Error.h"
 #include "common/Report.h"
 
 class CFuzzQuiet {
@@ -37,6 +38,7 @@ void RunGuarded(TFunction function)
     try {
         function();
     } catch (const CProcessEnd&) {
+    } catch (const CError&) {
     }
 }
 
