@@ -40,19 +40,21 @@ void WarnOfEmptySiteClasses(const CRunContext& context, const CCleavagePredictor
                             size_t iMissedNum)
 {
     if (iCleavageNum == 0) {
-        WriteDiagnostic("Warning:\tNo clear cleavage site: no K or R of the training proteins has at least MinLeft = " +
-                        std::to_string(predictor.m_thresholds.m_iMinLeft) + " spectra of peptides ending at it, MinRight = " +
-                        std::to_string(predictor.m_thresholds.m_iMinRight) + " of peptides starting after it and at most MaxMiss = " +
-                        std::to_string(predictor.m_thresholds.m_iMaxMiss) + " running across it." +
-                        EmptyClassCause(context, " Lower MinLeft or MinRight, or raise MaxMiss.") +
-                        " The trainer needs both classes.\n");
+        WriteDiagnostic(
+            "Warning:\tNo clear cleavage site: no K or R of the training proteins has at least MinLeft = " +
+            std::to_string(predictor.m_thresholds.m_iMinLeft) +
+            " spectra of peptides ending at it, MinRight = " + std::to_string(predictor.m_thresholds.m_iMinRight) +
+            " of peptides starting after it and at most MaxMiss = " + std::to_string(predictor.m_thresholds.m_iMaxMiss) +
+            " running across it." + EmptyClassCause(context, " Lower MinLeft or MinRight, or raise MaxMiss.") +
+            " The trainer needs both classes.\n");
     }
     if (iMissedNum == 0) {
         WriteDiagnostic("Warning:\tNo clear missed site: no K or R of the training proteins has at least MinMiss = " +
-                        std::to_string(predictor.m_thresholds.m_iMinMiss) + " spectra of peptides running across it, at most MaxLeft = " +
-                        std::to_string(predictor.m_thresholds.m_iMaxLeft) + " ending at it and at most MaxRight = " +
-                        std::to_string(predictor.m_thresholds.m_iMaxRight) + " starting after it." +
-                        EmptyClassCause(context, " Lower MinMiss, or raise MaxLeft or MaxRight.") +
+                        std::to_string(predictor.m_thresholds.m_iMinMiss) +
+                        " spectra of peptides running across it, at most MaxLeft = " +
+                        std::to_string(predictor.m_thresholds.m_iMaxLeft) +
+                        " ending at it and at most MaxRight = " + std::to_string(predictor.m_thresholds.m_iMaxRight) +
+                        " starting after it." + EmptyClassCause(context, " Lower MinMiss, or raise MaxLeft or MaxRight.") +
                         " The trainer needs both classes.\n");
     }
 }

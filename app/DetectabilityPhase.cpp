@@ -72,12 +72,10 @@ void RunDetectabilityPhase(CRunContext& context)
     std::vector<CPeptide> vHighPeptides;
     std::vector<CPeptide> vLowPeptides;
     detectability.GetHighDetectedPeptides(vProteins, vIdentifiedPeptides, vHighPeptides);
-    detectability.SavePeptideList(OutputPath(strResultPath, EOutputFile::HighDetectedPeptides),
-                                  vHighPeptides);
+    detectability.SavePeptideList(OutputPath(strResultPath, EOutputFile::HighDetectedPeptides), vHighPeptides);
     detectability.GetLowDetectedPeptides(vDigestedPeptides, vHighPeptides, vLowPeptides);
     WarnOfEmptyTrainingLists(context, detectability, vHighPeptides, vLowPeptides, vDigestedPeptides.size());
-    detectability.SavePeptideList(OutputPath(strResultPath, EOutputFile::LowDetectedPeptides),
-                                  vLowPeptides);
+    detectability.SavePeptideList(OutputPath(strResultPath, EOutputFile::LowDetectedPeptides), vLowPeptides);
     detectability.SaveTrainPeptides(OutputPath(strResultPath, EOutputFile::PeptidesInTrainSet), vHighPeptides, vLowPeptides);
     detectability.SetFlankingResidues(vHighPeptides, vProteins);
     detectability.SetFlankingResidues(vLowPeptides, vProteins);

@@ -91,8 +91,7 @@ int RunPhases(CRunContext& context, const std::string& strParameterFilePath)
     }
     RunDetectabilityPhase(context);
     WriteRunQcFilesAtEndOfRun(strResultPath);
-    WriteDiagnostic(ModelSizeWarning(kCleavageModelFileName,
-                                     OutputPath(strResultPath, EOutputFile::CleavageTrainSet)));
+    WriteDiagnostic(ModelSizeWarning(kCleavageModelFileName, OutputPath(strResultPath, EOutputFile::CleavageTrainSet)));
     return FinishRun(context, "completed", ExitCode(EExitStatus::Completed));
 }
 

@@ -22,15 +22,17 @@ void RunInputPhase(CRunContext& context)
     RunFacts().m_vCounts.emplace_back("proteinsWithSequence", vProteins.size());
     DeleteLowAbundanceProteins(basicParameters, vProteins, vIdentifiedPeptides, context.m_iThreadNum);
     if (vProteins.empty()) {
-        WriteDiagnostic("Warning:\tThe protein filter kept no protein: it keeps the proteins in the upper halves by "
-                        "spectral count and by sequence coverage, of those with a sequence in the FASTA database. Check that "
-                        "IdentifierParsingRule gives the accessions of the Proteins column and that ProteinSequenceFilePath "
-                        "is the database of the search.\n");
+        WriteDiagnostic(
+            "Warning:\tThe protein filter kept no protein: it keeps the proteins in the upper halves by "
+            "spectral count and by sequence coverage, of those with a sequence in the FASTA database. Check that "
+            "IdentifierParsingRule gives the accessions of the Proteins column and that ProteinSequenceFilePath "
+            "is the database of the search.\n");
     }
     FilterIdentifiedPeptides(basicParameters, vProteins, vIdentifiedPeptides);
     SelectTrainProteins(vProteins);
     WriteIdentifiedProteins(OutputPath(basicParameters.m_strResultPath, EOutputFile::IdentifiedProteins), vProteins);
-    WriteIdentifiedPeptides(OutputPath(basicParameters.m_strResultPath, EOutputFile::IdentifiedPeptides), vIdentifiedPeptides);
+    WriteIdentifiedPeptides(OutputPath(basicParameters.m_strResultPath, EOutputFile::IdentifiedPeptides),
+                            vIdentifiedPeptides);
     ReportPhaseTime("Preprocess the input data using ", iStart, " s\n\n");
 }
 

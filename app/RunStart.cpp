@@ -21,7 +21,8 @@ bool CanOpenForReading(const std::string& strPath)
 void StartRun(const CParameterFile& parameterFile, CBasicParameters& basicParameters)
 {
     if (!ReadResultPath(basicParameters, parameterFile)) {
-        FatalConsoleOnly("Cannot read the result directory path from the parameter file.\n", EExitStatus::NoResultPathOrDesign);
+        FatalConsoleOnly("Cannot read the result directory path from the parameter file.\n",
+                         EExitStatus::NoResultPathOrDesign);
     }
     // A log that failed to open ends the run at the first log message, with status -4.
     OpenLogFile(OutputPath(basicParameters.m_strResultPath, EOutputFile::Log));

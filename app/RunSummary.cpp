@@ -26,7 +26,7 @@ namespace {
 std::string UtcTimeText(std::chrono::system_clock::time_point time)
 {
     const std::time_t iTime = std::chrono::system_clock::to_time_t(time);
-    std::tm tmUtc {};
+    std::tm tmUtc{};
     gmtime_r(&iTime, &tmUtc);
     char acText[32];
     const size_t iLength = std::strftime(acText, sizeof acText, "%Y-%m-%dT%H:%M:%SZ", &tmUtc);
@@ -65,7 +65,8 @@ CFileFacts ReadFileFacts(const std::string& strPath, bool bHash)
             break;
         }
         facts.m_iSize += iRead;
-        for (const char* p = vBuffer.data(); (p = static_cast<const char*>(std::memchr(p, '\n', vBuffer.data() + iRead - p))) != nullptr; ++p) {
+        for (const char* p = vBuffer.data();
+             (p = static_cast<const char*>(std::memchr(p, '\n', vBuffer.data() + iRead - p))) != nullptr; ++p) {
             ++facts.m_iLines;
         }
         if (pHash != nullptr) {
@@ -136,7 +137,8 @@ nlohmann::ordered_json Inputs(const CRunContext& context)
     for (const auto& [strRole, strPath] : vInputs) {
         const CFileFacts facts = ReadFileFacts(strPath, true);
         if (facts.m_bExists) {
-            inputs.push_back({{"role", strRole}, {"path", strPath}, {"bytes", facts.m_iSize}, {"sha256", facts.m_strSha256}});
+            inputs.push_back(
+                {{"role", strRole}, {"path", strPath}, {"bytes", facts.m_iSize}, {"sha256", facts.m_strSha256}});
         }
     }
     return inputs;
@@ -223,10 +225,9 @@ CRunFacts& RunFacts()
     return facts;
 }
 
-std::string BuildRunSummary(const std::string& strStatus, int iExitStatus,
-                            std::chrono::system_clock::time_point timeEnd)
+std::string BuildRunSummary(const std::string& strStatus, int iExitStatus, std::chrono::system_clock::time_point timeEnd)
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const CRunFacts& facts = RunFacts();
     nlohmann::ordered_json summary;
@@ -287,7 +288,7 @@ bool CountTrainingSites(const std::string& strTrainSetPath, long long (&aCounts)
 std::string EndOfRunText(int iExitStatus, bool bWantsModel, const std::string& strResultPath,
                          const std::string& strParameterFilePath)
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const std::string strMeaning = iExitStatus == 0 ? "completed"
                                    : bWantsModel    ? "stopped after the cleavage training set"
@@ -305,8 +306,9 @@ std::string EndOfRunText(int iExitStatus, bool bWantsModel, const std::string& s
     }
     if (bWantsModel) {
         strText += "Next: the cleavage training set is ready. Train the cleavage model, then run again:\n"
-                   "  TrainCleavageModel " + OutputPath(strResultPath, EOutputFile::CleavageTrainSet) + "\n" +
-                   "  ConstructOrvanSeparateTrainSet " + strParameterFilePath + "\n";
+                   "  TrainCleavageModel " +
+                   OutputPath(strResultPath, EOutputFile::CleavageTrainSet) + "\n" + "  ConstructOrvanSeparateTrainSet " +
+                   strParameterFilePath + "\n";
     }
     return strText;
 }
@@ -357,6 +359,7 @@ std::string ModelSizeWarning(const std::string& strModelPath, const std::string&
     return "Warning:\tThe cleavage model was trained on " + std::to_string(static_cast<long long>(model.m_dTrainPositives)) +
            " cleavage and " + std::to_string(static_cast<long long>(model.m_dTrainNegatives)) +
            " missed sites, but this run's training set holds " + std::to_string(aCounts[1]) + " and " +
-           std::to_string(aCounts[0]) + ": the model comes from another training set (pooled or older runs, or other "
+           std::to_string(aCounts[0]) +
+           ": the model comes from another training set (pooled or older runs, or other "
            "settings).\n";
 }

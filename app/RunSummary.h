@@ -29,8 +29,7 @@ CRunFacts& RunFacts();
 
 // The JSON text: status, the exit status as the shell sees it (0..255), the start and end time in
 // UTC and what the facts tell of the run.
-std::string BuildRunSummary(const std::string& strStatus, int iExitStatus,
-                            std::chrono::system_clock::time_point timeEnd);
+std::string BuildRunSummary(const std::string& strStatus, int iExitStatus, std::chrono::system_clock::time_point timeEnd);
 
 // Writes the summary under a temporary name and renames it into place; false when that failed.
 bool WriteRunSummary(const std::string& strResultPath, const std::string& strStatus, int iExitStatus);

@@ -198,8 +198,7 @@ const char* StatusName(ECandidateStatus eStatus)
 
 CAssayPanelWriter::CAssayPanelWriter(const CAssaySettings& settings, const CResidueMasses& masses)
     : m_settings(settings), m_masses(masses)
-{
-}
+{}
 
 void CAssayPanelWriter::Open()
 {
@@ -216,9 +215,10 @@ void CAssayPanelWriter::Open()
     m_panel.Write("Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank\tObservedSpectra\n");
     m_candidates.Write(pScoreDefinition);
     m_candidates.Write(kCleavageDefinition);
-    m_candidates.Write("# Proteins: how many proteins of the whole database hold the peptide (I and L as one residue unless\n"
-                       "#   --distinguish-il). BrokenRules: every assay rule it breaks, allowed or not. Status: panel, shared,\n"
-                       "#   rule (breaks a rule kept), nested (inside or around a better panel peptide) or below-top.\n");
+    m_candidates.Write(
+        "# Proteins: how many proteins of the whole database hold the peptide (I and L as one residue unless\n"
+        "#   --distinguish-il). BrokenRules: every assay rule it breaks, allowed or not. Status: panel, shared,\n"
+        "#   rule (breaks a rule kept), nested (inside or around a better panel peptide) or below-top.\n");
     m_candidates.Write("Protein\tPeptide\tStart\tEnd\tLength\tMissedCleavages\tCleavageProbability\tScore\tRank\t"
                        "ObservedSpectra\tProteins\tNested\tBrokenRules\tStatus\tPanelRank\n");
     m_withoutPeptide.Write("Protein\tReason\tCandidates\tShared\tBreakingRules\n");
@@ -315,8 +315,8 @@ void CAssayPanelWriter::WriteProtein(const std::string& strProtein, const std::v
         const std::string strModified = ModifiedSequence(candidate.m_strPeptide, bCarbamidomethyl);
         m_peptideList.Write(strModified + '\t' + strProtein + '\n');
         for (int iCharge : {2, 3}) {
-            for (const CTransition& transition : SelectTransitions(candidate.m_strPeptide, m_masses, bCarbamidomethyl,
-                                                                   iCharge, m_settings.m_iTransitions)) {
+            for (const CTransition& transition :
+                 SelectTransitions(candidate.m_strPeptide, m_masses, bCarbamidomethyl, iCharge, m_settings.m_iTransitions)) {
                 std::string strRow;
                 AppendCsvField(strRow, strProtein);
                 strRow += ',';
@@ -352,8 +352,8 @@ void DesignAssayPanel(const std::vector<CProtein>& vProteins, const std::vector<
                       const CPeptideScorer& scorer, CAssayPanelWriter& writer)
 {
     const CEnzyme enzyme = AssayEnzyme(settings);
-    const std::size_t iBlock = settings.m_iBlockProteins == 0 ? std::max<std::size_t>(vPanelProteins.size(), 1)
-                                                               : settings.m_iBlockProteins;
+    const std::size_t iBlock =
+        settings.m_iBlockProteins == 0 ? std::max<std::size_t>(vPanelProteins.size(), 1) : settings.m_iBlockProteins;
     std::vector<CPeptide> vPeptides;
     std::vector<std::size_t> vFirst;
     for (std::size_t iBegin = 0; iBegin < vPanelProteins.size(); iBegin += iBlock) {
@@ -381,17 +381,22 @@ std::string WritePanelQcSection(const std::string& strDir, const CPanelCounts& c
 {
     static const CQcParent kAssayParent{"orvan_assay_panel", "Assay panel",
                                         "The peptides DesignAssayPanel chose for a targeted assay."};
-    const double dPerProtein = counts.m_iProteinNum == 0 ? 0.0
-                                                         : static_cast<double>(counts.m_iCandidateNum) /
-                                                               static_cast<double>(counts.m_iProteinNum);
+    const double dPerProtein = counts.m_iProteinNum == 0
+                                   ? 0.0
+                                   : static_cast<double>(counts.m_iCandidateNum) / static_cast<double>(counts.m_iProteinNum);
     CJson section = QcSection("orvan_assay_panel", kAssayParent, "Panel and assay rules",
                               "Proteins of the panel and those that got a peptide; their candidate peptides (" +
                                   FormatDouble(dPerProtein) +
                                   " per protein), those another protein holds too, and per assay rule the "
                                   "candidates of one protein that break it (a peptide may break several).",
                               "bargraph");
-    section["pconfig"] = {{"id", "orvan_assay_panel_plot"}, {"title", "Assay panel"}, {"ylab", "Count"},
-                          {"cpswitch", false}, {"tt_decimals", 0}, {"use_legend", false}, {"logswitch", true}};
+    section["pconfig"] = {{"id", "orvan_assay_panel_plot"},
+                          {"title", "Assay panel"},
+                          {"ylab", "Count"},
+                          {"cpswitch", false},
+                          {"tt_decimals", 0},
+                          {"use_legend", false},
+                          {"logswitch", true}};
     section["categories"] = {{"count", {{"name", "Count"}, {"color", "#33a02c"}}}};
     CJson data = CJson::object();
     // MultiQC sorts the bars by name: a number keeps this order.
@@ -457,14 +462,13 @@ std::vector<std::size_t> PanelProteins(const std::vector<CProtein>& vProteins, c
 std::string PanelSummaryText(const CPanelCounts& counts)
 {
     std::string strSummary = "Panel: " + std::to_string(counts.m_iPanelNum) + " peptides for " +
-                             std::to_string(counts.m_iCoveredProteinNum) + " of " +
-                             std::to_string(counts.m_iProteinNum) + " proteins; " +
-                             std::to_string(counts.m_iCandidateNum) + " candidates, " +
+                             std::to_string(counts.m_iCoveredProteinNum) + " of " + std::to_string(counts.m_iProteinNum) +
+                             " proteins; " + std::to_string(counts.m_iCandidateNum) + " candidates, " +
                              std::to_string(counts.m_iSharedNum) + " shared with another protein\n";
     strSummary += "Candidates of one protein that break each rule:";
     for (const CAssayRuleInfo& rule : AssayRules()) {
-        strSummary += std::string(" ") + rule.m_pName + " " +
-                      std::to_string(counts.m_vRuleNum[static_cast<unsigned>(rule.m_eRule)]);
+        strSummary +=
+            std::string(" ") + rule.m_pName + " " + std::to_string(counts.m_vRuleNum[static_cast<unsigned>(rule.m_eRule)]);
     }
     return strSummary + "\n";
 }

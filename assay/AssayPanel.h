@@ -42,12 +42,12 @@ public:
     int m_iMissed = 0;
     double m_dCleavageProbability = 0.0;
     double m_dScore = 0.0;
-    int m_iProteinNum = 1;   // proteins of the database that hold the peptide
-    int m_iSpectra = 0;      // spectra of the user's tables that identified it
+    int m_iProteinNum = 1;       // proteins of the database that hold the peptide
+    int m_iSpectra = 0;          // spectra of the user's tables that identified it
     std::uint32_t m_iBroken = 0; // every rule it breaks, allowed or not
-    bool m_bNested = false;  // it lies inside another candidate of the protein, or holds one
-    int m_iRank = 0;         // within the protein, 1 = best
-    int m_iPanelRank = 0;    // 0 when not in the panel
+    bool m_bNested = false;      // it lies inside another candidate of the protein, or holds one
+    int m_iRank = 0;             // within the protein, 1 = best
+    int m_iPanelRank = 0;        // 0 when not in the panel
     ECandidateStatus m_eStatus = ECandidateStatus::BelowTop;
 };
 

@@ -1,6 +1,5 @@
 #include "assay/AssayRules.h"
 
-
 namespace {
 
 constexpr std::string_view kStandardResidues = "ACDEFGHIKLMNPQRSTVWY";
@@ -54,8 +53,7 @@ std::uint32_t ParseAllowedRules(const std::string& strList)
                     strKnown += strKnown.empty() ? "" : ", ";
                     strKnown += rule.m_pName;
                 }
-                throw CAssayError("--allow " + strList + ": no rule is named " + strName + " (the rules: " + strKnown +
-                                  ")");
+                throw CAssayError("--allow " + strList + ": no rule is named " + strName + " (the rules: " + strKnown + ")");
             }
         }
         iBegin = iEnd + 1;

@@ -12,17 +12,17 @@
 #include "common/Error.h"
 
 enum class EAssayRule : unsigned {
-    Missed,     // an inner K or R: trypsin may cut there or not, which splits the signal
-    Met,        // M oxidises during handling
-    Cys,        // C needs alkylation; allowed when the sample is carbamidomethylated
-    NTermQE,    // an N-terminal Q or E closes into pyro-glutamate
-    Glyco,      // N-x-S/T (x not P): an N-glycosylation motif
-    DP,         // D-P: the bond breaks in acid
-    DG,         // D-G: isoaspartate forms
-    NG,         // N-G: deamidates fast
-    Ragged,     // K or R beside a cleavage site (KK, RR, KR...): trypsin cuts either bond
+    Missed,        // an inner K or R: trypsin may cut there or not, which splits the signal
+    Met,           // M oxidises during handling
+    Cys,           // C needs alkylation; allowed when the sample is carbamidomethylated
+    NTermQE,       // an N-terminal Q or E closes into pyro-glutamate
+    Glyco,         // N-x-S/T (x not P): an N-glycosylation motif
+    DP,            // D-P: the bond breaks in acid
+    DG,            // D-G: isoaspartate forms
+    NG,            // N-G: deamidates fast
+    Ragged,        // K or R beside a cleavage site (KK, RR, KR...): trypsin cuts either bond
     SignalPeptide, // inside the first --skip-nterm residues of the protein
-    Residue,    // a residue outside the 20 amino acids (no mass, no reliable features)
+    Residue,       // a residue outside the 20 amino acids (no mass, no reliable features)
 };
 constexpr unsigned kAssayRuleNum = 11;
 

@@ -65,8 +65,7 @@ CResidueMasses CResidueMasses::Read(std::istream& is, const std::string& strPath
         }
     }
     if (!bWater || !bProton || !bCarbamidomethyl) {
-        throw CAssayError(strPath + " holds no mass for " +
-                          (!bWater ? "Water" : !bProton ? "Proton" : "Carbamidomethyl"));
+        throw CAssayError(strPath + " holds no mass for " + (!bWater ? "Water" : !bProton ? "Proton" : "Carbamidomethyl"));
     }
     return masses;
 }
@@ -98,8 +97,8 @@ double PrecursorMz(std::string_view strPeptide, const CResidueMasses& masses, bo
     return (dMass + iCharge * masses.Proton()) / iCharge;
 }
 
-std::vector<CTransition> SelectTransitions(std::string_view strPeptide, const CResidueMasses& masses,
-                                           bool bCarbamidomethyl, int iCharge, int iNum)
+std::vector<CTransition> SelectTransitions(std::string_view strPeptide, const CResidueMasses& masses, bool bCarbamidomethyl,
+                                           int iCharge, int iNum)
 {
     std::vector<CTransition> vTransitions;
     const double dPrecursorMz = PrecursorMz(strPeptide, masses, bCarbamidomethyl, iCharge);

@@ -45,8 +45,8 @@ double PrecursorMz(std::string_view strPeptide, const CResidueMasses& masses, bo
 
 // The singly charged y ions of the peptide whose m/z lies above the precursor's at iCharge, from the
 // longest (y of length - 1) down, at most iNum of them.
-std::vector<CTransition> SelectTransitions(std::string_view strPeptide, const CResidueMasses& masses,
-                                           bool bCarbamidomethyl, int iCharge, int iNum);
+std::vector<CTransition> SelectTransitions(std::string_view strPeptide, const CResidueMasses& masses, bool bCarbamidomethyl,
+                                           int iCharge, int iNum);
 
 // The peptide as the transition list names it: "C[+57.021464]" for every C when carbamidomethylated.
 std::string ModifiedSequence(std::string_view strPeptide, bool bCarbamidomethyl);

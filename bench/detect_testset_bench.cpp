@@ -160,8 +160,8 @@ void BM_TestSetEndToEnd(benchmark::State& state)
         predictor.ConstructTestSet(strPath, input.m_vDigested, input.m_vProteins);
     }
     state.counters["rows"] = static_cast<double>(input.m_vDigested.size());
-    state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(input.m_vDigested.size()),
-                                                      benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["rows_per_s"] =
+        benchmark::Counter(static_cast<double>(input.m_vDigested.size()), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["MB"] = static_cast<double>(fs::file_size(strPath)) / 1e6;
     fs::remove(strPath);
 }
@@ -213,8 +213,7 @@ std::vector<std::vector<double>> FeatureRows()
     return vRows;
 }
 
-template <char* (*Write)(char*, double)>
-void BM_RowFormatting(benchmark::State& state)
+template <char* (*Write)(char*, double)> void BM_RowFormatting(benchmark::State& state)
 {
     const std::vector<std::vector<double>> vRows = FeatureRows();
     std::vector<char> vLine(kDetectabilityRowValueNum * (kMaxNumberChars + 1) + 8);

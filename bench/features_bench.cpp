@@ -70,7 +70,8 @@ const CBenchData& Data()
 {
     static const CBenchData s_data = [] {
         CBenchData data;
-        data.m_pCalculator = std::make_unique<CReferenceFeatureCalculator>(std::string(ORVAN_SOURCE_DIR) + "/data/aaindex.ini");
+        data.m_pCalculator =
+            std::make_unique<CReferenceFeatureCalculator>(std::string(ORVAN_SOURCE_DIR) + "/data/aaindex.ini");
         const char* pFasta = std::getenv("ORVAN_BENCH_FASTA");
         const std::string strFasta =
             pFasta != nullptr ? pFasta : std::string(ORVAN_SOURCE_DIR) + "/examples/cptac-yeast-ups/yeast-and-ups.fasta";
@@ -85,9 +86,8 @@ const CBenchData& Data()
             dResidues += static_cast<double>(p.m_strPeptide.size());
             dContext += static_cast<double>(p.m_strExtended.size());
         }
-        std::fprintf(stderr, "%zu peptides from %s; mean length %.1f, mean extended length %.1f\n",
-                     data.m_vPeptides.size(), strFasta.c_str(), dResidues / data.m_vPeptides.size(),
-                     dContext / data.m_vPeptides.size());
+        std::fprintf(stderr, "%zu peptides from %s; mean length %.1f, mean extended length %.1f\n", data.m_vPeptides.size(),
+                     strFasta.c_str(), dResidues / data.m_vPeptides.size(), dContext / data.m_vPeptides.size());
         return data;
     }();
     return s_data;

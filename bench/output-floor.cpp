@@ -149,13 +149,12 @@ int main(int argc, char** argv)
         floor.m_dWriteSeconds += dCloseSeconds;
         floor.m_dWriteCpuSeconds += dCloseCpuSeconds;
         std::remove(strScratch.c_str());
-        std::printf("%s: %lld values, %lld bytes, %.3f s, %.3f s CPU; writing alone %.3f s, %.3f s CPU\n",
-                    strPath.c_str(), floor.m_iValues, floor.m_iBytes, floor.m_dSeconds, floor.m_dCpuSeconds,
-                    floor.m_dWriteSeconds, floor.m_dWriteCpuSeconds);
+        std::printf("%s: %lld values, %lld bytes, %.3f s, %.3f s CPU; writing alone %.3f s, %.3f s CPU\n", strPath.c_str(),
+                    floor.m_iValues, floor.m_iBytes, floor.m_dSeconds, floor.m_dCpuSeconds, floor.m_dWriteSeconds,
+                    floor.m_dWriteCpuSeconds);
         total.Add(floor);
     }
-    std::printf("floor: %lld values, %lld bytes, %.3f s, %.3f s CPU; writing alone %.3f s, %.3f s CPU\n",
-                total.m_iValues, total.m_iBytes, total.m_dSeconds, total.m_dCpuSeconds, total.m_dWriteSeconds,
-                total.m_dWriteCpuSeconds);
+    std::printf("floor: %lld values, %lld bytes, %.3f s, %.3f s CPU; writing alone %.3f s, %.3f s CPU\n", total.m_iValues,
+                total.m_iBytes, total.m_dSeconds, total.m_dCpuSeconds, total.m_dWriteSeconds, total.m_dWriteCpuSeconds);
     return 0;
 }

@@ -47,8 +47,8 @@ const std::string& SyntheticTable()
                 if ((bSite && iLength >= 7 && engine() % 4 != 0) || iLength >= 30) {
                     const auto s = static_cast<long long>(iStart);
                     const auto n = static_cast<long long>(iLength);
-                    strText += strProtein.substr(iStart, iLength) + "\t" + Residues(strProtein, s - 15, 30) + "\t"
-                        + Residues(strProtein, s + n - 15, 30);
+                    strText += strProtein.substr(iStart, iLength) + "\t" + Residues(strProtein, s - 15, 30) + "\t" +
+                               Residues(strProtein, s + n - 15, 30);
                     for (int c = 0; c < kOtherColumns; ++c) {
                         strText += "\t" + std::to_string(engine() % 100000);
                     }

@@ -79,13 +79,13 @@ void SetCleavageSitePro(const double* pPredicty, std::size_t iSampleNum, std::ve
 {
     WriteConsole("Setting cleavage site pros\n");
     if (!ApplySiteProbabilities(pPredicty, iSampleNum, vDigestedPeptides.data(), vDigestedPeptides.size())) {
-        throw CError("Error:\tThe digested peptides hold more cleavage sites than the " + std::to_string(iSampleNum)
-                         + " predicted.\n", EExitStatus::Stopped);
+        throw CError("Error:\tThe digested peptides hold more cleavage sites than the " + std::to_string(iSampleNum) +
+                         " predicted.\n",
+                     EExitStatus::Stopped);
     }
 }
 
-bool ApplySiteProbabilities(const double* pPredicty, std::size_t iSampleNum, CPeptide* pPeptides,
-                            std::size_t iPeptideNum)
+bool ApplySiteProbabilities(const double* pPredicty, std::size_t iSampleNum, CPeptide* pPeptides, std::size_t iPeptideNum)
 {
     std::size_t i = 0;
     const auto fnNext = [&](double& dPro) {
@@ -185,8 +185,8 @@ void SaveAllPepCleavagePros(const std::string& strPath, const std::vector<CPepti
     file.Close();
 }
 
-void CopyCleavageProsToIdentified(std::vector<CPeptide>& vIdentifiedPeptides,
-                                  const std::vector<CPeptide>& vDigestedPeptides, int iThreadNum)
+void CopyCleavageProsToIdentified(std::vector<CPeptide>& vIdentifiedPeptides, const std::vector<CPeptide>& vDigestedPeptides,
+                                  int iThreadNum)
 {
     // The identified peptides by sequence: the first of a sequence in the map, the others chained
     // behind it in list order. Keyed by views of their sequences, which outlive the map.

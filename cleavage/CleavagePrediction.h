@@ -31,8 +31,7 @@ void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vec
 void SetCleavageSitePro(const double* pPredicty, std::size_t iSampleNum, std::vector<CPeptide>& vDigestedPeptides);
 // The same for the iPeptideNum peptides at pPeptides, without a word on the console: false when they
 // claim more sites than the iSampleNum predictions (the peptides from that one on are left unset).
-bool ApplySiteProbabilities(const double* pPredicty, std::size_t iSampleNum, CPeptide* pPeptides,
-                            std::size_t iPeptideNum);
+bool ApplySiteProbabilities(const double* pPredicty, std::size_t iSampleNum, CPeptide* pPeptides, std::size_t iPeptideNum);
 
 // One line per digested peptide: sequence, protein, identified flag, probability, the nine-mers of
 // its sites and their probabilities, the missed-cleavage count. A file that cannot be created ends
@@ -42,5 +41,5 @@ void SaveAllPepCleavagePros(const std::string& strPath, const std::vector<CPepti
 
 // Identified peptides whose sequence was digested take the probability of the first digested peptide
 // of that sequence; the others keep theirs. The look-ups run on up to iThreadNum threads.
-void CopyCleavageProsToIdentified(std::vector<CPeptide>& vIdentifiedPeptides,
-                                  const std::vector<CPeptide>& vDigestedPeptides, int iThreadNum = 1);
+void CopyCleavageProsToIdentified(std::vector<CPeptide>& vIdentifiedPeptides, const std::vector<CPeptide>& vDigestedPeptides,
+                                  int iThreadNum = 1);

@@ -29,8 +29,7 @@ bool IsKOrR(char c)
 }
 
 // Calls fn(protein, position) for every position of every protein selected for the cleavage training.
-template <class Fn>
-void ForEachTrainingPosition(const std::vector<CProtein>& vProteins, Fn fn)
+template <class Fn> void ForEachTrainingPosition(const std::vector<CProtein>& vProteins, Fn fn)
 {
     for (const CProtein& protein : vProteins) {
         if (!protein.m_bSelected) {
@@ -69,7 +68,8 @@ void CCleavagePredictor::SetParameters(const CBasicParameters& basicParameters, 
     // settings, with these messages.
     CIdentifierRule identifierRule;
     if (!identifierRule.Compile(strValue)) {
-        throw CError("Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n", EExitStatus::InputError);
+        throw CError("Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n",
+                     EExitStatus::InputError);
     }
     ReadSiteThresholds(mapParameters, m_thresholds);
     m_strMcSitesPath = OutputPath(m_strResultPath, EOutputFile::McSites);
@@ -243,8 +243,8 @@ void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vect
                 GetDigestedPeptideNineMers(peptide, vProteins, nineMers);
             }
             if (static_cast<long long>(peptide.m_iMCSiteNum) != static_cast<long long>(nineMers.m_mapInnerNineMers.size())) {
-                block.m_messages.Console("The peptide " + peptide.m_strSequence + " in protein " +
-                                         peptide.m_strProteinName + " does not have enough missing cut number\n");
+                block.m_messages.Console("The peptide " + peptide.m_strSequence + " in protein " + peptide.m_strProteinName +
+                                         " does not have enough missing cut number\n");
             }
             for (const CNineMerCode& code : vCodes) {
                 AppendSampleLine(block.m_strText, strZeroLine, code);

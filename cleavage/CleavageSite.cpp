@@ -42,7 +42,8 @@ void MakeCleavageSite(const CProtein& protein, int iPosition, int iLabel, CCleav
     site.Reset();
     site.m_iIfCleavageSite = iLabel;
     if (iPosition < 0 || static_cast<size_t>(iPosition) >= protein.m_strSequence.size()) {
-        throw CError("The index Loc is larger than the length of protein " + protein.m_strProteinName + "\n", EExitStatus::Stopped);
+        throw CError("The index Loc is larger than the length of protein " + protein.m_strProteinName + "\n",
+                     EExitStatus::Stopped);
     }
     site.m_strProteinName = protein.m_strProteinName;
     site.m_cNineMer = GetNineMer(protein.m_strSequence, iPosition);
@@ -51,15 +52,18 @@ void MakeCleavageSite(const CProtein& protein, int iPosition, int iLabel, CCleav
     site.m_iMCSiteNum = ObservationAt(protein.m_vMissedCount, iPosition);
     if (iLabel == 1) {
         if (protein.m_mapLeftPeptides.find(iPosition) == protein.m_mapLeftPeptides.end()) {
-            throw CError("Can not find position " + IntToString(iPosition) + " in digestion site's left peptides.\n", EExitStatus::Stopped);
+            throw CError("Can not find position " + IntToString(iPosition) + " in digestion site's left peptides.\n",
+                         EExitStatus::Stopped);
         }
         if (protein.m_mapRightPeptides.find(iPosition) == protein.m_mapRightPeptides.end()) {
-            throw CError("Can not find position " + IntToString(iPosition) + " in digestion site's right peptides.\n", EExitStatus::Stopped);
+            throw CError("Can not find position " + IntToString(iPosition) + " in digestion site's right peptides.\n",
+                         EExitStatus::Stopped);
         }
     } else if (iLabel == 0) {
         // A K/R that no identified peptide spans has neither list: both count as empty.
         if (ListSizeAt(protein.m_mapMissedPeptides, iPosition) != ListSizeAt(protein.m_mapMissedSiteIndex, iPosition)) {
-            throw CError("The size of missing cut peptides does not equal to the size of the missing cut position.\n", EExitStatus::Stopped);
+            throw CError("The size of missing cut peptides does not equal to the size of the missing cut position.\n",
+                         EExitStatus::Stopped);
         }
     }
 }

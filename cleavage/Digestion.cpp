@@ -253,8 +253,8 @@ void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptid
     Report("Get " + std::to_string(vDigestedPeptides.size()) + " digested peptides\n");
 }
 
-void DigestProteins(const CEnzyme& enzyme, std::vector<CPeptide>& vDigestedPeptides,
-                    const std::vector<CProtein>& vProteins, int iThreadNum)
+void DigestProteins(const CEnzyme& enzyme, std::vector<CPeptide>& vDigestedPeptides, const std::vector<CProtein>& vProteins,
+                    int iThreadNum)
 {
     vDigestedPeptides.clear();
 
@@ -285,7 +285,8 @@ void DigestProteins(const CEnzyme& enzyme, std::vector<CPeptide>& vDigestedPepti
             setSeen.reserve(vProduced.size() / kShardNum + 1);
             for (size_t i = 0; i < vProduced.size(); ++i) {
                 const CProducedPiece& piece = vProduced[i];
-                if (piece.m_iHash % kShardNum == iShard && setSeen.insert({SequenceOf(piece, vProteins), piece.m_iHash}).second) {
+                if (piece.m_iHash % kShardNum == iShard &&
+                    setSeen.insert({SequenceOf(piece, vProteins), piece.m_iHash}).second) {
                     vFirst[i] = 1;
                 }
             }

@@ -42,5 +42,5 @@ void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptid
                     const std::vector<CProtein>& vProteins, int iThreadNum = 1);
 // The same digestion with the enzyme given, without the run's console and log lines (the progress
 // of the step still goes to standard error).
-void DigestProteins(const CEnzyme& enzyme, std::vector<CPeptide>& vDigestedPeptides,
-                    const std::vector<CProtein>& vProteins, int iThreadNum = 1);
+void DigestProteins(const CEnzyme& enzyme, std::vector<CPeptide>& vDigestedPeptides, const std::vector<CProtein>& vProteins,
+                    int iThreadNum = 1);

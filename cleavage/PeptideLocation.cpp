@@ -133,8 +133,7 @@ bool LocatePeptideInProtein(CPeptide& peptide, CProtein& protein)
     return true;
 }
 
-void LocateIdentifiedPeptides(std::vector<CPeptide>& vIdentifiedPeptides, std::vector<CProtein>& vProteins,
-                              int iThreadNum)
+void LocateIdentifiedPeptides(std::vector<CPeptide>& vIdentifiedPeptides, std::vector<CProtein>& vProteins, int iThreadNum)
 {
     Report("Locate identified peptides in their protein sequence\n");
     const size_t iPeptideNum = vIdentifiedPeptides.size();
@@ -218,8 +217,7 @@ void LocateIdentifiedPeptides(std::vector<CPeptide>& vIdentifiedPeptides, std::v
         }
         ++iKept;
     }
-    vIdentifiedPeptides.erase(vIdentifiedPeptides.begin() + static_cast<std::ptrdiff_t>(iKept),
-                              vIdentifiedPeptides.end());
+    vIdentifiedPeptides.erase(vIdentifiedPeptides.begin() + static_cast<std::ptrdiff_t>(iKept), vIdentifiedPeptides.end());
 }
 
 void ReleaseSiteObservations(std::vector<CProtein>& vProteins)

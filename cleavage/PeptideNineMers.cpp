@@ -74,8 +74,7 @@ const CProtein& ProteinOfDigestedPeptide(const CPeptide& peptide, const std::vec
     return vProteins[static_cast<size_t>(iIndex)];
 }
 
-void GetDigestedPeptideNineMers(const CPeptide& peptide, const std::vector<CProtein>& vProteins,
-                                CPeptideNineMers& nineMers)
+void GetDigestedPeptideNineMers(const CPeptide& peptide, const std::vector<CProtein>& vProteins, CPeptideNineMers& nineMers)
 {
     const std::string& strProtein = ProteinOfDigestedPeptide(peptide, vProteins).m_strSequence;
     if (!TryGetPeptideNineMersAt(peptide.m_strSequence, strProtein, FirstOccurrenceOf(peptide, strProtein), nineMers)) {

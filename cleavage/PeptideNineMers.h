@@ -56,8 +56,7 @@ const CProtein& ProteinOfDigestedPeptide(const CPeptide& peptide, const std::vec
 // The nine-mers of a digested peptide in the protein it was cut from: GetPeptideNineMers and
 // TryGetPeptideNineMers for a peptide of the digest list (the Try form also false when the protein
 // index lies outside the list).
-void GetDigestedPeptideNineMers(const CPeptide& peptide, const std::vector<CProtein>& vProteins,
-                                CPeptideNineMers& nineMers);
+void GetDigestedPeptideNineMers(const CPeptide& peptide, const std::vector<CProtein>& vProteins, CPeptideNineMers& nineMers);
 bool TryGetDigestedPeptideNineMers(const CPeptide& peptide, const std::vector<CProtein>& vProteins,
                                    CPeptideNineMers& nineMers);
 

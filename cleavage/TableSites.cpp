@@ -109,9 +109,9 @@ bool FindColumns(const std::vector<std::string_view>& vHeader, const std::string
     const bool bNTerm = find(kNTermWindow, columns.m_iNTerm);
     const bool bCTerm = find(kCTermWindow, columns.m_iCTerm);
     if (!bNTerm || !bCTerm) {
-        strError = strPath + " has no column \"" + std::string(bNTerm ? kCTermWindow : kNTermWindow)
-            + "\": the sites are read from the columns \"" + std::string(kNTermWindow) + "\" and \""
-            + std::string(kCTermWindow) + "\", which older versions of the search engine do not write";
+        strError = strPath + " has no column \"" + std::string(bNTerm ? kCTermWindow : kNTermWindow) +
+                   "\": the sites are read from the columns \"" + std::string(kNTermWindow) + "\" and \"" +
+                   std::string(kCTermWindow) + "\", which older versions of the search engine do not write";
         return false;
     }
     const std::pair<std::string_view, size_t*> aRequired[] = {
@@ -138,8 +138,7 @@ public:
     explicit CSiteCounter(CTableSiteCounts& counts) : m_counts(counts) {}
 
     // Adds the observations of one peptide; false when its windows do not fit it.
-    bool AddPeptide(std::string_view strSequence, std::string_view strNTerm, std::string_view strCTerm,
-                    std::int64_t iCount)
+    bool AddPeptide(std::string_view strSequence, std::string_view strNTerm, std::string_view strCTerm, std::int64_t iCount)
     {
         const size_t iHalf = strNTerm.size() / 2;
         const size_t n = strSequence.size();
@@ -158,8 +157,8 @@ public:
         // The windows must show the peptide where it should be: its first residues after the h
         // residues before it, its last residues before the h residues after it.
         const size_t iShown = std::min(n, iHalf);
-        if ((bNTermKnown && strNTerm.substr(iHalf, iShown) != strSequence.substr(0, iShown))
-            || (bCTermKnown && strCTerm.substr(iHalf - iShown, iShown) != strSequence.substr(n - iShown))) {
+        if ((bNTermKnown && strNTerm.substr(iHalf, iShown) != strSequence.substr(0, iShown)) ||
+            (bCTermKnown && strCTerm.substr(iHalf - iShown, iShown) != strSequence.substr(n - iShown))) {
             return false;
         }
         // The peptide with h residues of its protein on each side; position h is its first residue.
@@ -305,8 +304,9 @@ std::string CheckSiteThresholds(const CSiteThresholds& thresholds)
     if (strName.empty()) {
         return "";
     }
-    const int iValue = strName == "MinLeft" ? thresholds.m_iMinLeft
-        : strName == "MinRight"             ? thresholds.m_iMinRight
-                                            : thresholds.m_iMinMiss;
-    return strName + " is " + std::to_string(iValue) + ": it must be at least 1, since only observed sites can be told apart";
+    const int iValue = strName == "MinLeft"    ? thresholds.m_iMinLeft
+                       : strName == "MinRight" ? thresholds.m_iMinRight
+                                               : thresholds.m_iMinMiss;
+    return strName + " is " + std::to_string(iValue) +
+           ": it must be at least 1, since only observed sites can be told apart";
 }

@@ -56,7 +56,7 @@ bool CountTableSites(std::string_view strText, const std::string& strPath, const
 class CTableSite {
 public:
     std::string m_strSite;
-    int m_iLabel = 0;   // 1 clear cleavage site, 0 clear missed site
+    int m_iLabel = 0; // 1 clear cleavage site, 0 clear missed site
     CSiteObservations m_observations;
 };
 

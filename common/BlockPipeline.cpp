@@ -76,10 +76,8 @@ void RunBlocksInline(size_t iItemNum, size_t iBlockSize, size_t iBlockNum, const
 class CBlockRing {
 public:
     CBlockRing(size_t iItemNum, size_t iBlockSize, size_t iBlockNum, size_t iSlotNum, const BlockComputeFn& fnCompute)
-        : m_iItemNum(iItemNum), m_iBlockSize(iBlockSize), m_iBlockNum(iBlockNum), m_vSlots(iSlotNum),
-          m_fnCompute(fnCompute)
-    {
-    }
+        : m_iItemNum(iItemNum), m_iBlockSize(iBlockSize), m_iBlockNum(iBlockNum), m_vSlots(iSlotNum), m_fnCompute(fnCompute)
+    {}
 
     void Work()
     {

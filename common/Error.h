@@ -13,12 +13,10 @@ public:
     // One text for the console and the log.
     explicit CError(const std::string& strText, EExitStatus eStatus = EExitStatus::InputError)
         : CError(strText, strText, eStatus)
-    {
-    }
+    {}
     CError(const std::string& strConsole, const std::string& strLog, EExitStatus eStatus)
         : std::runtime_error(strConsole), m_strConsole(strConsole), m_strLog(strLog), m_eStatus(eStatus)
-    {
-    }
+    {}
     // An error found before the run log exists: the console alone reports it.
     static CError ConsoleOnly(const std::string& strConsole, EExitStatus eStatus)
     {
@@ -53,8 +51,7 @@ private:
     struct CBareReason {};
     CError(CBareReason, const std::string& strReason, const std::string& strText, EExitStatus eStatus)
         : std::runtime_error(strReason), m_strConsole(strText), m_strLog(strText), m_eStatus(eStatus)
-    {
-    }
+    {}
 
     std::string m_strConsole;
     std::string m_strLog;

@@ -12,8 +12,8 @@ namespace fs = std::filesystem;
 fs::path ProgramPath(const std::string& strProgramPath)
 {
     std::error_code ec;
-    const fs::path programPath = strProgramPath.empty() ? fs::read_symlink("/proc/self/exe", ec)
-                                                        : fs::weakly_canonical(fs::path(strProgramPath), ec);
+    const fs::path programPath =
+        strProgramPath.empty() ? fs::read_symlink("/proc/self/exe", ec) : fs::weakly_canonical(fs::path(strProgramPath), ec);
     return ec ? fs::path() : programPath;
 }
 

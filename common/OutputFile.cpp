@@ -100,7 +100,8 @@ unsigned long long CountLines(const char* pData, size_t iSize)
 {
     unsigned long long iLines = 0;
     const char* const pEnd = pData + iSize;
-    for (const char* p = pData; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(pEnd - p)))) != nullptr; ++p) {
+    for (const char* p = pData;
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(pEnd - p)))) != nullptr; ++p) {
         ++iLines;
     }
     return iLines;
@@ -120,7 +121,8 @@ std::string SpecialFileKind(const std::string& strPath)
 std::string SpecialFileReason(const std::string& strPath)
 {
     const std::string strKind = SpecialFileKind(strPath);
-    return strKind.empty() ? "" : strPath + " is " + strKind + "; a result is written only to a new file or over a regular file";
+    return strKind.empty() ? ""
+                           : strPath + " is " + strKind + "; a result is written only to a new file or over a regular file";
 }
 
 bool SaveResultFile(const std::string& strPath, std::string_view strText, std::string& strReason)

@@ -47,12 +47,11 @@ void CProgress::SetEnabled(bool bEnabled)
 
 CProgress::CProgress(std::string strStep, std::string strUnit, size_t iTotal)
     : CProgress(std::move(strStep), std::move(strUnit), iTotal, std::cerr, isatty(STDERR_FILENO) == 1)
-{
-}
+{}
 
 CProgress::CProgress(std::string strStep, std::string strUnit, size_t iTotal, std::ostream& os, bool bTerminal)
-    : m_strStep(std::move(strStep)), m_strUnit(std::move(strUnit)), m_iTotal(iTotal), m_pStream(&os),
-      m_bTerminal(bTerminal), m_start(CClock::now()), m_lastDraw(m_start)
+    : m_strStep(std::move(strStep)), m_strUnit(std::move(strUnit)), m_iTotal(iTotal), m_pStream(&os), m_bTerminal(bTerminal),
+      m_start(CClock::now()), m_lastDraw(m_start)
 {
     m_iNextCheck = kCheckEvery;
     m_iUncaughtAtStart = std::uncaught_exceptions();
@@ -98,9 +97,8 @@ void CProgress::Redraw()
     const double dShare = m_iTotal > 0 ? std::min(1.0, static_cast<double>(m_iDone) / static_cast<double>(m_iTotal)) : 0.0;
     const int iFilled = static_cast<int>(dShare * kBarWidth);
     std::string strBar = "\r" + m_strStep + " [" + std::string(static_cast<size_t>(iFilled), '#') +
-                         std::string(static_cast<size_t>(kBarWidth - iFilled), '.') + "] " +
-                         Fixed(100.0 * dShare, 0) + "% " + GroupedCount(m_iDone) + "/" + GroupedCount(m_iTotal) +
-                         " " + m_strUnit;
+                         std::string(static_cast<size_t>(kBarWidth - iFilled), '.') + "] " + Fixed(100.0 * dShare, 0) +
+                         "% " + GroupedCount(m_iDone) + "/" + GroupedCount(m_iTotal) + " " + m_strUnit;
     if (dSeconds > 0.0 && m_iDone > 0) {
         const double dRate = static_cast<double>(m_iDone) / dSeconds;
         strBar += ", " + GroupedCount(static_cast<size_t>(dRate + 0.5)) + "/s";

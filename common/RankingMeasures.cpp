@@ -54,8 +54,8 @@ double RocAuc(const std::vector<double>& vScores, const std::vector<unsigned cha
 double AveragePrecision(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels)
 {
     const std::vector<std::size_t> vOrder = OrderByScore(vScores);
-    const double dPositives = static_cast<double>(std::count_if(vLabels.begin(), vLabels.end(),
-                                                                [](unsigned char c) { return c != 0; }));
+    const double dPositives =
+        static_cast<double>(std::count_if(vLabels.begin(), vLabels.end(), [](unsigned char c) { return c != 0; }));
     if (dPositives == 0.0) {
         return kNaN;
     }
@@ -80,4 +80,3 @@ double AveragePrecision(const std::vector<double>& vScores, const std::vector<un
     }
     return dArea;
 }
-

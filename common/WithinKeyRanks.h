@@ -9,8 +9,7 @@
 
 // Rank of each row within its key, 1 = highest score; equal scores keep the row order. The rows of
 // a key need not be next to each other.
-template <class TKey>
-std::vector<int> RanksWithinKeys(const std::vector<TKey>& vKeys, const std::vector<double>& vScores)
+template <class TKey> std::vector<int> RanksWithinKeys(const std::vector<TKey>& vKeys, const std::vector<double>& vScores)
 {
     std::vector<std::size_t> vOrder(vKeys.size());
     std::iota(vOrder.begin(), vOrder.end(), std::size_t{0});

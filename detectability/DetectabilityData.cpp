@@ -66,8 +66,7 @@ void AppendRow(std::string& strBuffer, const double* pValues, size_t iValueNum, 
 // nothing is formatted: only the messages remain to be given.
 size_t WriteTrainRows(const CFeatureCalculator& calculator, const std::vector<CProtein>& vProteins,
                       const std::unordered_map<std::string, size_t>& mapProteinIndex, std::vector<CPeptide>& vPeptides,
-                      const std::string& strLogProteinText, COutputFile* pFile, char cLabel, size_t iWidth,
-                      int iThreadNum)
+                      const std::string& strLogProteinText, COutputFile* pFile, char cLabel, size_t iWidth, int iThreadNum)
 {
     size_t iKept = 0;
     const auto fnCompute = [&](CRowBlock& block) {
@@ -89,8 +88,7 @@ size_t WriteTrainRows(const CFeatureCalculator& calculator, const std::vector<CP
                 GetPeptideContext(vProteins[it->second], peptide.m_strSequence, block.m_messages);
                 continue;
             }
-            CalculatePeptideValues(calculator, peptide, vProteins[it->second], block.m_vValues.data(),
-                                   block.m_messages);
+            CalculatePeptideValues(calculator, peptide, vProteins[it->second], block.m_vValues.data(), block.m_messages);
             AppendRow(block.m_strText, block.m_vValues.data(), iWidth, cLabel, false);
         }
     };
@@ -110,7 +108,9 @@ size_t WriteTrainRows(const CFeatureCalculator& calculator, const std::vector<CP
         }
     };
     {
-        CProgress progress(cLabel == '1' ? "Features of the well-detected training peptides" : "Features of the drawn training peptides", "peptides", vPeptides.size());
+        CProgress progress(cLabel == '1' ? "Features of the well-detected training peptides"
+                                         : "Features of the drawn training peptides",
+                           "peptides", vPeptides.size());
         RunOrderedBlocks(vPeptides.size(), kRowBlockSize, iThreadNum, fnCompute, [&](CRowBlock& block) {
             fnWrite(block);
             progress.Advance(block.m_iEnd - block.m_iBegin);
@@ -122,8 +122,7 @@ size_t WriteTrainRows(const CFeatureCalculator& calculator, const std::vector<CP
 
 } // namespace
 
-void CDetectabilityPredictor::ConstructTrainData(std::vector<CPeptide>& vHighPeptides,
-                                                 std::vector<CPeptide>& vLowPeptides,
+void CDetectabilityPredictor::ConstructTrainData(std::vector<CPeptide>& vHighPeptides, std::vector<CPeptide>& vLowPeptides,
                                                  const std::vector<CProtein>& vProteins) const
 {
     const CFeatureCalculator calculator;
@@ -139,10 +138,8 @@ void CDetectabilityPredictor::ConstructTrainData(std::vector<CPeptide>& vHighPep
 
     // The log line of a high peptide has two blanks after "protein" and that of a low peptide one,
     // so the log tells the two lists apart.
-    WriteTrainRows(calculator, vProteins, mapProteinIndex, vHighPeptides, "'s protein  ", pFile, '1', iWidth,
-                   m_iThreadNum);
-    WriteTrainRows(calculator, vProteins, mapProteinIndex, vLowPeptides, "'s protein ", pFile, '0', iWidth,
-                   m_iThreadNum);
+    WriteTrainRows(calculator, vProteins, mapProteinIndex, vHighPeptides, "'s protein  ", pFile, '1', iWidth, m_iThreadNum);
+    WriteTrainRows(calculator, vProteins, mapProteinIndex, vLowPeptides, "'s protein ", pFile, '0', iWidth, m_iThreadNum);
     Report("Training data for detectabiltiy model is ready\n");
 
     if (pFile == nullptr) {
@@ -153,8 +150,8 @@ void CDetectabilityPredictor::ConstructTrainData(std::vector<CPeptide>& vHighPep
     }
 }
 
-int CDetectabilityPredictor::SaveTrainData(const std::string& strPath, const std::vector<double>& vMatrix,
-                                           int iHighNum, int iLowNum) const
+int CDetectabilityPredictor::SaveTrainData(const std::string& strPath, const std::vector<double>& vMatrix, int iHighNum,
+                                           int iLowNum) const
 {
     COutputFile file;
     if (!file.Open(strPath)) {
@@ -178,8 +175,7 @@ int CDetectabilityPredictor::SaveTrainData(const std::string& strPath, const std
     return 0;
 }
 
-void CDetectabilityPredictor::ConstructTestSet(const std::string& strPath,
-                                               const std::vector<CPeptide>& vDigestedPeptides,
+void CDetectabilityPredictor::ConstructTestSet(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,
                                                const std::vector<CProtein>& vProteins) const
 {
     COutputFile file;
@@ -208,8 +204,7 @@ void CDetectabilityPredictor::ConstructTestSet(const std::string& strPath,
                 GetPeptideContext(vProteins[it->second], peptide.m_strSequence, block.m_messages);
                 continue;
             }
-            CalculatePeptideValues(calculator, peptide, vProteins[it->second], block.m_vValues.data(),
-                                   block.m_messages);
+            CalculatePeptideValues(calculator, peptide, vProteins[it->second], block.m_vValues.data(), block.m_messages);
             AppendRow(block.m_strText, block.m_vValues.data(), iWidth, peptide.m_bIdentified ? '1' : '0', true);
         }
     };

@@ -102,8 +102,7 @@ bool OpenTrainPeptideFile(COutputFile& file, const std::string& strPath)
 
 } // namespace
 
-void CDetectabilityParameters::SetParameters(const CBasicParameters& basicParameters,
-                                             const CParameterFile& parameterFile)
+void CDetectabilityParameters::SetParameters(const CBasicParameters& basicParameters, const CParameterFile& parameterFile)
 {
     Report("Set parameters for detectability predictor model\n");
     m_strResultPath = basicParameters.m_strResultPath;

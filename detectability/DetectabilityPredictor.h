@@ -35,14 +35,12 @@ public:
 
     // Copies of the identified peptides whose protein is known and outside the cleavage-training
     // half, seen at least m_iSCThresholdDetecTrain times, and free of U and X.
-    void GetHighDetectedPeptides(const std::vector<CProtein>& vProteins,
-                                 const std::vector<CPeptide>& vIdentifiedPeptides,
+    void GetHighDetectedPeptides(const std::vector<CProtein>& vProteins, const std::vector<CPeptide>& vIdentifiedPeptides,
                                  std::vector<CPeptide>& vHighPeptides) const;
 
     // Draws as many never identified digested peptides as there are high peptides (or every eligible
     // one when the digest holds fewer), marks them m_bSelectedAsLow and logs each draw in Randoms.txt.
-    void GetLowDetectedPeptides(std::vector<CPeptide>& vDigestedPeptides,
-                                const std::vector<CPeptide>& vHighPeptides,
+    void GetLowDetectedPeptides(std::vector<CPeptide>& vDigestedPeptides, const std::vector<CPeptide>& vHighPeptides,
                                 std::vector<CPeptide>& vLowPeptides) const;
 
     // Sequence and cleavage probability per line; a file that cannot be created ends the run.
@@ -63,8 +61,7 @@ public:
                             const std::vector<CProtein>& vProteins) const;
     // Writes H rows labelled 1, then W rows labelled 0, of m_iFeatureNum values each. Returns 0, or -1
     // when the file cannot be created.
-    int SaveTrainData(const std::string& strPath, const std::vector<double>& vMatrix, int iHighNum,
-                      int iLowNum) const;
+    int SaveTrainData(const std::string& strPath, const std::vector<double>& vMatrix, int iHighNum, int iLowNum) const;
     // One row per digested peptide whose protein is known, with the identified flag as its label. The
     // rows are computed in blocks by m_iThreadNum workers and written in list order.
     void ConstructTestSet(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,

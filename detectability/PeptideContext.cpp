@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace {
 // Residues of the protein kept on each side of a peptide in its context.
 constexpr size_t kContextFlank = 15;

@@ -24,14 +24,14 @@ namespace {
 // ----- residue groups of the peptide features
 
 enum : unsigned {
-    kNonpolar = 1u << 0,        // F A L M I W P V
-    kPolar = 1u << 1,           // D E R K H C G Q N S Y T
-    kPolarUncharged = 1u << 2,  // C G Q N S Y T
-    kCharged = 1u << 3,         // D E R K H
-    kBasic = 1u << 4,           // R K H
+    kNonpolar = 1u << 0,       // F A L M I W P V
+    kPolar = 1u << 1,          // D E R K H C G Q N S Y T
+    kPolarUncharged = 1u << 2, // C G Q N S Y T
+    kCharged = 1u << 3,        // D E R K H
+    kBasic = 1u << 4,          // R K H
     kMILKRFYW = 1u << 5,
     kCPTDNAGS = 1u << 6,
-    kCleavageSite = 1u << 7,    // K R
+    kCleavageSite = 1u << 7, // K R
 };
 
 constexpr std::array<unsigned char, 256> MakeGroupTable()
@@ -220,12 +220,12 @@ private:
 };
 
 struct CScratch {
-    std::vector<int> m_vResidueList;             // residue indexes of the peptide's standard residues
-    std::vector<double> m_vIndexDivisor;         // per index row: how many residues have a value
-    std::vector<signed char> m_vResidue;         // residue index per position, -1 for others
-    std::vector<unsigned char> m_vCounts;        // 20 window counts per position
+    std::vector<int> m_vResidueList;      // residue indexes of the peptide's standard residues
+    std::vector<double> m_vIndexDivisor;  // per index row: how many residues have a value
+    std::vector<signed char> m_vResidue;  // residue index per position, -1 for others
+    std::vector<unsigned char> m_vCounts; // 20 window counts per position
     std::vector<int> m_vWindowSize;
-    std::vector<unsigned> m_vPresent;            // per position: bit a set when residue a is in the window
+    std::vector<unsigned> m_vPresent; // per position: bit a set when residue a is in the window
     std::vector<double> m_vLocalFlexibility;
     std::vector<double> m_vLocalEntropy;
     std::vector<double> m_vForward;
@@ -233,8 +233,8 @@ struct CScratch {
     std::vector<double> m_vSmoothed;
     std::vector<double> m_vSin;
     std::vector<double> m_vCos;
-    CPaddedSeries m_flexibility23;               // window-flexibility scale per position
-    CPaddedSeries m_flexibility20;               // profile flexibility per position
+    CPaddedSeries m_flexibility23; // window-flexibility scale per position
+    CPaddedSeries m_flexibility20; // profile flexibility per position
     CPaddedSeries m_sinTerm;
     CPaddedSeries m_cosTerm;
     CPaddedSeries m_aScore[kLinearScoreNum];
@@ -275,8 +275,7 @@ CScratch& Scratch(size_t n)
 // forward F[k] = 0.5 x[k] + x[k - 1] + ... + x[k - (L - 1)] and backward
 // B[k] = 0.5 x[k] + x[k + 1] + ... + x[k + (L - 1)], each added from 0 in that order; the terms past
 // the sequence ends are padding zeros.
-template <int L>
-void FilterSums(const double* pdX, int iN, double* pdF, double* pdB)
+template <int L> void FilterSums(const double* pdX, int iN, double* pdF, double* pdB)
 {
     for (int k = 0; k < iN; k += kBlock) {
         CBlockSums forward;
@@ -294,8 +293,7 @@ void FilterSums(const double* pdX, int iN, double* pdF, double* pdB)
 }
 
 // The symmetric smoothing of a padded series x of N values with filter length L, written to pdS.
-template <int L>
-void SmoothSymmetricFast(const double* pdX, int iN, CScratch& scratch, double* pdS)
+template <int L> void SmoothSymmetricFast(const double* pdX, int iN, CScratch& scratch, double* pdS)
 {
     double* pdForward = scratch.m_vForward.data();
     double* pdBackward = scratch.m_vBackward.data();
@@ -308,8 +306,7 @@ void SmoothSymmetricFast(const double* pdX, int iN, CScratch& scratch, double* p
 }
 
 // Sums of a padded series x over the windows k - half .. k + half, each added from 0 left to right.
-template <int kHalf>
-void WindowSums(const double* pdX, int iN, double* pdSum)
+template <int kHalf> void WindowSums(const double* pdX, int iN, double* pdSum)
 {
     for (int k = 0; k < iN; k += kBlock) {
         CBlockSums sums;
@@ -323,8 +320,7 @@ void WindowSums(const double* pdX, int iN, double* pdSum)
 // The residue profile of filter length L: window size, residue counts and present letters per
 // position (the local composition is count / size, exactly as the smoothing filter computes it), and
 // the smoothed flexibility and the entropy of each row.
-template <int iL>
-void BuildProfileFast(CScratch& scratch, const double* pdFlexibility, int iN)
+template <int iL> void BuildProfileFast(CScratch& scratch, const double* pdFlexibility, int iN)
 {
     const CProfileTables& tables = ProfileTables();
     const signed char* piResidue = scratch.m_vResidue.data();

@@ -46,8 +46,7 @@ public:
     // N, U, L, L), with no allocation once the thread has seen a sequence as long as these. Every sum
     // keeps the order of the plain definition of its feature, so the values are those of the
     // feature-by-feature reference operations (tests/reference) bit for bit.
-    void CalculatePeptideFeatures(const std::string& strPeptide, const std::string& strExtendedSeq,
-                                  double* pOut) const;
+    void CalculatePeptideFeatures(const std::string& strPeptide, const std::string& strExtendedSeq, double* pOut) const;
 
     // Built-in constants.
     double m_dPi = 0.0;
@@ -82,8 +81,7 @@ private:
     void CalculateMomentsFast(std::string_view strSequence, double* pOut) const;
     double CalculateProfileProbabilityFast(std::string_view strSequence) const;
     void CalculateLinearProfileScoresFast(std::string_view strSequence, double* pOut) const;
-    void AccumulateAAIndexMeans(const int* piResidues, int iResidueNum, const double* pdDivisor,
-                                double* pdMeans) const;
+    void AccumulateAAIndexMeans(const int* piResidues, int iResidueNum, const double* pdDivisor, double* pdMeans) const;
 
     // Index table by residue: m_vAAIndexByResidue[a * kAAIndexNum + r] is row r's value for residue a
     // (0 where not available); the rows that lack a value for some residue.

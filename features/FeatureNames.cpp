@@ -12,11 +12,17 @@ constexpr const char* kAAIndexSuffix = "_mean";
 
 // The names of each group of values, in the order of the row.
 constexpr const char* kLeadingPeptideNames[] = {"peptide_length", "peptide_inner_KR_count", "peptide_average_mass"};
-constexpr const char* kPeptideCountNames[] = {
-    "peptide_net_charge_pH7",          "peptide_count_nonpolar_FALMIWPV",       "peptide_count_polar_DERKHCGQNSYT",
-    "peptide_count_polar_uncharged_CGQNSYT", "peptide_count_charged_DERKH",   "peptide_count_basic_RKH",
-    "peptide_count_uncharged_not_DEHKR", "peptide_fraction_MILKRFYW",          "peptide_fraction_CPTDNAGS",
-    "peptide_mean_residue_mass",       "peptide_composition_entropy_bits_x1000"};
+constexpr const char* kPeptideCountNames[] = {"peptide_net_charge_pH7",
+                                              "peptide_count_nonpolar_FALMIWPV",
+                                              "peptide_count_polar_DERKHCGQNSYT",
+                                              "peptide_count_polar_uncharged_CGQNSYT",
+                                              "peptide_count_charged_DERKH",
+                                              "peptide_count_basic_RKH",
+                                              "peptide_count_uncharged_not_DEHKR",
+                                              "peptide_fraction_MILKRFYW",
+                                              "peptide_fraction_CPTDNAGS",
+                                              "peptide_mean_residue_mass",
+                                              "peptide_composition_entropy_bits_x1000"};
 // Features of the extended sequence: the peptide with up to 15 residues of its protein each side.
 constexpr const char* kWindowNames[] = {"window_flexibility", "window_hydrophobic_moment_w11_100deg",
                                         "window_hydrophobic_moment_w11_160deg", "window_hydrophobic_moment_w11_120deg",
@@ -24,21 +30,17 @@ constexpr const char* kWindowNames[] = {"window_flexibility", "window_hydrophobi
 constexpr int kLinearProfileScoreNum = 4;
 constexpr const char* kCleavageName = "cleavage_probability";
 
-template <typename T, int N>
-constexpr int Count(const T (&)[N])
+template <typename T, int N> constexpr int Count(const T (&)[N])
 {
     return N;
 }
 
 // Each group starts where the calculator writes it, and the names fill the row exactly.
 static_assert(Count(kLeadingPeptideNames) == CFeatureCalculator::kPosComposition);
-static_assert(CFeatureCalculator::kPosComposition + CFeatureCalculator::kResidueNum ==
-              CFeatureCalculator::kPosAAIndexMeans);
-static_assert(CFeatureCalculator::kPosAAIndexMeans + CFeatureCalculator::kAAIndexNum ==
-              CFeatureCalculator::kPosNetCharge);
+static_assert(CFeatureCalculator::kPosComposition + CFeatureCalculator::kResidueNum == CFeatureCalculator::kPosAAIndexMeans);
+static_assert(CFeatureCalculator::kPosAAIndexMeans + CFeatureCalculator::kAAIndexNum == CFeatureCalculator::kPosNetCharge);
 static_assert(CFeatureCalculator::kPosNetCharge + Count(kPeptideCountNames) == CFeatureCalculator::kPosFlexibility);
-static_assert(CFeatureCalculator::kPosFlexibility + Count(kWindowNames) ==
-              CFeatureCalculator::kPosLinearProfileScores);
+static_assert(CFeatureCalculator::kPosFlexibility + Count(kWindowNames) == CFeatureCalculator::kPosLinearProfileScores);
 static_assert(CFeatureCalculator::kPosLinearProfileScores + kLinearProfileScoreNum == kCleavageValueColumn);
 static_assert(kCleavageValueColumn + 1 == kDetectabilityRowValueNum);
 

@@ -9,8 +9,7 @@ constexpr int kInputNum = 20;
 // Logistic model: local composition of A C D E F G H I K L M N P Q R S T V (not W, Y), local
 // flexibility, local entropy; each input standardized, then weighted.
 inline constexpr int kProbabilityFilterLength = 3;
-inline constexpr int kProbabilityColumns[kInputNum] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,
-                                                       10, 11, 12, 13, 14, 15, 16, 17, 20, 21};
+inline constexpr int kProbabilityColumns[kInputNum] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 20, 21};
 inline constexpr double kProbabilityMean[kInputNum] = {
     0.08296831314073,  0.011736564150357, 0.067809878844363, 0.064588381484934, 0.033886300093196,
     0.088146940043496, 0.022098477788133, 0.045552966759862, 0.064153463808637, 0.074777881329608,
@@ -32,10 +31,9 @@ inline constexpr double kProbabilityBias = 0.0003732630317847297;
 // flexibility, local entropy; no transfer function.
 inline constexpr int kLinearFilterLength = 21;
 inline constexpr int kLinearScoreNum = 4;
-inline constexpr int kLinearColumns[kInputNum] = {0,  1,  2,  4,  6,  7,  8,  9,  10, 11,
-                                                  12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
-inline constexpr double kLinearBias[kLinearScoreNum] = {-25.36012277268953, -14.300860682065565,
-                                                        -30.33705842195579, -25.97071865135094};
+inline constexpr int kLinearColumns[kInputNum] = {0, 1, 2, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
+inline constexpr double kLinearBias[kLinearScoreNum] = {-25.36012277268953, -14.300860682065565, -30.33705842195579,
+                                                        -25.97071865135094};
 // kLinearCoefficient[t][m]: input t of score m.
 inline constexpr double kLinearCoefficient[kInputNum][kLinearScoreNum] = {
     {-0.696903041342054, 1.434701221055386, 0.854440689066855, 0.683574136190159},    // A

@@ -112,8 +112,7 @@ class CColumnFinder {
 public:
     CColumnFinder(const std::vector<std::string>& vHeader, std::string strPath, long long iLine, EEngine eEngine)
         : m_vHeader(vHeader), m_strPath(std::move(strPath)), m_iLine(iLine), m_eEngine(eEngine)
-    {
-    }
+    {}
 
     size_t Require(std::string_view strName)
     {
@@ -169,9 +168,8 @@ public:
         : m_eEngine(eEngine), m_options(options),
           m_strDecoyPrefix(options.m_strDecoyPrefix.empty() ? DefaultDecoyPrefix(eEngine) : options.m_strDecoyPrefix),
           m_strContaminantPrefix(options.m_strContaminantPrefix.empty() ? DefaultContaminantPrefix(eEngine)
-                                                                         : options.m_strContaminantPrefix)
-    {
-    }
+                                                                        : options.m_strContaminantPrefix)
+    {}
 
     void Read(std::istream& is, const std::string& strPath, CImportTally& tally, const CPsmRowSink& sink) override
     {
@@ -184,7 +182,8 @@ public:
             }
         }
         if (strLine.empty()) {
-            throw CImportError(strPath, iLine, std::string("empty file: a ") + EngineTitle(m_eEngine) + " starts with its header");
+            throw CImportError(strPath, iLine,
+                               std::string("empty file: a ") + EngineTitle(m_eEngine) + " starts with its header");
         }
         const std::vector<std::string> vHeader = SplitString(strLine, '\t');
         CColumnFinder finder(vHeader, strPath, iLine, m_eEngine);
@@ -251,8 +250,7 @@ protected:
         if (strModified.empty()) {
             strModified = strPlain;
         }
-        if (!StripModifications(strModified, row.m_strSequence) ||
-            (!strPlain.empty() && row.m_strSequence != strPlain)) {
+        if (!StripModifications(strModified, row.m_strSequence) || (!strPlain.empty() && row.m_strSequence != strPlain)) {
             return ESkipReason::UnparsableModification;
         }
         return std::nullopt;
@@ -586,8 +584,7 @@ std::string CImportTally::Describe() const
 
 CImportError::CImportError(const std::string& strPath, long long iLine, const std::string& strReason)
     : CError(CError::ToolInput(strPath + (iLine > 0 ? ":" + std::to_string(iLine) : std::string()) + ": " + strReason))
-{
-}
+{}
 
 std::string DefaultDecoyPrefix(EEngine eEngine)
 {

@@ -60,12 +60,12 @@ struct CImportOptions {
 
 // One usable identification row.
 struct CPsmRow {
-    std::string m_strSequence; // plain residues, modifications stripped
+    std::string m_strSequence;            // plain residues, modifications stripped
     std::vector<std::string> m_vProteins; // target accessions, in the engine's order
-    std::string m_strRunName; // the raw file (or run) as the engine names it
-    std::string m_strExperiment; // the short name of that run
-    bool m_bUnique = false; // the engine's own flag, or a single protein where it has none
-    bool m_bSameSpectrum = false; // another row of the spectrum of the previous row (more proteins, no new count)
+    std::string m_strRunName;             // the raw file (or run) as the engine names it
+    std::string m_strExperiment;          // the short name of that run
+    bool m_bUnique = false;               // the engine's own flag, or a single protein where it has none
+    bool m_bSameSpectrum = false;         // another row of the spectrum of the previous row (more proteins, no new count)
     double m_dIntensity = 0.0;
     long long m_iLine = 0;
 };

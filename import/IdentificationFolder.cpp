@@ -106,10 +106,9 @@ size_t CIdentificationFolder::ProteinNum() const
 
 std::string CIdentificationFolder::FormatPeptideTable() const
 {
-    std::string strOut =
-        "Sequence\tN-term cleavage window\tC-term cleavage window\tAmino acid before\tFirst amino acid\t"
-        "Last amino acid\tAmino acid after\tLength\tProteins\tLeading razor protein\tStart position\t"
-        "End position\tUnique (Groups)\tUnique (Proteins)\tReverse\tPotential contaminant";
+    std::string strOut = "Sequence\tN-term cleavage window\tC-term cleavage window\tAmino acid before\tFirst amino acid\t"
+                         "Last amino acid\tAmino acid after\tLength\tProteins\tLeading razor protein\tStart position\t"
+                         "End position\tUnique (Groups)\tUnique (Proteins)\tReverse\tPotential contaminant";
     for (const auto& [strName, experiment] : m_mapExperiments) {
         strOut += "\tExperiment " + strName;
     }
@@ -166,8 +165,8 @@ std::string CIdentificationFolder::FormatPeptideTable() const
         AppendDouble(strOut, dTotalIntensity);
         for (const auto& [strName, experiment] : m_mapExperiments) {
             strOut += '\t';
-            AppendDouble(strOut, experiment.m_iIndex < entry.m_vIntensities.size()
-                                     ? entry.m_vIntensities[experiment.m_iIndex] : 0.0);
+            AppendDouble(
+                strOut, experiment.m_iIndex < entry.m_vIntensities.size() ? entry.m_vIntensities[experiment.m_iIndex] : 0.0);
         }
         strOut += '\t';
         AppendInt(strOut, static_cast<long long>(entry.m_vSpectrumIds.size()));

@@ -8,7 +8,7 @@
 
 struct CPeptidePlace {
     size_t m_iStart = 0; // 1-based
-    size_t m_iEnd = 0; // 1-based, inclusive
+    size_t m_iEnd = 0;   // 1-based, inclusive
     char m_cBefore = '-';
     char m_cAfter = '-';
     std::string m_strNTermWindow;

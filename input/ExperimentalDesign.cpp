@@ -59,9 +59,8 @@ void ReadExperimentalDesignStream(CExperimentalDesign& design, std::istream& is,
     }
 
     std::set<std::string> setExperiments;
-    ForEachDataRow(is, strPath, iExperimentColumn + 1, [&](const std::vector<std::string>& vRow) {
-        setExperiments.insert(vRow[iExperimentColumn]);
-    });
+    ForEachDataRow(is, strPath, iExperimentColumn + 1,
+                   [&](const std::vector<std::string>& vRow) { setExperiments.insert(vRow[iExperimentColumn]); });
     design.m_iExperimentNum = static_cast<int>(setExperiments.size());
     for (const std::string& strExperiment : setExperiments) {
         design.m_mapIntensityColumns.emplace(strExperiment, "Intensity " + strExperiment);
@@ -73,7 +72,8 @@ void ReadExperimentalDesign(CExperimentalDesign& design, const std::string& strP
     design.m_iExperimentNum = 0;
     std::ifstream ifs;
     if (!OpenInputFile(ifs, strPath)) {
-        throw CError("Cannot open file " + strPath + "\n", "Error:\tCannot open file " + strPath + "\n", EExitStatus::NoResultPathOrDesign);
+        throw CError("Cannot open file " + strPath + "\n", "Error:\tCannot open file " + strPath + "\n",
+                     EExitStatus::NoResultPathOrDesign);
     }
     ReadExperimentalDesignStream(design, ifs, strPath);
 }

@@ -49,8 +49,8 @@ std::string Shown(char c)
 
 } // namespace
 
-bool CheckFastaText(std::string_view strText, const std::string& strPath, const CIdentifierRule& rule,
-                    CFastaCheck& check, std::string& strError)
+bool CheckFastaText(std::string_view strText, const std::string& strPath, const CIdentifierRule& rule, CFastaCheck& check,
+                    std::string& strError)
 {
     check = CFastaCheck();
     std::vector<CEntry> vEntries;
@@ -88,9 +88,10 @@ bool CheckFastaText(std::string_view strText, const std::string& strPath, const 
             const char c = strLine[i];
             const size_t iPosition = entry.m_strSequence.size() + i + 1;
             if (!IsLetter(c)) {
-                strError = Place(strPath, iLine) + ": protein " + entry.m_strIdentifier + " holds " + Shown(c)
-                    + " at position " + std::to_string(iPosition)
-                    + ", which is not a residue letter (a stop \"*\", a gap \"-\" or a digit has no place in a sequence)";
+                strError =
+                    Place(strPath, iLine) + ": protein " + entry.m_strIdentifier + " holds " + Shown(c) + " at position " +
+                    std::to_string(iPosition) +
+                    ", which is not a residue letter (a stop \"*\", a gap \"-\" or a digit has no place in a sequence)";
                 return false;
             }
             if (!IsAminoAcid(c) && entry.m_cOddLetter == 0) {
@@ -112,24 +113,25 @@ bool CheckFastaText(std::string_view strText, const std::string& strPath, const 
         if (!bNew) {
             const CEntry& first = vEntries[it->second];
             if (first.m_strSequence != entry.m_strSequence) {
-                strError = strPath + ": the identifier " + entry.m_strIdentifier + " names two different sequences, at line "
-                    + std::to_string(first.m_iHeaderLine) + " and at line " + std::to_string(entry.m_iHeaderLine)
-                    + "; give each protein its own identifier";
+                strError = strPath + ": the identifier " + entry.m_strIdentifier +
+                           " names two different sequences, at line " + std::to_string(first.m_iHeaderLine) +
+                           " and at line " + std::to_string(entry.m_iHeaderLine) + "; give each protein its own identifier";
                 return false;
             }
-            check.m_vWarnings.push_back(Place(strPath, entry.m_iHeaderLine) + ": protein " + entry.m_strIdentifier
-                                        + " repeats the entry of line " + std::to_string(first.m_iHeaderLine)
-                                        + " exactly; it is ranked once");
+            check.m_vWarnings.push_back(Place(strPath, entry.m_iHeaderLine) + ": protein " + entry.m_strIdentifier +
+                                        " repeats the entry of line " + std::to_string(first.m_iHeaderLine) +
+                                        " exactly; it is ranked once");
             check.m_vRepeatedIdentifiers.push_back(entry.m_strIdentifier);
             continue;
         }
         if (entry.m_cOddLetter != 0) {
-            const char cUpper = entry.m_cOddLetter >= 'a' ? static_cast<char>(entry.m_cOddLetter - 'a' + 'A') : entry.m_cOddLetter;
-            check.m_vWarnings.push_back(Place(strPath, entry.m_iOddLine) + ": protein " + entry.m_strIdentifier + " holds "
-                                        + Shown(entry.m_cOddLetter) + " at position " + std::to_string(entry.m_iOddPosition)
-                                        + (IsAminoAcid(cUpper) ? ", a lower-case residue"
-                                                               : ", not one of the twenty amino acids")
-                                        + "; its peptides there are scored with the letter unknown to the models");
+            const char cUpper =
+                entry.m_cOddLetter >= 'a' ? static_cast<char>(entry.m_cOddLetter - 'a' + 'A') : entry.m_cOddLetter;
+            check.m_vWarnings.push_back(
+                Place(strPath, entry.m_iOddLine) + ": protein " + entry.m_strIdentifier + " holds " +
+                Shown(entry.m_cOddLetter) + " at position " + std::to_string(entry.m_iOddPosition) +
+                (IsAminoAcid(cUpper) ? ", a lower-case residue" : ", not one of the twenty amino acids") +
+                "; its peptides there are scored with the letter unknown to the models");
         }
     }
     return true;

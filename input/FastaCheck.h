@@ -21,5 +21,5 @@ struct CFastaCheck {
 // digit (file, protein, line and position named). A letter outside the twenty amino acids (U for
 // selenocysteine, X for unknown) is a warning with the same place, once per protein; an entry that
 // repeats an earlier one exactly is a warning too.
-bool CheckFastaText(std::string_view strText, const std::string& strPath, const CIdentifierRule& rule,
-                    CFastaCheck& check, std::string& strError);
+bool CheckFastaText(std::string_view strText, const std::string& strPath, const CIdentifierRule& rule, CFastaCheck& check,
+                    std::string& strError);

@@ -43,7 +43,8 @@ std::string ParseIdentifier(const CIdentifierRule& rule, const std::string& strH
         WriteDiagnostic(NoIdentifierText(rule, strHeader, strPath, iLine));
         throw CError("Error:\tCannot parse the fasta file by the regular expression.\n", EExitStatus::InputError);
     case CIdentifierRule::ESearch::TooComplex:
-        throw CError("Error:\tThe parameter IdentifierParsingRule needs too much work on a header line.\n", EExitStatus::InputError);
+        throw CError("Error:\tThe parameter IdentifierParsingRule needs too much work on a header line.\n",
+                     EExitStatus::InputError);
     }
     return strIdentifier;
 }
@@ -65,14 +66,16 @@ void ReadFastaEntries(const CIdentifierRule& rule, std::istream& is, const std::
     }
     if (!bHaveLine) {
         Report("Warning:\tThe protein sequence file " + strPath + " holds no entry.\n");
-        WriteDiagnostic("Warning:\t" + strPath + " line " + std::to_string(iLine + 1) + ": " +
-                        (iLine == 0 ? std::string("the file is empty") : std::to_string(iLine) + " blank lines, then its end") +
-                        ". The protein database holds no entry, so no identified protein finds its sequence and "
-                        "every training set of this run comes out empty: check ProteinSequenceFilePath.\n");
+        WriteDiagnostic(
+            "Warning:\t" + strPath + " line " + std::to_string(iLine + 1) + ": " +
+            (iLine == 0 ? std::string("the file is empty") : std::to_string(iLine) + " blank lines, then its end") +
+            ". The protein database holds no entry, so no identified protein finds its sequence and "
+            "every training set of this run comes out empty: check ProteinSequenceFilePath.\n");
         return;
     }
     if (strLine[0] != '>') {
-        throw CError("Error:\tThe first non-empty line of " + strPath + " is not a FASTA header.\n", EExitStatus::InputError);
+        throw CError("Error:\tThe first non-empty line of " + strPath + " is not a FASTA header.\n",
+                     EExitStatus::InputError);
     }
 
     std::string strHeader;

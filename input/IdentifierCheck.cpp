@@ -93,7 +93,8 @@ std::string IdentifierRuleAdvice(std::istream& isFasta, const std::string& strFa
         return strText + "\tThe peptide table's identifier \"" + partOf.m_strIdentifier + "\" is longer than line " +
                std::to_string(partOf.m_iLine) + " of " + strFastaPath + ",\n\t  " + Shown(partOf.m_strHeader) +
                "\n\tso no rule can give it: the headers differ from those the search read. Set "
-               "ProteinSequenceFilePath in " + strParameterFilePath + " to the database the search used.\n";
+               "ProteinSequenceFilePath in " +
+               strParameterFilePath + " to the database the search used.\n";
     }
     if (holding.m_iLine == 0) {
         // No header names the identifier at all: the database is not the one of the search.

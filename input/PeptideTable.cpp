@@ -101,9 +101,8 @@ void ExplainMissingColumns(const CColumnMap& mapColumns, const std::string& strH
     for (size_t i = 0; i < vColumns.size() && i < kShownColumns; ++i) {
         strFirst += (i == 0 ? "\"" : ", \"") + vColumns[i] + "\"";
     }
-    WriteDiagnostic("Error:\t" + strPath + " line 1: the header lacks the column" +
-                    (vMissing.size() == 1 ? " " : "s ") + strMissing +
-                    " of the search engine's peptide table; its first columns are " +
+    WriteDiagnostic("Error:\t" + strPath + " line 1: the header lacks the column" + (vMissing.size() == 1 ? " " : "s ") +
+                    strMissing + " of the search engine's peptide table; its first columns are " +
                     (strFirst.empty() ? std::string("none") : strFirst) +
                     ". A table of another search engine does not fit: give the folder of the search engine's "
                     "peptides.txt, or name the columns as it does.\n");
@@ -137,12 +136,13 @@ CPeptideColumns ReadPeptideHeader(std::istream& is, const std::string& strPath, 
     if (pDesign != nullptr) {
         for (const auto& [strExperiment, strColumn] : pDesign->m_mapIntensityColumns) {
             if (mapColumns.find(strColumn) == mapColumns.end()) {
-                throw CError("Error:\tCannot find the column \"" + strColumn + "\" in the peptides.txt.", EExitStatus::InputError);
+                throw CError("Error:\tCannot find the column \"" + strColumn + "\" in the peptides.txt.",
+                             EExitStatus::InputError);
             }
         }
         columns.m_iMsMsIds = RequireNamedColumn(mapColumns, "MS/MS IDs");
     }
-    const int aiUsed[] = {columns.m_iSequence, columns.m_iId,           columns.m_iProteins, columns.m_iUnique,
+    const int aiUsed[] = {columns.m_iSequence, columns.m_iId,          columns.m_iProteins, columns.m_iUnique,
                           columns.m_iReverse,  columns.m_iContaminant, columns.m_iMsMsIds};
     columns.m_iFieldsNeeded = static_cast<size_t>(*std::max_element(std::begin(aiUsed), std::end(aiUsed)) + 1);
     return columns;
@@ -201,8 +201,7 @@ bool HasAccessions(const std::string& strSequence, const std::vector<std::string
 
 // Every row the all-peptides reader keeps, as its sequence and accessions, in table order.
 template <typename Visit>
-void ForEachTablePeptide(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath,
-                         Visit visit)
+void ForEachTablePeptide(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath, Visit visit)
 {
     const CPeptideColumns columns = ReadPeptideHeader(is, strPath, nullptr);
     std::vector<std::string> vAccessions;
@@ -287,8 +286,8 @@ void ForEachDataRowOnThreads(std::istream& is, const std::string& strPath, size_
                 strLine.assign(strChunk.data() + vLines[i].m_iStart, vLines[i].m_iLength);
                 SplitString(strLine, '\t', vFields);
                 if (vFields.size() < iFieldsNeeded) {
-                    block.m_messages.Report(ShortRowText(iFirstLineNumber + static_cast<long long>(i), strPath,
-                                                         vFields.size()));
+                    block.m_messages.Report(
+                        ShortRowText(iFirstLineNumber + static_cast<long long>(i), strPath, vFields.size()));
                     continue;
                 }
                 parseRow(vFields, block.m_messages, vResults);
@@ -311,7 +310,8 @@ void OpenPeptideTable(std::ifstream& ifs, const std::string& strPath)
 {
     if (!OpenInputFile(ifs, strPath)) {
         throw CError("Cannot open " + strPath + "\n",
-              "Error:\tCannot open " + strPath + ". The path of Peptides.txt is needed here.\n", EExitStatus::InputError);
+                     "Error:\tCannot open " + strPath + ". The path of Peptides.txt is needed here.\n",
+                     EExitStatus::InputError);
     }
 }
 
@@ -331,9 +331,8 @@ std::string PeptideTablePath(const std::string& strIdentResultDirectoryPath)
     return strPath;
 }
 
-void ReadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicParameters& basicParameters,
-                             std::istream& is, const std::string& strPath, std::vector<CPeptide>& vPeptides,
-                             int iThreadNum)
+void ReadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicParameters& basicParameters, std::istream& is,
+                             const std::string& strPath, std::vector<CPeptide>& vPeptides, int iThreadNum)
 {
     const CPeptideColumns columns = ReadPeptideHeader(is, strPath, &design);
     const auto fnParse = [&](const std::vector<std::string>& vFields, CBlockMessages& messages,
@@ -412,8 +411,7 @@ void LoadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicPara
     Report("\tLoaded " + std::to_string(vPeptides.size()) + " group unique peptides.\n");
 }
 
-void LoadAllPeptides(const CBasicParameters& basicParameters, const std::string& strPath,
-                     std::vector<CPeptide>& vPeptides)
+void LoadAllPeptides(const CBasicParameters& basicParameters, const std::string& strPath, std::vector<CPeptide>& vPeptides)
 {
     std::ifstream ifs;
     OpenPeptideTable(ifs, strPath);

@@ -18,19 +18,16 @@ std::string PeptideTablePath(const std::string& strIdentResultDirectoryPath);
 
 // The loaders that take iThreadNum parse the table's rows on up to that many threads; what they read
 // and report is the same for any count.
-void LoadIdentifiedPeptides(const CBasicParameters& basicParameters, std::vector<CPeptide>& vPeptides,
-                            int iThreadNum = 1);
+void LoadIdentifiedPeptides(const CBasicParameters& basicParameters, std::vector<CPeptide>& vPeptides, int iThreadNum = 1);
 void LoadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicParameters& basicParameters,
                              const std::string& strPath, std::vector<CPeptide>& vPeptides, int iThreadNum = 1);
-void LoadAllPeptides(const CBasicParameters& basicParameters, const std::string& strPath,
-                     std::vector<CPeptide>& vPeptides);
+void LoadAllPeptides(const CBasicParameters& basicParameters, const std::string& strPath, std::vector<CPeptide>& vPeptides);
 void MarkIdentifiedDigestedPeptides(const CBasicParameters& basicParameters, std::vector<CPeptide>& vDigestedPeptides,
                                     int iThreadNum = 1);
 
 // The readers on an open stream (strPath names it in messages); used by the loaders above and by tests.
-void ReadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicParameters& basicParameters,
-                             std::istream& is, const std::string& strPath, std::vector<CPeptide>& vPeptides,
-                             int iThreadNum = 1);
+void ReadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicParameters& basicParameters, std::istream& is,
+                             const std::string& strPath, std::vector<CPeptide>& vPeptides, int iThreadNum = 1);
 void ReadAllPeptides(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath,
                      std::vector<CPeptide>& vPeptides);
 

@@ -69,8 +69,8 @@ bool ReadMemberText(zip_t* pZip, const std::string& strPath, const std::string& 
     // The size in the archive's directory is only what the archive claims: it is never used to size
     // memory, but a claim above the limit is refused before anything is unpacked.
     if (stat.size > limit.m_iBytes) {
-        strError = strMemberName + " declares " + std::to_string(stat.size) + " bytes unpacked, more than " + limit.m_strText
-            + "; the archive is damaged or is not a peptide table";
+        strError = strMemberName + " declares " + std::to_string(stat.size) + " bytes unpacked, more than " +
+                   limit.m_strText + "; the archive is damaged or is not a peptide table";
         return false;
     }
     std::unique_ptr<zip_file_t, CZipFileCloser> pFile(zip_fopen(pZip, strMember.c_str(), 0));
@@ -88,8 +88,7 @@ bool ReadMemberText(zip_t* pZip, const std::string& strPath, const std::string& 
         const zip_int64_t iRead = zip_fread(pFile.get(), strText.data() + iDone, kChunkSize);
         if (iRead < 0) {
             strText.clear();
-            strError = "cannot read " + strMemberName + ": " + zip_file_strerror(pFile.get())
-                + " (the archive is damaged)";
+            strError = "cannot read " + strMemberName + ": " + zip_file_strerror(pFile.get()) + " (the archive is damaged)";
             return false;
         }
         strText.resize(iDone + static_cast<size_t>(iRead));
@@ -98,22 +97,21 @@ bool ReadMemberText(zip_t* pZip, const std::string& strPath, const std::string& 
         }
         if (strText.size() > limit.m_iBytes) {
             strText.clear();
-            strError = strMemberName + " unpacks to more than " + limit.m_strText
-                + "; the archive is damaged or is not a peptide table";
+            strError = strMemberName + " unpacks to more than " + limit.m_strText +
+                       "; the archive is damaged or is not a peptide table";
             return false;
         }
     }
     if (strText.size() != stat.size) {
-        strError = "cannot read " + strMemberName + ": it holds " + std::to_string(strText.size())
-            + " bytes where the archive declares " + std::to_string(stat.size) + " (the archive is damaged)";
+        strError = "cannot read " + strMemberName + ": it holds " + std::to_string(strText.size()) +
+                   " bytes where the archive declares " + std::to_string(stat.size) + " (the archive is damaged)";
         strText.clear();
         return false;
     }
     return true;
 }
 
-bool ReadZipMember(const std::string& strPath, std::string& strText, std::string& strShownName,
-                   std::string& strError)
+bool ReadZipMember(const std::string& strPath, std::string& strText, std::string& strShownName, std::string& strError)
 {
     CZipPointer pZip;
     if (!OpenZip(strPath, pZip, strError)) {
@@ -139,15 +137,16 @@ CArchiveLimit ArchiveLimit(unsigned long long iArchiveSize)
     constexpr unsigned long long kMiB = 1ULL << 20;
     const unsigned long long iRatioBytes = std::max(kFloorBytes, iArchiveSize * kMaxExpansion);
     if (iRatioBytes < kCeilingBytes) {
-        return {iRatioBytes, std::to_string(iRatioBytes / kMiB) + " MiB (" + std::to_string(kMaxExpansion)
-                                 + " times the archive's size, at least " + std::to_string(kFloorBytes / kMiB) + " MiB)"};
+        return {iRatioBytes, std::to_string(iRatioBytes / kMiB) + " MiB (" + std::to_string(kMaxExpansion) +
+                                 " times the archive's size, at least " + std::to_string(kFloorBytes / kMiB) + " MiB)"};
     }
     return {kCeilingBytes, std::to_string(kCeilingBytes / kMiB) + " MiB (the limit of an unpacked table)"};
 }
 
 bool LooksLikeZip(std::string_view strStart)
 {
-    return strStart.substr(0, 4) == std::string_view("PK\x03\x04", 4) || strStart.substr(0, 4) == std::string_view("PK\x05\x06", 4);
+    return strStart.substr(0, 4) == std::string_view("PK\x03\x04", 4) ||
+           strStart.substr(0, 4) == std::string_view("PK\x05\x06", 4);
 }
 
 std::string PeptideTableMember(const std::vector<std::string>& vMemberNames, std::string& strError)
@@ -169,8 +168,8 @@ std::string PeptideTableMember(const std::vector<std::string>& vMemberNames, std
     if (vFound.empty()) {
         strError = "the archive holds no peptides.txt";
     } else {
-        strError = "the archive holds " + std::to_string(vFound.size()) + " files named peptides.txt ("
-            + vFound[0] + ", " + vFound[1] + (vFound.size() > 2 ? ", ..." : "") + "); unpack the one to use";
+        strError = "the archive holds " + std::to_string(vFound.size()) + " files named peptides.txt (" + vFound[0] + ", " +
+                   vFound[1] + (vFound.size() > 2 ? ", ..." : "") + "); unpack the one to use";
     }
     return "";
 }

@@ -91,8 +91,7 @@ bool CleavageWeightsSection(const std::string& strResultPath, CJson& section)
                         "itself, is not encoded; P1' is the residue right after the site). Blue raises the "
                         "predicted chance of a cut, red lowers it. Strongest penalty: " +
                             WeightText(model, static_cast<size_t>(itMin - model.m_vWeights.begin())) +
-                            "; strongest push: " +
-                            WeightText(model, static_cast<size_t>(itMax - model.m_vWeights.begin())) +
+                            "; strongest push: " + WeightText(model, static_cast<size_t>(itMax - model.m_vWeights.begin())) +
                             "; bias " + Fixed(model.m_dBias, 2) + ". Z stands for a position outside the protein.",
                         "html");
     section.erase("pconfig");
@@ -125,7 +124,8 @@ std::vector<std::string> WriteCleavageModelQcFiles(const std::string& strResultP
         dAuc = RocAuc(vExamples);
         CJson roc = QcSection("orvan_cleavage_roc", kCleavageParent, "Cleavage model ROC curve",
                               "Cross-validated ROC curve of the cleavage model on its training sites: each site was "
-                              "scored by the model of the fold that did not train on it. AUC " + Fixed(dAuc, 3) + ".",
+                              "scored by the model of the fold that did not train on it. AUC " +
+                                  Fixed(dAuc, 3) + ".",
                               "linegraph");
         roc["pconfig"] = RocPconfig("orvan_cleavage_roc_plot", "Cleavage model: cross-validated ROC");
         const std::string strLabel = AucLabel("Cleavage model", "AUC", dAuc);
@@ -137,8 +137,8 @@ std::vector<std::string> WriteCleavageModelQcFiles(const std::string& strResultP
                                  "How the out-of-fold probability of a cut is spread over the clear cleavage sites and "
                                  "the clear missed sites of the training set (share of each class per bin of 0.05).",
                                  "linegraph");
-        scores["pconfig"] =
-            DistributionPconfig("orvan_cleavage_scores_plot", "Cleavage probability by class", "Predicted probability of a cut");
+        scores["pconfig"] = DistributionPconfig("orvan_cleavage_scores_plot", "Cleavage probability by class",
+                                                "Predicted probability of a cut");
         scores["data"] = DistributionData(vExamples, 0.0, 1.0, "Cut sites", "Missed sites", scores["pconfig"]["colors"]);
         vWritten.push_back(WriteQcSection(strResultPath, scores));
     }

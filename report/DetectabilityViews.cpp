@@ -51,9 +51,8 @@ CJson DetectabilityMetricsSection(const CJson& metrics)
     if (metrics.contains("objective") && metrics["objective"].is_string()) {
         strDescription += " Objective of the trees: " + metrics["objective"].get<std::string>() + ".";
     }
-    CJson section =
-        QcSection("orvan_detectability_metrics", kDetectabilityParent, "Trainer's cross-validated figures",
-                  strDescription, "table");
+    CJson section = QcSection("orvan_detectability_metrics", kDetectabilityParent, "Trainer's cross-validated figures",
+                              strDescription, "table");
     const auto Column = [](const char* pTitle, const char* pDescription) {
         return CJson{{"title", pTitle}, {"description", pDescription}, {"min", 0}, {"max", 1}, {"format", "{:,.3f}"}};
     };
@@ -90,8 +89,6 @@ CJson DetectabilityMetricsSection(const CJson& metrics)
     return section;
 }
 
-
-
 // The trainer's figures on the proteins the run's abundance filter kept and on the identified ones it
 // dropped (less abundant, the ones a targeted assay most often has to rank blind), each beside its
 // baselines. Null when the trainer measured no dropped protein.
@@ -101,8 +98,7 @@ CJson AbundanceSection(const CJson& metrics)
         return nullptr;
     }
     const CJson& byAbundance = metrics["by_abundance"];
-    CJson section = QcSection("orvan_detectability_abundance", kDetectabilityParent,
-                              "Figures by protein abundance",
+    CJson section = QcSection("orvan_detectability_abundance", kDetectabilityParent, "Figures by protein abundance",
                               "The trainer's out-of-fold figures apart for the proteins the run's abundance filter kept "
                               "(its test set: upper halves by spectral count and by sequence coverage) and for the "
                               "identified proteins it dropped, which no model learnt from; top-k per protein with an "
@@ -116,15 +112,18 @@ CJson AbundanceSection(const CJson& metrics)
         }
         return column;
     };
-    section["headers"] = {
-        {"roc_auc", Column("ROC AUC", "Area under the ROC curve", "{:,.3f}", true)},
-        {"pr_auc", Column("PR AUC", "Area under the precision-recall curve", "{:,.3f}", true)},
-        {"top1_hit_rate", Column("Top-1 hit rate", "Share of proteins with an identified peptide whose best-scored "
-                                                   "peptide is identified", "{:,.3f}", true)},
-        {"top3_precision", Column("Top-3 precision", "Share of identified peptides among the three best-scored of "
-                                                     "each protein", "{:,.3f}", true)},
-        {"proteins", Column("Proteins", "Proteins with an identified peptide", "{:,.0f}", false)},
-        {"peptides", Column("Peptides", "Digested peptides scored", "{:,.0f}", false)}};
+    section["headers"] = {{"roc_auc", Column("ROC AUC", "Area under the ROC curve", "{:,.3f}", true)},
+                          {"pr_auc", Column("PR AUC", "Area under the precision-recall curve", "{:,.3f}", true)},
+                          {"top1_hit_rate", Column("Top-1 hit rate",
+                                                   "Share of proteins with an identified peptide whose best-scored "
+                                                   "peptide is identified",
+                                                   "{:,.3f}", true)},
+                          {"top3_precision", Column("Top-3 precision",
+                                                    "Share of identified peptides among the three best-scored of "
+                                                    "each protein",
+                                                    "{:,.3f}", true)},
+                          {"proteins", Column("Proteins", "Proteins with an identified peptide", "{:,.0f}", false)},
+                          {"peptides", Column("Peptides", "Digested peptides scored", "{:,.0f}", false)}};
     section["pconfig"] = {{"id", "orvan_detectability_abundance_table"}, {"title", "Figures by protein abundance"}};
     const std::pair<const char*, const char*> aSides[] = {{"kept", "Kept"}, {"dropped", "Dropped"}};
     const std::pair<const char*, const char*> aScorers[] = {
@@ -278,7 +277,8 @@ std::vector<CJson> DetectabilityCurveSections(const std::vector<CDetectabilitySc
         rocData["Chance"] = ChanceLine();
         CJson roc = QcSection("orvan_detectability_roc", kDetectabilityParent, "Detectability ROC curves",
                               "Out-of-fold ROC curves of the detectability model against two simple rankings: "
-                              "the peptide's length and its predicted cleavage probability (" + strCounts + ").",
+                              "the peptide's length and its predicted cleavage probability (" +
+                                  strCounts + ").",
                               "linegraph");
         roc["pconfig"] = RocPconfig("orvan_detectability_roc_plot", "Detectability: out-of-fold ROC");
         roc["pconfig"]["colors"] = rocColours;
@@ -291,25 +291,35 @@ std::vector<CJson> DetectabilityCurveSections(const std::vector<CDetectabilitySc
         CJson pr = QcSection("orvan_detectability_pr", kDetectabilityParent, "Detectability precision-recall curves",
                              "Out-of-fold precision against recall of the detectability model and the two baselines; "
                              "AP is the average precision. The flat line is the share of identified peptides, what "
-                             "a random ranking reaches (" + strCounts + ").",
+                             "a random ranking reaches (" +
+                                 strCounts + ").",
                              "linegraph");
-        pr["pconfig"] = {{"id", "orvan_detectability_pr_plot"}, {"title", "Detectability: out-of-fold precision-recall"},
-                         {"xlab", "Recall"}, {"ylab", "Precision"}, {"xmin", 0}, {"xmax", 1}, {"ymin", 0},
-                         {"ymax", 1}, {"tt_decimals", 3}, {"colors", prColours}};
+        pr["pconfig"] = {{"id", "orvan_detectability_pr_plot"},
+                         {"title", "Detectability: out-of-fold precision-recall"},
+                         {"xlab", "Recall"},
+                         {"ylab", "Precision"},
+                         {"xmin", 0},
+                         {"xmax", 1},
+                         {"ymin", 0},
+                         {"ymax", 1},
+                         {"tt_decimals", 3},
+                         {"colors", prColours}};
         pr["data"] = prData;
         vSections.push_back(std::move(pr));
     }
-    const auto [itLow, itHigh] = std::minmax_element(
-        vRows.begin(), vRows.end(),
-        [](const CDetectabilityScore& a, const CDetectabilityScore& b) { return a.m_dScore < b.m_dScore; });
+    const auto [itLow, itHigh] =
+        std::minmax_element(vRows.begin(), vRows.end(), [](const CDetectabilityScore& a, const CDetectabilityScore& b) {
+            return a.m_dScore < b.m_dScore;
+        });
     CJson scores = QcSection("orvan_detectability_scores", kDetectabilityParent, "Detectability scores by class",
                              "How the out-of-fold scores of identified and never-identified peptides are spread "
-                             "(share of each class per bin; " + strCounts + ").",
+                             "(share of each class per bin; " +
+                                 strCounts + ").",
                              "linegraph");
     scores["pconfig"] = DistributionPconfig("orvan_detectability_scores_plot", "Detectability score by class",
                                             "Out-of-fold detectability score");
-    scores["data"] = DistributionData(vScorers[0].m_vExamples, itLow->m_dScore, itHigh->m_dScore,
-                                      "Identified peptides", "Never-identified peptides", scores["pconfig"]["colors"]);
+    scores["data"] = DistributionData(vScorers[0].m_vExamples, itLow->m_dScore, itHigh->m_dScore, "Identified peptides",
+                                      "Never-identified peptides", scores["pconfig"]["colors"]);
     vSections.push_back(std::move(scores));
     if (!topData.empty()) {
         CJson top = QcSection("orvan_detectability_topk", kDetectabilityParent, "Top-k hit rate per protein",
@@ -318,9 +328,14 @@ std::vector<CJson> DetectabilityCurveSections(const std::vector<CDetectabilitySc
                               "candidates would have caught the protein. Each run's proteins are ranked on their "
                               "own. Equal scores keep the test set's order.",
                               "linegraph");
-        top["pconfig"] = {{"id", "orvan_detectability_topk_plot"}, {"title", "Top-k hit rate per protein"},
-                          {"xlab", "k (best-ranked peptides per protein)"}, {"ylab", "Proteins hit (%)"},
-                          {"ymin", 0}, {"ymax", 100}, {"xDecimals", false}, {"tt_decimals", 1},
+        top["pconfig"] = {{"id", "orvan_detectability_topk_plot"},
+                          {"title", "Top-k hit rate per protein"},
+                          {"xlab", "k (best-ranked peptides per protein)"},
+                          {"ylab", "Proteins hit (%)"},
+                          {"ymin", 0},
+                          {"ymax", 100},
+                          {"xDecimals", false},
+                          {"tt_decimals", 1},
                           {"colors", topColours}};
         top["data"] = topData;
         vSections.push_back(std::move(top));

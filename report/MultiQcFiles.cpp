@@ -68,7 +68,8 @@ std::string WriteQcSection(const std::string& strResultPath, const CJson& sectio
     // MultiQC reads the data of a JSON file as a dictionary; a section whose data is HTML text goes
     // into a YAML file instead (every JSON text is also YAML).
     const bool bText = section["data"].is_string();
-    return WriteResultText(strResultPath, section["id"].get<std::string>() + (bText ? kMultiQcYamlSuffix : kMultiQcJsonSuffix),
+    return WriteResultText(strResultPath,
+                           section["id"].get<std::string>() + (bText ? kMultiQcYamlSuffix : kMultiQcJsonSuffix),
                            section.dump(1) + "\n");
 }
 

@@ -82,9 +82,9 @@ std::vector<CCurvePoint> PrecisionRecallCurve(const std::vector<CScoredLabel>& v
         return vPoints;
     }
     for (const CCounts& step : vSteps) {
-        vPoints.push_back({static_cast<double>(step.m_iPositives) / static_cast<double>(total.m_iPositives),
-                           static_cast<double>(step.m_iPositives) /
-                               static_cast<double>(step.m_iPositives + step.m_iNegatives)});
+        vPoints.push_back(
+            {static_cast<double>(step.m_iPositives) / static_cast<double>(total.m_iPositives),
+             static_cast<double>(step.m_iPositives) / static_cast<double>(step.m_iPositives + step.m_iNegatives)});
     }
     return vPoints;
 }
@@ -97,8 +97,8 @@ double AveragePrecision(const std::vector<CScoredLabel>& vExamples)
     return AveragePrecision(vScores, vLabels);
 }
 
-std::vector<double> ClassShares(const std::vector<CScoredLabel>& vExamples, bool bPositive, double dLow,
-                                double dHigh, int iBins)
+std::vector<double> ClassShares(const std::vector<CScoredLabel>& vExamples, bool bPositive, double dLow, double dHigh,
+                                int iBins)
 {
     std::vector<double> vShares(static_cast<size_t>(std::max(iBins, 1)), 0.0);
     const double dWidth = dHigh > dLow ? (dHigh - dLow) / static_cast<double>(vShares.size()) : 1.0;
@@ -137,9 +137,8 @@ std::vector<double> TopKHitRates(const std::vector<std::string>& vProteins, cons
     std::vector<size_t> vFirstHits;
     for (const std::string& strProtein : vOrder) {
         std::vector<size_t>& vRows = mapRows[strProtein];
-        std::stable_sort(vRows.begin(), vRows.end(), [&](size_t a, size_t b) {
-            return vExamples[a].m_dScore > vExamples[b].m_dScore;
-        });
+        std::stable_sort(vRows.begin(), vRows.end(),
+                         [&](size_t a, size_t b) { return vExamples[a].m_dScore > vExamples[b].m_dScore; });
         for (size_t iRank = 0; iRank < vRows.size(); ++iRank) {
             if (vExamples[vRows[iRank]].m_bPositive) {
                 vFirstHits.push_back(iRank + 1);

@@ -33,8 +33,8 @@ double AveragePrecision(const std::vector<CScoredLabel>& vExamples);
 
 // The share (0..1) of one class's examples in each of iBins equal bins over [dLow, dHigh]; a score on
 // the upper edge goes into the last bin, scores outside the range into the nearest bin.
-std::vector<double> ClassShares(const std::vector<CScoredLabel>& vExamples, bool bPositive, double dLow,
-                                double dHigh, int iBins);
+std::vector<double> ClassShares(const std::vector<CScoredLabel>& vExamples, bool bPositive, double dLow, double dHigh,
+                                int iBins);
 
 // Top-k hit rate per protein for k = 1 .. iMaxK: among the proteins with at least one positive
 // peptide, the share whose k best-scored peptides hold a positive. Equal scores keep the order of

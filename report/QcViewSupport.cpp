@@ -70,8 +70,8 @@ std::string Fixed(double d, int iDecimals)
 CJson StatsColumn(const std::string& strTitle, const std::string& strDescription, const std::string& strFormat,
                   const std::string& strScale, int iPlacement)
 {
-    return CJson{{"title", strTitle},       {"description", strDescription}, {"namespace", kStatsNamespace},
-                 {"format", strFormat},     {"scale", strScale},             {"placement", iPlacement}};
+    return CJson{{"title", strTitle}, {"description", strDescription}, {"namespace", kStatsNamespace}, {"format", strFormat},
+                 {"scale", strScale}, {"placement", iPlacement}};
 }
 
 CJson ChanceLine()
@@ -81,9 +81,16 @@ CJson ChanceLine()
 
 CJson RocPconfig(const std::string& strId, const std::string& strTitle)
 {
-    return {{"id", strId},    {"title", strTitle}, {"xlab", "False positive rate"}, {"ylab", "True positive rate"},
-            {"xmin", 0},      {"xmax", 1},         {"ymin", 0},                     {"ymax", 1},
-            {"tt_decimals", 3}, {"colors", {{"Chance", "#999999"}}}};
+    return {{"id", strId},
+            {"title", strTitle},
+            {"xlab", "False positive rate"},
+            {"ylab", "True positive rate"},
+            {"xmin", 0},
+            {"xmax", 1},
+            {"ymin", 0},
+            {"ymax", 1},
+            {"tt_decimals", 3},
+            {"colors", {{"Chance", "#999999"}}}};
 }
 
 // The shares of both classes over equal bins of [dLow, dHigh], as two line series by bin centre;
@@ -111,11 +118,10 @@ CJson DistributionData(const std::vector<CScoredLabel>& vExamples, double dLow, 
 CJson DistributionPconfig(const std::string& strId, const std::string& strTitle, const std::string& strXLabel)
 {
     return {{"id", strId}, {"title", strTitle}, {"xlab", strXLabel}, {"ylab", "Share of the class (%)"},
-            {"ymin", 0}, {"tt_decimals", 1}};
+            {"ymin", 0},   {"tt_decimals", 1}};
 }
 
-CJson StatsSection(const std::string& strId, const std::string& strResultPath, const char* pKey, double dValue,
-                   CJson column)
+CJson StatsSection(const std::string& strId, const std::string& strResultPath, const char* pKey, double dValue, CJson column)
 {
     CJson section = QcSection(strId, kRunParent, "", "", "generalstats");
     section["pconfig"] = {{pKey, std::move(column)}};

@@ -65,11 +65,20 @@ std::string HtmlEscape(const std::string& strText)
     std::string strOut;
     for (char c : strText) {
         switch (c) {
-        case '&': strOut += "&amp;"; break;
-        case '<': strOut += "&lt;"; break;
-        case '>': strOut += "&gt;"; break;
-        case '"': strOut += "&quot;"; break;
-        default: strOut += c;
+        case '&':
+            strOut += "&amp;";
+            break;
+        case '<':
+            strOut += "&lt;";
+            break;
+        case '>':
+            strOut += "&gt;";
+            break;
+        case '"':
+            strOut += "&quot;";
+            break;
+        default:
+            strOut += c;
         }
     }
     return strOut;
@@ -78,8 +87,8 @@ std::string HtmlEscape(const std::string& strText)
 std::string SvgText(double dX, double dY, const std::string& strAnchor, const std::string& strText,
                     const std::string& strExtra = "")
 {
-    return "<text x=\"" + Fixed(dX, 1) + "\" y=\"" + Fixed(dY, 1) + "\" text-anchor=\"" + strAnchor +
-           "\" font-size=\"12\"" + strExtra + ">" + strText + "</text>";
+    return "<text x=\"" + Fixed(dX, 1) + "\" y=\"" + Fixed(dY, 1) + "\" text-anchor=\"" + strAnchor + "\" font-size=\"12\"" +
+           strExtra + ">" + strText + "</text>";
 }
 
 std::string SvgLine(double dX1, double dY1, double dX2, double dY2, const std::string& strStyle)
@@ -105,9 +114,7 @@ std::string RunFunnelSvg(const std::vector<std::pair<std::string, long long>>& v
     const int iTopPower = std::max(1, static_cast<int>(std::ceil(std::log10(static_cast<double>(iMax)))));
     const double dBarSpan = kWidth - kLabelWidth - kRight;
     // log10 of the count, 1 at the left edge; a step of one still gets a sliver of a bar.
-    const auto X = [&](double dCount) {
-        return kLabelWidth + std::log10(std::max(dCount, 1.0)) / iTopPower * dBarSpan;
-    };
+    const auto X = [&](double dCount) { return kLabelWidth + std::log10(std::max(dCount, 1.0)) / iTopPower * dBarSpan; };
     const double dHeight = kTop + kRowHeight * static_cast<double>(vSteps.size()) + kBottom;
     const double dAxis = kTop + kRowHeight * static_cast<double>(vSteps.size());
     std::string strSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Fixed(kWidth, 0) + "\" height=\"" +
@@ -135,7 +142,8 @@ CJson RunFunnelSection(const std::string& strResultPath, const CRunLogCounts& co
 {
     long long iOtherHalf = -1;
     std::ifstream ifsFasta;
-    if (counts.m_iKeptProteins >= 0 && OpenIfPresent(ifsFasta, ResultFile(strResultPath, OutputFileName(EOutputFile::IdentifiedProteins)))) {
+    if (counts.m_iKeptProteins >= 0 &&
+        OpenIfPresent(ifsFasta, ResultFile(strResultPath, OutputFileName(EOutputFile::IdentifiedProteins)))) {
         iOtherHalf = CountFastaEntries(ifsFasta);
     }
     const long long iTrainingHalf = iOtherHalf >= 0 ? counts.m_iKeptProteins - iOtherHalf : -1;
@@ -161,9 +169,14 @@ CJson RunFunnelSection(const std::string& strResultPath, const CRunLogCounts& co
                               "run did not reach is not shown.",
                               "bargraph");
     // An interactive report starts on the log scale too.
-    section["pconfig"] = {{"id", "orvan_run_funnel_plot"}, {"title", "Run funnel"}, {"ylab", "Count"},
-                          {"cpswitch", false}, {"tt_decimals", 0}, {"use_legend", false},
-                          {"logswitch", true}, {"logswitch_active", true}};
+    section["pconfig"] = {{"id", "orvan_run_funnel_plot"},
+                          {"title", "Run funnel"},
+                          {"ylab", "Count"},
+                          {"cpswitch", false},
+                          {"tt_decimals", 0},
+                          {"use_legend", false},
+                          {"logswitch", true},
+                          {"logswitch_active", true}};
     section["categories"] = {{"count", {{"name", "Count"}, {"color", "#1f78b4"}}}};
     CJson data = CJson::object();
     std::vector<std::pair<std::string, long long>> vShown;
@@ -184,8 +197,8 @@ CJson RunFunnelSection(const std::string& strResultPath, const CRunLogCounts& co
     // does, and the bars below it give the same counts on a linear scale.
     section["description"] = section["description"].get<std::string>() +
                              " The picture shows the counts on a log scale, so that every step is visible; the bars "
-                             "below it give the same counts on a linear scale.\n\n<div>" + RunFunnelSvg(vShown) +
-                             "</div>";
+                             "below it give the same counts on a linear scale.\n\n<div>" +
+                             RunFunnelSvg(vShown) + "</div>";
     return section;
 }
 
@@ -249,11 +262,10 @@ std::string ProteinFilterSvg(const std::vector<CProteinRow>& vAll, const std::un
                 continue;
             }
             strSvg += "<circle cx=\"" + Fixed(frame.X(row.m_dCoverage), 1) + "\" cy=\"" +
-                      Fixed(frame.Y(row.m_dSpectralCount), 1) + "\" r=\"3.5\" fill=\"" +
-                      (bKept ? "#1b9e77" : "#bbbbbb") + "\" fill-opacity=\"0.8\"><title>" +
-                      HtmlEscape(row.m_strName) + ": spectral count " + Fixed(row.m_dSpectralCount, 0) +
-                      ", coverage " + Fixed(row.m_dCoverage, 3) + (bKept ? ", kept" : ", dropped") +
-                      "</title></circle>";
+                      Fixed(frame.Y(row.m_dSpectralCount), 1) + "\" r=\"3.5\" fill=\"" + (bKept ? "#1b9e77" : "#bbbbbb") +
+                      "\" fill-opacity=\"0.8\"><title>" + HtmlEscape(row.m_strName) + ": spectral count " +
+                      Fixed(row.m_dSpectralCount, 0) + ", coverage " + Fixed(row.m_dCoverage, 3) +
+                      (bKept ? ", kept" : ", dropped") + "</title></circle>";
         }
     }
     if (std::isfinite(dLowestKeptCount)) {
@@ -262,8 +274,7 @@ std::string ProteinFilterSvg(const std::vector<CProteinRow>& vAll, const std::un
         const double dY = frame.Y(dLowestKeptCount);
         const double dX = frame.X(dLowestKeptCoverage);
         strSvg += SvgLine(dLeft, dY, dRight, dY, strCut) + SvgLine(dX, dTop, dX, dBottom, strCut);
-        strSvg += SvgText(dRight - 4, dY - 5, "end", "lowest kept count " + Fixed(dLowestKeptCount, 0),
-                          " fill=\"#1b9e77\"");
+        strSvg += SvgText(dRight - 4, dY - 5, "end", "lowest kept count " + Fixed(dLowestKeptCount, 0), " fill=\"#1b9e77\"");
         strSvg += SvgText(dX + 4, dTop + 12, "start", "lowest kept coverage " + Fixed(dLowestKeptCoverage, 3),
                           " fill=\"#1b9e77\"");
     }
@@ -371,7 +382,8 @@ CJson RunStatsSection(const std::string& strResultPath, const CRunLogCounts& cou
     // The unit in the title and after every value: a bare 12.5 beside counts and AUCs says nothing.
     CJson runTime = StatsColumn("Run time (s)", "Wall time of the run, in seconds", "{:,.1f}", "Oranges", 60);
     runTime["suffix"] = " s";
-    CJson peakMemory = StatsColumn("Peak memory (MB)", "Peak resident memory of the run, in megabytes", "{:,.0f}", "Reds", 70);
+    CJson peakMemory =
+        StatsColumn("Peak memory (MB)", "Peak resident memory of the run, in megabytes", "{:,.0f}", "Reds", 70);
     peakMemory["suffix"] = " MB";
     Add("run_time", dWallSeconds, std::move(runTime));
     Add("peak_memory", dPeakMegabytes, std::move(peakMemory));

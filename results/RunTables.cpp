@@ -110,8 +110,8 @@ bool ParseFeatureLine(const char* p, const char* const pEnd, bool bTestLayout, f
         }
         ++p;
     }
-    const bool bLabelOk = p < pEnd && (*p == '0' || *p == '1') &&
-                          (bTestLayout ? (p + 2 == pEnd && p[1] == '\t') : p + 1 == pEnd);
+    const bool bLabelOk =
+        p < pEnd && (*p == '0' || *p == '1') && (bTestLayout ? (p + 2 == pEnd && p[1] == '\t') : p + 1 == pEnd);
     if (!bLabelOk) {
         strFault = "the label after the " + std::to_string(CFeatureMatrix::kColumnNum) + " values is not 0 or 1" +
                    (bTestLayout ? " followed by a tab." : " at the line end.");
@@ -123,15 +123,13 @@ bool ParseFeatureLine(const char* p, const char* const pEnd, bool bTestLayout, f
 
 // The label of a row whose values are not needed: the last field ("0" or "1", then a tab in the test
 // layout).
-bool ParseLabelOnly(const char* p, const char* const pEnd, bool bTestLayout, unsigned char& cLabel,
-                    std::string& strFault)
+bool ParseLabelOnly(const char* p, const char* const pEnd, bool bTestLayout, unsigned char& cLabel, std::string& strFault)
 {
     const char* pLabel = pEnd - (bTestLayout ? 2 : 1);
-    const bool bOk = pLabel - p >= 2 && pLabel[-1] == '\t' && (*pLabel == '0' || *pLabel == '1') &&
-                     (!bTestLayout || pLabel[1] == '\t');
+    const bool bOk =
+        pLabel - p >= 2 && pLabel[-1] == '\t' && (*pLabel == '0' || *pLabel == '1') && (!bTestLayout || pLabel[1] == '\t');
     if (!bOk) {
-        strFault = std::string("the line does not end with the label 0 or 1") +
-                   (bTestLayout ? " followed by a tab." : ".");
+        strFault = std::string("the line does not end with the label 0 or 1") + (bTestLayout ? " followed by a tab." : ".");
         return false;
     }
     cLabel = *pLabel == '1' ? 1 : 0;
@@ -142,11 +140,11 @@ bool ParseLabelOnly(const char* p, const char* const pEnd, bool bTestLayout, uns
 struct CTableChunk {
     const char* m_pBegin = nullptr;
     const char* m_pEnd = nullptr;
-    size_t m_iFirstLine = 1;  // number of the chunk's first line in the file
-    size_t m_iFirstRow = 0;   // index of the chunk's first row in the matrix
-    size_t m_iRowNum = 0;     // rows (non-empty lines) in the chunk
-    size_t m_iLineNum = 0;    // line feeds in the chunk
-    size_t m_iFaultLine = 0;  // first faulty line, 0 when none
+    size_t m_iFirstLine = 1; // number of the chunk's first line in the file
+    size_t m_iFirstRow = 0;  // index of the chunk's first row in the matrix
+    size_t m_iRowNum = 0;    // rows (non-empty lines) in the chunk
+    size_t m_iLineNum = 0;   // line feeds in the chunk
+    size_t m_iFaultLine = 0; // first faulty line, 0 when none
     std::string m_strFault;
 };
 
@@ -311,8 +309,8 @@ void ReadFeatureText(const char* pBegin, const char* pEnd, const std::string& st
         vChunks[i].m_pEnd = p;
     }
     // Each chunk writes only its own counts and, below, its own rows: the blocks need no writer.
-    RunOrderedBlocks(iChunkNum, 1, iThreads, [&](CRowBlock& block) { CountChunkRows(vChunks[block.m_iBegin]); },
-                     [](CRowBlock&) {});
+    RunOrderedBlocks(
+        iChunkNum, 1, iThreads, [&](CRowBlock& block) { CountChunkRows(vChunks[block.m_iBegin]); }, [](CRowBlock&) {});
 
     const size_t iFirstRow = vLabels.size();
     size_t iRowNum = 0;
@@ -420,8 +418,8 @@ bool ReadDigestionLengthRange(std::istream& is, int& iMinLength, int& iMaxLength
     bool bMax = false;
     std::string strLine;
     while (ReadTextLine(is, strLine)) {
-        for (auto [pText, pValue, pFound] : {std::tuple{&strMinText, &iMinLength, &bMin},
-                                             std::tuple{&strMaxText, &iMaxLength, &bMax}}) {
+        for (auto [pText, pValue, pFound] :
+             {std::tuple{&strMinText, &iMinLength, &bMin}, std::tuple{&strMaxText, &iMaxLength, &bMax}}) {
             if (strLine.compare(0, pText->size(), *pText) == 0) {
                 const char* pStart = strLine.data() + pText->size();
                 *pFound = std::from_chars(pStart, strLine.data() + strLine.size(), *pValue).ec == std::errc();
@@ -470,8 +468,8 @@ CDetectabilityRun LoadDetectabilityRun(const std::string& strDirectory, int iThr
     // (the names' reading is waited for either way).
     {
         const CMappedFile file(strTrainPath);
-        ReadFeatureText(file.Begin(), file.End(), strTrainPath, false, iThreads,
-                        bTrainValues ? &run.m_trainRows : nullptr, run.m_vTrainLabels);
+        ReadFeatureText(file.Begin(), file.End(), strTrainPath, false, iThreads, bTrainValues ? &run.m_trainRows : nullptr,
+                        run.m_vTrainLabels);
     }
     {
         const CMappedFile file(strTestPath);

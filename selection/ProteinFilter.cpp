@@ -126,8 +126,8 @@ void RankDescending(std::vector<double>& vKeys, std::vector<int>& vPositions)
 
 } // namespace
 
-void RankProteins(std::vector<CProtein>& vProteins, const std::vector<CPeptide>& vPeptides,
-                  std::vector<int>& vCountRanking, std::vector<int>& vCoverageRanking, int iThreadNum)
+void RankProteins(std::vector<CProtein>& vProteins, const std::vector<CPeptide>& vPeptides, std::vector<int>& vCountRanking,
+                  std::vector<int>& vCoverageRanking, int iThreadNum)
 {
     const size_t n = vProteins.size();
     std::unordered_map<std::string_view, size_t> mapPositions;

@@ -13,8 +13,8 @@ void DeleteLowAbundanceProteins(const CBasicParameters& basicParameters, std::ve
 // The computing alone. RankProteins gives each protein its sequence coverage by its peptides and
 // ranks the positions of the list by spectral count and by coverage, both descending; a peptide whose
 // protein is not in the list is reported and left out.
-void RankProteins(std::vector<CProtein>& vProteins, const std::vector<CPeptide>& vPeptides,
-                  std::vector<int>& vCountRanking, std::vector<int>& vCoverageRanking, int iThreadNum = 1);
+void RankProteins(std::vector<CProtein>& vProteins, const std::vector<CPeptide>& vPeptides, std::vector<int>& vCountRanking,
+                  std::vector<int>& vCoverageRanking, int iThreadNum = 1);
 // The proteins in the first half of both rankings, in coverage order, moved out of vProteins (the
 // others stay behind).
 std::vector<CProtein> KeepUpperHalves(std::vector<CProtein>& vProteins, const std::vector<int>& vCountRanking,

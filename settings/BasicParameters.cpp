@@ -6,8 +6,8 @@
 
 namespace {
 
-std::string RequireParameter(const CParameterMap& mapParameters, const std::string& strKey,
-                             const std::string& strConsole, const std::string& strLog)
+std::string RequireParameter(const CParameterMap& mapParameters, const std::string& strKey, const std::string& strConsole,
+                             const std::string& strLog)
 {
     std::string strValue;
     if (!FindParameter(mapParameters, strKey, strValue)) {
@@ -57,8 +57,7 @@ void SetBasicParameters(CBasicParameters& basicParameters, const CParameterFile&
                      EExitStatus::InputError);
     }
     if (basicParameters.m_bIfExistContaminantProtein) {
-        const std::string strPrefixFormat =
-            "Error:\tThe format of parameter PrefixOfContaminantProtein is not correct.\n";
+        const std::string strPrefixFormat = "Error:\tThe format of parameter PrefixOfContaminantProtein is not correct.\n";
         basicParameters.m_strPrefixOfContaminantProtein =
             RequireParameter(mapParameters, "PrefixOfContaminantProtein", strPrefixFormat, strPrefixFormat);
     }

@@ -66,12 +66,11 @@ bool CIdentifierRule::Compile(const std::string& strPattern)
     }
     // The options that make PCRE2 read and match a pattern as ECMAScript does: "$" only at the very
     // end, \u escapes, an empty class, unset back references matching the empty string.
-    const uint32_t iOptions = PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS |
-                              PCRE2_MATCH_UNSET_BACKREF;
+    const uint32_t iOptions = PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF;
     int iError = 0;
     PCRE2_SIZE iErrorOffset = 0;
-    pcre2_code* pCode = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(strPattern.data()), strPattern.size(), iOptions,
-                                      &iError, &iErrorOffset, nullptr);
+    pcre2_code* pCode = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(strPattern.data()), strPattern.size(), iOptions, &iError,
+                                      &iErrorOffset, nullptr);
     if (pCode == nullptr) {
         // PCRE2 reports memory it could not get through the error code, not through operator new.
         if (iError == PCRE2_ERROR_NOMEMORY) {
@@ -110,8 +109,8 @@ CIdentifierRule::ESearch CIdentifierRule::Search(const std::string& strSubject, 
     }
     pcre2_set_match_limit(pContext, kMatchLimit);
     pcre2_set_heap_limit(pContext, kHeapLimitKiB);
-    const int iResult = pcre2_match(pCode, reinterpret_cast<PCRE2_SPTR>(strSubject.data()), strSubject.size(), 0, 0,
-                                    pMatch, pContext);
+    const int iResult =
+        pcre2_match(pCode, reinterpret_cast<PCRE2_SPTR>(strSubject.data()), strSubject.size(), 0, 0, pMatch, pContext);
     ESearch eResult = ESearch::Found;
     if (iResult == PCRE2_ERROR_NOMEMORY) {
         pcre2_match_data_free(pMatch);
@@ -136,13 +135,8 @@ CIdentifierRule::ESearch CIdentifierRule::Search(const std::string& strSubject, 
 std::string SuggestIdentifierRule(const std::string& strHeader, const std::string& strIdentifier)
 {
     static const char* const kRules[] = {
-        R"(>(\S+))",
-        R"(>sp\|([^|]+)\|)",
-        R"(>tr\|([^|]+)\|)",
-        R"(>[^|]*\|([^|]+)\|)",
-        R"(>([^|\s]+))",
-        R"(>[^|]*\|[^|]*\|([^|\s]+))",
-        R"(>([^.\s]+))",
+        R"(>(\S+))",     R"(>sp\|([^|]+)\|)",           R"(>tr\|([^|]+)\|)", R"(>[^|]*\|([^|]+)\|)",
+        R"(>([^|\s]+))", R"(>[^|]*\|[^|]*\|([^|\s]+))", R"(>([^.\s]+))",
     };
     if (strIdentifier.empty()) {
         return "";

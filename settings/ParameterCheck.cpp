@@ -107,8 +107,8 @@ std::vector<std::string> CheckParameterStream(std::istream& is, const std::strin
         const std::string strKey = strLine.substr(0, strLine.find('='));
         const auto [it, bNew] = mapFirstLine.emplace(strKey, iLineNumber);
         if (!bNew) {
-            vWarnings.push_back(strWhere + IntToString(iLineNumber) + ": " + strKey +
-                                " is given again; the value of line " + IntToString(it->second) + " is used.\n");
+            vWarnings.push_back(strWhere + IntToString(iLineNumber) + ": " + strKey + " is given again; the value of line " +
+                                IntToString(it->second) + " is used.\n");
             continue;
         }
         const auto& vKnown = KnownParameterKeys();

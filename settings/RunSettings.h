@@ -1,6 +1,6 @@
 #pragma once
-// The keys of the parameter file, each with its default, in the order the documentation, the run summary and the workflow's parameter writer list them;
-// and the typed groups of settings that the run's stages read from the file.
+// The keys of the parameter file, each with its default, in the order the documentation, the run summary and the workflow's
+// parameter writer list them; and the typed groups of settings that the run's stages read from the file.
 #include <string>
 #include <vector>
 

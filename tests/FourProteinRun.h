@@ -26,14 +26,16 @@ inline void WriteFourProteinRun(const CTempDir& dir, const std::string& strScThr
               "NNK\tC\tyes\t\t\t5\t0\t9\n"
               "QQK\tD\tyes\t\t\t6\t0\t10;11\n");
     WriteFile(dir.File("db.fasta"), ">A\nGGKAAAKCCR\n>B\nMDEKGHR\n>C\nFFFFFFFFFFFFNNK\n>D\nHHHHHHHHHHHHHHHHHHQQK\n");
-    WriteFile(dir.File("parameters.txt"), "OrvanResultPath=\"out\"\n"
-                                          "IdentResultDirectoryPath=\"ident\"\n"
-                                          "ProteinSequenceFilePath=\"db.fasta\"\n"
-                                          "IdentifierParsingRule=\">(\\S+)\"\n"
-                                          "IfExistContaminantProtein=\"true\"\n"
-                                          "PrefixOfContaminantProtein=\"CON__\"\n"
-                                          "MaxMiss=\"0\"\nMinLeft=\"1\"\nMinRight=\"1\"\nMaxLeft=\"1\"\nMaxRight=\"1\"\nMinMiss=\"1\"\n"
-                                          "SCThresholdDetecTrain=\"" + strScThreshold + "\"\nRandomSeed=\"" + strSeed + "\"\n");
+    WriteFile(dir.File("parameters.txt"),
+              "OrvanResultPath=\"out\"\n"
+              "IdentResultDirectoryPath=\"ident\"\n"
+              "ProteinSequenceFilePath=\"db.fasta\"\n"
+              "IdentifierParsingRule=\">(\\S+)\"\n"
+              "IfExistContaminantProtein=\"true\"\n"
+              "PrefixOfContaminantProtein=\"CON__\"\n"
+              "MaxMiss=\"0\"\nMinLeft=\"1\"\nMinRight=\"1\"\nMaxLeft=\"1\"\nMaxRight=\"1\"\nMinMiss=\"1\"\n"
+              "SCThresholdDetecTrain=\"" +
+                  strScThreshold + "\"\nRandomSeed=\"" + strSeed + "\"\n");
 }
 
 } // namespace testsupport

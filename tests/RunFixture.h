@@ -32,7 +32,7 @@ inline const char* kPeptides =
     "SSSSK\tP1\r\n";
 
 inline const char* kFasta = ">sp|P1|ONE\nAAAAKCCCCR\n>sp|P6|SIX\nWWWW\n>sp|P2|TWO\nDDDDK\nEEEER\n"
-                     ">sp|P3|THREE\nFFFFKGGGGR\n>sp|P4|FOUR\nHHHHKIIIIR";
+                            ">sp|P3|THREE\nFFFFKGGGGR\n>sp|P4|FOUR\nHHHHKIIIIR";
 
 struct CFixture {
     CTempDir m_dir;
@@ -46,15 +46,18 @@ struct CFixture {
     }
     std::string Parameters(const std::string& strExtra = "", const std::string& strDropKey = "") const
     {
-        const std::vector<std::pair<std::string, std::string>> vPairs = {
-            {"OrvanResultPath", "out"},
-            {"IdentResultDirectoryPath", "ident"},
-            {"ProteinSequenceFilePath", "db.fasta"},
-            {"IdentifierParsingRule", ">sp\\|(\\w+)\\|"},
-            {"IfExistContaminantProtein", "true"},
-            {"PrefixOfContaminantProtein", "CON__"},
-            {"MaxMiss", "0"}, {"MinLeft", "1"}, {"MinRight", "1"},
-            {"MaxLeft", "0"}, {"MaxRight", "0"}, {"MinMiss", "1"}};
+        const std::vector<std::pair<std::string, std::string>> vPairs = {{"OrvanResultPath", "out"},
+                                                                         {"IdentResultDirectoryPath", "ident"},
+                                                                         {"ProteinSequenceFilePath", "db.fasta"},
+                                                                         {"IdentifierParsingRule", ">sp\\|(\\w+)\\|"},
+                                                                         {"IfExistContaminantProtein", "true"},
+                                                                         {"PrefixOfContaminantProtein", "CON__"},
+                                                                         {"MaxMiss", "0"},
+                                                                         {"MinLeft", "1"},
+                                                                         {"MinRight", "1"},
+                                                                         {"MaxLeft", "0"},
+                                                                         {"MaxRight", "0"},
+                                                                         {"MinMiss", "1"}};
         std::string strText = strExtra;
         for (const auto& [strKey, strValue] : vPairs) {
             if (strKey != strDropKey) {
@@ -65,6 +68,5 @@ struct CFixture {
         return "parameters.txt";
     }
 };
-
 
 } // namespace testsupport

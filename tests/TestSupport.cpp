@@ -117,7 +117,6 @@ CInDirectory::~CInDirectory()
     }
 }
 
-
 CRunResult RunCommand(const std::string& strProgram, const std::vector<std::string>& vArgs,
                       const std::string& strWorkingDirectory, const std::vector<std::string>& vEnvironment)
 {
@@ -170,8 +169,8 @@ CRunResult RunWithFault(const std::string& strProgram, const std::vector<std::st
     vEnvironment.push_back(std::string("LD_PRELOAD=") + ORVAN_FAULT_SHIM);
     // Under AddressSanitizer the preloaded library comes before the sanitizer's own.
     const char* pAsan = std::getenv("ASAN_OPTIONS");
-    vEnvironment.push_back(std::string("ASAN_OPTIONS=") + (pAsan != nullptr ? std::string(pAsan) + ":" : "")
-                           + "verify_asan_link_order=0");
+    vEnvironment.push_back(std::string("ASAN_OPTIONS=") + (pAsan != nullptr ? std::string(pAsan) + ":" : "") +
+                           "verify_asan_link_order=0");
     return RunCommand(strProgram, vArgs, strWorkingDirectory, vEnvironment);
 }
 

@@ -65,7 +65,7 @@ constexpr int kNoEnd = 12345;
 int StatusOf(const std::function<void()>& fn);
 
 struct CRunResult {
-    int m_iStatus = -1000;   // the exit status as the shell sees it (0..255)
+    int m_iStatus = -1000; // the exit status as the shell sees it (0..255)
     std::string m_strStdout;
     std::string m_strStderr;
 };

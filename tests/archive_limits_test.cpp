@@ -67,8 +67,7 @@ void Alter(const std::string& strPath, EField eField, uint32_t iValue)
 
 // A stored member whose zip64 extra field declares iDeclaredSize bytes unpacked while the archive
 // holds strText. Sizes of 0xFFFFFFFF in the 32-bit fields send a reader to the zip64 field.
-std::string Zip64Archive(const std::string& strMember, const std::string& strText, uint64_t iDeclaredSize,
-                         uint32_t iCrc)
+std::string Zip64Archive(const std::string& strMember, const std::string& strText, uint64_t iDeclaredSize, uint32_t iCrc)
 {
     const auto AppendZip64Extra = [&](std::string& str) {
         AppendLittleEndian(str, 0x0001, 2);
@@ -212,8 +211,9 @@ TEST(ArchiveLimits, AMemberThatUnpacksBeyondTheLimitIsStoppedAtTheLimit)
     Alter(strZip, EField::Size, 1000);
     std::string strError;
     EXPECT_FALSE(Read(strZip, strError));
-    EXPECT_TRUE(Contains(strError, "peptides.txt in " + strZip + " unpacks to more than 16 MiB (100 times the "
-                                   "archive's size, at least 16 MiB)"))
+    EXPECT_TRUE(Contains(strError, "peptides.txt in " + strZip +
+                                       " unpacks to more than 16 MiB (100 times the "
+                                       "archive's size, at least 16 MiB)"))
         << strError;
 }
 
@@ -248,10 +248,11 @@ TEST(ArchiveLimits, TheTrainerEndsWithAMessageUnderAMemoryLimit)
             WriteFile(strPath, c.strArchive);
         }
         // Under a 1 GiB address-space limit, as a shared machine may set it.
-        const CRunResult result = RunCommand(
-            "/bin/sh",
-            {"-c", "ulimit -v 1048576; exec \"$0\" --from-peptides crafted.zip --sites-only", ToolPath("TrainCleavageModel")},
-            dir.Str());
+        const CRunResult result =
+            RunCommand("/bin/sh",
+                       {"-c", "ulimit -v 1048576; exec \"$0\" --from-peptides crafted.zip --sites-only",
+                        ToolPath("TrainCleavageModel")},
+                       dir.Str());
         EXPECT_EQ(result.m_iStatus, c.iStatus) << result.m_strStderr;
         EXPECT_TRUE(Contains(result.m_strStderr, "Error:\t")) << result.m_strStderr;
         EXPECT_TRUE(Contains(result.m_strStderr, c.strMessage)) << result.m_strStderr;

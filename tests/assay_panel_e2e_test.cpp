@@ -34,10 +34,9 @@ protected:
     {
         s_pDir = std::make_unique<CTempDir>();
         WriteSyntheticRun(s_pDir->File("result"), 0, 12);
-        const CRunResult train = RunCommand(ToolPath("TrainDetectabilityModel"),
-                                            {"result", "--train-on", "run", "--no-tune", "--rounds", "30", "--threads",
-                                             "1", "--folds", "3"},
-                                            s_pDir->Str());
+        const CRunResult train = RunCommand(
+            ToolPath("TrainDetectabilityModel"),
+            {"result", "--train-on", "run", "--no-tune", "--rounds", "30", "--threads", "1", "--folds", "3"}, s_pDir->Str());
         ASSERT_EQ(train.m_iStatus, 0) << train.m_strStderr;
         fs::copy_file(SourcePath("data/aaindex.ini"), s_pDir->File("aaindex.ini"));
         std::string strReason;
@@ -50,10 +49,13 @@ protected:
     static CRunResult Design(const std::string& strName, const std::vector<std::string>& vMore,
                              const std::string& strFasta = "proteins.fasta")
     {
-        std::vector<std::string> vArgs = {"--model", "result/DetectabilityModel.json", "--fasta", strFasta,
-                                          "--rule", ">sp\\|(\\w+)\\|", "--cleavage-model", "cleavage.mat",
-                                          "--masses", SourcePath("data/ResidueMasses.tsv"), "--threads", "1",
-                                          "--output-dir", "out/" + strName};
+        std::vector<std::string> vArgs = {"--model",          "result/DetectabilityModel.json",
+                                          "--fasta",          strFasta,
+                                          "--rule",           ">sp\\|(\\w+)\\|",
+                                          "--cleavage-model", "cleavage.mat",
+                                          "--masses",         SourcePath("data/ResidueMasses.tsv"),
+                                          "--threads",        "1",
+                                          "--output-dir",     "out/" + strName};
         vArgs.insert(vArgs.end(), vMore.begin(), vMore.end());
         return RunCommand(ToolPath("DesignAssayPanel"), vArgs, s_pDir->Str());
     }
@@ -104,8 +106,7 @@ std::unique_ptr<CTempDir> AssayPanelEndToEnd::s_pDir;
 using CCandidateRows = std::map<std::pair<std::string, std::string>, std::vector<std::string>>;
 
 // One field of a candidate row ("absent" when the protein lists no such peptide).
-std::string Cell(const CCandidateRows& mapRows, const std::string& strProtein, const std::string& strPeptide,
-                 size_t iColumn)
+std::string Cell(const CCandidateRows& mapRows, const std::string& strProtein, const std::string& strPeptide, size_t iColumn)
 {
     const auto it = mapRows.find({strProtein, strPeptide});
     return it == mapRows.end() || it->second.size() <= iColumn ? "absent" : it->second[iColumn];
@@ -190,17 +191,18 @@ TEST_F(AssayPanelEndToEnd, TransitionListReadsBackWithHandComputedMz)
         vMore.insert(vMore.end(), {"--top", "20"});
         const CRunResult run = Design(strName, vMore);
         ASSERT_EQ(run.m_iStatus, 0) << run.m_strStderr;
-        const std::map<char, double> mapMass = {
-            {'G', 57.021464}, {'A', 71.037114}, {'S', 87.032028}, {'P', 97.052764}, {'V', 99.068414},
-            {'T', 101.047679}, {'C', 103.009185}, {'L', 113.084064}, {'I', 113.084064}, {'N', 114.042927},
-            {'D', 115.026943}, {'Q', 128.058578}, {'K', 128.094963}, {'E', 129.042593}, {'M', 131.040485},
-            {'H', 137.058912}, {'F', 147.068414}, {'R', 156.101111}, {'Y', 163.063329}, {'W', 186.079313}};
+        const std::map<char, double> mapMass = {{'G', 57.021464},  {'A', 71.037114},  {'S', 87.032028},  {'P', 97.052764},
+                                                {'V', 99.068414},  {'T', 101.047679}, {'C', 103.009185}, {'L', 113.084064},
+                                                {'I', 113.084064}, {'N', 114.042927}, {'D', 115.026943}, {'Q', 128.058578},
+                                                {'K', 128.094963}, {'E', 129.042593}, {'M', 131.040485}, {'H', 137.058912},
+                                                {'F', 147.068414}, {'R', 156.101111}, {'Y', 163.063329}, {'W', 186.079313}};
         const std::string strText = Output(strName, "AssayTransitions.csv");
         const std::vector<std::string> vLines = SplitString(strText, '\n');
         ASSERT_FALSE(vLines.empty());
         const std::vector<std::string> vHeader = SplitString(vLines[0], ',');
-        const std::vector<std::string> vExpected = {"Protein Name", "Peptide Modified Sequence", "Precursor Charge",
-                                                    "Precursor Mz", "Product Mz", "Product Charge", "Fragment Ion"};
+        const std::vector<std::string> vExpected = {
+            "Protein Name", "Peptide Modified Sequence", "Precursor Charge", "Precursor Mz", "Product Mz", "Product Charge",
+            "Fragment Ion"};
         ASSERT_EQ(vHeader, vExpected);
         std::set<int> setCharges;
         bool bSawCysteine = false;

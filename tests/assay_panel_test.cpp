@@ -114,27 +114,28 @@ TEST(AssayRules, EachRuleOnPeptidesThatBreakExactlyIt)
     };
     const CCase aCases[] = {
         {"AGKLVTPKAG", 3, 5, false, 0, "-"},
-        {"AGKAGKLVTPKAG", 3, 8, false, 0, "missed"},      // AGKLVTPK: inner K
+        {"AGKAGKLVTPKAG", 3, 8, false, 0, "missed"}, // AGKLVTPK: inner K
         {"AGKAGMVTPKAG", 3, 7, false, 0, "met"},
         {"AGKAGCVTPKAG", 3, 7, false, 0, "cys"},
-        {"AGKAGCVTPKAG", 3, 7, true, 0, "-"},             // carbamidomethylated C is allowed
+        {"AGKAGCVTPKAG", 3, 7, true, 0, "-"}, // carbamidomethylated C is allowed
         {"AGKQGLVTPKAG", 3, 7, false, 0, "nterm-q"},
-        {"AGKEGLVTPKAG", 3, 7, false, 0, "nterm-q"},      // pyro-glutamate from E too
-        {"AGKANLSTPKAG", 3, 7, false, 0, "nxst"},         // N-L-S
-        {"AGKANPSTPKAG", 3, 7, false, 0, "-"},            // N-P-S is no motif
-        {"AGKAGLVNKSG", 3, 6, false, 0, "nxst"},          // N-K-S runs past the peptide's end
+        {"AGKEGLVTPKAG", 3, 7, false, 0, "nterm-q"}, // pyro-glutamate from E too
+        {"AGKANLSTPKAG", 3, 7, false, 0, "nxst"},    // N-L-S
+        {"AGKANPSTPKAG", 3, 7, false, 0, "-"},       // N-P-S is no motif
+        {"AGKAGLVNKSG", 3, 6, false, 0, "nxst"},     // N-K-S runs past the peptide's end
         {"AGKADPVTPKAG", 3, 7, false, 0, "dp"},
         {"AGKADGVTPKAG", 3, 7, false, 0, "dg"},
         {"AGKANGVTPKAG", 3, 7, false, 0, "ng"},
-        {"AKRLVTPKAG", 3, 5, false, 0, "ragged"},         // K before the R that cuts
-        {"AGKLVTPKRAG", 3, 5, false, 0, "ragged"},        // R right after the peptide's K
-        {"MLVTPKAG", 1, 5, false, 0, "-"},                // after the initiator M: no cut there
-        {"AGKLVTPKAG", 3, 5, false, 4, "nterm"},          // starts at residue 4
-        {"AGKLVTPKAG", 3, 5, false, 3, "-"},              // the first 3 residues are before it
+        {"AKRLVTPKAG", 3, 5, false, 0, "ragged"},  // K before the R that cuts
+        {"AGKLVTPKRAG", 3, 5, false, 0, "ragged"}, // R right after the peptide's K
+        {"MLVTPKAG", 1, 5, false, 0, "-"},         // after the initiator M: no cut there
+        {"AGKLVTPKAG", 3, 5, false, 4, "nterm"},   // starts at residue 4
+        {"AGKLVTPKAG", 3, 5, false, 3, "-"},       // the first 3 residues are before it
         {"AGKAGXVTPKAG", 3, 7, false, 0, "residue"},
     };
     for (const CCase& c : aCases) {
-        const std::uint32_t iBroken = BrokenRules(c.m_pProtein, c.m_iStart, c.m_iLength, c.m_bCarbamidomethyl, c.m_iSkipNTerm);
+        const std::uint32_t iBroken =
+            BrokenRules(c.m_pProtein, c.m_iStart, c.m_iLength, c.m_bCarbamidomethyl, c.m_iSkipNTerm);
         EXPECT_EQ(RuleNames(iBroken), c.m_pExpected) << c.m_pProtein << " at " << c.m_iStart;
     }
     // A peptide breaking two rules lists both, in rule order.
@@ -201,8 +202,8 @@ TEST(AssayMasses, TableErrorsNameFileAndLine)
 
 namespace {
 
-CAssayCandidate Candidate(const std::string& strPeptide, size_t iStart, double dScore, int iSpectra = 0,
-                          int iProteinNum = 1, std::uint32_t iBroken = 0)
+CAssayCandidate Candidate(const std::string& strPeptide, size_t iStart, double dScore, int iSpectra = 0, int iProteinNum = 1,
+                          std::uint32_t iBroken = 0)
 {
     CAssayCandidate candidate;
     candidate.m_strPeptide = strPeptide;
@@ -294,10 +295,9 @@ TEST(AssayPanelChoice, ReasonsOfProteinsWithoutPeptide)
 // peptide alone (its length and residues) stands in for the models.
 TEST(AssayPanelFiles, BlocksGiveTheSameFilesAsOneBlock)
 {
-    const std::vector<CProtein> vProteins = {
-        MakeProtein("P1", "MAGLVTPKDDGSWRAAAKLLNGTRCAGEPKR"), MakeProtein("P2", "GGIGKAAARWWWPEDLK"),
-        MakeProtein("P3", "AAARYYYKQQEEPPTTK"), MakeProtein("P4", std::string(40, 'A')),
-        MakeProtein("P5", "LLSPADKTNVKAAWGK")};
+    const std::vector<CProtein> vProteins = {MakeProtein("P1", "MAGLVTPKDDGSWRAAAKLLNGTRCAGEPKR"),
+                                             MakeProtein("P2", "GGIGKAAARWWWPEDLK"), MakeProtein("P3", "AAARYYYKQQEEPPTTK"),
+                                             MakeProtein("P4", std::string(40, 'A')), MakeProtein("P5", "LLSPADKTNVKAAWGK")};
     CAssaySettings settings;
     settings.m_iMinLength = 3;
     settings.m_iMaxLength = 30;
@@ -328,8 +328,8 @@ TEST(AssayPanelFiles, BlocksGiveTheSameFilesAsOneBlock)
         DesignAssayPanel(vProteins, vAll, settings, shared, observed, scorer, writer);
         writer.Close();
         std::string strAll;
-        for (const char* pName : {kPanelFileName, kCandidatesFileName, kWithoutPeptideFileName, kTransitionsFileName,
-                                  kPeptideListFileName}) {
+        for (const char* pName :
+             {kPanelFileName, kCandidatesFileName, kWithoutPeptideFileName, kTransitionsFileName, kPeptideListFileName}) {
             strAll += ReadFile(settings.m_strOutputDir + "/" + pName);
         }
         mapFiles[iBlock] = strAll;

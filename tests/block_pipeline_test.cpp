@@ -41,8 +41,8 @@ TEST(BlockPipeline, WritesEveryItemOnceInOrderWithItsMessages)
         int iThreadNum;
     };
     const Case aCases[] = {
-        {0, 4, 3},   {1, 4, 3},   {4, 4, 2},    {5, 4, 2}, // empty, one item, one full block, a short last block
-        {103, 4, 1}, {103, 4, 2}, {103, 4, 3},  {103, 1, 8}, {103, 200, 3}, {103, 0, 2},
+        {0, 4, 3},   {1, 4, 3},   {4, 4, 2},   {5, 4, 2}, // empty, one item, one full block, a short last block
+        {103, 4, 1}, {103, 4, 2}, {103, 4, 3}, {103, 1, 8}, {103, 200, 3}, {103, 0, 2},
     };
     for (const Case& c : aCases) {
         std::atomic<int> iInFlight{0};
@@ -80,8 +80,8 @@ TEST(BlockPipeline, WritesEveryItemOnceInOrderWithItsMessages)
                 strExpectedConsole += "item " + std::to_string(i) + "\n";
             }
         }
-        const std::string strCase = std::to_string(c.iItemNum) + " items, blocks of " + std::to_string(c.iBlockSize) +
-                                    ", " + std::to_string(c.iThreadNum) + " threads";
+        const std::string strCase = std::to_string(c.iItemNum) + " items, blocks of " + std::to_string(c.iBlockSize) + ", " +
+                                    std::to_string(c.iThreadNum) + " threads";
         EXPECT_EQ(strText, strExpectedText) << strCase;
         EXPECT_EQ(iCount, static_cast<long long>(c.iItemNum)) << strCase;
         EXPECT_EQ(capture.Console(), strExpectedConsole) << strCase;
@@ -244,10 +244,7 @@ void ExpectSameOutputs(const COutputs& one, const COutputs& many, int iThreadNum
 // The working directory holds the amino-acid index that the feature calculator reads.
 class CFeatureDir {
 public:
-    CFeatureDir() : m_inDirectory(m_dir.Str())
-    {
-        fs::copy_file(SourcePath("data/aaindex.ini"), m_dir.File("aaindex.ini"));
-    }
+    CFeatureDir() : m_inDirectory(m_dir.Str()) { fs::copy_file(SourcePath("data/aaindex.ini"), m_dir.File("aaindex.ini")); }
     std::string File(const std::string& strName) const { return m_dir.File(strName); }
     std::string Str() const { return m_dir.Str(); }
 

@@ -16,7 +16,6 @@ namespace {
 
 using CStrings = std::vector<std::string>;
 
-
 } // namespace
 
 TEST(Digest, TrypsinPiecesInTheirOrder)
@@ -84,10 +83,9 @@ TEST(InSilicoDigest, FirstProteinOwnsSharedPeptidesAndFlanksComeFromTheFirstOccu
     basicParameters.m_iMinPeptideLength = 1;
     basicParameters.m_iMaxPeptideLength = 1000;
     const std::vector<CProtein> vProteins = {
-        MakeProtein("P0", "MKRK", true), // training half: not digested
-        MakeProtein("P1", "MAKPGRSTK", false),
-        MakeProtein("P2", "PGRAAK", false),  // PGR belongs to P1
-        MakeProtein("P3", "WGKRGK", false),  // GK is cut at 4 but first occurs at 1
+        MakeProtein("P0", "MKRK", true),                                           // training half: not digested
+        MakeProtein("P1", "MAKPGRSTK", false), MakeProtein("P2", "PGRAAK", false), // PGR belongs to P1
+        MakeProtein("P3", "WGKRGK", false),                                        // GK is cut at 4 but first occurs at 1
     };
     std::vector<CPeptide> vDigested(2);
     InSilicoDigest(basicParameters, vDigested, vProteins);
@@ -193,8 +191,8 @@ std::vector<CProtein> ProteinsSharingPieces(size_t iProteinNum)
 // K and R anywhere but at the last residue.
 int InnerSiteNum(const std::string& strPeptide)
 {
-    return static_cast<int>(std::count_if(strPeptide.begin(), strPeptide.end() - 1,
-                                          [](char c) { return c == 'K' || c == 'R'; }));
+    return static_cast<int>(
+        std::count_if(strPeptide.begin(), strPeptide.end() - 1, [](char c) { return c == 'K' || c == 'R'; }));
 }
 
 } // namespace
@@ -254,8 +252,8 @@ TEST(InSilicoDigest, ThreadsGiveTheDigestOfOneProteinAfterTheOther)
             }
         }
         EXPECT_EQ(iDifferent, 0u) << iThreadNum << " threads";
-        EXPECT_EQ(capture.Console(), "Construct test set by in silico digestion\nGet " +
-                                         std::to_string(vExpected.size()) + " digested peptides\n");
+        EXPECT_EQ(capture.Console(), "Construct test set by in silico digestion\nGet " + std::to_string(vExpected.size()) +
+                                         " digested peptides\n");
     }
 }
 

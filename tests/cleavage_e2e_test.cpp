@@ -19,10 +19,7 @@ namespace {
 
 struct CFixture {
     CTempDir m_dir;
-    CFixture()
-    {
-        WriteFourProteinRun(m_dir, "1", "1");
-    }
+    CFixture() { WriteFourProteinRun(m_dir, "1", "1"); }
     std::string Out(const std::string& strName) const { return m_dir.File("out/" + strName); }
 };
 
@@ -41,21 +38,20 @@ const char* kSiteHeader = "m_cNineMer\tm_strProteinName\tm_iMCSiteNum\tm_iLPepti
 // The log of the cleavage phase up to the end of the training set. In A, GGK ends at the K at 2 and
 // AAAK and AAAKCCR start after it: a cleavage site. AAAKCCR runs across the K at 6, where AAAK ends
 // and CCR starts once each: a likely missed site under MaxLeft = MaxRight = 1.
-const std::string kTrainingLog =
-    "Set parameters for cleavage predictor model\n"
-    "Locate identified peptides in their protein sequence\n"
-    "Saved 5 cleavage sites into out/AllLikelyCleavageSites.txt\n"
-    "DistinguishCleaSites\n"
-    "Get 1 likely missing cut cleavage sites\n"
-    "Save cleavage site into out/mcsites.txt\n"
-    "Save cleavage site into out/McSitesMidR.txt\n"
-    "Save cleavage site into out/McSitesMidK.txt\n"
-    "Get 1 cleavage sites\n"
-    "Save cleavage site into out/nmcsites.txt\n"
-    "Save cleavage site into out/NMcSitesMidR.txt\n"
-    "Save cleavage site into out/NMcSitesMidK.txt\n"
-    "Train data for cleavage prediction model is ready\n"
-    "Saved the training set of cleavage model into out/CCleavagePredictorTrainXY.txt\n";
+const std::string kTrainingLog = "Set parameters for cleavage predictor model\n"
+                                 "Locate identified peptides in their protein sequence\n"
+                                 "Saved 5 cleavage sites into out/AllLikelyCleavageSites.txt\n"
+                                 "DistinguishCleaSites\n"
+                                 "Get 1 likely missing cut cleavage sites\n"
+                                 "Save cleavage site into out/mcsites.txt\n"
+                                 "Save cleavage site into out/McSitesMidR.txt\n"
+                                 "Save cleavage site into out/McSitesMidK.txt\n"
+                                 "Get 1 cleavage sites\n"
+                                 "Save cleavage site into out/nmcsites.txt\n"
+                                 "Save cleavage site into out/NMcSitesMidR.txt\n"
+                                 "Save cleavage site into out/NMcSitesMidK.txt\n"
+                                 "Train data for cleavage prediction model is ready\n"
+                                 "Saved the training set of cleavage model into out/CCleavagePredictorTrainXY.txt\n";
 
 void ExpectTrainingSet(const CFixture& fixture)
 {
@@ -109,15 +105,15 @@ TEST(CleavageEndToEnd, WithAModelTheDigestedPeptidesGiveTheTestSet)
     // B = MDEKGHR, lengths 3 to 7: MDEK, GHR, MDEKGHR, then without the methionine DEK and DEKGHR.
     // Samples: MDEK left and right; GHR left (it ends the protein); MDEKGHR left and its K; DEK left
     // and right; DEKGHR left and its K: 9 in all.
-    const std::string strLeftOfM = Line({20, 41, 62, 83, 95, 108, 132, 149});  // ZZZZZMDEK
-    const std::string strAtK = Line({20, 32, 45, 69, 91, 124, 135, 167});      // ZMDEKGHRZ
-    const std::string strAfterM = Line({20, 41, 62, 83, 87, 111, 128, 154});   // ZZZZMDEKG
+    const std::string strLeftOfM = Line({20, 41, 62, 83, 95, 108, 132, 149}); // ZZZZZMDEK
+    const std::string strAtK = Line({20, 32, 45, 69, 91, 124, 135, 167});     // ZMDEKGHRZ
+    const std::string strAfterM = Line({20, 41, 62, 83, 87, 111, 128, 154});  // ZZZZMDEKG
     EXPECT_EQ(ReadFile(fixture.Out("CleavageTestSet.txt")),
-              strLeftOfM + "\n" + strAtK + "\n" +   // MDEK
-              strAtK + "\n" +                       // GHR
-              strLeftOfM + "\n" + strAtK + "\n" +   // MDEKGHR
-              strAfterM + "\n" + strAtK + "\n" +    // DEK
-              strAfterM + "\n" + strAtK + "\n");    // DEKGHR
+              strLeftOfM + "\n" + strAtK + "\n" +     // MDEK
+                  strAtK + "\n" +                     // GHR
+                  strLeftOfM + "\n" + strAtK + "\n" + // MDEKGHR
+                  strAfterM + "\n" + strAtK + "\n" +  // DEK
+                  strAfterM + "\n" + strAtK + "\n");  // DEKGHR
     const std::string strLog = ReadFile(fixture.Out("Log.txt"));
     const std::string strTestLog = "The minimum length of identified peptides is 3\n"
                                    "The maximum length of identified peptides is 7\n"
@@ -125,7 +121,8 @@ TEST(CleavageEndToEnd, WithAModelTheDigestedPeptidesGiveTheTestSet)
                                    "Get 5 digested peptides\n"
                                    "Begin to save cleavage site properties into out/CleavageTestSet.txt\n"
                                    "Save 9 cleavage site properties into out/CleavageTestSet.txt\n";
-    EXPECT_EQ(LogFrom(strLog, "Set parameters for cleavage predictor model").substr(0, kTrainingLog.size() + strTestLog.size()),
-              kTrainingLog + strTestLog);
+    EXPECT_EQ(
+        LogFrom(strLog, "Set parameters for cleavage predictor model").substr(0, kTrainingLog.size() + strTestLog.size()),
+        kTrainingLog + strTestLog);
     EXPECT_EQ(strLog.find("Have constructed the training set"), std::string::npos);
 }

@@ -126,7 +126,8 @@ TEST(ConstructTrainSet, CleavageSitesFirstThenLikelyMissedSites)
                                      LineWithOnes({20, 41, 62, 74, 100, 123, 141, 159}) + "0\n");
     EXPECT_EQ(capture.Log(), "Unknow chracter :X in peptide sequence.\n"
                              "Train data for cleavage prediction model is ready\n"
-                             "Saved the training set of cleavage model into " + strPath + "\n");
+                             "Saved the training set of cleavage model into " +
+                                 strPath + "\n");
 }
 
 TEST(ConstructTrainSet, NoSitesGiveAnEmptyFileAndTheUsualMessages)
@@ -140,7 +141,8 @@ TEST(ConstructTrainSet, NoSitesGiveAnEmptyFileAndTheUsualMessages)
     ASSERT_TRUE(std::filesystem::exists(strPath));
     EXPECT_EQ(ReadFile(strPath), "");
     const std::string strExpected = "Train data for cleavage prediction model is ready\n"
-                                    "Saved the training set of cleavage model into " + strPath + "\n";
+                                    "Saved the training set of cleavage model into " +
+                                    strPath + "\n";
     EXPECT_EQ(capture.Console(), strExpected);
     EXPECT_EQ(capture.Log(), strExpected);
 }

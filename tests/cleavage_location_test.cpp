@@ -8,7 +8,6 @@ using namespace testsupport;
 
 namespace {
 
-
 CPeptide MakePeptide(const std::string& strSequence, int iSpectralCount, int iProteinIndex = 0,
                      const std::string& strProtein = "P1")
 {
@@ -30,10 +29,8 @@ TEST(CountInnerSites, CountsKAndRButNeverTheLastResidue)
         std::map<int, double> mapExpected;
     };
     const Case aCases[] = {
-        {"AKR", 1, {{1, 0.0}}},
-        {"KPGRSTK", 2, {{0, 0.0}, {3, 0.0}}}, // a K before P is a missed site like any other
-        {"K", 0, {}},
-        {"", 0, {}},
+        {"AKR", 1, {{1, 0.0}}}, {"KPGRSTK", 2, {{0, 0.0}, {3, 0.0}}}, // a K before P is a missed site like any other
+        {"K", 0, {}},           {"", 0, {}},
         {"AAAA", 0, {}},
     };
     for (const Case& c : aCases) {
@@ -124,8 +121,8 @@ TEST(LocateIdentifiedPeptides, DropsPeptidesNotFoundAndKeepsTheOrder)
     CCapture capture;
     std::vector<CProtein> vProteins = {MakeObservedProtein("P1", "MAKPGRSTK"), MakeObservedProtein("P2", "GGKR")};
     std::vector<CPeptide> vPeptides = {
-        MakePeptide("MAK", 1, 0, "P1"),  MakePeptide("WWW", 1, 0, "P1"), MakePeptide("GGK", 2, 1, "P2"),
-        MakePeptide("PGR", 1, 7, "P9"),  MakePeptide("", 1, 1, "P2"),    MakePeptide("STK", 1, 0, "P1"),
+        MakePeptide("MAK", 1, 0, "P1"), MakePeptide("WWW", 1, 0, "P1"), MakePeptide("GGK", 2, 1, "P2"),
+        MakePeptide("PGR", 1, 7, "P9"), MakePeptide("", 1, 1, "P2"),    MakePeptide("STK", 1, 0, "P1"),
         MakePeptide("MAK", 5, 0, "P1"),
     };
     LocateIdentifiedPeptides(vPeptides, vProteins);
@@ -141,15 +138,14 @@ TEST(LocateIdentifiedPeptides, DropsPeptidesNotFoundAndKeepsTheOrder)
 
     // Not found: the two messages of the protein search, then the drop; a protein index outside
     // the list gives the drop message alone.
-    const std::string strExpected =
-        "Locate identified peptides in their protein sequence\n"
-        "Cannot find WWW in MAKPGRSTK\n"
-        "Cannot find WWW's protein P1 in proteins\n"
-        "\tCannot find protein P1 in fasta file\n"
-        "\tCannot find protein P9 in fasta file\n"
-        "Cannot find  in GGKR\n"
-        "Cannot find 's protein P2 in proteins\n"
-        "\tCannot find protein P2 in fasta file\n";
+    const std::string strExpected = "Locate identified peptides in their protein sequence\n"
+                                    "Cannot find WWW in MAKPGRSTK\n"
+                                    "Cannot find WWW's protein P1 in proteins\n"
+                                    "\tCannot find protein P1 in fasta file\n"
+                                    "\tCannot find protein P9 in fasta file\n"
+                                    "Cannot find  in GGKR\n"
+                                    "Cannot find 's protein P2 in proteins\n"
+                                    "\tCannot find protein P2 in fasta file\n";
     EXPECT_EQ(capture.Console(), strExpected);
     EXPECT_EQ(capture.Log(), strExpected);
 }
@@ -262,21 +258,21 @@ TEST(SaveLikelyCleavageSites, WritesEveryKAndROfEveryProtein)
 {
     CTempDir dir;
     CCapture capture;
-    std::vector<CProtein> vProteins = {MakeObservedProtein("P1", "MKAR"), MakeObservedProtein("P2", "GGG"), MakeObservedProtein("P3", "RAK")};
+    std::vector<CProtein> vProteins = {MakeObservedProtein("P1", "MKAR"), MakeObservedProtein("P2", "GGG"),
+                                       MakeObservedProtein("P3", "RAK")};
     vProteins[2].m_vLeftObs = {4, 0, 1};
     vProteins[2].m_vRightObs = {2, 0, 0};
     vProteins[2].m_vMissedCount = {7, 0, 0};
     vProteins[2].m_bSelected = true;
     const std::string strPath = dir.File("AllLikelyCleavageSites.txt");
     SaveLikelyCleavageSites(strPath, vProteins);
-    EXPECT_EQ(ReadFile(strPath),
-              "Protein name\tPosition\tleft_observations\tright_observations\tmissing cut number\n"
-              "P1\t1\t0\t0\t0\n"
-              "P1\t3\t0\t0\t0\n"
-              "P3\t0\t4\t2\t7\n"
-              "P3\t2\t1\t0\t0\n");
-    EXPECT_EQ(capture.Console(), "Save K/R's cleavage information into " + strPath + "\n" +
-                                     "Saved 4 cleavage sites into " + strPath + "\n");
+    EXPECT_EQ(ReadFile(strPath), "Protein name\tPosition\tleft_observations\tright_observations\tmissing cut number\n"
+                                 "P1\t1\t0\t0\t0\n"
+                                 "P1\t3\t0\t0\t0\n"
+                                 "P3\t0\t4\t2\t7\n"
+                                 "P3\t2\t1\t0\t0\n");
+    EXPECT_EQ(capture.Console(),
+              "Save K/R's cleavage information into " + strPath + "\n" + "Saved 4 cleavage sites into " + strPath + "\n");
     EXPECT_EQ(capture.Log(), "Saved 4 cleavage sites into " + strPath + "\n");
 }
 

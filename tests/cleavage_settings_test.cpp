@@ -11,8 +11,13 @@ using namespace testsupport;
 namespace {
 
 const std::vector<std::pair<std::string, std::string>> kCompleteParameters = {
-    {"IdentifierParsingRule", ">(\\S+)"}, {"MaxMiss", "0"}, {"MinLeft", "1"}, {"MinRight", "1"},
-    {"MaxLeft", "0"},   {"MaxRight", "0"}, {"MinMiss", "1"},
+    {"IdentifierParsingRule", ">(\\S+)"},
+    {"MaxMiss", "0"},
+    {"MinLeft", "1"},
+    {"MinRight", "1"},
+    {"MaxLeft", "0"},
+    {"MaxRight", "0"},
+    {"MinMiss", "1"},
 };
 
 std::string ParameterText(const std::vector<std::pair<std::string, std::string>>& vParameters)
@@ -83,7 +88,8 @@ TEST(CleavageSetParameters, TheFirstMissingKeyEndsTheRunWithStatusOne)
         vParameters.erase(vParameters.begin() + static_cast<std::ptrdiff_t>(iMissing));
         WriteFile(dir.File("params.txt"), ParameterText(vParameters));
         CCleavagePredictor predictor;
-        EXPECT_EQ(StatusOf([&] { predictor.SetParameters(CBasicParameters(), ReadParameters(dir.File("params.txt"))); }), 1) << strKey;
+        EXPECT_EQ(StatusOf([&] { predictor.SetParameters(CBasicParameters(), ReadParameters(dir.File("params.txt"))); }), 1)
+            << strKey;
         const std::string strMessage = iMissing == 0 ? "Parameter IdentifierParsingRule is not correct\n"
                                                      : "Error:\tThe format of parameter " + strKey + " is not correct.\n";
         EXPECT_EQ(capture.Console(), strHead + strMessage);
@@ -132,8 +138,9 @@ TEST(CleavageSetParameters, MinLeftOrMinRightBelowOneIsRefused)
             << c.pKey << "=" << c.pValue;
         EXPECT_EQ(capture.Log(), std::string("Set parameters for cleavage predictor model\n"
                                              "Error:\tThe parameter ") +
-                                     c.pKey + " must be at least 1: a clear cleavage site is one that identified "
-                                              "peptides end at and start after.\n");
+                                     c.pKey +
+                                     " must be at least 1: a clear cleavage site is one that identified "
+                                     "peptides end at and start after.\n");
     }
 }
 

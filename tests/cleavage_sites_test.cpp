@@ -11,7 +11,6 @@ using namespace testsupport;
 
 namespace {
 
-
 // Locates identified peptides (sequence, spectral count, protein index) in the proteins.
 void Locate(std::vector<CProtein>& vProteins, const std::vector<std::tuple<std::string, int, int>>& vPeptides)
 {
@@ -83,8 +82,14 @@ TEST(DistinguishCleaSites, ClassifiesTheSitesOfSelectedProteinsAndWritesSixFiles
         // Two peptides meeting after a G: a cleavage site whose centre is neither K nor R.
         MakeObservedProtein("D", "WWWGYYYK", true),
     };
-    Locate(vProteins, {{"MGGK", 1, 0}, {"AAAK", 1, 0}, {"AAAKCCR", 1, 0}, {"GGRWWK", 3, 1},
-                       {"MGGK", 1, 2}, {"AAAK", 1, 2}, {"WWWG", 1, 3}, {"YYYK", 1, 3}});
+    Locate(vProteins, {{"MGGK", 1, 0},
+                       {"AAAK", 1, 0},
+                       {"AAAKCCR", 1, 0},
+                       {"GGRWWK", 3, 1},
+                       {"MGGK", 1, 2},
+                       {"AAAK", 1, 2},
+                       {"WWWG", 1, 3},
+                       {"YYYK", 1, 3}});
     const CCleavagePredictor predictor = MakePredictor(dir.Str());
     std::vector<CCleavageSite> vCleavage = {CCleavageSite()};
     std::vector<CCleavageSite> vMissed = {CCleavageSite(), CCleavageSite()};

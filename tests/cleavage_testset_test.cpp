@@ -32,8 +32,7 @@ std::vector<CProtein> OneProtein(const std::string& strSequence)
 
 // AKPGR (three samples), STK (left only), MAK (left and right) of MAKPGRSTK.
 const std::vector<CPeptide> kPeptides = {Digested("AKPGR", 'S'), Digested("STK", ' '), Digested("MAK", 'P')};
-const std::vector<std::string> kNineMers = {"ZZZZMAKPG", "AKPGRSTKZ", "ZZMAKPGRS", "AKPGRSTKZ",
-                                            "ZZZZZMAKP", "ZZMAKPGRS"};
+const std::vector<std::string> kNineMers = {"ZZZZMAKPG", "AKPGRSTKZ", "ZZMAKPGRS", "AKPGRSTKZ", "ZZZZZMAKP", "ZZMAKPGRS"};
 
 std::string DenseLine(const double* pValues)
 {
@@ -244,7 +243,8 @@ TEST(CalculateTestFeatures, ThreadsFillTheMatrixInSampleOrder)
     size_t iDifferent = 0;
     for (size_t k = 0; k < iSampleNum; ++k) {
         ExpandSample(matrix, k, vExpanded.data());
-        iDifferent += std::equal(vExpanded.begin(), vExpanded.end(), vDense.begin() + static_cast<std::ptrdiff_t>(k * 168)) ? 0 : 1;
+        iDifferent +=
+            std::equal(vExpanded.begin(), vExpanded.end(), vDense.begin() + static_cast<std::ptrdiff_t>(k * 168)) ? 0 : 1;
     }
     EXPECT_EQ(iDifferent, 0u);
     EXPECT_EQ(capture.Log().find("something wrong"), std::string::npos);

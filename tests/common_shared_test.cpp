@@ -69,12 +69,11 @@ TEST(RanksWithinKeys, BestScoreFirstAndTiesInRowOrder)
 {
     // P holds rows 0 (0.5), 2 (0.7) and 3 (0.5): row 2 first, then the tied rows 0 and 3 in row order.
     // Q holds rows 1 (0.9) and 4 (0.1).
-    EXPECT_EQ(RanksWithinKeys(std::vector<std::string>{"P", "Q", "P", "P", "Q"},
-                              std::vector<double>{0.5, 0.9, 0.7, 0.5, 0.1}),
-              (std::vector<int>{2, 1, 1, 3, 2}));
+    EXPECT_EQ(
+        RanksWithinKeys(std::vector<std::string>{"P", "Q", "P", "P", "Q"}, std::vector<double>{0.5, 0.9, 0.7, 0.5, 0.1}),
+        (std::vector<int>{2, 1, 1, 3, 2}));
     // Numbered keys rank the same way; a key's rows need not be next to each other.
-    EXPECT_EQ(RanksWithinKeys(std::vector<int>{3, 1, 3}, std::vector<double>{1.0, 3.0, 2.0}),
-              (std::vector<int>{2, 1, 1}));
+    EXPECT_EQ(RanksWithinKeys(std::vector<int>{3, 1, 3}, std::vector<double>{1.0, 3.0, 2.0}), (std::vector<int>{2, 1, 1}));
     EXPECT_TRUE(RanksWithinKeys(std::vector<int>{}, std::vector<double>{}).empty());
 }
 

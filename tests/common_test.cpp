@@ -27,15 +27,9 @@ TEST(SplitString, FieldsAsTheTableReadersNeedThem)
         std::vector<std::string> vExpected;
     };
     const Case aCases[] = {
-        {"a\tb", '\t', {"a", "b"}},
-        {"a\tb\n", '\t', {"a", "b"}},
-        {"a\t\tb", '\t', {"a", "", "b"}},
-        {"a\tb\t", '\t', {"a", "b", ""}},
-        {"\n", '\t', {""}},
-        {"", '\t', {}},
-        {"P1;P2", ';', {"P1", "P2"}},
-        {"P1", ';', {"P1"}},
-        {";", ';', {"", ""}},
+        {"a\tb", '\t', {"a", "b"}},       {"a\tb\n", '\t', {"a", "b"}}, {"a\t\tb", '\t', {"a", "", "b"}},
+        {"a\tb\t", '\t', {"a", "b", ""}}, {"\n", '\t', {""}},           {"", '\t', {}},
+        {"P1;P2", ';', {"P1", "P2"}},     {"P1", ';', {"P1"}},          {";", ';', {"", ""}},
         {"\t\t", '\t', {"", "", ""}},
     };
     for (const Case& c : aCases) {
@@ -75,8 +69,8 @@ TEST(ReadTextLine, ReadsVeryLongLinesWhole)
 
 TEST(NumberOutput, MatchesPrintfG6)
 {
-    const double aValues[] = {0.5, 1, 0.123456789, 1e-05, 799.8325, 2235.93, -2.99774, 123456789.0,
-                              1e21, -0.0, 0.0001, 100000, 1000000, 3.0e-300};
+    const double aValues[] = {0.5,         1,    0.123456789, 1e-05,  799.8325, 2235.93, -2.99774,
+                              123456789.0, 1e21, -0.0,        0.0001, 100000,   1000000, 3.0e-300};
     for (double d : aValues) {
         char acExpected[64];
         std::snprintf(acExpected, sizeof(acExpected), "%.6g", d);
@@ -127,10 +121,10 @@ TEST(Report, AnErrorIsReportedOnTheStreamsItsKindNames)
     } aCases[] = {
         {"console and log", CError("Cannot open a.txt\n", "Error:\tCannot open a.txt\n", EExitStatus::NoResultPathOrDesign),
          "Cannot open a.txt\n", "Error:\tCannot open a.txt\n", "Error:\tCannot open a.txt\n", 2},
-        {"one text", CError("Error:\tBad table.\n", EExitStatus::InputError), "Error:\tBad table.\n",
-         "Error:\tBad table.\n", "Error:\tBad table.\n", 1},
-        {"before the log", CError::ConsoleOnly("No result path.\n", EExitStatus::NoResultPathOrDesign),
-         "No result path.\n", "", "", 2},
+        {"one text", CError("Error:\tBad table.\n", EExitStatus::InputError), "Error:\tBad table.\n", "Error:\tBad table.\n",
+         "Error:\tBad table.\n", 1},
+        {"before the log", CError::ConsoleOnly("No result path.\n", EExitStatus::NoResultPathOrDesign), "No result path.\n",
+         "", "", 2},
         {"standard error only", CError::StandardErrorOnly("Error:\tThe peptide X is not found.\n", EExitStatus::InputError),
          "", "", "Error:\tThe peptide X is not found.\n", 1},
     };

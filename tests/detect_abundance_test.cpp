@@ -139,7 +139,7 @@ TEST(DroppedProteins, EachIsScoredOutOfFoldAndMeasuredWithinItsRun)
     const std::vector<int> vFolds = DroppedRowFolds(pooled, result.m_vFoldOfGroup, options.m_iFolds);
     EXPECT_EQ(vFolds[0], result.m_vFoldOfGroup[static_cast<size_t>(iP3)]);
     EXPECT_EQ(vFolds[4], result.m_vFoldOfGroup[static_cast<size_t>(iP5)]);
-    EXPECT_EQ(vFolds[8], 2);  // query 2 dealt round the four folds
+    EXPECT_EQ(vFolds[8], 2); // query 2 dealt round the four folds
     EXPECT_EQ(vFolds[12], 3);
 
     // Cleavage baseline, per dropped protein within its run: P3 ties all four (one of two identified
@@ -148,8 +148,7 @@ TEST(DroppedProteins, EachIsScoredOutOfFoldAndMeasuredWithinItsRun)
     // Every model learnt that a low column 10 is identified; a dropped row left unscored would tie.
     EXPECT_DOUBLE_EQ(result.m_droppedPooled.m_model.m_dTop1HitRate, 1.0);
     EXPECT_DOUBLE_EQ(result.m_droppedPooled.m_model.m_dTop3Precision, 2.0 / 3.0);
-    EXPECT_EQ(ProteinsWithIdentified(pooled.m_vDroppedLabels, pooled.m_vDroppedQueries, pooled.m_iDroppedQueryNum),
-              4u);
+    EXPECT_EQ(ProteinsWithIdentified(pooled.m_vDroppedLabels, pooled.m_vDroppedQueries, pooled.m_iDroppedQueryNum), 4u);
 }
 
 TEST(DroppedProteins, TheReportShowsBothSidesBesideTheirBaselines)
@@ -162,15 +161,15 @@ TEST(DroppedProteins, TheReportShowsBothSidesBesideTheirBaselines)
     const std::string strSide = R"({"model": {"roc_auc": 0.9, "top1_hit_rate": 0.8},
                                     "length": {"roc_auc": 0.7}, "cleavage_probability": {"roc_auc": 0.85},
                                     "proteins": 12, "peptides": 400})";
-    for (const CCase& c :
-         {CCase{"with dropped proteins", nullptr, true}, CCase{"kept proteins only", R"({"model": {"roc_auc": 0.9}})", false}}) {
+    for (const CCase& c : {CCase{"with dropped proteins", nullptr, true},
+                           CCase{"kept proteins only", R"({"model": {"roc_auc": 0.9}})", false}}) {
         SCOPED_TRACE(c.m_pName);
         CTempDir dir;
         WriteFile(dir.File("DetectabilityModelMetrics.json"),
-                  c.m_pMetrics != nullptr ? std::string(c.m_pMetrics)
-                                          : R"({"model": {"roc_auc": 0.9}, "by_abundance": {"kept": )" + strSide +
-                                                R"(, "dropped": )" +
-                                                std::string(strSide).replace(strSide.find("0.8"), 3, "0.4") + "}}");
+                  c.m_pMetrics != nullptr
+                      ? std::string(c.m_pMetrics)
+                      : R"({"model": {"roc_auc": 0.9}, "by_abundance": {"kept": )" + strSide + R"(, "dropped": )" +
+                            std::string(strSide).replace(strSide.find("0.8"), 3, "0.4") + "}}");
         WriteDetectabilityModelQcFiles(dir.Str());
         const bool bWritten = std::filesystem::exists(dir.File("orvan_detectability_abundance_mqc.json"));
         ASSERT_EQ(bWritten, c.m_bTable);

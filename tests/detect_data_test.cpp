@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
-
 // A result directory that is also the working directory, with the amino-acid index file the
 // feature calculator reads from there. The old working directory comes back at the end.
 class CWorkingResultDir {
@@ -83,15 +81,14 @@ TEST(DetectabilityTrainData, RowsHoldEveryValueWithATabThenTheLabel)
     const double dNaN = std::numeric_limits<double>::quiet_NaN();
     const double dInf = std::numeric_limits<double>::infinity();
     const std::vector<double> vMatrix = {
-        1.5, dNaN, 0.1234567,    // high
+        1.5,  dNaN, 0.1234567,   // high
         1e-5, -2.0, 1e8,         // low
-        0.0, dInf, 123456789.0,  // low
+        0.0,  dInf, 123456789.0, // low
     };
     EXPECT_EQ(predictor.SaveTrainData(dir.File("DetectabilityTrainData.txt"), vMatrix, 1, 2), 0);
-    EXPECT_EQ(ReadFile(dir.File("DetectabilityTrainData.txt")),
-              "1.5\tnan\t0.123457\t1\n"
-              "1e-05\t-2\t1e+08\t0\n"
-              "0\tinf\t1.23457e+08\t0\n");
+    EXPECT_EQ(ReadFile(dir.File("DetectabilityTrainData.txt")), "1.5\tnan\t0.123457\t1\n"
+                                                                "1e-05\t-2\t1e+08\t0\n"
+                                                                "0\tinf\t1.23457e+08\t0\n");
 
     EXPECT_EQ(predictor.SaveTrainData(dir.File("none") + "/DetectabilityTrainData.txt", vMatrix, 1, 2), -1);
     EXPECT_FALSE(fs::exists(dir.File("none")));
@@ -103,14 +100,12 @@ TEST(DetectabilityTrainData, FeatureRowsOfBothListsWithUnknownProteinsDropped)
     const CDetectabilityPredictor predictor = MakePredictor(dir.Str());
     const std::vector<CProtein> vProteins = {MakeProtein("P1", kProteinOne), MakeProtein("P2", "KRAKEN")};
     std::vector<CPeptide> vHigh = {
-        MakePeptide("PEPTIDEK", "P1", 0.25),
-        MakePeptide("LOSTK", "PX", 0.5),
-        MakePeptide("SAMPLER", "P1", 0.0),   // a high peptide never digested keeps probability 0
+        MakePeptide("PEPTIDEK", "P1", 0.25), MakePeptide("LOSTK", "PX", 0.5),
+        MakePeptide("SAMPLER", "P1", 0.0), // a high peptide never digested keeps probability 0
     };
     std::vector<CPeptide> vLow = {
-        MakePeptide("GONER", "PY", 0.5),
-        MakePeptide("KRAKEN", "P2", 1e-6),
-        MakePeptide("ABSENTK", "P2", 0.75),  // not in its protein: context "NULL"
+        MakePeptide("GONER", "PY", 0.5), MakePeptide("KRAKEN", "P2", 1e-6),
+        MakePeptide("ABSENTK", "P2", 0.75), // not in its protein: context "NULL"
     };
     CCapture capture;
     predictor.ConstructTrainData(vHigh, vLow, vProteins);
@@ -141,19 +136,19 @@ TEST(DetectabilityTrainData, FeatureRowsOfBothListsWithUnknownProteinsDropped)
     EXPECT_EQ(SplitString(vLines[2], '\t')[587], "1e-06");
     EXPECT_EQ(SplitString(vLines[1], '\t')[587], "0");
 
-    EXPECT_EQ(capture.Console(),
-              "Cannot find peptide LOSTK's protein PX in proteins.\n"
-              "Cannot find peptide GONER's protein PY in proteins.\n"
-              "Cannot find peptide ABSENTK in protein KRAKEN\n"
-              "The protein sequence is KRAKEN\n"
-              "Training data for detectabiltiy model is ready\n"
-              "Save the training set of detectability model into " + strPath + "\n");
+    EXPECT_EQ(capture.Console(), "Cannot find peptide LOSTK's protein PX in proteins.\n"
+                                 "Cannot find peptide GONER's protein PY in proteins.\n"
+                                 "Cannot find peptide ABSENTK in protein KRAKEN\n"
+                                 "The protein sequence is KRAKEN\n"
+                                 "Training data for detectabiltiy model is ready\n"
+                                 "Save the training set of detectability model into " +
+                                     strPath + "\n");
     // In the log the high peptide's line has two blanks after "protein".
-    EXPECT_EQ(capture.Log(),
-              "Cannot find peptide LOSTK's protein  PX in proteins.\n"
-              "Cannot find peptide GONER's protein PY in proteins.\n"
-              "Training data for detectabiltiy model is ready\n"
-              "Save the training set of detectability model into " + strPath + "\n");
+    EXPECT_EQ(capture.Log(), "Cannot find peptide LOSTK's protein  PX in proteins.\n"
+                             "Cannot find peptide GONER's protein PY in proteins.\n"
+                             "Training data for detectabiltiy model is ready\n"
+                             "Save the training set of detectability model into " +
+                                 strPath + "\n");
 }
 
 TEST(DetectabilityTrainData, EmptyListsAndAnUnwritableFile)
@@ -169,7 +164,8 @@ TEST(DetectabilityTrainData, EmptyListsAndAnUnwritableFile)
         EXPECT_TRUE(fs::exists(strPath));
         EXPECT_EQ(ReadFile(strPath), "");
         EXPECT_EQ(capture.Console(), "Training data for detectabiltiy model is ready\n"
-                                     "Save the training set of detectability model into " + strPath + "\n");
+                                     "Save the training set of detectability model into " +
+                                         strPath + "\n");
     }
     {
         const std::string strMissing = dir.File("missing");
@@ -196,7 +192,7 @@ TEST(DetectabilityTestSet, OneRowPerDigestedPeptideOfAKnownProtein)
         MakePeptide("ABSENTK", "P2", 0.0),
     };
     vDigested[0].m_bIdentified = true;
-    vDigested[2].m_bSelectedAsLow = true;  // a low training peptide is in the test set too
+    vDigested[2].m_bSelectedAsLow = true; // a low training peptide is in the test set too
 
     const std::string strPath = dir.File("DetectTestForAllPeptides.txt");
     CCapture capture;
@@ -216,14 +212,14 @@ TEST(DetectabilityTestSet, OneRowPerDigestedPeptideOfAKnownProtein)
     EXPECT_EQ(SplitString(vLines[0], '\t')[0], "8");
     EXPECT_EQ(SplitString(vLines[0], '\t')[587], "0.5");
 
-    EXPECT_EQ(capture.Console(),
-              "Save the detectability test set of digested peptides into " + strPath + "\n"
-              "Warning:\tCannot find PZ in proteins.\n"
-              "Cannot find peptide ABSENTK in protein KRAKEN\n"
-              "The protein sequence is KRAKEN\n");
-    EXPECT_EQ(capture.Log(),
-              "Save the detectability test set of digested peptides into " + strPath + "\n"
-              "Warning:\tCannot find PZ in proteins.\n");
+    EXPECT_EQ(capture.Console(), "Save the detectability test set of digested peptides into " + strPath +
+                                     "\n"
+                                     "Warning:\tCannot find PZ in proteins.\n"
+                                     "Cannot find peptide ABSENTK in protein KRAKEN\n"
+                                     "The protein sequence is KRAKEN\n");
+    EXPECT_EQ(capture.Log(), "Save the detectability test set of digested peptides into " + strPath +
+                                 "\n"
+                                 "Warning:\tCannot find PZ in proteins.\n");
 }
 
 TEST(DetectabilityTestSet, EmptyDigestAndUnwritableFile)
@@ -244,13 +240,12 @@ TEST(DetectabilityTestSet, EmptyDigestAndUnwritableFile)
         CCapture capture;
         const std::vector<CPeptide> vDigested = {MakePeptide("KRAKEN", "P2"), MakePeptide("ELSEWHEREK", "PZ"),
                                                  MakePeptide("ABSENTK", "P2")};
-        EXPECT_EQ(StatusOf([&] { predictor.ConstructTestSet(strPath, vDigested, {MakeProtein("P2", "KRAKEN")}); }),
-                  kNoEnd);
-        EXPECT_EQ(capture.Console(),
-                  "Cannot open " + strPath + "\n"
-                  "Warning:\tCannot find PZ in proteins.\n"
-                  "Cannot find peptide ABSENTK in protein KRAKEN\n"
-                  "The protein sequence is KRAKEN\n");
+        EXPECT_EQ(StatusOf([&] { predictor.ConstructTestSet(strPath, vDigested, {MakeProtein("P2", "KRAKEN")}); }), kNoEnd);
+        EXPECT_EQ(capture.Console(), "Cannot open " + strPath +
+                                         "\n"
+                                         "Warning:\tCannot find PZ in proteins.\n"
+                                         "Cannot find peptide ABSENTK in protein KRAKEN\n"
+                                         "The protein sequence is KRAKEN\n");
         EXPECT_EQ(capture.Log(), "Cannot open " + strPath + "\nWarning:\tCannot find PZ in proteins.\n");
     }
 }

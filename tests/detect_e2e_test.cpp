@@ -64,11 +64,11 @@ TEST(DetectabilityEndToEnd, AFullRunWritesEveryFileAndEndsWithStatusZero)
     const std::map<std::string, CShape> mapShapes = {
         {"MissingProteins.txt", {0, 0}},
         {"IdentProteinsWithoutSeq.txt", {0, 0}},
-        {"IdentifiedProteins.fasta", {2, 1}},                 // B
-        {"IdentifiedPeptides.txt", {6, 2}},                   // header, 4 of A, 1 of B
+        {"IdentifiedProteins.fasta", {2, 1}}, // B
+        {"IdentifiedPeptides.txt", {6, 2}},   // header, 4 of A, 1 of B
         {"AllIdentProteins.txt", {5, 5}},
         {"RemainIdentProteins.txt", {3, 5}},
-        {"FilteredProteins.txt", {2, 1}},                     // the peptides of C and D
+        {"FilteredProteins.txt", {2, 1}}, // the peptides of C and D
         {"AllLikelyCleavageSites.txt", {6, 5}},
         {"mcsites.txt", {2, 6}},
         {"McSitesMidR.txt", {1, 6}},
@@ -77,7 +77,7 @@ TEST(DetectabilityEndToEnd, AFullRunWritesEveryFileAndEndsWithStatusZero)
         {"NMcSitesMidR.txt", {1, 6}},
         {"NMcSitesMidK.txt", {2, 6}},
         {"CCleavagePredictorTrainXY.txt", {2, 169}},
-        {"CleavageTestSet.txt", {9, 169}},                    // 168 values, each followed by a tab
+        {"CleavageTestSet.txt", {9, 169}}, // 168 values, each followed by a tab
         {"AllPepCleavageProsUsedInDetectModel.txt", {6, 11}},
         {"Randoms.txt", {1, 4}},
         {"HighDetectedPeptides0.txt", {1, 2}},
@@ -85,7 +85,7 @@ TEST(DetectabilityEndToEnd, AFullRunWritesEveryFileAndEndsWithStatusZero)
         {"PeptidesInTrainSet.txt", {2, 2}},
         {"PeptidesInTrainSet_PeptideSieve.txt", {2, 2}},
         {"DetectabilityTrainData.txt", {2, 589}},
-        {"DetectTestForAllPeptides.txt", {5, 590}},          // a tab after the label
+        {"DetectTestForAllPeptides.txt", {5, 590}}, // a tab after the label
     };
     for (const auto& [strName, shape] : mapShapes) {
         EXPECT_TRUE(fs::exists(fixture.Out(strName))) << strName;
@@ -103,7 +103,7 @@ TEST(DetectabilityEndToEnd, AFullRunWritesEveryFileAndEndsWithStatusZero)
         const std::string strName = entry.path().filename().string();
         iFiles += strName != "CleavageModel.mat" && strName.find("_mqc.") == std::string::npos;
     }
-    EXPECT_EQ(iFiles, 27u);  // the 24 above, the log, the value names and the run summary; no temporary file
+    EXPECT_EQ(iFiles, 27u); // the 24 above, the log, the value names and the run summary; no temporary file
     // One name for each of the 588 values of a training or test row.
     EXPECT_EQ(Rows(ReadFile(fixture.Out("DetectabilityFeatureNames.txt"))).size(), 588u);
 
@@ -135,8 +135,11 @@ TEST(DetectabilityEndToEnd, AFullRunWritesEveryFileAndEndsWithStatusZero)
         const char* pMissed;
         const char* pCleavagePro;
         const char* pLabel;
-    } aExpected[] = {{"4", "0", "0.25", "0"}, {"3", "0", "0.5", "0"}, {"7", "1", "0.25", "0"},
-                     {"3", "0", "0.25", "1"}, {"6", "1", "0.25", "0"}};
+    } aExpected[] = {{"4", "0", "0.25", "0"},
+                     {"3", "0", "0.5", "0"},
+                     {"7", "1", "0.25", "0"},
+                     {"3", "0", "0.25", "1"},
+                     {"6", "1", "0.25", "0"}};
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(vTest[i][0], aExpected[i].pLength) << i;
         EXPECT_EQ(vTest[i][1], aExpected[i].pMissed) << i;
@@ -206,7 +209,8 @@ TEST(DetectabilityEndToEnd, EveryFileOfAFullRunIsCheckedAfterWriting)
             {"ORVAN_FAULT_FILE=/out/" + strName + ".part", "ORVAN_FAULT_WRITE_AT=1", "ORVAN_FAULT_STICKY=1"});
         EXPECT_EQ(result.m_iStatus, 255) << strName << "\n" << result.m_strStdout;
         EXPECT_NE(result.m_strStdout.find("Error:\tCannot write out/" + strName + "\n"), std::string::npos)
-            << strName << "\n" << result.m_strStdout;
+            << strName << "\n"
+            << result.m_strStdout;
         EXPECT_FALSE(fs::exists(fixture.Out(strName))) << strName;
         EXPECT_FALSE(fs::exists(fixture.Out(strName + ".part"))) << strName;
     }

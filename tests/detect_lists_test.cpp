@@ -10,8 +10,6 @@ using namespace testsupport;
 
 namespace {
 
-
-
 CDetectabilityPredictor MakePredictor(const CTempDir& dir)
 {
     CDetectabilityPredictor predictor;
@@ -27,11 +25,8 @@ TEST(PeptideLists, ProbabilitiesInShortGeneralNotation)
     CTempDir dir;
     const CDetectabilityPredictor predictor = MakePredictor(dir);
     const std::vector<CPeptide> vPeptides = {
-        MakePeptide("AAAK", "P", 0.123456789),
-        MakePeptide("CCCR", "P", 0.0),
-        MakePeptide("DDDK", "P", 1.0),
-        MakePeptide("EEEK", "P", 0.00001234567),
-        MakePeptide("FFFK", "P", 0.5),
+        MakePeptide("AAAK", "P", 0.123456789),   MakePeptide("CCCR", "P", 0.0), MakePeptide("DDDK", "P", 1.0),
+        MakePeptide("EEEK", "P", 0.00001234567), MakePeptide("FFFK", "P", 0.5),
     };
     CCapture capture;
     predictor.SavePeptideList(dir.File("HighDetectedPeptides0.txt"), vPeptides);
@@ -68,14 +63,12 @@ TEST(TrainPeptides, HighThenLowWithLabelsAndFlanks)
         MakeProtein("P1", "QQQQQQQQQQQQQQQQQ"),
     };
     std::vector<CPeptide> vHigh = {
-        MakePeptide("PEPTIDEK", "P1"),
-        MakePeptide("STARTK", "P2"),   // first residues of its protein
-        MakePeptide("ENDR", "P2"),     // last residues of its protein
+        MakePeptide("PEPTIDEK", "P1"), MakePeptide("STARTK", "P2"), // first residues of its protein
+        MakePeptide("ENDR", "P2"),                                  // last residues of its protein
     };
     std::vector<CPeptide> vLow = {
-        MakePeptide("MIDDLEK", "P2"),
-        MakePeptide("GONEK", "P9"),    // protein not in the list
-        MakePeptide("ABSENTK", "P1"),  // not in its protein
+        MakePeptide("MIDDLEK", "P2"), MakePeptide("GONEK", "P9"), // protein not in the list
+        MakePeptide("ABSENTK", "P1"),                             // not in its protein
     };
     // Flanks a record already holds stay when its protein cannot be searched.
     vLow[1].m_cPreResidue = 'K';
@@ -91,8 +84,8 @@ TEST(TrainPeptides, HighThenLowWithLabelsAndFlanks)
 
     EXPECT_EQ(ReadFile(strTrain), "PEPTIDEK\t1\nSTARTK\t1\nENDR\t1\nMIDDLEK\t0\nGONEK\t0\nABSENTK\t0\n");
     EXPECT_EQ(ReadFile(strSieve), "RPEPTIDEKA\t1\n STARTKM\t1\nKENDR \t1\nKMIDDLEKE\t0\nKGONEKL\t0\n ABSENTK \t0\n");
-    const std::string strMessages = "Save the training peptides into " + strTrain + "\n" +
-                                    "Save the training peptides into " + strSieve + "\n";
+    const std::string strMessages =
+        "Save the training peptides into " + strTrain + "\n" + "Save the training peptides into " + strSieve + "\n";
     EXPECT_EQ(capture.Console(), strMessages);
     EXPECT_EQ(capture.Log(), strMessages);
 }
@@ -106,10 +99,10 @@ TEST(TrainPeptides, FlanksOfAwkwardProteinsAndPeptides)
         char cNext;
     };
     const Case aCases[] = {
-        {"", "PEPK", ' ', ' '},                  // protein without sequence
-        {"PEP", "PEPK", ' ', ' '},               // protein shorter than the peptide
-        {"PEPK", "PEPK", ' ', ' '},              // the whole protein
-        {"APEPKGPEPKC", "PEPK", 'A', 'G'},       // first occurrence wins
+        {"", "PEPK", ' ', ' '},            // protein without sequence
+        {"PEP", "PEPK", ' ', ' '},         // protein shorter than the peptide
+        {"PEPK", "PEPK", ' ', ' '},        // the whole protein
+        {"APEPKGPEPKC", "PEPK", 'A', 'G'}, // first occurrence wins
         {"APEPK", "PEPK", 'A', ' '},
         {"PEPKC", "PEPK", ' ', 'C'},
     };

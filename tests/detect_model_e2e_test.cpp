@@ -106,8 +106,8 @@ TEST(DetectabilityToolsEndToEnd, TrainOnARunThenRankTheProteinsOfAFasta)
     // The same inputs and seed give the same files, whatever the number of threads (the fits run side
     // by side, one thread each).
     const CRunResult again = RunCommand(ToolPath("TrainDetectabilityModel"),
-                                        {"result", "--train-on", "run", "--output", "again", "--no-tune", "--rounds",
-                                         "30", "--threads", "3", "--folds", "3"},
+                                        {"result", "--train-on", "run", "--output", "again", "--no-tune", "--rounds", "30",
+                                         "--threads", "3", "--folds", "3"},
                                         dir.Str());
     ASSERT_EQ(again.m_iStatus, 0) << again.m_strStdout;
     for (const char* pName : {"DetectabilityScores.txt", "DetectabilityModelMetrics.json", "DetectabilityModel.json"}) {
@@ -129,9 +129,11 @@ TEST(DetectabilityToolsEndToEnd, TrainOnARunThenRankTheProteinsOfAFasta)
     std::string strReason;
     ASSERT_TRUE(WriteCleavageModel(dir.File("cleavage.mat"), CCleavageModel(), strReason)) << strReason;
     WriteFile(dir.File("proteins.fasta"), ">sp|B|PB\nMDEKGHR\n>sp|C|PC second\nAAAKGGGR\n");
-    const std::vector<std::string> vPredict = {"--model", "result/DetectabilityModel.json", "--fasta", "proteins.fasta",
-                                               "--rule", ">sp\\|(\\w+)\\|", "--cleavage-model", "cleavage.mat",
-                                               "--threads", "2"};
+    const std::vector<std::string> vPredict = {"--model",          "result/DetectabilityModel.json",
+                                               "--fasta",          "proteins.fasta",
+                                               "--rule",           ">sp\\|(\\w+)\\|",
+                                               "--cleavage-model", "cleavage.mat",
+                                               "--threads",        "2"};
     std::vector<std::string> vToFile = vPredict;
     vToFile.insert(vToFile.end(), {"--output", "ranked.txt"});
     const CRunResult predict = RunCommand(ToolPath("PredictDetectability"), vToFile, dir.Str());
@@ -142,9 +144,9 @@ TEST(DetectabilityToolsEndToEnd, TrainOnARunThenRankTheProteinsOfAFasta)
     EXPECT_EQ(vRanked[0],
               (std::vector<std::string>{"Protein", "Peptide", "Start", "End", "CleavageProbability", "Score", "Rank"}));
     const std::set<std::vector<std::string>> setExpected = {
-        {"B", "MDEK", "1", "4", "0.25"},     {"B", "GHR", "5", "7", "0.5"},   {"B", "MDEKGHR", "1", "7", "0.25"},
-        {"B", "DEK", "2", "4", "0.25"},      {"B", "DEKGHR", "2", "7", "0.25"}, {"C", "AAAK", "1", "4", "0.25"},
-        {"C", "GGGR", "5", "8", "0.5"},      {"C", "AAAKGGGR", "1", "8", "0.25"}};
+        {"B", "MDEK", "1", "4", "0.25"}, {"B", "GHR", "5", "7", "0.5"},      {"B", "MDEKGHR", "1", "7", "0.25"},
+        {"B", "DEK", "2", "4", "0.25"},  {"B", "DEKGHR", "2", "7", "0.25"},  {"C", "AAAK", "1", "4", "0.25"},
+        {"C", "GGGR", "5", "8", "0.5"},  {"C", "AAAKGGGR", "1", "8", "0.25"}};
     std::set<std::vector<std::string>> setFound;
     for (size_t k = 1; k < vRanked.size(); ++k) {
         ASSERT_EQ(vRanked[k].size(), 7u);
@@ -180,8 +182,7 @@ TEST(DetectabilityToolsEndToEnd, PooledRunsWithLeaveOneRunOut)
     WriteSyntheticRun(dir.File("runA"), 0, 10);
     WriteSyntheticRun(dir.File("runB"), 5, 10);
 
-    const CRunResult withoutOutput =
-        RunCommand(ToolPath("TrainDetectabilityModel"), Args({"runA", "runB"}), dir.Str());
+    const CRunResult withoutOutput = RunCommand(ToolPath("TrainDetectabilityModel"), Args({"runA", "runB"}), dir.Str());
     EXPECT_EQ(withoutOutput.m_iStatus, 1);
     EXPECT_NE(withoutOutput.m_strStdout.find("Several result directories need --output DIR"), std::string::npos)
         << withoutOutput.m_strStdout;
@@ -226,8 +227,8 @@ TEST(DetectabilityToolsEndToEnd, PooledRunsMustNameTheirValuesAlike)
     };
     WriteFile(dir.File("runA/DetectabilityFeatureNames.txt"), NamesText("FIRST00001"));
     WriteFile(dir.File("runB/DetectabilityFeatureNames.txt"), NamesText("OTHER00001"));
-    const CRunResult refused = RunCommand(ToolPath("TrainDetectabilityModel"),
-                                          Args({"runA", "runB", "--output", "pooled"}), dir.Str());
+    const CRunResult refused =
+        RunCommand(ToolPath("TrainDetectabilityModel"), Args({"runA", "runB", "--output", "pooled"}), dir.Str());
     EXPECT_EQ(refused.m_iStatus, 1);
     EXPECT_NE(refused.m_strStdout.find("The runs runA and runB name their detectability values differently"),
               std::string::npos)
@@ -236,8 +237,8 @@ TEST(DetectabilityToolsEndToEnd, PooledRunsMustNameTheirValuesAlike)
 
     // Named alike, they train one model that records their names.
     WriteFile(dir.File("runB/DetectabilityFeatureNames.txt"), NamesText("FIRST00001"));
-    const CRunResult pooled = RunCommand(ToolPath("TrainDetectabilityModel"),
-                                         Args({"runA", "runB", "--output", "pooled"}), dir.Str());
+    const CRunResult pooled =
+        RunCommand(ToolPath("TrainDetectabilityModel"), Args({"runA", "runB", "--output", "pooled"}), dir.Str());
     ASSERT_EQ(pooled.m_iStatus, 0) << pooled.m_strStdout << pooled.m_strStderr;
     const nlohmann::json model = nlohmann::json::parse(ReadFile(dir.File("pooled/DetectabilityModel.json")));
     EXPECT_EQ(model["learner"]["feature_names"][CFeatureCalculator::kPosAAIndexMeans], "AAindex_FIRST00001_mean");
@@ -247,8 +248,8 @@ TEST(DetectabilityToolsEndToEnd, TuningChoosesEachFoldsSettingsFromTheGrid)
 {
     CTempDir dir;
     WriteSyntheticRun(dir.File("run"), 0, 12);
-    const std::vector<std::string> vTune = {"run", "--tune", "--depths", "1,2", "--learning-rates", "0.3",
-                                            "--max-rounds", "50", "--folds", "3", "--threads", "2"};
+    const std::vector<std::string> vTune = {"run",          "--tune", "--depths", "1,2", "--learning-rates", "0.3",
+                                            "--max-rounds", "50",     "--folds",  "3",   "--threads",        "2"};
     const CRunResult tuned = RunCommand(ToolPath("TrainDetectabilityModel"), vTune, dir.Str());
     ASSERT_EQ(tuned.m_iStatus, 0) << tuned.m_strStdout << tuned.m_strStderr;
     const nlohmann::json metrics = nlohmann::json::parse(ReadFile(dir.File("run/DetectabilityModelMetrics.json")));
@@ -321,8 +322,7 @@ TEST(DetectabilityToolsEndToEnd, ACapOnTrainingRowsIsDrawnAndRecorded)
     EXPECT_EQ(metrics["training_rows"], 40);
 
     // Without the cap every digested peptide is in the training set.
-    const CRunResult all =
-        RunCommand(ToolPath("TrainDetectabilityModel"), Args({"result", "--output", "all"}), dir.Str());
+    const CRunResult all = RunCommand(ToolPath("TrainDetectabilityModel"), Args({"result", "--output", "all"}), dir.Str());
     ASSERT_EQ(all.m_iStatus, 0) << all.m_strStdout << all.m_strStderr;
     const auto vAllScores = Rows(ReadFile(dir.File("all/DetectabilityScores.txt")));
     for (size_t k = 1; k < vAllScores.size(); ++k) {
@@ -427,7 +427,8 @@ TEST(DetectabilityToolsEndToEnd, PredictDetectabilityServesTheScoresTheTrainerMe
             setFiltered.insert(strName);
         }
     }
-    const CDroppedProteinRows dropped = LoadDroppedProteinRows(dir.File("result"), tables.m_iMinLength, tables.m_iMaxLength, 2);
+    const CDroppedProteinRows dropped =
+        LoadDroppedProteinRows(dir.File("result"), tables.m_iMinLength, tables.m_iMaxLength, 2);
     EXPECT_EQ(std::set<std::string>(dropped.m_vProteins.begin(), dropped.m_vProteins.end()), setFiltered);
     EXPECT_EQ(metrics["by_abundance"]["dropped"]["peptides"], dropped.m_vLabels.size());
     EXPECT_EQ(dropped.m_rows.RowNum(), dropped.m_vLabels.size());
@@ -443,8 +444,7 @@ TEST(DetectabilityToolsEndToEnd, OneFigureEverywhereAndTheObjectiveNamed)
     // The trees rank each protein's peptides by default (rank:ndcg: on the multi-run example it picked
     // the best peptide of a protein more often than the binary objective on every seed tried).
     EXPECT_EQ(metrics["objective"], "rank:ndcg");
-    EXPECT_EQ(CDetectabilityModel::Load(dir.File("result/DetectabilityModel.json"), 1).Attribute("objective"),
-              "rank:ndcg");
+    EXPECT_EQ(CDetectabilityModel::Load(dir.File("result/DetectabilityModel.json"), 1).Attribute("objective"), "rank:ndcg");
 
     // The reported ROC AUC is that of the out-of-fold scores as DetectabilityScores.txt holds them,
     // counted here pair by pair (ties half); the folds' spread stands beside it.
@@ -469,8 +469,7 @@ TEST(DetectabilityToolsEndToEnd, OneFigureEverywhereAndTheObjectiveNamed)
     std::snprintf(acAuc, sizeof acAuc, "%.4f", dAuc);
     EXPECT_NE(train.m_strStdout.find(std::string("model                 ") + acAuc + " (sd "), std::string::npos)
         << train.m_strStdout;
-    const nlohmann::json stats =
-        nlohmann::json::parse(ReadFile(dir.File("result/orvan_detectability_stats_mqc.json")));
+    const nlohmann::json stats = nlohmann::json::parse(ReadFile(dir.File("result/orvan_detectability_stats_mqc.json")));
     EXPECT_NEAR(stats["data"]["result"]["detectability_auc"].get<double>(), dAuc, 1e-12);
     const nlohmann::json roc = nlohmann::json::parse(ReadFile(dir.File("result/orvan_detectability_roc_mqc.json")));
     std::snprintf(acAuc, sizeof acAuc, "%.3f", dAuc);
@@ -480,8 +479,7 @@ TEST(DetectabilityToolsEndToEnd, OneFigureEverywhereAndTheObjectiveNamed)
     // protein. Its name goes into the figures and the model.
     for (const std::string strObjective : {"binary", "rank:pairwise"}) {
         const CRunResult ranked = RunCommand(ToolPath("TrainDetectabilityModel"),
-                                             Args({"result", "--output", "ranked", "--objective", strObjective}),
-                                             dir.Str());
+                                             Args({"result", "--output", "ranked", "--objective", strObjective}), dir.Str());
         ASSERT_EQ(ranked.m_iStatus, 0) << ranked.m_strStdout << ranked.m_strStderr;
         const nlohmann::json rankedMetrics =
             nlohmann::json::parse(ReadFile(dir.File("ranked/DetectabilityModelMetrics.json")));
@@ -490,19 +488,16 @@ TEST(DetectabilityToolsEndToEnd, OneFigureEverywhereAndTheObjectiveNamed)
         EXPECT_EQ(CDetectabilityModel::Load(dir.File("ranked/DetectabilityModel.json"), 1).Attribute("objective"),
                   strObjective);
     }
-    const CRunResult logistic = RunCommand(
-        ToolPath("TrainDetectabilityModel"), Args({"result", "--model", "logistic", "--objective", "rank:ndcg"}),
-        dir.Str());
+    const CRunResult logistic = RunCommand(ToolPath("TrainDetectabilityModel"),
+                                           Args({"result", "--model", "logistic", "--objective", "rank:ndcg"}), dir.Str());
     EXPECT_EQ(logistic.m_iStatus, 1);
     EXPECT_NE(logistic.m_strStdout.find("--objective rank:ndcg needs --model trees."), std::string::npos)
         << logistic.m_strStdout;
     // Without --objective the logistic regression learns the binary objective.
-    const CRunResult logisticDefault = RunCommand(ToolPath("TrainDetectabilityModel"),
-                                                  Args({"result", "--model", "logistic", "--output", "logistic"}),
-                                                  dir.Str());
+    const CRunResult logisticDefault = RunCommand(
+        ToolPath("TrainDetectabilityModel"), Args({"result", "--model", "logistic", "--output", "logistic"}), dir.Str());
     ASSERT_EQ(logisticDefault.m_iStatus, 0) << logisticDefault.m_strStdout << logisticDefault.m_strStderr;
-    EXPECT_EQ(nlohmann::json::parse(ReadFile(dir.File("logistic/DetectabilityModelMetrics.json")))["objective"],
-              "binary");
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(dir.File("logistic/DetectabilityModelMetrics.json")))["objective"], "binary");
     EXPECT_EQ(RunCommand(ToolPath("TrainDetectabilityModel"), Args({"result", "--objective", "ndcg"}), dir.Str()).m_iStatus,
               2);
 }

@@ -83,8 +83,8 @@ TEST(DetectabilityMetrics, TuningCriterionServesTheObjective)
         double m_dWithin;
         double m_dAcross;
     };
-    for (const CCase& c : {CCase{true, 2.0, 1.0 / std::log2(3.0)},
-                           CCase{false, 7.0 / 12.0 + (1.0 + 2.0 / 7.0) / 2.0, 9.0 / 12.0 + 0.5}}) {
+    for (const CCase& c :
+         {CCase{true, 2.0, 1.0 / std::log2(3.0)}, CCase{false, 7.0 / 12.0 + (1.0 + 2.0 / 7.0) / 2.0, 9.0 / 12.0 + 0.5}}) {
         SCOPED_TRACE(c.m_bRanking ? "ranking" : "binary");
         EXPECT_NEAR(TuningCriterion(vWithin, vLabels, vQueries, 3, c.m_bRanking), c.m_dWithin, 1e-12);
         EXPECT_NEAR(TuningCriterion(vAcross, vLabels, vQueries, 3, c.m_bRanking), c.m_dAcross, 1e-12);
@@ -364,12 +364,27 @@ std::vector<std::string> EarlierVersionNames()
     for (int r = 1; r <= 544; ++r) {
         vNames.push_back("aaindex_" + std::to_string(r));
     }
-    for (const char* pName : {"net_charge", "nonpolar_residues", "polar_residues", "polar_uncharged_residues",
-                              "charged_residues", "basic_residues", "uncharged_residues", "fraction_MILKRFYW",
-                              "fraction_CPTDNAGS", "mean_residue_mass", "composition_entropy", "window_flexibility",
-                              "hydrophobic_moment_100", "hydrophobic_moment_160", "hydrophobic_moment_120",
-                              "profile_probability", "profile_score_1", "profile_score_2", "profile_score_3",
-                              "profile_score_4", "cleavage_probability"}) {
+    for (const char* pName : {"net_charge",
+                              "nonpolar_residues",
+                              "polar_residues",
+                              "polar_uncharged_residues",
+                              "charged_residues",
+                              "basic_residues",
+                              "uncharged_residues",
+                              "fraction_MILKRFYW",
+                              "fraction_CPTDNAGS",
+                              "mean_residue_mass",
+                              "composition_entropy",
+                              "window_flexibility",
+                              "hydrophobic_moment_100",
+                              "hydrophobic_moment_160",
+                              "hydrophobic_moment_120",
+                              "profile_probability",
+                              "profile_score_1",
+                              "profile_score_2",
+                              "profile_score_3",
+                              "profile_score_4",
+                              "cleavage_probability"}) {
         vNames.push_back(pName);
     }
     return vNames;
@@ -408,8 +423,9 @@ TEST(DetectabilityModelFile, ModelsNamingTheirColumnsInEitherVocabularyLoadAndSc
         {"this version's names", vCurrent, ""},
         {"the names of another index table", vOtherIndexTable, ""},
         {"an earlier version's names", vEarlier, ""},
-        {"both vocabularies", vMixed, "its feature 2 is \"peptide_inner_KR_count\" where this program computes "
-                                     "\"missed_cleavages\""},
+        {"both vocabularies", vMixed,
+         "its feature 2 is \"peptide_inner_KR_count\" where this program computes "
+         "\"missed_cleavages\""},
         {"an earlier index name among this version's names", vEarlierIndexName,
          "its feature 24 is \"aaindex_1\" where this program computes \"AAindex_<accession>_mean\""},
         {"a name short", vShort, "its feature 588 is missing where this program computes \"cleavage_probability\""},
@@ -438,8 +454,8 @@ TEST(DetectabilityScoreTable, RanksWithinProteinAndRun)
 {
     // Two runs hold protein P1; each run ranks its own rows. Equal scores keep the row order.
     std::ostringstream oss;
-    WriteScoreTable(oss, {"P1", "P1", "P2", "P1", "P1", "P1"}, {"AK", "BK", "CK", "DK", "AK", "EK"},
-                    {1, 0, 0, 1, 1, 0}, {1, 0, 0, 0, 1, 0}, {0.2, 0.9, 0.5, 0.2, 0.3, 0.7}, {0, 0, 0, 0, 1, 1});
+    WriteScoreTable(oss, {"P1", "P1", "P2", "P1", "P1", "P1"}, {"AK", "BK", "CK", "DK", "AK", "EK"}, {1, 0, 0, 1, 1, 0},
+                    {1, 0, 0, 0, 1, 0}, {0.2, 0.9, 0.5, 0.2, 0.3, 0.7}, {0, 0, 0, 0, 1, 1});
     EXPECT_EQ(oss.str(), "Protein\tPeptide\tIdentified\tInTrainingSet\tScore\tRank\n"
                          "P1\tAK\t1\t1\t0.2\t2\n"
                          "P1\tBK\t0\t0\t0.9\t1\n"
@@ -482,8 +498,7 @@ TEST(DetectabilityRunTables, TablesThatDisagreeAreRefused)
         const char* m_pMessage;
     };
     const CCase aCases[] = {
-        {"PeptidesInTrainSet.txt", [](const std::string& s) { return s.substr(s.find('\n') + 1); },
-         "holds 12 rows but"},
+        {"PeptidesInTrainSet.txt", [](const std::string& s) { return s.substr(s.find('\n') + 1); }, "holds 12 rows but"},
         {"AllPepCleavageProsUsedInDetectModel.txt", [](const std::string& s) { return s + "EXTRAK\tP9\t0\t0.5\n"; },
          "holds 24 rows but"},
         {"PeptidesInTrainSet.txt", [](const std::string& s) { return "X" + s.substr(0, s.size() - 2) + "1\n"; },
@@ -521,9 +536,25 @@ namespace {
 // is i % 2.
 std::string VariedFeatureTable(size_t iRowNum, bool bTestLayout, const char* pLineEnd)
 {
-    const char* const apValues[] = {"0",        "0.111111", "980.134", "-0.391333", "1e-05",  "1.5e+10", "-0",
-                                    "4.39444",  "nan",      "-nan",    "inf",       "-inf",   "12345678901234567890",
-                                    "3e-30",    "7e+25",    ".5",      "2.5E3",     "0.000123456", "1e-45"};
+    const char* const apValues[] = {"0",
+                                    "0.111111",
+                                    "980.134",
+                                    "-0.391333",
+                                    "1e-05",
+                                    "1.5e+10",
+                                    "-0",
+                                    "4.39444",
+                                    "nan",
+                                    "-nan",
+                                    "inf",
+                                    "-inf",
+                                    "12345678901234567890",
+                                    "3e-30",
+                                    "7e+25",
+                                    ".5",
+                                    "2.5E3",
+                                    "0.000123456",
+                                    "1e-45"};
     std::string strText;
     for (size_t i = 0; i < iRowNum; ++i) {
         for (size_t j = 0; j < CFeatureMatrix::kColumnNum; ++j) {
@@ -564,8 +595,8 @@ TEST(DetectabilityRunTables, ParallelReadingGivesTheValuesOfTheStandardParser)
         EXPECT_EQ(vSingleLabels, vParallelLabels);
         EXPECT_EQ(vParallelLabels[599], 1);
         EXPECT_EQ(vParallelLabels[598], 0);
-        EXPECT_EQ(std::memcmp(single.m_vValues.data(), parallel.m_vValues.data(),
-                              single.m_vValues.size() * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(single.m_vValues.data(), parallel.m_vValues.data(), single.m_vValues.size() * sizeof(float)),
+                  0);
         // Every value against the standard parser, bit for bit (nan included).
         std::istringstream lines(strText);
         std::string strLine;
@@ -598,8 +629,7 @@ TEST(DetectabilityRunTables, TheFirstFaultyLineIsNamedWhateverTheThreads)
         std::vector<unsigned char> vLabels;
         std::string strMessage;
         try {
-            ReadFeatureText(strText.data(), strText.data() + strText.size(), "table.txt", false, iThreads, &matrix,
-                            vLabels);
+            ReadFeatureText(strText.data(), strText.data() + strText.size(), "table.txt", false, iThreads, &matrix, vLabels);
         } catch (const CDetectabilityError& e) {
             strMessage = e.what();
         }
@@ -676,7 +706,7 @@ TEST(DetectabilityQueries, TopKCountsEachProteinWithinItsRun)
     vScores[14] = vScores[15] = 0.1;
     EXPECT_EQ(pooled.m_vTestQueries[0], pooled.m_vTestQueries[3]);
     EXPECT_NE(pooled.m_vTestQueries[0], pooled.m_vTestQueries[12]);
-    EXPECT_EQ(pooled.m_vTestGroups[0], pooled.m_vTestGroups[12]);  // one protein group for the folds
+    EXPECT_EQ(pooled.m_vTestGroups[0], pooled.m_vTestGroups[12]); // one protein group for the folds
     EXPECT_DOUBLE_EQ(TopPrecision(vScores, vLabels, pooled.m_vTestQueries, pooled.m_iQueryNum, 1), 0.5);
     EXPECT_DOUBLE_EQ(TopPrecision(vScores, vLabels, pooled.m_vTestQueries, pooled.m_iQueryNum, 3), 1.0 / 3.0);
     EXPECT_DOUBLE_EQ(TopPrecision(vScores, vLabels, pooled.m_vTestGroups, pooled.m_iGroupNum, 1), 0.0);
@@ -725,7 +755,7 @@ TEST(DetectabilityQueries, RankingGroupsHoldOneProteinOfOneRun)
                     << setInGroup.begin()->second << " of run " << setInGroup.begin()->first << " split";
             }
             if (iMaxRows == 0) {
-                EXPECT_EQ(setSeen.size(), 12u);  // six proteins in each run
+                EXPECT_EQ(setSeen.size(), 12u); // six proteins in each run
             }
         }
     }

@@ -12,8 +12,6 @@ using namespace testsupport;
 
 namespace {
 
-
-
 std::vector<std::string> Sequences(const std::vector<CPeptide>& vPeptides)
 {
     std::vector<std::string> vSequences;
@@ -91,12 +89,12 @@ TEST(HighDetectedPeptides, EveryTestMustHoldAndListOrderIsKept)
         MakeProtein("A", "MAAAK", true),
     };
     const std::vector<CPeptide> vIdentified = {
-        MakePeptide("FIRSTK", "A", 0.0, 2),     // threshold reached exactly
-        MakePeptide("NOPROTK", "Z", 0.0, 50),   // protein not in the list
-        MakePeptide("TRAINK", "S", 0.0, 50),    // protein in the cleavage-training half
-        MakePeptide("LOWSCK", "A", 0.0, 1),     // below the threshold
-        MakePeptide("SELENUK", "A", 0.0, 9),    // U
-        MakePeptide("UNKNOWXK", "A", 0.0, 9),   // X
+        MakePeptide("FIRSTK", "A", 0.0, 2),   // threshold reached exactly
+        MakePeptide("NOPROTK", "Z", 0.0, 50), // protein not in the list
+        MakePeptide("TRAINK", "S", 0.0, 50),  // protein in the cleavage-training half
+        MakePeptide("LOWSCK", "A", 0.0, 1),   // below the threshold
+        MakePeptide("SELENUK", "A", 0.0, 9),  // U
+        MakePeptide("UNKNOWXK", "A", 0.0, 9), // X
         MakePeptide("LASTR", "A", 0.0, 3),
     };
     CTempDir dir;
@@ -150,43 +148,50 @@ TEST(LowDetectedPeptides, DrawsLogsAndDiscardsAsTheSeedDictates)
     const CPeptide p2 = MakePeptide("TWOK", "P");
     const Case aCases[] = {
         {"all eligible: the repeated draws of 2 and 0 are discarded",
-         {p0, p1, p2}, 3,
+         {p0, p1, p2},
+         3,
          "2\t0\t0\t0\n0\t0\t0\t1\n2\t1\t0\t2\n0\t1\t0\t2\n1\t0\t0\t2\n",
          {"TWOK", "ZEROK", "ONER"},
          "The number of digestion peptides: 3\nGet 3 low detectability peptides.\n"},
         {"an identified peptide is logged with 1 in column 3 and never taken",
-         {Identified(p0), p1, p2}, 2,
+         {Identified(p0), p1, p2},
+         2,
          "2\t0\t0\t0\n0\t0\t1\t1\n2\t1\t0\t1\n0\t0\t1\t1\n1\t0\t0\t1\n",
          {"TWOK", "ONER"},
          "The number of digestion peptides: 3\nGet 2 low detectability peptides.\n"},
         {"the target is reached before every position is drawn",
-         {p0, p1, p2}, 1,
+         {p0, p1, p2},
+         1,
          "2\t0\t0\t0\n",
          {"TWOK"},
          "The number of digestion peptides: 3\nGet 1 low detectability peptides.\n"},
         {"fewer eligible peptides than high ones: the draw stops when all are taken",
-         {Identified(p0), MakePeptide("SELENUK", "P"), p2}, 5,
+         {Identified(p0), MakePeptide("SELENUK", "P"), p2},
+         5,
          "2\t0\t0\t0\n",
          {"TWOK"},
          "The number of digestion peptides: 3\n"
          "Warning:\tOnly 1 eligible low detectability peptides could be drawn.\n"
          "Get 1 low detectability peptides.\n"},
         {"no eligible peptide at all: nothing is drawn",
-         {Identified(p0), MakePeptide("XXK", "P")}, 2,
+         {Identified(p0), MakePeptide("XXK", "P")},
+         2,
          "",
          {},
          "The number of digestion peptides: 2\n"
          "Warning:\tOnly 0 eligible low detectability peptides could be drawn.\n"
          "Get 0 low detectability peptides.\n"},
         {"an empty digest draws nothing and divides by nothing",
-         {}, 2,
+         {},
+         2,
          "",
          {},
          "The number of digestion peptides: 0\n"
          "Warning:\tOnly 0 eligible low detectability peptides could be drawn.\n"
          "Get 0 low detectability peptides.\n"},
         {"no high peptides: no draw, no warning",
-         {p0, p1, p2}, 0,
+         {p0, p1, p2},
+         0,
          "",
          {},
          "The number of digestion peptides: 3\nGet 0 low detectability peptides.\n"},

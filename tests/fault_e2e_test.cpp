@@ -51,7 +51,8 @@ struct CFullRun {
     }
 };
 
-const std::string kTestSetLine = "Save the detectability test set of digested peptides into out/DetectTestForAllPeptides.txt\n";
+const std::string kTestSetLine =
+    "Save the detectability test set of digested peptides into out/DetectTestForAllPeptides.txt\n";
 
 bool EndsWith(const std::string& strText, const std::string& strEnd)
 {
@@ -64,9 +65,9 @@ TEST(FaultEndToEnd, AKillDuringTheTestSetLeavesNoFinalNamedPartialFileAndKeepsTh
 {
     CFullRun run;
     // SIGKILL right after the first write into the test set: nothing of the program runs any more.
-    const CRunResult killed = RunOrvanWithFault({"parameters.txt"}, run.m_dir.Str(),
-                                                {"ORVAN_FAULT_FILE=/out/DetectTestForAllPeptides.txt.part",
-                                                 "ORVAN_FAULT_SIGNAL=" + std::to_string(SIGKILL)});
+    const CRunResult killed = RunOrvanWithFault(
+        {"parameters.txt"}, run.m_dir.Str(),
+        {"ORVAN_FAULT_FILE=/out/DetectTestForAllPeptides.txt.part", "ORVAN_FAULT_SIGNAL=" + std::to_string(SIGKILL)});
     EXPECT_EQ(killed.m_iStatus, 1000 + SIGKILL);
     EXPECT_FALSE(run.Has("DetectTestForAllPeptides.txt"));
     EXPECT_TRUE(run.Has("DetectTestForAllPeptides.txt.part"));
@@ -219,7 +220,7 @@ TEST(FaultEndToEnd, AMemoryLimitEndsWithTheOutOfMemoryMessageNeverASignal)
         } else {
             EXPECT_EQ(result.m_iStatus, 255) << iLimitMiB << " MiB";
             EXPECT_TRUE(EndsWith(result.m_strStdout, "Error:\tOut of memory.\n")) << iLimitMiB << " MiB\n"
-                                                                                   << result.m_strStdout;
+                                                                                  << result.m_strStdout;
             ++iOutOfMemory;
         }
     }

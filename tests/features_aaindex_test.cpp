@@ -71,9 +71,9 @@ TEST(AAIndexFile, BundledTableFillsAllRowsWithItsMissingValuesFlagged)
     const CReferenceFeatureCalculator& calculator = *pCalculator;
 
     // The first and last data lines of the file, read by eye.
-    EXPECT_EQ(calculator.m_dAAIndex[0][0], 4.35);  // ANDN920101, A
-    EXPECT_EQ(calculator.m_dAAIndex[0][19], 4.6);  // Y
-    EXPECT_EQ(calculator.m_dAAIndex[543][17], -3.5);  // V, W, Y of the last line
+    EXPECT_EQ(calculator.m_dAAIndex[0][0], 4.35);    // ANDN920101, A
+    EXPECT_EQ(calculator.m_dAAIndex[0][19], 4.6);    // Y
+    EXPECT_EQ(calculator.m_dAAIndex[543][17], -3.5); // V, W, Y of the last line
     EXPECT_EQ(calculator.m_dAAIndex[543][18], -3.32);
     EXPECT_EQ(calculator.m_dAAIndex[543][19], -1.01);
 
@@ -104,25 +104,46 @@ TEST(AAIndexFile, LayoutOfRowsAndValues)
         const char* pName;
         std::string strText;
         int iRow;
-        std::vector<double> vValues;         // expected values of the row, first columns
-        std::vector<unsigned char> vFlags;   // and their flags
+        std::vector<double> vValues;       // expected values of the row, first columns
+        std::vector<unsigned char> vFlags; // and their flags
         int iRowsLoaded;
     };
     const std::string strFull = IndexLine("X1", Values(20, "1.5"));
     const Case aCases[] = {
-        {"NA is absent, 0 is a value", std::string(kHeader) + IndexLine("X1", {"NA", "0", "2"}) + "\n", 0,
-         {0.0, 0.0, 2.0}, {0, 1, 1}, 1},
-        {"short row leaves the rest absent", std::string(kHeader) + IndexLine("X1", {"3", "4"}) + "\n", 0,
-         {3.0, 4.0, 0.0, 0.0}, {1, 1, 0, 0}, 1},
-        {"last line without line feed", std::string(kHeader) + strFull + "\n" + IndexLine("X2", {"7", "NA"}), 1,
-         {7.0, 0.0, 0.0}, {1, 0, 0}, 2},
-        {"CRLF line ends", "ID\tD\tA\r\n" + IndexLine("X1", {"1", "NA"}) + "\r\n" + IndexLine("X2", {"NA", "2.25"}) + "\r\n",
-         1, {0.0, 2.25, 0.0}, {0, 1, 0}, 2},
+        {"NA is absent, 0 is a value",
+         std::string(kHeader) + IndexLine("X1", {"NA", "0", "2"}) + "\n",
+         0,
+         {0.0, 0.0, 2.0},
+         {0, 1, 1},
+         1},
+        {"short row leaves the rest absent",
+         std::string(kHeader) + IndexLine("X1", {"3", "4"}) + "\n",
+         0,
+         {3.0, 4.0, 0.0, 0.0},
+         {1, 1, 0, 0},
+         1},
+        {"last line without line feed",
+         std::string(kHeader) + strFull + "\n" + IndexLine("X2", {"7", "NA"}),
+         1,
+         {7.0, 0.0, 0.0},
+         {1, 0, 0},
+         2},
+        {"CRLF line ends",
+         "ID\tD\tA\r\n" + IndexLine("X1", {"1", "NA"}) + "\r\n" + IndexLine("X2", {"NA", "2.25"}) + "\r\n",
+         1,
+         {0.0, 2.25, 0.0},
+         {0, 1, 0},
+         2},
         {"CR at the very end", std::string(kHeader) + IndexLine("X1", {"8", "NA"}) + "\r", 0, {8.0, 0.0}, {1, 0}, 1},
-        {"numbers read as atof reads them", std::string(kHeader) +
-             IndexLine("X1", {" 1.5", "+2", "-3e2", "1.5abc", "abc", "", "0x1A", "inf", "1e", ".5", "-.25E+1", "nan", "NAN"}) + "\n",
-         0, {1.5, 2.0, -300.0, 1.5, 0.0, 0.0, 0.0, 0.0, 1.0, 0.5, -2.5, 0.0, 0.0},
-         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 1},
+        {"numbers read as atof reads them",
+         std::string(kHeader) +
+             IndexLine("X1",
+                       {" 1.5", "+2", "-3e2", "1.5abc", "abc", "", "0x1A", "inf", "1e", ".5", "-.25E+1", "nan", "NAN"}) +
+             "\n",
+         0,
+         {1.5, 2.0, -300.0, 1.5, 0.0, 0.0, 0.0, 0.0, 1.0, 0.5, -2.5, 0.0, 0.0},
+         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+         1},
         {"the header is skipped whatever it holds", "1\t2\t3\t4\n" + IndexLine("X1", {"5"}) + "\n", 0, {5.0}, {1}, 1},
         {"a full row", std::string(kHeader) + strFull + "\n", 0, std::vector<double>(20, 1.5),
          std::vector<unsigned char>(20, 1), 1},
@@ -252,13 +273,11 @@ TEST(AAIndexMeans, NotAvailableCellsAreLeftOutAndEmptyRowsGiveNaN)
     };
     const double dNaN = std::nan("");
     const Case aCases[] = {
-        {"AC", 0.0, 3.0},          // A left out of row 0; C counts as 0
-        {"A", dNaN, 2.0},          // the only residue has NA in row 0
-        {"D", 7.0, dNaN},
-        {"AAC", 0.0, 8.0 / 3.0},   // a repeated residue counts every time
-        {"AXC", 0.0, 3.0},         // a non-standard character has no index value
-        {"XBZ", dNaN, dNaN},
-        {"ac", dNaN, dNaN},        // lower case is not a residue
+        {"AC", 0.0, 3.0},                             // A left out of row 0; C counts as 0
+        {"A", dNaN, 2.0},                             // the only residue has NA in row 0
+        {"D", 7.0, dNaN},    {"AAC", 0.0, 8.0 / 3.0}, // a repeated residue counts every time
+        {"AXC", 0.0, 3.0},                            // a non-standard character has no index value
+        {"XBZ", dNaN, dNaN}, {"ac", dNaN, dNaN},      // lower case is not a residue
     };
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.pPeptide);

@@ -65,9 +65,8 @@ void ExpectSameAsOperations(const CReferenceFeatureCalculator& c, const std::str
     std::vector<double> vFast(587 + 1, 12345.0);
     c.CalculatePeptideFeatures(strPeptide, strExtended, vFast.data());
     for (int i = 0; i < 587; ++i) {
-        ASSERT_TRUE(SameBits(vFast[i], vExpected[i]))
-            << "feature " << i + 1 << " of " << strPeptide << " in " << strExtended << ": " << vFast[i]
-            << " instead of " << vExpected[i];
+        ASSERT_TRUE(SameBits(vFast[i], vExpected[i])) << "feature " << i + 1 << " of " << strPeptide << " in " << strExtended
+                                                      << ": " << vFast[i] << " instead of " << vExpected[i];
     }
     EXPECT_EQ(vFast[587], 12345.0) << "wrote past the 587 values";
 }

@@ -53,8 +53,7 @@ TEST(FeatureNames, NamesPointAtTheValuesTheyDescribe)
     EXPECT_DOUBLE_EQ(v[Position(vNames, "peptide_fraction_W")], 0.0);
     EXPECT_EQ(v[Position(vNames, "peptide_count_charged_DERKH")], 5.0);
     EXPECT_EQ(v[Position(vNames, "peptide_count_basic_RKH")], 2.0);
-    EXPECT_DOUBLE_EQ(v[Position(vNames, "peptide_mean_residue_mass")],
-                     v[Position(vNames, "peptide_average_mass")] / 9.0);
+    EXPECT_DOUBLE_EQ(v[Position(vNames, "peptide_mean_residue_mass")], v[Position(vNames, "peptide_average_mass")] / 9.0);
     // The window features start where the calculator writes them.
     EXPECT_EQ(Position(vNames, "window_flexibility"), static_cast<size_t>(CFeatureCalculator::kPosFlexibility));
     EXPECT_EQ(Position(vNames, "window_hydrophobic_moment_w11_100deg"),

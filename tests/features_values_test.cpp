@@ -119,7 +119,7 @@ TEST(PeptideFeatures, NonStandardCharacterCountsInTheLengthOnly)
     const std::vector<double> vPlain = calculator.CalculatePeptideFeatures("PEPTIDE", "PEPTIDE");
     const std::vector<double> vWithX = calculator.CalculatePeptideFeatures("PEPXTIDE", "PEPTIDE");
     EXPECT_EQ(vWithX[0], 8.0);
-    EXPECT_EQ(vWithX[2], vPlain[2]); // X has no mass
+    EXPECT_EQ(vWithX[2], vPlain[2]);                            // X has no mass
     EXPECT_DOUBLE_EQ(vWithX[C::kPosComposition + 12], 2.0 / 8); // P
     EXPECT_EQ(vWithX[C::kPosNetCharge], vPlain[C::kPosNetCharge]);
     EXPECT_EQ(vWithX[573], vPlain[573] + 1); // uncharged count
@@ -169,7 +169,10 @@ TEST(ContextFeatures, ReferenceSequences)
                                          calculator.CalculateHydrophobicMoment(s, 11, 160),
                                          calculator.CalculateHydrophobicMoment(s, 11, 120),
                                          calculator.CalculateProfileProbability(s),
-                                         vLinear[0], vLinear[1], vLinear[2], vLinear[3]};
+                                         vLinear[0],
+                                         vLinear[1],
+                                         vLinear[2],
+                                         vLinear[3]};
         // The peptide argument does not enter these nine features.
         const std::vector<double> v = calculator.CalculatePeptideFeatures("KR", s);
         for (int i = 0; i < 9; ++i) {
@@ -248,9 +251,9 @@ TEST(ResidueProfile, CompositionFlexibilityAndEntropyOfEachWindow)
     const std::vector<CProfileRow> vGLK = BuildResidueProfile("GLK", 21);
     ASSERT_EQ(vGLK.size(), 3u);
     for (const CProfileRow& row : vGLK) {
-        EXPECT_DOUBLE_EQ(row[5], 1.0 / 3);  // G
-        EXPECT_DOUBLE_EQ(row[9], 1.0 / 3);  // L
-        EXPECT_DOUBLE_EQ(row[8], 1.0 / 3);  // K
+        EXPECT_DOUBLE_EQ(row[5], 1.0 / 3); // G
+        EXPECT_DOUBLE_EQ(row[9], 1.0 / 3); // L
+        EXPECT_DOUBLE_EQ(row[8], 1.0 / 3); // K
         EXPECT_EQ(row[0], 0.0);
         EXPECT_DOUBLE_EQ(row[20], (1.031 + 0.935 + 1.102) / 3);
         EXPECT_DOUBLE_EQ(row[21], std::log2(3.0));
@@ -284,27 +287,26 @@ TEST(ProfileScores, ShortSequencesScoreTheirOverallProfile)
     EXPECT_LT(p, 1.0);
     // Inputs for G K: composition G 0.5 and K 0.5, flexibility (1.031 + 1.102) / 2, entropy 1.
     const double dFlex = (1.031 + 1.102) / 2;
-    const double dScore1 = -25.36012277268953 + -0.095699661003024 * 0.5 + 24.4254805173252 * dFlex +
-                           0.230030178184243 * 1.0;
+    const double dScore1 =
+        -25.36012277268953 + -0.095699661003024 * 0.5 + 24.4254805173252 * dFlex + 0.230030178184243 * 1.0;
     EXPECT_NEAR(calculator.CalculateLinearProfileScores("GK")[0], dScore1, 1e-12);
-    const double adMean[20] = {0.08296831314073, 0.011736564150357, 0.067809878844363, 0.064588381484934,
+    const double adMean[20] = {0.08296831314073,  0.011736564150357, 0.067809878844363, 0.064588381484934,
                                0.033886300093196, 0.088146940043496, 0.022098477788133, 0.045552966759862,
-                               0.064153463808637, 0.074777881329608, 0.02054054054054, 0.051916744330536,
+                               0.064153463808637, 0.074777881329608, 0.02054054054054,  0.051916744330536,
                                0.053502640571605, 0.039798073936004, 0.044307238272754, 0.067135756446103,
                                0.061397949673812, 0.061351351351352, 1.006507096924509, 2.053169508147902};
-    const double adSd[20] = {0.130331719672796, 0.049309161430501, 0.112881088280996, 0.110767901251959,
-                             0.081279119138629, 0.128216021352435, 0.066946723059315, 0.094605357612097,
-                             0.112588332693937, 0.119775107696711, 0.065689847423736, 0.101495390561351,
-                             0.101360742817996, 0.089508175324723, 0.093472444265776, 0.116208004856971,
-                             0.110493688968059, 0.109700608158085, 0.026172472801445, 0.309130677346108};
-    const double adWeight[20] = {-0.127150878905927, 0.051137322783183, -0.284651567902609, -0.430461262094386,
-                                 -0.021608943274078, -0.154792867992833, 0.049308110391981, -0.104625789276418,
-                                 -0.467049531281995, 0.009179581249833, -0.005886075350205, -0.219643270163331,
+    const double adSd[20] = {0.130331719672796, 0.049309161430501, 0.112881088280996, 0.110767901251959, 0.081279119138629,
+                             0.128216021352435, 0.066946723059315, 0.094605357612097, 0.112588332693937, 0.119775107696711,
+                             0.065689847423736, 0.101495390561351, 0.101360742817996, 0.089508175324723, 0.093472444265776,
+                             0.116208004856971, 0.110493688968059, 0.109700608158085, 0.026172472801445, 0.309130677346108};
+    const double adWeight[20] = {-0.127150878905927, 0.051137322783183,  -0.284651567902609, -0.430461262094386,
+                                 -0.021608943274078, -0.154792867992833, 0.049308110391981,  -0.104625789276418,
+                                 -0.467049531281995, 0.009179581249833,  -0.005886075350205, -0.219643270163331,
                                  -0.176474696960102, -0.220613294186365, -0.150917721214844, -0.253207400169961,
-                                 -0.121781926993112, -0.056917028712712, 1.137733284555524, -0.185855943167836};
+                                 -0.121781926993112, -0.056917028712712, 1.137733284555524,  -0.185855943167836};
     double adInput[20] = {};
-    adInput[5] = 0.5;  // G
-    adInput[8] = 0.5;  // K
+    adInput[5] = 0.5; // G
+    adInput[8] = 0.5; // K
     adInput[18] = dFlex;
     adInput[19] = 1.0;
     double s = 0.0003732630317847297;
@@ -317,8 +319,15 @@ TEST(ProfileScores, ShortSequencesScoreTheirOverallProfile)
 TEST(FeatureVector, AlwaysFullLengthAndEachPartReadsItsOwnString)
 {
     const CReferenceFeatureCalculator& calculator = Calculator();
-    const std::string astrOdd[] = {"X", "BZU", "peptide", "PEPM(ox)TIDE", "AC{Oxidation}DK", "NULL", "K",
-                                   std::string(300, 'W'), "ACDEFGHIKLMNPQRSTVWYXBZUO*-#"};
+    const std::string astrOdd[] = {"X",
+                                   "BZU",
+                                   "peptide",
+                                   "PEPM(ox)TIDE",
+                                   "AC{Oxidation}DK",
+                                   "NULL",
+                                   "K",
+                                   std::string(300, 'W'),
+                                   "ACDEFGHIKLMNPQRSTVWYXBZUO*-#"};
     for (const std::string& s : astrOdd) {
         std::vector<double> v = calculator.CalculatePeptideFeatures(s, s);
         ASSERT_EQ(v.size(), 587u) << s;

@@ -54,27 +54,35 @@ TEST(IdentifierCheck, SpeaksOnlyWhenMostGroupsFoundNoEntry)
         // An empty database is reported by the reader itself.
         {"empty database", "", {2, 0}, {"P1", "P2"}, ""},
         // 1 of 3: the second identifier the table lacks stands in line 3.
-        {"one of three", strFasta, {3, 1}, {"P2", "P9"},
+        {"one of three",
+         strFasta,
+         {3, 1},
+         {"P2", "P9"},
          "Warning:\tOnly 1 of 3 identified protein groups found a sequence in db.fasta by IdentifierParsingRule "
          "\">(\\S+)\".\n\tThe peptide table's identifier \"P2\" stands in line 3 of db.fasta,\n\t  >sp|P2|TWO\n"
          "\tbut the rule cuts \"sp|P2|TWO\" out of it. IdentifierParsingRule=\">sp\\|([^|]+)\\|\" would give \"P2\": "
          "set it in params.txt.\n\tThe run goes on with the proteins found.\n"},
         // Headers shortened to the accession after the search: ">P2 ..." holds only a part of the
         // table's "sp|P2|TWO", which no rule can give.
-        {"shortened headers", ">P1 one\nAAAK\n>P2 two\nCCCK\n", {2, 0}, {"sp|P2|TWO", "sp|P3|THREE"},
+        {"shortened headers",
+         ">P1 one\nAAAK\n>P2 two\nCCCK\n",
+         {2, 0},
+         {"sp|P2|TWO", "sp|P3|THREE"},
          "Warning:\tOnly 0 of 2 identified protein groups found a sequence in db.fasta by IdentifierParsingRule "
          "\">(\\S+)\".\n\tThe peptide table's identifier \"sp|P2|TWO\" is longer than line 3 of db.fasta,\n"
          "\t  >P2 two\n\tso no rule can give it: the headers differ from those the search read. Set "
          "ProteinSequenceFilePath in params.txt to the database the search used.\n"},
         // No header names any missing identifier: the database is another one; its first header shows.
-        {"another database", strFasta, {2, 0}, {"Q7", "Q8"},
+        {"another database",
+         strFasta,
+         {2, 0},
+         {"Q7", "Q8"},
          "Warning:\tOnly 0 of 2 identified protein groups found a sequence in db.fasta by IdentifierParsingRule "
          "\">(\\S+)\".\n\tNo header line of db.fasta holds the identifier \"Q7\" of the peptide table; line 1 is\n"
          "\t  >sp|P1|ONE\n\tCheck that ProteinSequenceFilePath in params.txt names the database the search used.\n"},
     };
     for (const auto& c : aCases) {
         std::istringstream iss(c.strFasta);
-        EXPECT_EQ(IdentifierRuleAdvice(iss, "db.fasta", rule, c.count, c.vWithout, "params.txt"), c.strAdvice)
-            << c.pName;
+        EXPECT_EQ(IdentifierRuleAdvice(iss, "db.fasta", rule, c.count, c.vWithout, "params.txt"), c.strAdvice) << c.pName;
     }
 }

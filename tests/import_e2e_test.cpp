@@ -32,8 +32,8 @@ std::vector<std::string> Digest(const std::string& strProtein)
     std::vector<std::string> vPeptides;
     size_t iStart = 0;
     for (size_t i = 0; i < strProtein.size(); ++i) {
-        const bool bCut = (strProtein[i] == 'K' || strProtein[i] == 'R') &&
-                          (i + 1 == strProtein.size() || strProtein[i + 1] != 'P');
+        const bool bCut =
+            (strProtein[i] == 'K' || strProtein[i] == 'R') && (i + 1 == strProtein.size() || strProtein[i + 1] != 'P');
         if (bCut || i + 1 == strProtein.size()) {
             vPeptides.push_back(strProtein.substr(iStart, i + 1 - iStart));
             iStart = i + 1;
@@ -54,8 +54,8 @@ std::string MakePsmTable(int& iRows)
     const auto add = [&](const std::string& strRun, const std::string& strPeptide, const std::string& strModified,
                          const std::string& strProtein) {
         ++iScan;
-        oss << strRun << '.' << iScan << '.' << iScan << ".2\tinteract-" << strRun << ".pep.xml\t" << strPeptide
-            << '\t' << strModified << '\t' << strProtein << "\t\ttrue\n";
+        oss << strRun << '.' << iScan << '.' << iScan << ".2\tinteract-" << strRun << ".pep.xml\t" << strPeptide << '\t'
+            << strModified << '\t' << strProtein << "\t\ttrue\n";
         ++iRows;
     };
     for (size_t p = 0; p < std::size(kProteins); ++p) {
@@ -113,13 +113,13 @@ TEST(ImportIdentificationTool, ConvertedFragPipeTableRunsThroughWithTheDefaultMo
     int iRows = 0;
     WriteFile(dir.File("psm.tsv"), MakePsmTable(iRows));
     WriteFile(dir.File("db.fasta"), MakeFasta());
-    const CRunResult import = RunCommand(ToolPath("ImportIdentification"),
-                                         {"--engine", "fragpipe", "psm.tsv", "--fasta", "db.fasta", "--output", "ident"},
-                                         dir.Str());
+    const CRunResult import =
+        RunCommand(ToolPath("ImportIdentification"),
+                   {"--engine", "fragpipe", "psm.tsv", "--fasta", "db.fasta", "--output", "ident"}, dir.Str());
     ASSERT_EQ(import.m_iStatus, 0) << import.m_strStderr;
     // Every row but the decoy and the contaminant is kept: all peptides come from the FASTA.
-    EXPECT_NE(import.m_strStderr.find("All inputs: " + std::to_string(iRows) + " rows read, " +
-                                      std::to_string(iRows - 2) + " kept, skipped: 1 decoy, 1 contaminant"),
+    EXPECT_NE(import.m_strStderr.find("All inputs: " + std::to_string(iRows) + " rows read, " + std::to_string(iRows - 2) +
+                                      " kept, skipped: 1 decoy, 1 contaminant"),
               std::string::npos)
         << import.m_strStderr;
     EXPECT_EQ(ReadFile(dir.File("ident/experimentalDesignTemplate.txt")),
@@ -138,13 +138,12 @@ TEST(ImportIdentificationTool, ConvertedFragPipeTableRunsThroughWithTheDefaultMo
 
     // The table trainer reads the converted windows, and every one of them fits its peptide.
     fs::create_directories(dir.File("sites"));
-    const CRunResult sites = RunCommand(ToolPath("TrainCleavageModel"),
-                                        {"--from-peptides", "ident/peptides.txt", "--sites-only", "--output", "sites"},
-                                        dir.Str());
+    const CRunResult sites =
+        RunCommand(ToolPath("TrainCleavageModel"),
+                   {"--from-peptides", "ident/peptides.txt", "--sites-only", "--output", "sites"}, dir.Str());
     EXPECT_EQ(sites.m_iStatus, 0) << sites.m_strStderr;
     EXPECT_TRUE(fs::exists(dir.File("sites/TableCleavageTrainXY.txt"))) << sites.m_strStderr;
-    EXPECT_NE(sites.m_strStderr.find(" 0 with fields or windows that do not fit"), std::string::npos)
-        << sites.m_strStderr;
+    EXPECT_NE(sites.m_strStderr.find(" 0 with fields or windows that do not fit"), std::string::npos) << sites.m_strStderr;
 }
 
 TEST(ImportIdentificationTool, RefusesBadInputsWithFileAndLine)
@@ -166,16 +165,21 @@ TEST(ImportIdentificationTool, RefusesBadInputsWithFileAndLine)
         std::string m_strMessage;
     };
     const CCase aCases[] = {
-        {{"--engine", "diann", "psm.tsv", "--fasta", "db.fasta", "-o", "out"}, 1,
+        {{"--engine", "diann", "psm.tsv", "--fasta", "db.fasta", "-o", "out"},
+         1,
          "psm.tsv:1: not a DIA-NN report: the header lacks the columns \"File.Name\", \"Protein.Ids\", "
          "\"Modified.Sequence\", \"Stripped.Sequence\", \"Q.Value\", \"Proteotypic\""},
-        {{"--engine", "fragpipe", "cut.tsv", "--fasta", "db.fasta", "-o", "out"}, 1,
+        {{"--engine", "fragpipe", "cut.tsv", "--fasta", "db.fasta", "-o", "out"},
+         1,
          "cut.tsv:4: the row has 2 fields, but the columns read need 7"},
-        {{"--engine", "fragpipe", "psm.tsv", "--fasta", "missing.fasta", "-o", "out"}, 1,
+        {{"--engine", "fragpipe", "psm.tsv", "--fasta", "missing.fasta", "-o", "out"},
+         1,
          "missing.fasta: cannot open the FASTA file"},
-        {{"--engine", "fragpipe", "missing.tsv", "--fasta", "db.fasta", "-o", "out"}, 1,
+        {{"--engine", "fragpipe", "missing.tsv", "--fasta", "db.fasta", "-o", "out"},
+         1,
          "missing.tsv: cannot open the file"},
-        {{"--engine", "fragpipe", "psm.tsv", "--fasta", "db.fasta", "--rule", ">\\S+", "-o", "out"}, 1,
+        {{"--engine", "fragpipe", "psm.tsv", "--fasta", "db.fasta", "--rule", ">\\S+", "-o", "out"},
+         1,
          "the identifier rule must be a regular expression with a capture group"},
         {{"--engine", "msfragger", "psm.tsv", "--fasta", "db.fasta", "-o", "out"}, 2, "--engine"},
     };

@@ -37,8 +37,9 @@ CReadResult ReadText(EEngine eEngine, const std::string& strText, const CImportO
 {
     CReadResult result;
     std::istringstream iss(strText);
-    MakeEngineReader(eEngine, options)->Read(iss, "fixture.tsv", result.m_tally,
-                                             [&](CPsmRow& row) { result.m_vRows.push_back(row); });
+    MakeEngineReader(eEngine, options)->Read(iss, "fixture.tsv", result.m_tally, [&](CPsmRow& row) {
+        result.m_vRows.push_back(row);
+    });
     return result;
 }
 
@@ -80,20 +81,20 @@ TEST(ImportModifications, StripsEachEnginesNotation)
     };
     const CCase aCases[] = {
         {"PEPTIDEK", "PEPTIDEK"},
-        {"n[43]PEPM[147]K", "PEPMK"},                      // FragPipe: N-terminal mass, then a residue's mass
-        {"PEPTIDEKc[17]", "PEPTIDEK"},                     // FragPipe C-terminal mass
-        {"(UniMod:1)AC(UniMod:4)DEK", "ACDEK"},             // DIA-NN
-        {"[+229.1629]-HLDGM[+15.9949]R", "HLDGMR"},        // Sage, N-terminal form
-        {"PEPK-[+0.984]", "PEPK"},                         // Sage, C-terminal form
-        {"Q[-17.027]VQLQQSAAE", "QVQLQQSAAE"},             // Sage, a negative shift
-        {"-.GGGAGFM[16]SGLK.-", "GGGAGFMSGLK"},            // Percolator, protein ends as flanks
-        {"K.LSGLVK.A", "LSGLVK"},                          // Percolator, real flanking residues
-        {"_(ac)PEPM(ox)K_", "PEPMK"},                      // MaxQuant style, as some mzTab files carry
+        {"n[43]PEPM[147]K", "PEPMK"},                           // FragPipe: N-terminal mass, then a residue's mass
+        {"PEPTIDEKc[17]", "PEPTIDEK"},                          // FragPipe C-terminal mass
+        {"(UniMod:1)AC(UniMod:4)DEK", "ACDEK"},                 // DIA-NN
+        {"[+229.1629]-HLDGM[+15.9949]R", "HLDGMR"},             // Sage, N-terminal form
+        {"PEPK-[+0.984]", "PEPK"},                              // Sage, C-terminal form
+        {"Q[-17.027]VQLQQSAAE", "QVQLQQSAAE"},                  // Sage, a negative shift
+        {"-.GGGAGFM[16]SGLK.-", "GGGAGFMSGLK"},                 // Percolator, protein ends as flanks
+        {"K.LSGLVK.A", "LSGLVK"},                               // Percolator, real flanking residues
+        {"_(ac)PEPM(ox)K_", "PEPMK"},                           // MaxQuant style, as some mzTab files carry
         {"_(Acetyl (Protein N-term))M(Oxidation (M))K_", "MK"}, // names with brackets inside
-        {"PEPM[147K", nullptr},                            // unclosed bracket
-        {"PEP*K", nullptr},                                // a character of no notation
-        {"pepk", nullptr},                                 // lower-case residues
-        {"[+42.01]-", nullptr},                            // no residue at all
+        {"PEPM[147K", nullptr},                                 // unclosed bracket
+        {"PEP*K", nullptr},                                     // a character of no notation
+        {"pepk", nullptr},                                      // lower-case residues
+        {"[+42.01]-", nullptr},                                 // no residue at all
         {"", nullptr},
     };
     for (const CCase& c : aCases) {
@@ -161,13 +162,13 @@ TEST(ImportFolder, PlacesPeptidesInTheFastaProteinsAndCountsPerExperiment)
         row.m_bSameSpectrum = bSameSpectrum;
         folder.Add(row);
     };
-    add("MPEPTIDEK", {"P1"}, "B", true);     // at the protein start
+    add("MPEPTIDEK", {"P1"}, "B", true); // at the protein start
     add("MPEPTIDEK", {"P1"}, "A", true);
     add("MPEPTIDEK", {"P1"}, "B", true);
-    add("LLK", {"X9", "P1"}, "A", false);    // X9 is not in the FASTA: P1 leads
-    add("AAGR", {"P2", "P1"}, "A", false);   // in both proteins, at different places
-    add("AAGR", {"P1"}, "A", false, true);   // the same spectrum again with another protein: no count
-    add("WWWK", {"P1", "P2"}, "B", true);    // in neither protein
+    add("LLK", {"X9", "P1"}, "A", false);  // X9 is not in the FASTA: P1 leads
+    add("AAGR", {"P2", "P1"}, "A", false); // in both proteins, at different places
+    add("AAGR", {"P1"}, "A", false, true); // the same spectrum again with another protein: no count
+    add("WWWK", {"P1", "P2"}, "B", true);  // in neither protein
     add("WWWK", {"X9"}, "A", true);
     CImportTally tally;
     tally.m_iRowsRead = 8;
@@ -242,36 +243,56 @@ TEST(ImportReaders, ReadEachEnginesRowsAndCountTheSkippedOnes)
         {EEngine::FragPipe,
          "Spectrum\tSpectrum File\tPeptide\tModified Peptide\tProtein\tMapped Proteins\tIs Unique\n"
          "A1.00010.00010.2\tinteract-A1.pep.xml\tPEPMK\tn[43]PEPM[147]K\tP1\tP2, P3\tfalse\n"
-         "A1.00011.00011.2\tinteract-A1.pep.xml\tPEPMK\t\trev_P1\t\ttrue\n"           // decoy
-         "B2.00012.00012.3\tinteract-B2.pep.xml\tAAAK\t\tcontam_K1\t\ttrue\n"         // contaminant
-         "B2.00013.00013.3\tinteract-B2.pep.xml\tAAAK\tAA[99\tP1\t\ttrue\n"           // unclosed bracket
-         "B2.00014.00014.3\tinteract-B2.pep.xml\tAAAK\tAAAC[160]K\tP1\t\ttrue\n"      // disagrees with Peptide
+         "A1.00011.00011.2\tinteract-A1.pep.xml\tPEPMK\t\trev_P1\t\ttrue\n"      // decoy
+         "B2.00012.00012.3\tinteract-B2.pep.xml\tAAAK\t\tcontam_K1\t\ttrue\n"    // contaminant
+         "B2.00013.00013.3\tinteract-B2.pep.xml\tAAAK\tAA[99\tP1\t\ttrue\n"      // unclosed bracket
+         "B2.00014.00014.3\tinteract-B2.pep.xml\tAAAK\tAAAC[160]K\tP1\t\ttrue\n" // disagrees with Peptide
          "\n"
          "B2.00015.00015.3\tinteract-B2.pep.xml\tAAAK\t\tP1\trev_P9, contam_K2\ttrue\n",
-         6, 2, 1, 1, 2, 0,
+         6,
+         2,
+         1,
+         1,
+         2,
+         0,
          {{"PEPMK", "P1;P2;P3", "A1", false, false}, {"AAAK", "P1", "B2", true, false}}},
         {EEngine::DiaNN,
          "File.Name\tProtein.Ids\tModified.Sequence\tStripped.Sequence\tQ.Value\tProteotypic\n"
          "D:\\Raw\\x_a.mzML.dia\tQ1;Q2\tAC(UniMod:4)K\tACK\t0.001\t0\n"
-         "D:\\Raw\\x_a.mzML.dia\tQ1\t(UniMod:1)ACK\tACK\t0.02\t1\n"                  // above 0.01
+         "D:\\Raw\\x_a.mzML.dia\tQ1\t(UniMod:1)ACK\tACK\t0.02\t1\n" // above 0.01
          "/data/x_b.raw\tQ1\tACK\tACK\t0.005\t1\n",
-         3, 2, 0, 0, 0, 1,
+         3,
+         2,
+         0,
+         0,
+         0,
+         1,
          {{"ACK", "Q1;Q2", "x_a", false, false}, {"ACK", "Q1", "x_b", true, false}}},
         {EEngine::Sage,
          "peptide\tproteins\tfilename\tlabel\tspectrum_q\n"
          "[+229.1629]-PEPM[+15.9949]K\tS1;S2\trun1.mzML\t1\t0.001\n"
-         "PEPK-[+0.98]\tS1\trun1.mzML\t1\t0.2\n"                                     // above 0.01
-         "PEPK\tS1\trun2.mzML.gz\t-1\t0.001\n"                                       // decoy by label
+         "PEPK-[+0.98]\tS1\trun1.mzML\t1\t0.2\n" // above 0.01
+         "PEPK\tS1\trun2.mzML.gz\t-1\t0.001\n"   // decoy by label
          "PEPK\tS1\trun2.mzML.gz\t1\t0.001\n",
-         4, 2, 1, 0, 0, 1,
+         4,
+         2,
+         1,
+         0,
+         0,
+         1,
          {{"PEPMK", "S1;S2", "run1", false, false}, {"PEPK", "S1", "run2", true, false}}},
         {EEngine::Percolator,
          "PSMId\tscore\tq-value\tposterior_error_prob\tpeptide\tproteinIds\n"
-         "A3_32017_2_1\t1\t0.001\t0.01\t-.GGM[16]K.-\tT1\tT2\n"                    // ragged: two proteins
-         "B1_5_2_1\t1\t0.5\t0.2\tK.GGK.A\tT1\n"                                     // above 0.01
-         "C1_7_2_1\t1\t0.001\t0.01\t-.GGK.-\tREV__T1\n"                             // decoy
-         "C1_8_2_1\t1\t0.001\t0.01\t-.GGK.-\tCON__K1\tREV__T1\n",                   // contaminant
-         4, 1, 1, 1, 0, 1,
+         "A3_32017_2_1\t1\t0.001\t0.01\t-.GGM[16]K.-\tT1\tT2\n"   // ragged: two proteins
+         "B1_5_2_1\t1\t0.5\t0.2\tK.GGK.A\tT1\n"                   // above 0.01
+         "C1_7_2_1\t1\t0.001\t0.01\t-.GGK.-\tREV__T1\n"           // decoy
+         "C1_8_2_1\t1\t0.001\t0.01\t-.GGK.-\tCON__K1\tREV__T1\n", // contaminant
+         4,
+         1,
+         1,
+         1,
+         0,
+         1,
          {{"GGMK", "T1;T2", "A3", false, false}}},
         {EEngine::MzTab,
          "MTD\tmzTab-version\t1.0.0\n"
@@ -280,9 +301,14 @@ TEST(ImportReaders, ReadEachEnginesRowsAndCountTheSkippedOnes)
          "PRT\tM1\n"
          "PSH\tsequence\tPSM_ID\taccession\tunique\tmodifications\tspectra_ref\topt_global_cv_MS:1002217_decoy_peptide\n"
          "PSM\tPEPK\t1\tM1\t0\tnull\tms_run[1]:index=5\t0\n"
-         "PSM\tPEPK\t1\tM2\t0\tnull\tms_run[1]:index=5\t0\n"                        // the same PSM, another protein
-         "PSM\tDEK\t2\tM1\t1\tnull\tms_run[2]:index=6\t1\n",                        // decoy by the flag
-         3, 2, 1, 0, 0, 0,
+         "PSM\tPEPK\t1\tM2\t0\tnull\tms_run[1]:index=5\t0\n" // the same PSM, another protein
+         "PSM\tDEK\t2\tM1\t1\tnull\tms_run[2]:index=6\t1\n", // decoy by the flag
+         3,
+         2,
+         1,
+         0,
+         0,
+         0,
          {{"PEPK", "M1", "runA", false, false}, {"PEPK", "M2", "runA", false, true}}},
     };
     for (const CCase& c : aCases) {
@@ -328,7 +354,8 @@ TEST(ImportReaders, PrefixOptionsReplaceTheEnginesOwn)
 
 TEST(ImportReaders, RefuseWrongEngineAndTruncatedFilesNamingColumnsAndLine)
 {
-    const std::string strDiaNNHeader = "File.Name\tProtein.Ids\tModified.Sequence\tStripped.Sequence\tQ.Value\tProteotypic\n";
+    const std::string strDiaNNHeader =
+        "File.Name\tProtein.Ids\tModified.Sequence\tStripped.Sequence\tQ.Value\tProteotypic\n";
     struct CCase {
         EEngine m_eEngine;
         std::string m_strText;
@@ -349,8 +376,7 @@ TEST(ImportReaders, RefuseWrongEngineAndTruncatedFilesNamingColumnsAndLine)
         // The last row cut short after its third field (line 3).
         {EEngine::DiaNN, strDiaNNHeader + "r.raw\tQ1\tACK\tACK\t0.001\t1\nr.raw\tQ1\tAC",
          "fixture.tsv:3: the row has 3 fields, but the columns read need 6"},
-        {EEngine::MzTab, "MTD\tmzTab-version\t1.0.0\nPSM\tPEPK\t1\n",
-         "fixture.tsv:2: a PSM row before the PSH header"},
+        {EEngine::MzTab, "MTD\tmzTab-version\t1.0.0\nPSM\tPEPK\t1\n", "fixture.tsv:2: a PSM row before the PSH header"},
         {EEngine::MzTab, "MTD\tmzTab-version\t1.0.0\n", "lacks the column \"PSH\""},
         {EEngine::FragPipe, "", "fixture.tsv: empty file"},
     };
@@ -389,8 +415,9 @@ TEST_P(ImportRealSets, AccountForEveryRowAndWriteARunnableFolder)
     CImportTally total;
     const auto pReader = MakeEngineReader(set.m_eEngine, CImportOptions());
     for (const std::string& strInput : set.m_vInputs) {
-        ReadEngineInput(*pReader, strData + "/" + strInput, [&](CPsmRow& row) { folder.Add(row); }, total,
-                        [](const std::string&, const CImportTally&) {});
+        ReadEngineInput(
+            *pReader, strData + "/" + strInput, [&](CPsmRow& row) { folder.Add(row); }, total,
+            [](const std::string&, const CImportTally&) {});
     }
     if (set.m_pFasta != nullptr) {
         folder.Place(ReadFastaProteins(strData + "/" + set.m_pFasta, set.m_pRule, folder.Accessions()), total);
@@ -442,21 +469,61 @@ INSTANTIATE_TEST_SUITE_P(
     Sets, ImportRealSets,
     ::testing::Values(
         // 3,125 PSMs: 60 rev_ decoys; 117 rows of FragPipe's contaminants, which are not in the FASTA.
-        CRealSet{"fragpipe", EEngine::FragPipe, {"fragpipe-iprg2016-prest/psm.tsv"},
-                 "fragpipe-iprg2016-prest/iprg2016_with_labels.fasta", ">(\\S+)", 3125, 2948, 60, 117, 0},
+        CRealSet{"fragpipe",
+                 EEngine::FragPipe,
+                 {"fragpipe-iprg2016-prest/psm.tsv"},
+                 "fragpipe-iprg2016-prest/iprg2016_with_labels.fasta",
+                 ">(\\S+)",
+                 3125,
+                 2948,
+                 60,
+                 117,
+                 0},
         // 2,992 precursors, all at q <= 0.01; 48 rows whose peptide is in none of their proteins of
         // the (2020 Swiss-Prot) FASTA.
-        CRealSet{"diann", EEngine::DiaNN, {"diann-yeast-rpackage/diann_report.tsv"},
-                 "cptac-yeast-ups/2020_01_31_proteome_S_cerevisae.fasta", ">[^|]*\\|([^|]*)\\|", 2992, 2944, 0, 48, 0},
+        CRealSet{"diann",
+                 EEngine::DiaNN,
+                 {"diann-yeast-rpackage/diann_report.tsv"},
+                 "cptac-yeast-ups/2020_01_31_proteome_S_cerevisae.fasta",
+                 ">[^|]*\\|([^|]*)\\|",
+                 2992,
+                 2944,
+                 0,
+                 48,
+                 0},
         // 48,072 target rows (18,315 at q <= 0.01) and 31,081 decoy rows, zipped together.
-        CRealSet{"percolator", EEngine::Percolator, {"percolator-iprg2016-prosit/percolator.zip"},
-                 "percolator-iprg2016-prosit/db.fasta", ">(\\S+)", 79153, 18315, 31081, 0, 29757},
+        CRealSet{"percolator",
+                 EEngine::Percolator,
+                 {"percolator-iprg2016-prosit/percolator.zip"},
+                 "percolator-iprg2016-prosit/db.fasta",
+                 ">(\\S+)",
+                 79153,
+                 18315,
+                 31081,
+                 0,
+                 29757},
         // 19 targets at q <= 0.01; 17 rows of 6 decoys and 11 targets above q = 0.01. No FASTA.
-        CRealSet{"sage", EEngine::Sage, {"sage-small-tests/sage_v0_14.tsv", "sage-small-tests/sage_output.tsv"},
-                 nullptr, nullptr, 36, 19, 6, 0, 11},
+        CRealSet{"sage",
+                 EEngine::Sage,
+                 {"sage-small-tests/sage_v0_14.tsv", "sage-small-tests/sage_output.tsv"},
+                 nullptr,
+                 nullptr,
+                 36,
+                 19,
+                 6,
+                 0,
+                 11},
         // 1,037 PSM rows, 2 flagged decoys. No FASTA.
         CRealSet{"mztab", EEngine::MzTab, {"mztab-maxquant-hla/test.mztab"}, nullptr, nullptr, 1037, 1035, 2, 0, 0},
         // The DIA-NN 1.9 layout (with "Run"): 1,168 precursors, all at q <= 0.01. No FASTA.
-        CRealSet{"diann19", EEngine::DiaNN, {"diann19-hye-proteobench/DIANN_1.9_beta_sample_report.tsv"}, nullptr,
-                 nullptr, 1168, 1168, 0, 0, 0}),
+        CRealSet{"diann19",
+                 EEngine::DiaNN,
+                 {"diann19-hye-proteobench/DIANN_1.9_beta_sample_report.tsv"},
+                 nullptr,
+                 nullptr,
+                 1168,
+                 1168,
+                 0,
+                 0,
+                 0}),
     [](const ::testing::TestParamInfo<CRealSet>& info) { return std::string(info.param.m_pName); });

@@ -46,8 +46,8 @@ TEST(InputFeedbackEndToEnd, UnusableInputsAreExplainedOnStandardErrorBesideTheRu
         // gives exactly "P1" is the accession between the first two bars. The run goes on with no
         // protein, and an empty class of sites blames the identifiers, not the thresholds.
         {"header rule mismatch",
-         [](CFixture& f) { return std::vector<std::string>{f.Parameters(kWordRule, "IdentifierParsingRule")}; },
-         255, "Have constructed the training set for cleavage model.\n",
+         [](CFixture& f) { return std::vector<std::string>{f.Parameters(kWordRule, "IdentifierParsingRule")}; }, 255,
+         "Have constructed the training set for cleavage model.\n",
          "Warning:\tOnly 0 of 5 identified protein groups found a sequence in db.fasta by IdentifierParsingRule "
          "\">(\\S+)\".\n"
          "\tThe peptide table's identifier \"P1\" stands in line 1 of db.fasta,\n"
@@ -56,8 +56,8 @@ TEST(InputFeedbackEndToEnd, UnusableInputsAreExplainedOnStandardErrorBesideTheRu
          "set it in parameters.txt.\n"
          "\tThe run goes on with the proteins found.\n"},
         {"header rule mismatch: the empty class names the cause",
-         [](CFixture& f) { return std::vector<std::string>{f.Parameters(kWordRule, "IdentifierParsingRule")}; },
-         255, "Have constructed the training set for cleavage model.\n",
+         [](CFixture& f) { return std::vector<std::string>{f.Parameters(kWordRule, "IdentifierParsingRule")}; }, 255,
+         "Have constructed the training set for cleavage model.\n",
          "spectra of peptides ending at it, MinRight = 1 of peptides starting after it and at most MaxMiss = 0 running "
          "across it. Only 0 of 5 identified protein groups found a sequence in the FASTA database: fix "
          "IdentifierParsingRule or ProteinSequenceFilePath (see the warnings above); the thresholds are not the "
@@ -76,8 +76,7 @@ TEST(InputFeedbackEndToEnd, UnusableInputsAreExplainedOnStandardErrorBesideTheRu
          "sequence in the FASTA database: fix IdentifierParsingRule or ProteinSequenceFilePath (see the warnings "
          "above); the thresholds are not the cause.\n"},
         {"MinLeft 0 reaches standard error",
-         [](CFixture& f) { return std::vector<std::string>{f.Parameters("MinLeft=\"0\"\n", "MinLeft")}; },
-         1,
+         [](CFixture& f) { return std::vector<std::string>{f.Parameters("MinLeft=\"0\"\n", "MinLeft")}; }, 1,
          "Error:\tThe parameter MinLeft must be at least 1: a clear cleavage site is one that identified peptides end "
          "at and start after.\n",
          "Error:\tThe parameter MinLeft must be at least 1: a clear cleavage site is one that identified peptides end "
@@ -110,7 +109,9 @@ TEST(InputFeedbackEndToEnd, UnusableInputsAreExplainedOnStandardErrorBesideTheRu
          "Error:\tdb.fasta line 3: the header line \">\" is empty: every entry needs a protein identifier after the "
          "\">\".\nError:\tCannot parse the fasta file by the regular expression.\n"},
         {"missing result directory",
-         [](CFixture& f) { return std::vector<std::string>{f.Parameters("OrvanResultPath=\"noresult\"\n", "OrvanResultPath")}; },
+         [](CFixture& f) {
+             return std::vector<std::string>{f.Parameters("OrvanResultPath=\"noresult\"\n", "OrvanResultPath")};
+         },
          252, "Please check the log file is opening.\n",
          "Error:\tThe result directory \"noresult\" does not exist: create it first (mkdir -p 'noresult'); it is "
          "OrvanResultPath in parameters.txt line 1, where the run writes Log.txt and every result.\n"
@@ -130,7 +131,9 @@ TEST(InputFeedbackEndToEnd, UnusableInputsAreExplainedOnStandardErrorBesideTheRu
          "search engine's peptides.txt, or name the columns as it does.\n"
          "Error:\tCannot find the column \"Sequence\" in the peptides.txt\n"},
         {"--threads 0",
-         [](CFixture& f) { return std::vector<std::string>{"--threads", "0", f.Parameters()}; },
+         [](CFixture& f) {
+             return std::vector<std::string>{"--threads", "0", f.Parameters()};
+         },
          1, "Usage: ConstructOrvanSeparateTrainSet [--threads N] PARAMETER_FILE\n",
          "Error:\t--threads 0: the thread count must be a whole number from 1 to 1024.\n"},
     };
@@ -164,8 +167,7 @@ TEST(InputFeedbackEndToEnd, TheStandardOutputOfARunWithAnExplainedInputIsTheRuns
     const CRunResult fitting = RunOrvan({fits.Parameters()}, fits.m_dir.Str());
     EXPECT_FALSE(Contains(fitting.m_strStderr, "identified protein groups found a sequence")) << fitting.m_strStderr;
     CFixture mismatched;
-    const CRunResult result =
-        RunOrvan({mismatched.Parameters(kWordRule, "IdentifierParsingRule")}, mismatched.m_dir.Str());
+    const CRunResult result = RunOrvan({mismatched.Parameters(kWordRule, "IdentifierParsingRule")}, mismatched.m_dir.Str());
     EXPECT_FALSE(Contains(result.m_strStdout, "identified protein groups found a sequence"));
     EXPECT_FALSE(Contains(result.m_strStdout, "would give"));
     // The run's own report of the FASTA is there, as before: no entry matched one of the 5 groups.
@@ -184,16 +186,17 @@ TEST(InputFeedbackEndToEnd, OnlyAModelOfAnotherRunIsReportedAsSuch)
         std::function<void(const std::string&)> fnModel;
         bool bWarns;
     } aCases[] = {
-        {"the shipped default", [](const std::string& strPath) {
-             fs::copy_file(SourcePath("data/CleavageModel-default.mat"), strPath);
-         }, false},
-        {"another run's model", [](const std::string& strPath) {
+        {"the shipped default",
+         [](const std::string& strPath) { fs::copy_file(SourcePath("data/CleavageModel-default.mat"), strPath); }, false},
+        {"another run's model",
+         [](const std::string& strPath) {
              CCleavageModel model;
              model.m_dTrainPositives = 100;
              model.m_dTrainNegatives = 47;
              std::string strReason;
              ASSERT_TRUE(WriteCleavageModel(strPath, model, strReason)) << strReason;
-         }, true},
+         },
+         true},
     };
     for (const auto& c : aCases) {
         CTempDir dir;
@@ -202,8 +205,8 @@ TEST(InputFeedbackEndToEnd, OnlyAModelOfAnotherRunIsReportedAsSuch)
         c.fnModel(dir.File("out/CleavageModel.mat"));
         const CRunResult result = RunOrvan({"parameters.txt"}, dir.Str());
         ASSERT_EQ(result.m_iStatus, 0) << c.pName << "\n" << result.m_strStderr;
-        EXPECT_EQ(Contains(result.m_strStderr, "the model comes from another training set"), c.bWarns)
-            << c.pName << "\n" << result.m_strStderr;
+        EXPECT_EQ(Contains(result.m_strStderr, "the model comes from another training set"), c.bWarns) << c.pName << "\n"
+                                                                                                       << result.m_strStderr;
         if (c.bWarns) {
             EXPECT_TRUE(Contains(result.m_strStderr, "Warning:\tThe cleavage model was trained on 100 cleavage and 47 "
                                                      "missed sites, but this run's training set holds 1 and 1"))
@@ -223,31 +226,66 @@ TEST(InputFeedbackEndToEnd, ToolOptionsAreCheckedAndHelpGoesToStandardOutput)
         std::string strStdout; // a part of standard output ("" when it must be empty)
         std::string strStderr; // a part of standard error ("" when it must be empty)
     } aCases[] = {
-        {"--top -1", "PredictDetectability", {"--model", "m.json", "--fasta", "db.fasta", "--top", "-1"}, 2, "",
+        {"--top -1",
+         "PredictDetectability",
+         {"--model", "m.json", "--fasta", "db.fasta", "--top", "-1"},
+         2,
+         "",
          "--top: -1 is below 0; give 0 or more peptides per protein (0: all)\n"},
-        {"PredictDetectability --threads 0", "PredictDetectability",
-         {"--model", "m.json", "--fasta", "db.fasta", "--threads", "0"}, 2, "",
+        {"PredictDetectability --threads 0",
+         "PredictDetectability",
+         {"--model", "m.json", "--fasta", "db.fasta", "--threads", "0"},
+         2,
+         "",
          "--threads: 0 is below 1; give 1 to 256 threads\n"},
-        {"TrainDetectabilityModel --threads 0", "TrainDetectabilityModel", {"out", "--threads", "0"}, 2, "",
+        {"TrainDetectabilityModel --threads 0",
+         "TrainDetectabilityModel",
+         {"out", "--threads", "0"},
+         2,
+         "",
          "--threads: 0 is below 1; give 1 to 256 threads\n"},
-        {"TrainDetectabilityModel --max-training-rows -5", "TrainDetectabilityModel",
-         {"out", "--max-training-rows", "-5"}, 2, "", "--max-training-rows: -5 is below 0; give 0 or more rows (0: all)\n"},
-        {"TrainDetectabilityModel --cost -1", "TrainDetectabilityModel", {"out", "--cost", "-1"}, 2, "",
+        {"TrainDetectabilityModel --max-training-rows -5",
+         "TrainDetectabilityModel",
+         {"out", "--max-training-rows", "-5"},
+         2,
+         "",
+         "--max-training-rows: -5 is below 0; give 0 or more rows (0: all)\n"},
+        {"TrainDetectabilityModel --cost -1",
+         "TrainDetectabilityModel",
+         {"out", "--cost", "-1"},
+         2,
+         "",
          "--cost: -1 is not a number above 0; the cost C must be a number above 0\n"},
-        {"TrainCleavageModel --folds 1", "TrainCleavageModel", {"train.txt", "--folds", "1"}, 2, "",
+        {"TrainCleavageModel --folds 1",
+         "TrainCleavageModel",
+         {"train.txt", "--folds", "1"},
+         2,
+         "",
          "Error:\t--folds 1: the number of folds must be a whole number from 2 to 1000\n"},
-        {"ConstructOrvanSeparateTrainSet --help", "ConstructOrvanSeparateTrainSet", {"--help"}, 0,
-         "Usage: ConstructOrvanSeparateTrainSet PARAMETER_FILE\n", ""},
+        {"ConstructOrvanSeparateTrainSet --help",
+         "ConstructOrvanSeparateTrainSet",
+         {"--help"},
+         0,
+         "Usage: ConstructOrvanSeparateTrainSet PARAMETER_FILE\n",
+         ""},
         {"TrainCleavageModel --help", "TrainCleavageModel", {"--help"}, 0, "--from-peptides", ""},
         {"TrainDetectabilityModel --help", "TrainDetectabilityModel", {"--help"}, 0, "--max-training-rows", ""},
         {"PredictDetectability --help", "PredictDetectability", {"--help"}, 0, "--cleavage-model", ""},
         {"WriteQcReport --help", "WriteQcReport", {"--help"}, 0, "--part", ""},
         {"DesignAssayPanel --help", "DesignAssayPanel", {"--help"}, 0, "--distinguish-il", ""},
-        {"DesignAssayPanel --top 0", "DesignAssayPanel", {"--model", "m.json", "--fasta", "db.fasta", "--top", "0"}, 2,
-         "", "--top: 0 is below 1; give 1 or more peptides per protein\n"},
+        {"DesignAssayPanel --top 0",
+         "DesignAssayPanel",
+         {"--model", "m.json", "--fasta", "db.fasta", "--top", "0"},
+         2,
+         "",
+         "--top: 0 is below 1; give 1 or more peptides per protein\n"},
         {"ImportIdentification --help", "ImportIdentification", {"--help"}, 0, "--engine", ""},
         // A tool's error line reaches standard error once, and nothing of it standard output.
-        {"WriteQcReport on a missing directory", "WriteQcReport", {"nowhere"}, 1, "",
+        {"WriteQcReport on a missing directory",
+         "WriteQcReport",
+         {"nowhere"},
+         1,
+         "",
          "Error:\tnowhere is not a directory.\n"},
     };
     for (const auto& c : aCases) {

@@ -38,7 +38,8 @@ TEST(ExperimentalDesign, DistinctExperimentsInByteOrder)
     const std::map<std::string, std::string> expected = {
         {"", "Intensity "}, {"B10", "Intensity B10"}, {"B2", "Intensity B2"}};
     EXPECT_EQ(design.m_mapIntensityColumns, expected);
-    EXPECT_EQ(capture.Console(), "Warning:\tSkipped line 7 of design.txt: it has 1 fields, fewer than the columns needed.\n");
+    EXPECT_EQ(capture.Console(),
+              "Warning:\tSkipped line 7 of design.txt: it has 1 fields, fewer than the columns needed.\n");
 }
 
 TEST(ExperimentalDesign, Failures)
@@ -90,16 +91,16 @@ CBasicParameters ContaminantsRemoved()
 TEST(GroupUniquePeptides, RowRules)
 {
     const std::string strTable = std::string(kPeptideHeader) +
-                                 "AAK\tP1;P2\tyes\t\t\t7\t1\t2\t10;11;12\r\n"    // kept, 3 spectra
-                                 "CCK\tCON__X;P3\t\t\t\t8\t\t\t1\n"               // contaminant accession dropped
-                                 "DDK\tCON__X\tyes\t\t\t9\t\t\t1\n"               // only contaminants: gone silently
-                                 "EEK\tP1\tno\t\t\t10\t\t\t1\n"                   // shared between groups
-                                 "FFK\tP1\tyes\t+\t\t11\t\t\t1\n"                 // decoy
-                                 "GGK\tP1\tyes\t\t+\t12\t\t\t1\n"                 // flagged contaminant
-                                 "\n"                                             // blank line
-                                 "HHK\tP4\n"                                      // short row
-                                 "IIK\tCON\tyes\t\t\t13\t\t\t\n"                  // shorter than the prefix: stays
-                                 "KKR\tP5\tyes\t\t\t14\t\t\t1;2";                 // last row without line feed
+                                 "AAK\tP1;P2\tyes\t\t\t7\t1\t2\t10;11;12\r\n" // kept, 3 spectra
+                                 "CCK\tCON__X;P3\t\t\t\t8\t\t\t1\n"           // contaminant accession dropped
+                                 "DDK\tCON__X\tyes\t\t\t9\t\t\t1\n"           // only contaminants: gone silently
+                                 "EEK\tP1\tno\t\t\t10\t\t\t1\n"               // shared between groups
+                                 "FFK\tP1\tyes\t+\t\t11\t\t\t1\n"             // decoy
+                                 "GGK\tP1\tyes\t\t+\t12\t\t\t1\n"             // flagged contaminant
+                                 "\n"                                         // blank line
+                                 "HHK\tP4\n"                                  // short row
+                                 "IIK\tCON\tyes\t\t\t13\t\t\t\n"              // shorter than the prefix: stays
+                                 "KKR\tP5\tyes\t\t\t14\t\t\t1;2";             // last row without line feed
     std::istringstream iss(strTable);
     CCapture capture;
     std::vector<CPeptide> vPeptides;
@@ -132,9 +133,9 @@ TEST(GroupUniquePeptides, PeptideWithoutProteinsWarns)
 
 TEST(GroupUniquePeptides, EachMissingColumnHasItsMessage)
 {
-    const std::vector<std::string> vColumns = {"Sequence", "Proteins", "Unique (Groups)", "Reverse",
-                                               "Potential contaminant", "id", "Intensity A", "Intensity B",
-                                               "MS/MS IDs"};
+    const std::vector<std::string> vColumns = {
+        "Sequence", "Proteins",    "Unique (Groups)", "Reverse",  "Potential contaminant",
+        "id",       "Intensity A", "Intensity B",     "MS/MS IDs"};
     const std::map<std::string, std::pair<std::string, std::string>> mapMessages = {
         {"Sequence", {"Cannot find the column \"Sequence\" in the peptides.txt\n", ""}},
         {"id", {"Cannot find the column \"id\" in the peptides.txt.\n", ""}},
@@ -269,7 +270,9 @@ TEST(FastaReader, BadFiles)
         std::istringstream iss(c.strText);
         CCapture capture;
         std::vector<CProtein> vProteins;
-        EXPECT_EQ(StatusOf([&] { ReadFastaStream(FastaParameters("\\|([^|]+)\\|"), iss, "db", vProteins, {{"P1", 1}}, nullptr); }),
+        EXPECT_EQ(StatusOf([&] {
+                      ReadFastaStream(FastaParameters("\\|([^|]+)\\|"), iss, "db", vProteins, {{"P1", 1}}, nullptr);
+                  }),
                   c.iStatus);
         EXPECT_EQ(capture.Console(), c.strMessage);
         EXPECT_EQ(capture.Log(), c.strMessage);
@@ -335,10 +338,10 @@ TEST(IdentifiedOutput, FastaLinesOf60AndThePeptideTable)
     WriteIdentifiedPeptides(dir.File("none.txt"), {});
     EXPECT_EQ(ReadFile(dir.File("none.txt")), "Accession\tPeptides\n");
 
-    EXPECT_EQ(capture.Console(), "Saved 4 protein groups into " + dir.File("p.fasta") + ".\n" +
-                                     "Cannot open \"" + dir.File("no/p.fasta") + "\".\n" +
-                                     "Save identified peptides into " + dir.File("pep.txt") + "\n" +
-                                     "Save identified peptides into " + dir.File("none.txt") + "\n");
+    EXPECT_EQ(capture.Console(), "Saved 4 protein groups into " + dir.File("p.fasta") + ".\n" + "Cannot open \"" +
+                                     dir.File("no/p.fasta") + "\".\n" + "Save identified peptides into " +
+                                     dir.File("pep.txt") + "\n" + "Save identified peptides into " + dir.File("none.txt") +
+                                     "\n");
     EXPECT_EQ(StatusOf([&] { WriteIdentifiedPeptides(dir.File("no/pep.txt"), vPeptides); }), -1);
 }
 
@@ -346,8 +349,8 @@ TEST(GroupUniquePeptides, ReadOnThreadsLikeLineAfterLine)
 {
     // A table of more than one piece of reading and many blocks of rows: every kind of row recurs,
     // at known lines. Row r (line r + 2) is, by r % 10: 0 shared between groups, 1 a decoy, 2 short,
-    // 3 blank, 4 without accessions (warned, as contaminants are kept here), 5 a CR LF line, the others plain group-unique rows.
-    // The last row has no line feed but a carriage return, which then belongs to its last field.
+    // 3 blank, 4 without accessions (warned, as contaminants are kept here), 5 a CR LF line, the others plain group-unique
+    // rows. The last row has no line feed but a carriage return, which then belongs to its last field.
     const int iRowNum = 60000;
     // An intensity, never read, makes the rows long enough for several pieces of reading.
     const std::string strFiller(80, '7');
@@ -383,13 +386,14 @@ TEST(GroupUniquePeptides, ReadOnThreadsLikeLineAfterLine)
             strExpectedConsole += "Warning:\tPeptide " + strSequence + " do not have corresponding proteins.\n";
             break;
         case 5:
-            strTable += strSequence + "\tP" + std::to_string(r) + "\tyes\t\t\t" + std::to_string(r) + "\t" + strFiller + "\t\t" + strIds + "\r\n";
+            strTable += strSequence + "\tP" + std::to_string(r) + "\tyes\t\t\t" + std::to_string(r) + "\t" + strFiller +
+                        "\t\t" + strIds + "\r\n";
             vExpectedSequences.push_back(strSequence);
             vExpectedCounts.push_back(iCount);
             break;
         default:
-            strTable += strSequence + "\tP" + std::to_string(r) + ";Q\tyes\t\t\t" + std::to_string(r) +
-                        "\t" + strFiller + "\t\t" + strIds + (bLast ? "\r" : "\n");
+            strTable += strSequence + "\tP" + std::to_string(r) + ";Q\tyes\t\t\t" + std::to_string(r) + "\t" + strFiller +
+                        "\t\t" + strIds + (bLast ? "\r" : "\n");
             vExpectedSequences.push_back(strSequence);
             vExpectedCounts.push_back(iCount); // a carriage return in the last field adds no spectrum
             break;

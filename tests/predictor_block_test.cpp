@@ -38,7 +38,6 @@ CPeptide Peptide(const std::string& strSequence, char cNext, const std::vector<i
     return peptide;
 }
 
-
 // The protein MAKPGRSTK and three of its digestion products, in this list order:
 //   AKPGR: left ZZZZMAKPG, right AKPGRSTKZ, inner K at 1 ZZMAKPGRS (3 samples)
 //   STK:   ends the protein: left AKPGRSTKZ only (1 sample), identified
@@ -82,7 +81,8 @@ const std::string kHeader = "Peptide Sequence\tProtein Id\tIfIdentified\tCleavag
 // The console lines of the step, in order.
 std::string StepConsole(int iSampleNum, const std::string& strOutPath)
 {
-    return "The number of sampes is " + std::to_string(iSampleNum) + "\n"
+    return "The number of sampes is " + std::to_string(iSampleNum) +
+           "\n"
            "Calculated the features for the digested peptides.\n"
            "Predict the cleavage probability for the digested peptides.\n"
            "Get the predicted y\n"
@@ -91,7 +91,8 @@ std::string StepConsole(int iSampleNum, const std::string& strOutPath)
            "SetCleavageSitePro\n"
            "free(pCleavageFeatures);\n"
            "free(pPredicty)\n"
-           "Save cleavage probability of all digested peptides into " + strOutPath + " \n";
+           "Save cleavage probability of all digested peptides into " +
+           strOutPath + " \n";
 }
 
 } // namespace
@@ -99,9 +100,9 @@ std::string StepConsole(int iSampleNum, const std::string& strOutPath)
 TEST(SetCleavageSitePro, ProductOfTheEndsCutAndTheInnerSitesNot)
 {
     std::vector<CPeptide> vPeptides = {
-        Peptide("AAKAAR", 'G', {2}),        // left 0.9, right 0.8, inner 0.25: 0.8 x 0.9 x 0.75
-        Peptide("GGGR", ' ', {}),           // ends the protein: right 1, left 0.7 alone
-        Peptide("KAAARAK", 'A', {0, 4}),    // both ends 1, inner 0.5 and 0.5: halved twice
+        Peptide("AAKAAR", 'G', {2}),     // left 0.9, right 0.8, inner 0.25: 0.8 x 0.9 x 0.75
+        Peptide("GGGR", ' ', {}),        // ends the protein: right 1, left 0.7 alone
+        Peptide("KAAARAK", 'A', {0, 4}), // both ends 1, inner 0.5 and 0.5: halved twice
     };
     const double aPredicty[] = {0.9, 0.8, 0.25, 0.7, 1.0, 1.0, 0.5, 0.5};
     CCapture capture;
@@ -142,7 +143,7 @@ TEST(CopyCleavageProsToIdentified, OnlyDigestedSequencesChange)
     }
     CopyCleavageProsToIdentified(vIdentified, vDigested);
     EXPECT_EQ(vIdentified[0].m_dCleavagePro, 0.0);
-    EXPECT_EQ(vIdentified[1].m_dCleavagePro, 0.5);   // from the training half only: keeps its value
+    EXPECT_EQ(vIdentified[1].m_dCleavagePro, 0.5); // from the training half only: keeps its value
     EXPECT_EQ(vIdentified[2].m_dCleavagePro, 0.25);
 }
 
@@ -155,8 +156,8 @@ TEST(CleavagePredictionStep, ConsoleLinesFileAndProbabilities)
     CCapture capture;
     CConsoleLogReporter reporter;
     ASSERT_EQ(StatusOf([&] {
-                  RunCleavagePrediction(fixture.m_predictor, fixture.m_vDigested, fixture.m_vProteins,
-                                        fixture.m_vIdentified, reporter);
+                  RunCleavagePrediction(fixture.m_predictor, fixture.m_vDigested, fixture.m_vProteins, fixture.m_vIdentified,
+                                        reporter);
               }),
               kNoEnd);
     EXPECT_EQ(capture.Console(), StepConsole(6, fixture.OutPath()));
@@ -166,10 +167,10 @@ TEST(CleavagePredictionStep, ConsoleLinesFileAndProbabilities)
     EXPECT_NEAR(fixture.m_vDigested[0].m_dCleavagePro, 0.045, 1e-12);
     EXPECT_NEAR(fixture.m_vDigested[1].m_dCleavagePro, 0.5, 1e-12);
     EXPECT_NEAR(fixture.m_vDigested[2].m_dCleavagePro, 0.81, 1e-12);
-    EXPECT_EQ(ReadFile(fixture.OutPath()),
-              kHeader + "AKPGR\tP1\t0\t0.045\tZZZZMAKPG\t0.9\tAKPGRSTKZ\t0.5\tZZMAKPGRS;\t0.9;\t1\n"
-                        "STK\tP1\t1\t0.5\tAKPGRSTKZ\t0.5\tGRSTKZZZZ\t1\t\t\t0\n"
-                        "MAK\tP1\t0\t0.81\tZZZZZMAKP\t0.9\tZZMAKPGRS\t0.9\t\t\t0\n");
+    EXPECT_EQ(ReadFile(fixture.OutPath()), kHeader +
+                                               "AKPGR\tP1\t0\t0.045\tZZZZMAKPG\t0.9\tAKPGRSTKZ\t0.5\tZZMAKPGRS;\t0.9;\t1\n"
+                                               "STK\tP1\t1\t0.5\tAKPGRSTKZ\t0.5\tGRSTKZZZZ\t1\t\t\t0\n"
+                                               "MAK\tP1\t0\t0.81\tZZZZZMAKP\t0.9\tZZMAKPGRS\t0.9\t\t\t0\n");
     EXPECT_EQ(fixture.m_vIdentified[0].m_dCleavagePro, fixture.m_vDigested[1].m_dCleavagePro);
     EXPECT_EQ(fixture.m_vIdentified[1].m_dCleavagePro, 0.3);
     EXPECT_EQ(fixture.m_vIdentified[2].m_dCleavagePro, fixture.m_vDigested[2].m_dCleavagePro);
@@ -191,8 +192,8 @@ TEST(CleavagePredictionStep, NoSampleGivesAHeaderOnlyFile)
     CCapture capture;
     CConsoleLogReporter reporter;
     ASSERT_EQ(StatusOf([&] {
-                  RunCleavagePrediction(fixture.m_predictor, fixture.m_vDigested, fixture.m_vProteins,
-                                        fixture.m_vIdentified, reporter);
+                  RunCleavagePrediction(fixture.m_predictor, fixture.m_vDigested, fixture.m_vProteins, fixture.m_vIdentified,
+                                        reporter);
               }),
               kNoEnd);
     EXPECT_EQ(capture.Console(), StepConsole(0, fixture.OutPath()));
@@ -205,17 +206,18 @@ TEST(CleavagePredictionStep, AFailingModelOrFileEndsTheRun)
     struct Case {
         const char* pName;
         std::function<void(CFixture&)> fnPrepare;
-        std::string strMessage;   // '@' stands for the result directory
+        std::string strMessage; // '@' stands for the result directory
     };
     const Case aCases[] = {
-        {"no model", [](CFixture&) {},
-         "Error:\tThe cleavage predictor failed: CleavageModel.mat does not exist\n"},
+        {"no model", [](CFixture&) {}, "Error:\tThe cleavage predictor failed: CleavageModel.mat does not exist\n"},
         {"not a MAT-file", [](CFixture& f) { WriteFile(f.m_dir.File("CleavageModel.mat"), "model"); },
          "Error:\tThe cleavage predictor failed: CleavageModel.mat is not a MAT-file of level 5 or later\n"},
-        {"result directory gone", [](CFixture& f) {
+        {"result directory gone",
+         [](CFixture& f) {
              f.WriteModel();
              f.m_predictor.m_strResultPath = f.m_dir.File("gone");
-         }, "Cannot open @/gone/AllPepCleavageProsUsedInDetectModel.txt\n"},
+         },
+         "Cannot open @/gone/AllPepCleavageProsUsedInDetectModel.txt\n"},
     };
     for (const Case& c : aCases) {
         CFixture fixture;

@@ -39,8 +39,7 @@ class CMatWriter {
 public:
     explicit CMatWriter(const std::string& strPath, mat_ft version = MAT_FT_MAT5)
         : m_pMat(Mat_CreateVer(strPath.c_str(), nullptr, version))
-    {
-    }
+    {}
     ~CMatWriter() { Mat_Close(m_pMat); }
 
     template <typename T>
@@ -161,22 +160,31 @@ TEST(CleavageModelFile, ModelsOfOtherWritersAreRead)
     const Case aCases[] = {
         {"minimal", [](CMatWriter&, const std::string&) { return false; }, false},
         {"hdf5", [](CMatWriter&, const std::string&) { return false; }, false, MAT_FT_MAT73},
-        {"column", [&](CMatWriter& w, const std::string& s) {
-             if (s != "Weights") return false;
+        {"column",
+         [&](CMatWriter& w, const std::string& s) {
+             if (s != "Weights")
+                 return false;
              w.Doubles("Weights", 168, 1, model.m_vWeights);
              return true;
-         }, false},
-        {"single", [&](CMatWriter& w, const std::string& s) {
-             if (s != "Weights") return false;
+         },
+         false},
+        {"single",
+         [&](CMatWriter& w, const std::string& s) {
+             if (s != "Weights")
+                 return false;
              std::vector<float> v(model.m_vWeights.begin(), model.m_vWeights.end());
              w.Numbers("Weights", MAT_C_SINGLE, MAT_T_SINGLE, 1, 168, v);
              return true;
-         }, true},
-        {"int64", [&](CMatWriter& w, const std::string& s) {
-             if (s != "FeatureNum") return false;
+         },
+         true},
+        {"int64",
+         [&](CMatWriter& w, const std::string& s) {
+             if (s != "FeatureNum")
+                 return false;
              w.Numbers("FeatureNum", MAT_C_INT64, MAT_T_INT64, 1, 1, std::vector<std::int64_t>{168});
              return true;
-         }, false},
+         },
+         false},
     };
     for (const Case& c : aCases) {
         const std::string strPath = dir.File(std::string(c.pName) + ".mat");
@@ -185,8 +193,8 @@ TEST(CleavageModelFile, ModelsOfOtherWritersAreRead)
         std::string strReason;
         ASSERT_TRUE(ReadCleavageModel(strPath, read, strReason)) << c.pName << ": " << strReason;
         for (int i = 0; i < 168; ++i) {
-            const double dExpected = c.bSingle ? static_cast<double>(static_cast<float>(model.m_vWeights[i]))
-                                               : model.m_vWeights[i];
+            const double dExpected =
+                c.bSingle ? static_cast<double>(static_cast<float>(model.m_vWeights[i])) : model.m_vWeights[i];
             ASSERT_EQ(read.m_vWeights[i], dExpected) << c.pName << " weight " << i;
         }
         EXPECT_EQ(read.m_dBias, model.m_dBias) << c.pName;
@@ -201,15 +209,17 @@ TEST(CleavageModelFile, UnusableFilesAreRefusedWithAReason)
     const std::vector<double> vGood(168, 0.5);
     auto with = [&](const char* pVariable, std::function<void(CMatWriter&)> fnWrite) {
         return [pVariable, fnWrite](CMatWriter& w, const std::string& s) {
-            if (s != pVariable) return false;
-            if (fnWrite) fnWrite(w);
+            if (s != pVariable)
+                return false;
+            if (fnWrite)
+                fnWrite(w);
             return true;
         };
     };
     struct Case {
         const char* pName;
         std::function<bool(CMatWriter&, const std::string&)> fnReplace;
-        std::string strReason;   // expected text after the file path, or the whole reason
+        std::string strReason; // expected text after the file path, or the whole reason
     };
     std::vector<double> vInf = vGood;
     vInf[4] = std::numeric_limits<double>::infinity();
@@ -225,7 +235,11 @@ TEST(CleavageModelFile, UnusableFilesAreRefusedWithAReason)
          "the variable Weights of @ is 1 x 167, not 1 x 168"},
         {"matrix", with("Weights", [&](CMatWriter& w) { w.Doubles("Weights", 2, 84, vGood); }),
          "the variable Weights of @ is 2 x 84, not 1 x 168"},
-        {"twobias", with("Bias", [&](CMatWriter& w) { w.Doubles("Bias", 1, 2, {1.0, 2.0}); }),
+        {"twobias",
+         with("Bias",
+              [&](CMatWriter& w) {
+                  w.Doubles("Bias", 1, 2, {1.0, 2.0});
+              }),
          "the variable Bias of @ is 1 x 2, not 1 x 1"},
         {"inf", with("Weights", [&](CMatWriter& w) { w.Doubles("Weights", 1, 168, vInf); }),
          "Weights(5) of @ is inf, not a finite number"},
@@ -235,9 +249,9 @@ TEST(CleavageModelFile, UnusableFilesAreRefusedWithAReason)
          "the variable Bias of @ is nan, not a finite number"},
         {"textweights", with("Weights", [&](CMatWriter& w) { w.Text("Weights", std::string(168, 'a')); }),
          "the variable Weights of @ is not a real numeric matrix"},
-        {"complex", with("Weights", [&](CMatWriter& w) {
-             w.Numbers("Weights", MAT_C_DOUBLE, MAT_T_DOUBLE, 1, 168, vGood, true);
-         }), "the variable Weights of @ is not a real numeric matrix"},
+        {"complex",
+         with("Weights", [&](CMatWriter& w) { w.Numbers("Weights", MAT_C_DOUBLE, MAT_T_DOUBLE, 1, 168, vGood, true); }),
+         "the variable Weights of @ is not a real numeric matrix"},
         {"numbertype", with("ModelType", [&](CMatWriter& w) { w.Doubles("ModelType", 1, 1, {1.0}); }),
          "the variable ModelType of @ is not a text"},
         {"svm", with("ModelType", [&](CMatWriter& w) { w.Text("ModelType", "svm"); }),
@@ -246,10 +260,13 @@ TEST(CleavageModelFile, UnusableFilesAreRefusedWithAReason)
          "the letter order of @ is \"ACDEFGHIKLMNPQRSTVWYZ\", not \"ANKDCQEGIRLMFPSTWYVHZ\""},
         {"features", with("FeatureNum", [&](CMatWriter& w) { w.Doubles("FeatureNum", 1, 1, {160.0}); }),
          "the variable FeatureNum of @ is 160, not 168"},
-        {"badauc", with("FeatureNum", [&](CMatWriter& w) {
-             w.Doubles("FeatureNum", 1, 1, {168.0});
-             w.Text("CrossValidatedAUC", "high");
-         }), "the variable CrossValidatedAUC of @ is not a real numeric matrix"},
+        {"badauc",
+         with("FeatureNum",
+              [&](CMatWriter& w) {
+                  w.Doubles("FeatureNum", 1, 1, {168.0});
+                  w.Text("CrossValidatedAUC", "high");
+              }),
+         "the variable CrossValidatedAUC of @ is not a real numeric matrix"},
     };
     for (const Case& c : aCases) {
         const std::string strPath = dir.File(std::string(c.pName) + ".mat");

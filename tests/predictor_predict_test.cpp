@@ -61,23 +61,23 @@ TEST(SitePredictor, LogisticProbabilityOfEachSampleInOrder)
 {
     CCleavageModel model;
     model.m_dBias = 0.5;
-    model.m_vWeights[0] = 1.0;          // A before the site, block 0
-    model.m_vWeights[21] = -0.5;        // A in block 1
-    model.m_vWeights[84 + 13] = -3.0;   // P right after the site
-    model.m_vWeights[147 + 20] = 2.0;   // Z padding in the last block
+    model.m_vWeights[0] = 1.0;        // A before the site, block 0
+    model.m_vWeights[21] = -0.5;      // A in block 1
+    model.m_vWeights[84 + 13] = -3.0; // P right after the site
+    model.m_vWeights[147 + 20] = 2.0; // Z padding in the last block
     CPredictorWithModel predictor(model);
 
     const std::vector<double> vFeatures = Join({
-        Site({0, 0, 0, 0, 0, 0, 0, 0}),      // AAAAKAAAA: 0.5 + 1 - 0.5 = 1
-        Site({1, 1, 1, 1, 13, 1, 1, 20}),    // ...P..Z: 0.5 - 3 + 2 = -0.5
+        Site({0, 0, 0, 0, 0, 0, 0, 0}),         // AAAAKAAAA: 0.5 + 1 - 0.5 = 1
+        Site({1, 1, 1, 1, 13, 1, 1, 20}),       // ...P..Z: 0.5 - 3 + 2 = -0.5
         Site({-1, -1, -1, -1, -1, -1, -1, -1}), // nothing known: the bias alone
     });
     std::vector<double> vProbabilities(3, -1.0);
     std::string strReason;
     ASSERT_TRUE(PredictSiteProbabilities(vFeatures.data(), 3, vProbabilities.data(), strReason)) << strReason;
-    EXPECT_DOUBLE_EQ(vProbabilities[0], 1.0 / (1.0 + std::exp(-1.0)));   // 0.7310585786
+    EXPECT_DOUBLE_EQ(vProbabilities[0], 1.0 / (1.0 + std::exp(-1.0))); // 0.7310585786
     EXPECT_NEAR(vProbabilities[0], 0.7310585786, 1e-10);
-    EXPECT_DOUBLE_EQ(vProbabilities[1], 1.0 / (1.0 + std::exp(0.5)));    // 0.3775406688
+    EXPECT_DOUBLE_EQ(vProbabilities[1], 1.0 / (1.0 + std::exp(0.5))); // 0.3775406688
     EXPECT_NEAR(vProbabilities[1], 0.3775406688, 1e-10);
     EXPECT_DOUBLE_EQ(vProbabilities[2], 1.0 / (1.0 + std::exp(-0.5)));
 }
@@ -98,7 +98,7 @@ TEST(SitePredictor, SkippingZerosGivesExactlyBiasPlusTheFullAscendingSum)
     for (size_t k = 0; k < kSamples; ++k) {
         std::vector<int> vLetters(8);
         for (int& i : vLetters) {
-            i = static_cast<int>(engine() % 22) - 1;   // -1: an unknown residue, block left empty
+            i = static_cast<int>(engine() % 22) - 1; // -1: an unknown residue, block left empty
         }
         const std::vector<double> vSite = Site(vLetters);
         vFeatures.insert(vFeatures.end(), vSite.begin(), vSite.end());
@@ -124,9 +124,9 @@ TEST(SitePredictor, ExtremeModelsStayWithinZeroAndOne)
     }
     CPredictorWithModel predictor(model);
     const std::vector<double> vFeatures = Join({
-        Site({0, 1, 2, 3, -1, -1, -1, -1}),    // past the largest double: +inf, probability 1
-        Site({-1, -1, -1, -1, 4, 5, 6, 7}),    // -inf: probability 0
-        Site({-1, -1, -1, 3, 4, -1, -1, -1}),  // 1e308 - 1e308 = 0: one half
+        Site({0, 1, 2, 3, -1, -1, -1, -1}),   // past the largest double: +inf, probability 1
+        Site({-1, -1, -1, -1, 4, 5, 6, 7}),   // -inf: probability 0
+        Site({-1, -1, -1, 3, 4, -1, -1, -1}), // 1e308 - 1e308 = 0: one half
         // +inf is reached before the negative weights come: it stays +inf, never NaN.
         Site({0, 1, 2, 3, 4, 5, 6, 7}),
     });
@@ -183,7 +183,7 @@ TEST(SitePredictor, InitialisationReadsTheModelOfTheWorkingDirectory)
 {
     CTempDir dir;
     CCleavageModel model;
-    model.m_dBias = std::log(3.0);   // probability 0.75 for a site without known residues
+    model.m_dBias = std::log(3.0); // probability 0.75 for a site without known residues
     std::string strReason;
     ASSERT_TRUE(WriteCleavageModel(dir.File("CleavageModel.mat"), model, strReason)) << strReason;
 

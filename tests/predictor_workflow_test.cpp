@@ -45,8 +45,7 @@ TEST(CleavageWorkflow, FirstRunTrainerSecondRun)
 
     result = RunCommand(ToolPath("TrainCleavageModel"), {"out/CCleavagePredictorTrainXY.txt"}, fixture.m_dir.Str());
     ASSERT_EQ(result.m_iStatus, 0) << result.m_strStdout << result.m_strStderr;
-    EXPECT_NE(result.m_strStdout.find("Cleavage sites (label 1): 1\nLikely missed sites (label 0): 1\n"),
-              std::string::npos)
+    EXPECT_NE(result.m_strStdout.find("Cleavage sites (label 1): 1\nLikely missed sites (label 0): 1\n"), std::string::npos)
         << result.m_strStdout;
     ASSERT_TRUE(fs::exists(fixture.Out("CleavageModel.mat")));
 
@@ -93,16 +92,16 @@ TEST(CleavageWorkflow, AHandMadeModelGivesHandWorkedProbabilities)
     // GHR, MDEKGHR and DEKGHR end the protein: right probability 1, right nine-mer still shown.
     // MDEKGHR and DEKGHR miss the K at 3: times 1 - 0.9.
     EXPECT_EQ(ReadFile(fixture.Out("AllPepCleavageProsUsedInDetectModel.txt")),
-              std::string(kProsHeader)
-                  + "MDEK\tB\t0\t0.81\tZZZZZMDEK\t0.9\tZMDEKGHRZ\t0.9\t\t\t0\n"
-                    "GHR\tB\t0\t0.9\tZMDEKGHRZ\t0.9\tEKGHRZZZZ\t1\t\t\t0\n"
-                    "MDEKGHR\tB\t0\t0.09\tZZZZZMDEK\t0.9\tEKGHRZZZZ\t1\tZMDEKGHRZ;\t0.9;\t1\n"
-                    "DEK\tB\t1\t0.81\tZZZZMDEKG\t0.9\tZMDEKGHRZ\t0.9\t\t\t0\n"
-                    "DEKGHR\tB\t0\t0.09\tZZZZMDEKG\t0.9\tEKGHRZZZZ\t1\tZMDEKGHRZ;\t0.9;\t1\n");
+              std::string(kProsHeader) + "MDEK\tB\t0\t0.81\tZZZZZMDEK\t0.9\tZMDEKGHRZ\t0.9\t\t\t0\n"
+                                         "GHR\tB\t0\t0.9\tZMDEKGHRZ\t0.9\tEKGHRZZZZ\t1\t\t\t0\n"
+                                         "MDEKGHR\tB\t0\t0.09\tZZZZZMDEK\t0.9\tEKGHRZZZZ\t1\tZMDEKGHRZ;\t0.9;\t1\n"
+                                         "DEK\tB\t1\t0.81\tZZZZMDEKG\t0.9\tZMDEKGHRZ\t0.9\t\t\t0\n"
+                                         "DEKGHR\tB\t0\t0.09\tZZZZMDEKG\t0.9\tEKGHRZZZZ\t1\tZMDEKGHRZ;\t0.9;\t1\n");
     const std::string strLog = ReadFile(fixture.Out("Log.txt"));
-    EXPECT_NE(strLog.find("Save cleavage probability of all digested peptides into out/AllPepCleavageProsUsedInDetectModel.txt \n"
-                          "The cleavage model use "),
-              std::string::npos)
+    EXPECT_NE(
+        strLog.find("Save cleavage probability of all digested peptides into out/AllPepCleavageProsUsedInDetectModel.txt \n"
+                    "The cleavage model use "),
+        std::string::npos)
         << strLog;
 }
 

@@ -41,8 +41,8 @@ struct CFixture {
 
 // The model file of a trainer that learned a strong penalty for P right after the site and a push
 // for K four residues before it.
-constexpr size_t kProlineAfterSite = 4 * 21 + 13;  // block P1', letter P
-constexpr size_t kLysineAtP5 = 0 * 21 + 2;         // block P5, letter K
+constexpr size_t kProlineAfterSite = 4 * 21 + 13; // block P1', letter P
+constexpr size_t kLysineAtP5 = 0 * 21 + 2;        // block P5, letter K
 void WriteModel(const std::string& strPath)
 {
     CCleavageModel model;
@@ -151,7 +151,8 @@ TEST(ReportEndToEnd, ModelViewsAndTheMultiQcReport)
     // The trainers' files, by hand. Cleavage: 0.9 cut, 0.8 missed, 0.7 cut, 0.6 missed: 3 of 4 pairs
     // in order, AUC 0.75. Detectability: the five digested peptides of B, DEK identified and scored
     // highest (AUC 1); by length DEK ties with GHR at the top (AUC 3.5 / 4).
-    WriteFile(fixture.Out("CleavageModelCrossValidation.txt"), "Label\tScore\tFold\n1\t0.9\t0\n0\t0.8\t1\n1\t0.7\t1\n0\t0.6\t0\n");
+    WriteFile(fixture.Out("CleavageModelCrossValidation.txt"),
+              "Label\tScore\tFold\n1\t0.9\t0\n0\t0.8\t1\n1\t0.7\t1\n0\t0.6\t0\n");
     WriteFile(fixture.Out("DetectabilityScores.txt"), "Protein\tPeptide\tIdentified\tInTrainingSet\tScore\tRank\n"
                                                       "B\tMDEK\t0\t0\t0.2\t4\nB\tGHR\t0\t0\t0.1\t5\n"
                                                       "B\tMDEKGHR\t0\t0\t0.3\t3\nB\tDEK\t1\t1\t0.9\t1\n"
@@ -174,8 +175,7 @@ TEST(ReportEndToEnd, ModelViewsAndTheMultiQcReport)
     EXPECT_NE(strTable.find("<td style=\"background-color:#b2182b;color:#ffffff\" title=\"P at P1': -2.500\">-2.50</td>"),
               std::string::npos);
     EXPECT_NE(strTable.find("title=\"K at P5: 0.750\">0.75</td>"), std::string::npos);
-    EXPECT_NE(strTable.find("<td style=\"background-color:#ffffff\" title=\"A at P5: 0.000\">0.00</td>"),
-              std::string::npos);
+    EXPECT_NE(strTable.find("<td style=\"background-color:#ffffff\" title=\"A at P5: 0.000\">0.00</td>"), std::string::npos);
     size_t iCells = 0;
     for (size_t i = strTable.find("<td"); i != std::string::npos; i = strTable.find("<td", i + 1)) {
         ++iCells;
@@ -190,7 +190,7 @@ TEST(ReportEndToEnd, ModelViewsAndTheMultiQcReport)
     const CJson detectRoc = fixture.Section("orvan_detectability_roc");
     EXPECT_TRUE(detectRoc["data"].contains("Detectability model (AUC 1.000)")) << detectRoc["data"].dump();
     EXPECT_TRUE(detectRoc["data"].contains("Peptide length (shorter first) (AUC 0.875)")) << detectRoc["data"].dump();
-    EXPECT_EQ(detectRoc["data"].size(), 4u);  // model, cleavage probability, length, chance
+    EXPECT_EQ(detectRoc["data"].size(), 4u); // model, cleavage probability, length, chance
     const CJson topk = fixture.Section("orvan_detectability_topk");
     EXPECT_EQ(topk["data"]["Detectability model"]["1"], 100.0);
 
@@ -217,11 +217,10 @@ TEST(ReportEndToEnd, ModelViewsAndTheMultiQcReport)
     }
     // In the order of the workflow, as the configured report shows them.
     const std::vector<std::string> vSectionIds = {
-        "orvan_run_funnel",           "orvan_protein_filter",    "orvan_cleavage_weights",
-        "orvan_cleavage_roc",         "orvan_cleavage_scores",   "orvan_detectability_metrics",
-        "orvan_detectability_roc",    "orvan_detectability_pr",  "orvan_detectability_scores",
-        "orvan_detectability_topk"};
-    EXPECT_EQ(vIds.size(), vSectionIds.size() + 3);  // and three general statistics files
+        "orvan_run_funnel",           "orvan_protein_filter",        "orvan_cleavage_weights",  "orvan_cleavage_roc",
+        "orvan_cleavage_scores",      "orvan_detectability_metrics", "orvan_detectability_roc", "orvan_detectability_pr",
+        "orvan_detectability_scores", "orvan_detectability_topk"};
+    EXPECT_EQ(vIds.size(), vSectionIds.size() + 3); // and three general statistics files
 
     const std::string strMultiQc = FindOnPath("multiqc");
     if (strMultiQc.empty()) {
@@ -256,8 +255,8 @@ TEST(ReportEndToEnd, ModelViewsAndTheMultiQcReport)
         }
         const std::string strGeneralStats =
             ReadFile(fixture.m_dir.File(report.strName + "/multiqc_data/multiqc_general_stats.txt"));
-        for (const char* pColumn : {"proteins", "digested_peptides", "cleavage_auc", "detectability_auc", "run_time",
-                                    "peak_memory"}) {
+        for (const char* pColumn :
+             {"proteins", "digested_peptides", "cleavage_auc", "detectability_auc", "run_time", "peak_memory"}) {
             EXPECT_NE(strGeneralStats.find(pColumn), std::string::npos) << pColumn << "\n" << strGeneralStats;
         }
     }
@@ -267,10 +266,10 @@ TEST(ReportEndToEnd, AViewWhoseFilesCannotBeReadIsLeftOutWithAWarning)
 {
     struct Case {
         std::string strName;
-        std::map<std::string, std::string> mapFiles;  // written into the result directory
-        std::string strWarning;                       // on standard error ("" for none)
-        std::vector<std::string> vWritten;            // views that must be there
-        std::vector<std::string> vLeftOut;            // views that must not
+        std::map<std::string, std::string> mapFiles; // written into the result directory
+        std::string strWarning;                      // on standard error ("" for none)
+        std::vector<std::string> vWritten;           // views that must be there
+        std::vector<std::string> vLeftOut;           // views that must not
     };
     const std::string strScores = "Protein\tPeptide\tIdentified\tInTrainingSet\tScore\tRank\n"
                                   "B\tDEK\t1\t1\t0.9\t1\nB\tGHR\t0\t0\t0.1\t2\n";

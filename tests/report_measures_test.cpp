@@ -38,7 +38,7 @@ TEST(ReportCurves, TiedScoresCountHalfAndAMissingClassGivesNoCurve)
     struct Case {
         const char* pName;
         std::vector<CScoredLabel> vExamples;
-        double dAuc;  // NaN: no curve at all
+        double dAuc; // NaN: no curve at all
     };
     const std::vector<Case> vCases = {
         {"one tie of both classes", {{0.5, true}, {0.5, false}}, 0.5},
@@ -78,8 +78,8 @@ TEST(ReportCurves, PrecisionRecallAndAveragePrecision)
 
 TEST(ReportCurves, ClassSharesPutEdgesAndStraysIntoTheEndBins)
 {
-    const std::vector<CScoredLabel> vExamples = {{0.1, true}, {0.3, true}, {1.0, true}, {1.5, true},
-                                                 {-0.2, false}, {0.6, false}};
+    const std::vector<CScoredLabel> vExamples = {{0.1, true}, {0.3, true},   {1.0, true},
+                                                 {1.5, true}, {-0.2, false}, {0.6, false}};
     const std::vector<double> vPositive = {0.25, 0.25, 0.0, 0.5};
     const std::vector<double> vNegative = {0.5, 0.0, 0.5, 0.0};
     EXPECT_EQ(ClassShares(vExamples, true, 0.0, 1.0, 4), vPositive);
@@ -95,7 +95,7 @@ TEST(ReportCurves, TopKHitRatePerProtein)
     // C: nothing identified, so it does not count; D: a tie, broken by row order, puts the
     // identified peptide second. No protein is hit by its best peptide, all three by their two best.
     const std::vector<std::string> vProteins = {"A", "A", "B", "C", "C", "D", "D", "B"};
-    const std::vector<CScoredLabel> vExamples = {{0.9, false}, {0.8, true}, {0.5, true}, {0.4, false},
+    const std::vector<CScoredLabel> vExamples = {{0.9, false}, {0.8, true},  {0.5, true}, {0.4, false},
                                                  {0.3, false}, {0.5, false}, {0.5, true}, {0.7, false}};
     const std::vector<double> vRates = TopKHitRates(vProteins, vExamples, 3);
     ASSERT_EQ(vRates.size(), 3u);
@@ -137,21 +137,20 @@ TEST(ReportFiles, LineSeriesKeepsAVerticalStepAsTwoKeys)
 
 TEST(ReportInputs, RunLogCountsComeFromTheirOwnLinesOnly)
 {
-    std::istringstream iss(
-        "Start of ConstructOrvanSeparateTrainSet:\n"
-        "Load group unique peptides from ident/Peptides.txt\n"
-        "\tLoaded 7 group unique peptides.\n"
-        "Load 4 protein groups.\n"
-        "There are 4 proteins which have sequence in the fasta file.\n"
-        "Save identified protein groups into ../res/AllIdentProteins.txt\n"
-        "After deleting low abundance proteins, leave 2 proteins\n"
-        "After deleting proteins, leave 5 identified peptides\n"
-        "Get 3 likely missing cut cleavage sites\r\n"
-        "Get 11 cleavage sites\n"
-        "Get 5 digested peptides\n"
-        "Get 1 high detectability peptides.\n"
-        "Warning:\tOnly 0 eligible low detectability peptides could be drawn.\n"
-        "Get 0 low detectability peptides.\n");
+    std::istringstream iss("Start of ConstructOrvanSeparateTrainSet:\n"
+                           "Load group unique peptides from ident/Peptides.txt\n"
+                           "\tLoaded 7 group unique peptides.\n"
+                           "Load 4 protein groups.\n"
+                           "There are 4 proteins which have sequence in the fasta file.\n"
+                           "Save identified protein groups into ../res/AllIdentProteins.txt\n"
+                           "After deleting low abundance proteins, leave 2 proteins\n"
+                           "After deleting proteins, leave 5 identified peptides\n"
+                           "Get 3 likely missing cut cleavage sites\r\n"
+                           "Get 11 cleavage sites\n"
+                           "Get 5 digested peptides\n"
+                           "Get 1 high detectability peptides.\n"
+                           "Warning:\tOnly 0 eligible low detectability peptides could be drawn.\n"
+                           "Get 0 low detectability peptides.\n");
     const CRunLogCounts counts = ParseRunLog(iss);
     EXPECT_EQ(counts.m_strPeptideTablePath, "ident/Peptides.txt");
     EXPECT_EQ(counts.m_strResultPathAsWritten, "../res");
@@ -194,7 +193,7 @@ TEST(ReportInputs, TablesAreReadOrRefusedWithTheLine)
     struct Case {
         const char* pName;
         std::string strText;
-        std::string strReason;  // empty: read
+        std::string strReason; // empty: read
     };
     const std::vector<Case> vCases = {
         {"good", "Label\tScore\tFold\n1\t0.9\t0\n0\t0.2\t1\n", ""},

@@ -81,7 +81,8 @@ TEST(ResultTables, ReadersCheckTheLeadingColumnsOfTheHeader)
         const char* pReason; // empty: the table is read
     } aCases[] = {
         {ETable::Proteins,
-         "Protein ID\tNumber of Group unique peptides\tNumber of Group shared peptides\tSC\tSequence Coverage\nP\t1\t0\t2\t0.5\n",
+         "Protein ID\tNumber of Group unique peptides\tNumber of Group shared peptides\tSC\tSequence "
+         "Coverage\nP\t1\t0\t2\t0.5\n",
          ""},
         // A column the reader does not use may follow.
         {ETable::Proteins,

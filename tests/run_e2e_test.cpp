@@ -89,30 +89,33 @@ TEST(RunEndToEnd, FailingRuns)
         std::string strName;
         std::function<std::vector<std::string>(CFixture&)> prepare; // returns the arguments
         int iStatus;
-        std::string strConsoleEnd;  // the console must end with this text
-        std::string strLogEnd;      // Log.txt must end with this text ("-" when no log may exist)
+        std::string strConsoleEnd; // the console must end with this text
+        std::string strLogEnd;     // Log.txt must end with this text ("-" when no log may exist)
     };
     const std::vector<Case> vCases = {
         {"no argument", [](CFixture&) { return std::vector<std::string>{}; }, 1,
          "Usage: ConstructOrvanSeparateTrainSet PARAMETER_FILE\n", "-"},
         {"missing parameter file", [](CFixture&) { return std::vector<std::string>{"nothing.txt"}; }, 2,
          "Error:\tCannot open parameter file: nothing.txt\n"
-         "Cannot read the result directory path from the parameter file.\n", "-"},
+         "Cannot read the result directory path from the parameter file.\n",
+         "-"},
         {"no quoted value", [](CFixture& f) { return std::vector<std::string>{f.Parameters("Parameters of my run\n")}; }, 2,
          "Error:\tCannot read parameter from Parameters of my run\n"
-         "Cannot read the result directory path from the parameter file.\n", "-"},
+         "Cannot read the result directory path from the parameter file.\n",
+         "-"},
         {"result directory missing",
          [](CFixture& f) { return std::vector<std::string>{f.Parameters("OrvanResultPath=\"nowhere\"\n")}; }, 252,
          "Error:\tCan not open or create log file:nowhere/Log.txt\n"
-         "Start of ConstructOrvanSeparateTrainSet:\nPlease check the log file is opening.\n", "-"},
+         "Start of ConstructOrvanSeparateTrainSet:\nPlease check the log file is opening.\n",
+         "-"},
         {"result directory is a file",
          [](CFixture& f) { return std::vector<std::string>{f.Parameters("OrvanResultPath=\"db.fasta\"\n")}; }, 252,
          "Error:\tCan not open or create log file:db.fasta/Log.txt\n"
-         "Start of ConstructOrvanSeparateTrainSet:\nPlease check the log file is opening.\n", "-"},
+         "Start of ConstructOrvanSeparateTrainSet:\nPlease check the log file is opening.\n",
+         "-"},
         {"missing key", [](CFixture& f) { return std::vector<std::string>{f.Parameters("", "ProteinSequenceFilePath")}; }, 1,
          "Parameter ProteinSequenceFilePath is not correct\n", "Parameter ProteinSequenceFilePath is not correct\n"},
-        {"bad rule",
-         [](CFixture& f) { return std::vector<std::string>{f.Parameters("IdentifierParsingRule=\"(\"\n")}; }, 1,
+        {"bad rule", [](CFixture& f) { return std::vector<std::string>{f.Parameters("IdentifierParsingRule=\"(\"\n")}; }, 1,
          "Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n",
          "Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n"},
         {"flag not boolean",
@@ -184,14 +187,16 @@ TEST(RunEndToEnd, FailingRuns)
         const std::string& strOut = result.m_strStdout;
         EXPECT_TRUE(strOut.size() >= c.strConsoleEnd.size() &&
                     strOut.compare(strOut.size() - c.strConsoleEnd.size(), std::string::npos, c.strConsoleEnd) == 0)
-            << c.strName << ": console was\n" << strOut;
+            << c.strName << ": console was\n"
+            << strOut;
         if (c.strLogEnd == "-") {
             EXPECT_FALSE(fs::exists(fixture.m_dir.File("out/Log.txt"))) << c.strName;
         } else {
             const std::string strLog = ReadFile(fixture.m_dir.File("out/Log.txt"));
             EXPECT_TRUE(strLog.size() >= c.strLogEnd.size() &&
                         strLog.compare(strLog.size() - c.strLogEnd.size(), std::string::npos, c.strLogEnd) == 0)
-                << c.strName << ": log was\n" << strLog;
+                << c.strName << ": log was\n"
+                << strLog;
         }
     }
 }
@@ -229,9 +234,9 @@ TEST(RunEndToEnd, HelpAndVersion)
 TEST(RunEndToEnd, AFileThatCannotBeWrittenFailsTheRun)
 {
     // Each output of the input phase in turn meets a disk that is full from its first write on.
-    for (const std::string strName : {"MissingProteins.txt", "IdentProteinsWithoutSeq.txt", "AllIdentProteins.txt",
-                                      "RemainIdentProteins.txt", "FilteredProteins.txt", "IdentifiedProteins.fasta",
-                                      "IdentifiedPeptides.txt"}) {
+    for (const std::string strName :
+         {"MissingProteins.txt", "IdentProteinsWithoutSeq.txt", "AllIdentProteins.txt", "RemainIdentProteins.txt",
+          "FilteredProteins.txt", "IdentifiedProteins.fasta", "IdentifiedPeptides.txt"}) {
         CFixture fixture;
         const CRunResult result = RunOrvanWithFault(
             {fixture.Parameters()}, fixture.m_dir.Str(),

@@ -103,7 +103,8 @@ TEST(RunFeedback, RefusalsAndStopsSayWhy)
         EXPECT_TRUE(result.m_strStdout.size() >= c.strStdoutEnd.size() &&
                     result.m_strStdout.compare(result.m_strStdout.size() - c.strStdoutEnd.size(), std::string::npos,
                                                c.strStdoutEnd) == 0)
-            << c.pName << "\n" << result.m_strStdout;
+            << c.pName << "\n"
+            << result.m_strStdout;
         EXPECT_TRUE(Contains(result.m_strStderr, c.strStderr)) << c.pName << "\n" << result.m_strStderr;
     }
 }

@@ -69,12 +69,11 @@ TEST(DeleteLowAbundanceProteins, KeepsTheUpperHalfByCountAndByCoverage)
     // P4: 3, coverage 0.4 (the missing peptide stops the marking before GGGGR); P5: empty sequence.
     std::vector<CProtein> vProteins = {MakeProtein("P1", "AAAAKCCCCR", 4), MakeProtein("P2", "DDDDKEEEER", 1),
                                        MakeProtein("P3", "FFFFKGGGGR", 5), MakeProtein("P4", "HHHHKIIIIR", 3),
-                                       MakeProtein("P5", "", 0), MakeProtein("P6", "LLLLLLLLLL", 0)};
+                                       MakeProtein("P5", "", 0),           MakeProtein("P6", "LLLLLLLLLL", 0)};
     const std::vector<CPeptide> vPeptides = {
-        MakePeptide("P1", "AAAAK"), MakePeptide("P1", "KCCCCR"), MakePeptide("P2", "DDDDK"),
-        MakePeptide("P3", "FFFFK"), MakePeptide("P3", "FFFFK"),  MakePeptide("P4", "HHHH"),
-        MakePeptide("P4", "WWW"),   MakePeptide("P4", "IIIIR"),  MakePeptide("P9", "XK"),
-        MakePeptide("P6", "")};
+        MakePeptide("P1", "AAAAK"), MakePeptide("P1", "KCCCCR"), MakePeptide("P2", "DDDDK"), MakePeptide("P3", "FFFFK"),
+        MakePeptide("P3", "FFFFK"), MakePeptide("P4", "HHHH"),   MakePeptide("P4", "WWW"),   MakePeptide("P4", "IIIIR"),
+        MakePeptide("P9", "XK"),    MakePeptide("P6", "")};
     CCapture capture;
     DeleteLowAbundanceProteins(parameters, vProteins, vPeptides);
     // Counts rank P3, P1, P4 first (h = 3); coverages rank P1, then the 0.5 ties, P4 at 0.4.
@@ -90,8 +89,12 @@ TEST(DeleteLowAbundanceProteins, KeepsTheUpperHalfByCountAndByCoverage)
               "P1\t0\t0\t4\t1\nP3\t0\t0\t5\t0.5\n");
     const std::string strExpected = "Cannot find protein P9\n"
                                     "Warning:\tCannot find peptide WWW in protein P4's sequence\n"
-                                    "Save identified protein groups into " + dir.File("AllIdentProteins.txt") + "\n"
-                                    "Save identified protein groups into " + dir.File("RemainIdentProteins.txt") + "\n"
+                                    "Save identified protein groups into " +
+                                    dir.File("AllIdentProteins.txt") +
+                                    "\n"
+                                    "Save identified protein groups into " +
+                                    dir.File("RemainIdentProteins.txt") +
+                                    "\n"
                                     "After deleting low abundance proteins, leave 2 proteins\n";
     EXPECT_EQ(capture.Console(), strExpected);
     EXPECT_EQ(capture.Log(), strExpected);

@@ -19,11 +19,11 @@ TEST(ParameterCheck, NearestKnownKeyOfCommonSlips)
 {
     const std::pair<const char*, const char*> aCases[] = {
         {"SCThresholdDetectTrain", "SCThresholdDetecTrain"}, // the usual spelling of "Detect"
-        {"RandomSeed ", "RandomSeed"},                        // a blank before the equals sign
+        {"RandomSeed ", "RandomSeed"},                       // a blank before the equals sign
         {"minleft", "MinLeft"},                              // case
         {"MaxMis", "MaxMiss"},
         {"OrvanResultsPath", "OrvanResultPath"},
-        {"Colour", ""},                                       // nothing close
+        {"Colour", ""}, // nothing close
         {"Threads", ""},
     };
     for (const auto& [strKey, strExpected] : aCases) {

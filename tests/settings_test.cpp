@@ -37,11 +37,8 @@ TEST(ParameterFile, LineRules)
                                     "NoEquals\"v\"\n",
                                     &strConsole);
     EXPECT_EQ(strConsole, "");
-    const CParameterMap expected = {{"A", "1"},
-                                    {"RandomSeed ", "5"},
-                                    {"Path", "C:\\My Data\\run=1\\"},
-                                    {"Empty", ""},
-                                    {"NoEquals\"v\"", "v"}};
+    const CParameterMap expected = {
+        {"A", "1"}, {"RandomSeed ", "5"}, {"Path", "C:\\My Data\\run=1\\"}, {"Empty", ""}, {"NoEquals\"v\"", "v"}};
     EXPECT_EQ(map, expected);
 }
 
@@ -70,7 +67,7 @@ TEST(ParameterFile, StringToBool)
         const char* pText;
         bool bOk;
         bool bValue;
-    } aCases[] = {{"true", true, true},   {"TRUE", true, true},   {"tRuE", true, true},  {"false", true, false},
+    } aCases[] = {{"true", true, true},   {"TRUE", true, true},    {"tRuE", true, true},    {"false", true, false},
                   {"False", true, false}, {" true", false, false}, {"true ", false, false}, {"1", false, false},
                   {"yes", false, false},  {"", false, false}};
     for (const auto& c : aCases) {
@@ -88,8 +85,15 @@ TEST(ParameterFile, IntegersReadAsStrtolReadsThem)
     const struct {
         const char* pText;
         int iValue;
-    } aCases[] = {{"2x", 2},           {"x", 0},           {"   7", 7},         {"-3", -3},   {"+4", 4},
-                  {"", 0},             {"99999999999", INT_MAX}, {"-99999999999", INT_MIN}, {"0x10", 0}};
+    } aCases[] = {{"2x", 2},
+                  {"x", 0},
+                  {"   7", 7},
+                  {"-3", -3},
+                  {"+4", 4},
+                  {"", 0},
+                  {"99999999999", INT_MAX},
+                  {"-99999999999", INT_MIN},
+                  {"0x10", 0}};
     for (const auto& c : aCases) {
         EXPECT_EQ(StringToInt(c.pText), c.iValue) << c.pText;
     }
@@ -130,8 +134,7 @@ TEST(BasicParameters, EachMissingOrBadKeyEndsTheRunWithItsMessage)
          "Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n", 1},
         {without("OrvanResultPath"), "Parameter OrvanResultPath is not correct\n",
          "Parameter OrvanResultPath is not correct\n", 1},
-        {without("IfExistContaminantProtein"),
-         "Error:\tThe format of parameter IfExistContaminantProtein is not correct.\n",
+        {without("IfExistContaminantProtein"), "Error:\tThe format of parameter IfExistContaminantProtein is not correct.\n",
          "Error:\tThe format of parameter IfExistContaminantProtein is not correct.\n", 1},
         {replaced("IfExistContaminantProtein", "yes"), "Cannot convert yes to bool!\n",
          "Error:\tCannot convert yes to bool!\n", 1},
@@ -144,7 +147,8 @@ TEST(BasicParameters, EachMissingOrBadKeyEndsTheRunWithItsMessage)
         WriteFile(dir.File("p.txt"), c.strFile);
         CCapture capture;
         CBasicParameters parameters;
-        EXPECT_EQ(StatusOf([&] { SetBasicParameters(parameters, ReadParameters(dir.File("p.txt"))); }), c.iStatus) << c.strConsole;
+        EXPECT_EQ(StatusOf([&] { SetBasicParameters(parameters, ReadParameters(dir.File("p.txt"))); }), c.iStatus)
+            << c.strConsole;
         EXPECT_EQ(capture.Console(), "\tSet basic parameters\n" + c.strConsole);
         EXPECT_EQ(capture.Log(), "Set basic parameters\n" + c.strLog);
     }
@@ -181,8 +185,8 @@ TEST(CopyBinaryFile, CopiesEveryByteAndReportsFailures)
 
     EXPECT_FALSE(CopyBinaryFile(dir.File("none.mat"), dir.File("dst2.mat")));
     EXPECT_FALSE(CopyBinaryFile(dir.File("src.mat"), dir.File("no/dir/dst.mat")));
-    const std::string strExpected = "Error:\tFail to open " + dir.File("none.mat") + "\n" +
-                                    "Error:\tFail to create" + dir.File("no/dir/dst.mat") + "\n";
+    const std::string strExpected =
+        "Error:\tFail to open " + dir.File("none.mat") + "\n" + "Error:\tFail to create" + dir.File("no/dir/dst.mat") + "\n";
     EXPECT_EQ(capture.Console(), strExpected);
     EXPECT_EQ(capture.Log(), strExpected);
     // A destination where writing fails part-way is not a copy.
@@ -204,11 +208,11 @@ TEST(IdentifierRule, SearchesLikeAnEcmaScriptRule)
         {"\\|([^|]*)\\|", ">sp|P47095|MTNB_YEAST\n", CIdentifierRule::ESearch::Found, "P47095"},
         {">[^|]*\\|([^|]*)\\|", ">P02768ups|ALBU_HUMAN_UPS\n", CIdentifierRule::ESearch::NotFound, ""},
         {">([^:]+)", ">4F5S:A|PDBID\n", CIdentifierRule::ESearch::Found, "4F5S"},
-        {">", ">a\n", CIdentifierRule::ESearch::Found, ""},             // no group 1
+        {">", ">a\n", CIdentifierRule::ESearch::Found, ""},                        // no group 1
         {">P12345678901", ">P12345678901\n", CIdentifierRule::ESearch::Found, ""}, // long literal digits are fine
         {">\\\\12345678901|(a)", ">a\n", CIdentifierRule::ESearch::Found, "a"},
-        {">(x)?a", ">a\n", CIdentifierRule::ESearch::Found, ""},        // group 1 not taking part
-        {"(\\S+)$", ">abc\n", CIdentifierRule::ESearch::NotFound, ""},  // "$" is the very end, after the line feed
+        {">(x)?a", ">a\n", CIdentifierRule::ESearch::Found, ""},       // group 1 not taking part
+        {"(\\S+)$", ">abc\n", CIdentifierRule::ESearch::NotFound, ""}, // "$" is the very end, after the line feed
         {"(\\S+)\\n$", ">abc\n", CIdentifierRule::ESearch::Found, ">abc"},
         {"(?:a|ab)(c|bcd)", ">abcd\n", CIdentifierRule::ESearch::Found, "bcd"}, // first alternative that lets the rest match
     };

@@ -111,7 +111,7 @@ TEST(SiteThresholds, AThresholdThatAdmitsUnseenSitesIsNamed)
 
 TEST(SiteThresholds, TheRunReadsThemInItsOrderAndRefusesUnseenCleavageSites)
 {
-    const CParameterMap mapComplete = {{"MaxMiss", "1"}, {"MinLeft", "3"}, {"MinRight", "2"},
+    const CParameterMap mapComplete = {{"MaxMiss", "1"}, {"MinLeft", "3"},  {"MinRight", "2"},
                                        {"MaxLeft", "4"}, {"MaxRight", "5"}, {"MinMiss", "0"}};
     CSiteThresholds thresholds;
     ReadSiteThresholds(mapComplete, thresholds);
@@ -120,7 +120,7 @@ TEST(SiteThresholds, TheRunReadsThemInItsOrderAndRefusesUnseenCleavageSites)
     EXPECT_EQ(thresholds.m_iMaxRight, 5);
     const struct {
         const char* pKey;
-        const char* pValue;   // nullptr: the key is left out
+        const char* pValue; // nullptr: the key is left out
         std::string strMessage;
     } aCases[] = {
         {"MaxMiss", nullptr, "Error:\tThe format of parameter MaxMiss is not correct.\n"},
@@ -155,10 +155,10 @@ TEST(ParameterKeys, DefaultsApplyOnlyToKeysTheFileLeavesOut)
         const char* pKey;
         int iExpected;
     } aCases[] = {
-        {"RandomSeed", 7},              // read as strtol reads it
-        {"SCThresholdDetecTrain", 2},   // the key's default
-        {"MinLeft", INT_MAX},           // clamped to 32 bits
-        {"MaxMiss", 0},                 // no default: a required key the file left out
+        {"RandomSeed", 7},            // read as strtol reads it
+        {"SCThresholdDetecTrain", 2}, // the key's default
+        {"MinLeft", INT_MAX},         // clamped to 32 bits
+        {"MaxMiss", 0},               // no default: a required key the file left out
     };
     for (const auto& c : aCases) {
         EXPECT_EQ(CountSetting(mapParameters, c.pKey), c.iExpected) << c.pKey;
@@ -184,5 +184,5 @@ TEST(ParameterKeys, TheListNamesEveryKeyInTheDocumentedOrderWithItsDefault)
     // The parameter check knows the same keys, so it warns of none of them.
     EXPECT_EQ(KnownParameterKeys().size(), 14u);
     EXPECT_EQ(KnownParameterKeys().back(), "RandomSeed");
-    EXPECT_EQ(FindParameterKey("minleft"), nullptr);   // keys are matched as written
+    EXPECT_EQ(FindParameterKey("minleft"), nullptr); // keys are matched as written
 }

@@ -40,8 +40,8 @@ std::string Residues(int iFrom, int iLength)
 std::string Row(int iStart, int iLength, const std::string& strProteins, const std::string& strIds,
                 const std::string& strReverse = "", const std::string& strContaminant = "")
 {
-    return Residues(iStart, iLength) + "\t" + Residues(iStart - 8, 16) + "\t" + Residues(iStart + iLength - 8, 16) + "\t"
-        + strProteins + "\t" + strReverse + "\t" + strContaminant + "\t" + strIds + "\r\n";
+    return Residues(iStart, iLength) + "\t" + Residues(iStart - 8, 16) + "\t" + Residues(iStart + iLength - 8, 16) + "\t" +
+           strProteins + "\t" + strReverse + "\t" + strContaminant + "\t" + strIds + "\r\n";
 }
 
 const std::string kHeader = "Sequence\tN-term cleavage window\tC-term cleavage window\tProteins\tReverse\t"
@@ -57,16 +57,16 @@ const std::string kHeader = "Sequence\tN-term cleavage window\tC-term cleavage w
 // site 13 is both cut (left 2, right 1) and run across (1): clear in neither class.
 std::string HandMadeTable()
 {
-    return kHeader + Row(4, 10, "P1", "1;2") + Row(14, 6, "P1", "3") + Row(0, 4, "P1", "4;5;6")
-        + Row(11, 9, "CON__X;P1", "7") + Row(4, 5, "P1", "")
-        // skipped: a decoy, a flagged contaminant, contaminant accessions only, no protein at all
-        + Row(4, 5, "", "8", "+") + Row(4, 5, "P1", "9", "", "+") + Row(4, 5, "CON__X;CON__Y", "10")
-        + Row(4, 5, "", "11")
-        // windows the engine could not fill: used, but no site can be read from them
-        + "YVGSK\t________________\t________________\tP1\t\t\t12\r\n"
-        // a row cut short, and a row whose windows belong to another peptide
-        + "LDNPR\tKLDNPR\r\n" + "LDNPR\t" + Residues(6, 16) + "\t" + Residues(1, 16) + "\tP1\t\t\t13\r\n"
-        + "\r\n";
+    return kHeader + Row(4, 10, "P1", "1;2") + Row(14, 6, "P1", "3") + Row(0, 4, "P1", "4;5;6") +
+           Row(11, 9, "CON__X;P1", "7") +
+           Row(4, 5, "P1", "")
+           // skipped: a decoy, a flagged contaminant, contaminant accessions only, no protein at all
+           + Row(4, 5, "", "8", "+") + Row(4, 5, "P1", "9", "", "+") + Row(4, 5, "CON__X;CON__Y", "10") +
+           Row(4, 5, "", "11")
+           // windows the engine could not fill: used, but no site can be read from them
+           + "YVGSK\t________________\t________________\tP1\t\t\t12\r\n"
+           // a row cut short, and a row whose windows belong to another peptide
+           + "LDNPR\tKLDNPR\r\n" + "LDNPR\t" + Residues(6, 16) + "\t" + Residues(1, 16) + "\tP1\t\t\t13\r\n" + "\r\n";
 }
 
 CTableSiteCounts Count(const std::string& strText, const CTableRowFilter& filter = CTableRowFilter())
@@ -127,7 +127,7 @@ TEST(TableSites, ThresholdsDecideTheClearSites)
     struct Case {
         const char* pName;
         CSiteThresholds thresholds;
-        std::vector<std::string> vExpected;   // label and key, in output order
+        std::vector<std::string> vExpected; // label and key, in output order
     };
     const Case aCases[] = {
         // The example's thresholds: site 3 cut; sites 18 and 8 missed. Each class is in the byte order
@@ -136,12 +136,13 @@ TEST(TableSites, ThresholdsDecideTheClearSites)
         // Site 3 has only two spectra on its right.
         {"MinRight 3", {2, 3, 0, 2, 0, 0}, {"0 GSKHWETRQ_______", "0 MAKLDNPRYVGSKHWE"}},
         // Allowing one spectrum across a cut makes site 13 a cleavage site.
-        {"MaxMiss 1", {1, 1, 1, 2, 0, 0},
+        {"MaxMiss 1",
+         {1, 1, 1, 2, 0, 0},
          {"1 NPRYVGSKHWETRQ__", "1 ____GMAKLDNPRYVG", "0 GSKHWETRQ_______", "0 MAKLDNPRYVGSKHWE"}},
         // Overlapping thresholds list site 13 in both classes, as the run does.
-        {"both", {1, 1, 1, 1, 2, 1},
-         {"1 NPRYVGSKHWETRQ__", "1 ____GMAKLDNPRYVG", "0 GSKHWETRQ_______", "0 MAKLDNPRYVGSKHWE",
-          "0 NPRYVGSKHWETRQ__"}},
+        {"both",
+         {1, 1, 1, 1, 2, 1},
+         {"1 NPRYVGSKHWETRQ__", "1 ____GMAKLDNPRYVG", "0 GSKHWETRQ_______", "0 MAKLDNPRYVGSKHWE", "0 NPRYVGSKHWETRQ__"}},
         {"MinMiss 3", {2, 2, 0, 3, 0, 0}, {"1 ____GMAKLDNPRYVG"}},
     };
     for (const Case& c : aCases) {
@@ -157,16 +158,15 @@ TEST(TableSites, TrainingLinesAndSiteListOfATable)
 {
     CTableTrainSet tableSet;
     std::string strError;
-    ASSERT_TRUE(BuildTableTrainSet(HandMadeTable(), "run/peptides.txt", CTableRowFilter(), CSiteThresholds(), tableSet,
-                                   strError))
+    ASSERT_TRUE(
+        BuildTableTrainSet(HandMadeTable(), "run/peptides.txt", CTableRowFilter(), CSiteThresholds(), tableSet, strError))
         << strError;
     // The nine-mers around the sites; 'Z' pads the protein's ends as in the run's own encoding.
     std::string strList = kTableSiteListHeader;
     AppendTableSiteList(strList, tableSet);
-    EXPECT_EQ(strList, std::string(kTableSiteListHeader)
-                           + "____GMAKLDNPRYVG\tZGMAKLDNP\trun/peptides.txt\t1\t3\t2\t0\n"
-                             "GSKHWETRQ_______\tHWETRQZZZ\trun/peptides.txt\t0\t0\t0\t2\n"
-                             "MAKLDNPRYVGSKHWE\tLDNPRYVGS\trun/peptides.txt\t0\t0\t0\t2\n");
+    EXPECT_EQ(strList, std::string(kTableSiteListHeader) + "____GMAKLDNPRYVG\tZGMAKLDNP\trun/peptides.txt\t1\t3\t2\t0\n"
+                                                           "GSKHWETRQ_______\tHWETRQZZZ\trun/peptides.txt\t0\t0\t0\t2\n"
+                                                           "MAKLDNPRYVGSKHWE\tLDNPRYVGS\trun/peptides.txt\t0\t0\t0\t2\n");
 
     // ZGMAKLDNP: Z, G, M, A in blocks 0-3 and L, D, N, P in blocks 4-7 (letter order ANKDCQEGIRLMFPSTWYVHZ).
     std::string strLines;
@@ -174,8 +174,8 @@ TEST(TableSites, TrainingLinesAndSiteListOfATable)
     const std::string strFirst = strLines.substr(0, strLines.find('\n') + 1);
     std::string strExpected;
     for (int i = 0; i < 168; ++i) {
-        const bool bOne = i == 20 || i == 21 + 7 || i == 42 + 11 || i == 63 + 0 || i == 84 + 10 || i == 105 + 3
-            || i == 126 + 1 || i == 147 + 13;
+        const bool bOne = i == 20 || i == 21 + 7 || i == 42 + 11 || i == 63 + 0 || i == 84 + 10 || i == 105 + 3 ||
+                          i == 126 + 1 || i == 147 + 13;
         strExpected += bOne ? "1\t" : "0\t";
     }
     EXPECT_EQ(strFirst, strExpected + "1\n");
@@ -228,13 +228,14 @@ TEST(TableSites, WiderWindowsGiveLongerKeysAndTheSameNineMer)
 TEST(TableText, PicksThePeptideTableOfAnArchive)
 {
     std::string strError;
-    EXPECT_EQ(PeptideTableMember({"TESTDATA/", "__MACOSX/TESTDATA/._peptides.txt", "TESTDATA/peptides.txt",
-                                  "TESTDATA/proteinGroups.txt"},
-                                 strError),
+    EXPECT_EQ(PeptideTableMember(
+                  {"TESTDATA/", "__MACOSX/TESTDATA/._peptides.txt", "TESTDATA/peptides.txt", "TESTDATA/proteinGroups.txt"},
+                  strError),
               "TESTDATA/peptides.txt");
     EXPECT_EQ(PeptideTableMember({"Peptides.txt"}, strError), "Peptides.txt");
     EXPECT_EQ(PeptideTableMember({"a/peptides.txt", "b/peptides.txt"}, strError), "");
-    EXPECT_EQ(strError, "the archive holds 2 files named peptides.txt (a/peptides.txt, b/peptides.txt); unpack the one to use");
+    EXPECT_EQ(strError,
+              "the archive holds 2 files named peptides.txt (a/peptides.txt, b/peptides.txt); unpack the one to use");
     EXPECT_EQ(PeptideTableMember({"evidence.txt"}, strError), "");
     EXPECT_EQ(strError, "the archive holds no peptides.txt");
 }
@@ -283,30 +284,31 @@ TEST(TableSites, ToolWritesTheSitesOfTablesAndRefusesATableWithoutWindows)
         std::vector<std::string> vArgs;
         int iStatus;
         std::string strStderr;
-        std::vector<std::string> vLists;   // the sites listed, in file order (label and nine-mer)
+        std::vector<std::string> vLists; // the sites listed, in file order (label and nine-mer)
     };
-    const std::string strSummary = dir.File("peptides.txt")
-        + ": 12 peptide rows, 6 used (skipped: 1 decoy, 1 contaminant, 2 without a protein, 2 with fields or "
-          "windows that do not fit, the first on line 12); 8 residues on each side of a peptide end; 4 K/R sites "
-          "observed, ";
-    const std::string strSaved = "Saved the table sites into " + dir.File("TableCleavageTrainXY.txt") + " and "
-        + dir.File("TableCleavageSites.txt") + "\n";
+    const std::string strSummary =
+        dir.File("peptides.txt") +
+        ": 12 peptide rows, 6 used (skipped: 1 decoy, 1 contaminant, 2 without a protein, 2 with fields or "
+        "windows that do not fit, the first on line 12); 8 residues on each side of a peptide end; 4 K/R sites "
+        "observed, ";
+    const std::string strSaved = "Saved the table sites into " + dir.File("TableCleavageTrainXY.txt") + " and " +
+                                 dir.File("TableCleavageSites.txt") + "\n";
     const Case aCases[] = {
         {{"--from-peptides", dir.File("peptides.txt"), "--sites-only", "--output", dir.Str()},
          0,
          strSummary + "1 cleavage sites and 2 likely missed sites\n" + strSaved,
          {"1 ZGMAKLDNP", "0 HWETRQZZZ", "0 LDNPRYVGS"}},
         // The thresholds by the parameter file's names: one spectrum across a cut is allowed.
-        {{"--from-peptides", dir.File("peptides.txt"), "--sites-only", "--output", dir.Str(), "--MinLeft", "1",
-          "--MinRight", "1", "--MaxMiss", "1"},
+        {{"--from-peptides", dir.File("peptides.txt"), "--sites-only", "--output", dir.Str(), "--MinLeft", "1", "--MinRight",
+          "1", "--MaxMiss", "1"},
          0,
          strSummary + "2 cleavage sites and 2 likely missed sites\n" + strSaved,
          {"1 YVGSKHWET", "1 ZGMAKLDNP", "0 HWETRQZZZ", "0 LDNPRYVGS"}},
         {{"--from-peptides", dir.File("old.txt"), "--sites-only", "--output", dir.Str()},
          1,
-         "Error:\t" + dir.File("old.txt")
-             + " has no column \"N-term cleavage window\": the sites are read from the columns \"N-term cleavage "
-               "window\" and \"C-term cleavage window\", which older versions of the search engine do not write\n",
+         "Error:\t" + dir.File("old.txt") +
+             " has no column \"N-term cleavage window\": the sites are read from the columns \"N-term cleavage "
+             "window\" and \"C-term cleavage window\", which older versions of the search engine do not write\n",
          {}},
     };
     for (const Case& c : aCases) {

@@ -48,8 +48,8 @@ void WriteGeneratedRun(const CTempDir& dir)
                 for (int s = 0; s < iCount; ++s) {
                     strSpectra += (s == 0 ? "" : ";") + std::to_string(iSpectrum++);
                 }
-                strPeptides += strSequence.substr(iStart, iLength) + "\t" + strName + "\tyes\t\t\t" +
-                               std::to_string(iRow) + "\t0\t" + strSpectra + "\n";
+                strPeptides += strSequence.substr(iStart, iLength) + "\t" + strName + "\tyes\t\t\t" + std::to_string(iRow) +
+                               "\t0\t" + strSpectra + "\n";
                 ++iRow;
             }
             iStart = i + 1;

@@ -28,10 +28,9 @@ protected:
     {
         s_pDir = new CTempDir();
         WriteSyntheticRun(s_pDir->File("result"), 0, 12);
-        const CRunResult train = RunCommand(ToolPath("TrainDetectabilityModel"),
-                                            {"result", "--train-on", "run", "--no-tune", "--rounds", "10", "--threads",
-                                             "1", "--folds", "3"},
-                                            s_pDir->Str());
+        const CRunResult train = RunCommand(
+            ToolPath("TrainDetectabilityModel"),
+            {"result", "--train-on", "run", "--no-tune", "--rounds", "10", "--threads", "1", "--folds", "3"}, s_pDir->Str());
         ASSERT_EQ(train.m_iStatus, 0) << train.m_strStdout << train.m_strStderr;
         std::string strReason;
         ASSERT_TRUE(WriteCleavageModel(s_pDir->File("cleavage.mat"), CCleavageModel(), strReason)) << strReason;
@@ -55,8 +54,8 @@ protected:
     static std::vector<std::string> PredictArgs(const std::string& strModel = "model.json",
                                                 const std::string& strFasta = "proteins.fasta")
     {
-        return {"--model", strModel, "--fasta", strFasta, "--rule", ">sp\\|(\\w+)\\|", "--cleavage-model",
-                "cleavage.mat", "--threads", "1"};
+        return {"--model",         strModel,           "--fasta",      strFasta,    "--rule",
+                ">sp\\|(\\w+)\\|", "--cleavage-model", "cleavage.mat", "--threads", "1"};
     }
 
     // The trained model with one change made to its JSON text.
@@ -86,15 +85,12 @@ TEST_F(ToolSafety, WrongModelsAreRefusedOnLoadWithTheFileNamedAndNoStackTrace)
         json["learner"]["attributes"]["min_peptide_length"] = "40";
         json["learner"]["attributes"]["max_peptide_length"] = "7";
     });
-    WriteChangedModel("negative.json", [](nlohmann::json& json) {
-        json["learner"]["attributes"]["min_peptide_length"] = "-3";
-    });
-    WriteChangedModel("features1000.json", [](nlohmann::json& json) {
-        json["learner"]["learner_model_param"]["num_feature"] = "1000";
-    });
-    WriteChangedModel("features10.json", [](nlohmann::json& json) {
-        json["learner"]["learner_model_param"]["num_feature"] = "10";
-    });
+    WriteChangedModel("negative.json",
+                      [](nlohmann::json& json) { json["learner"]["attributes"]["min_peptide_length"] = "-3"; });
+    WriteChangedModel("features1000.json",
+                      [](nlohmann::json& json) { json["learner"]["learner_model_param"]["num_feature"] = "1000"; });
+    WriteChangedModel("features10.json",
+                      [](nlohmann::json& json) { json["learner"]["learner_model_param"]["num_feature"] = "10"; });
     WriteChangedModel("renamed.json", [](nlohmann::json& json) { json["learner"]["feature_names"][0] = "size"; });
     WriteChangedModel("notrees.json", [](nlohmann::json& json) { json["learner"]["gradient_booster"] = 5; });
     WriteFile(m_dir.File("text.json"), "this is no model\n");
@@ -157,7 +153,8 @@ TEST_F(ToolSafety, WrongFastaFilesAreRefusedWithTheirPlaceNamed)
         {"selenocysteine", ">sp|B|PB\nMDEKGUR\n", 0, "line 2: protein B holds \"U\" at position 6", "B\tMDEK\t1\t4\t"},
         // Nothing to rank: an error, and no table.
         {"empty", "", 1, "proteins.fasta holds no FASTA entry", ""},
-        {"header only", ">sp|B|PB\n", 1, "No peptide of the 1 proteins of proteins.fasta lies in the model's length range 3 to 30", ""},
+        {"header only", ">sp|B|PB\n", 1,
+         "No peptide of the 1 proteins of proteins.fasta lies in the model's length range 3 to 30", ""},
         // A protein without K or R is not one peptide longer than the model's range.
         {"no site", ">sp|W|PW\n" + std::string(40, 'W') + "\n", 1, "No peptide of the 1 proteins", ""},
     };
@@ -221,20 +218,31 @@ TEST_F(ToolSafety, SpecialFilesAreNeverReplacedAndStandardOutputIsChecked)
     EXPECT_EQ(full.m_iStatus, 1);
     EXPECT_TRUE(Contains(full.m_strStderr, "Error:\tCannot write the table to standard output")) << full.m_strStderr;
     // The trainer's figures on standard output as well.
-    const CRunResult trainerFull = RunCommand(
-        "/bin/sh",
-        {"-c", "exec \"$0\" " + s_pDir->File("result") + " --output out --train-on run --no-tune --rounds 5 --threads 1 "
-                                                        "--folds 3 > /dev/full",
-         ToolPath("TrainDetectabilityModel")},
-        m_dir.Str());
+    const CRunResult trainerFull = RunCommand("/bin/sh",
+                                              {"-c",
+                                               "exec \"$0\" " + s_pDir->File("result") +
+                                                   " --output out --train-on run --no-tune --rounds 5 --threads 1 "
+                                                   "--folds 3 > /dev/full",
+                                               ToolPath("TrainDetectabilityModel")},
+                                              m_dir.Str());
     EXPECT_EQ(trainerFull.m_iStatus, 1);
     EXPECT_TRUE(Contains(trainerFull.m_strStderr, "Error:\tCannot write standard output")) << trainerFull.m_strStderr;
 }
 
 TEST_F(ToolSafety, FaultsAndSignalsLeaveNoFileUnderAFinalName)
 {
-    const std::vector<std::string> vTrain = {s_pDir->File("result"), "--output", "out", "--train-on", "run", "--no-tune",
-                                             "--rounds", "5", "--threads", "1", "--folds", "3"};
+    const std::vector<std::string> vTrain = {s_pDir->File("result"),
+                                             "--output",
+                                             "out",
+                                             "--train-on",
+                                             "run",
+                                             "--no-tune",
+                                             "--rounds",
+                                             "5",
+                                             "--threads",
+                                             "1",
+                                             "--folds",
+                                             "3"};
     std::vector<std::string> vPredict = PredictArgs();
     vPredict.insert(vPredict.end(), {"--output", "ranked.txt"});
     const struct {
@@ -246,22 +254,47 @@ TEST_F(ToolSafety, FaultsAndSignalsLeaveNoFileUnderAFinalName)
         std::string strMessage;
         std::vector<std::string> vAbsent; // files that must not exist afterwards, under any name
     } aCases[] = {
-        {"full disk at the model", "TrainDetectabilityModel", vTrain,
-         {"ORVAN_FAULT_FILE=DetectabilityModel.json", "ORVAN_FAULT_WRITE_AT=1", "ORVAN_FAULT_STICKY=1"}, 1,
-         "Error:\tCannot write out/DetectabilityModel.json", {"out/DetectabilityModel.json"}},
-        {"full disk at the scores", "TrainDetectabilityModel", vTrain,
-         {"ORVAN_FAULT_FILE=DetectabilityScores", "ORVAN_FAULT_WRITE_AT=1", "ORVAN_FAULT_STICKY=1"}, 1,
-         "Error:\tCannot write out/DetectabilityScores.txt", {"out/DetectabilityScores.txt"}},
-        {"late close error at the metrics", "TrainDetectabilityModel", vTrain,
-         {"ORVAN_FAULT_FILE=Metrics", "ORVAN_FAULT_CLOSE_AT=1"}, 1,
-         "Error:\tCannot write out/DetectabilityModelMetrics.json", {"out/DetectabilityModelMetrics.json"}},
-        {"SIGTERM at the model", "TrainDetectabilityModel", vTrain,
-         {"ORVAN_FAULT_FILE=DetectabilityModel.json", "ORVAN_FAULT_SIGNAL=15"}, 143,
-         "Terminated (SIGTERM): TrainDetectabilityModel stops", {"out/DetectabilityModel.json"}},
-        {"SIGINT at the table", "PredictDetectability", vPredict, {"ORVAN_FAULT_FILE=ranked", "ORVAN_FAULT_SIGNAL=2"},
-         130, "Interrupted (SIGINT): PredictDetectability stops", {"ranked.txt"}},
-        {"full disk at the table", "PredictDetectability", vPredict,
-         {"ORVAN_FAULT_FILE=ranked", "ORVAN_FAULT_WRITE_AT=1", "ORVAN_FAULT_STICKY=1"}, 1, "Error:\tCannot write ranked.txt",
+        {"full disk at the model",
+         "TrainDetectabilityModel",
+         vTrain,
+         {"ORVAN_FAULT_FILE=DetectabilityModel.json", "ORVAN_FAULT_WRITE_AT=1", "ORVAN_FAULT_STICKY=1"},
+         1,
+         "Error:\tCannot write out/DetectabilityModel.json",
+         {"out/DetectabilityModel.json"}},
+        {"full disk at the scores",
+         "TrainDetectabilityModel",
+         vTrain,
+         {"ORVAN_FAULT_FILE=DetectabilityScores", "ORVAN_FAULT_WRITE_AT=1", "ORVAN_FAULT_STICKY=1"},
+         1,
+         "Error:\tCannot write out/DetectabilityScores.txt",
+         {"out/DetectabilityScores.txt"}},
+        {"late close error at the metrics",
+         "TrainDetectabilityModel",
+         vTrain,
+         {"ORVAN_FAULT_FILE=Metrics", "ORVAN_FAULT_CLOSE_AT=1"},
+         1,
+         "Error:\tCannot write out/DetectabilityModelMetrics.json",
+         {"out/DetectabilityModelMetrics.json"}},
+        {"SIGTERM at the model",
+         "TrainDetectabilityModel",
+         vTrain,
+         {"ORVAN_FAULT_FILE=DetectabilityModel.json", "ORVAN_FAULT_SIGNAL=15"},
+         143,
+         "Terminated (SIGTERM): TrainDetectabilityModel stops",
+         {"out/DetectabilityModel.json"}},
+        {"SIGINT at the table",
+         "PredictDetectability",
+         vPredict,
+         {"ORVAN_FAULT_FILE=ranked", "ORVAN_FAULT_SIGNAL=2"},
+         130,
+         "Interrupted (SIGINT): PredictDetectability stops",
+         {"ranked.txt"}},
+        {"full disk at the table",
+         "PredictDetectability",
+         vPredict,
+         {"ORVAN_FAULT_FILE=ranked", "ORVAN_FAULT_WRITE_AT=1", "ORVAN_FAULT_STICKY=1"},
+         1,
+         "Error:\tCannot write ranked.txt",
          {"ranked.txt"}},
     };
     for (const auto& c : aCases) {
@@ -292,9 +325,9 @@ TEST_F(ToolSafety, FaultsAndSignalsLeaveNoFileUnderAFinalName)
 TEST_F(ToolSafety, ANegativeRowLimitIsAnOptionError)
 {
     // CLI11 would read -1 into an unsigned count as 18446744073709551615.
-    const CRunResult result = RunCommand(ToolPath("TrainDetectabilityModel"),
-                                         {s_pDir->File("result"), "--output", "out", "--max-training-rows", "-1"},
-                                         m_dir.Str());
+    const CRunResult result =
+        RunCommand(ToolPath("TrainDetectabilityModel"),
+                   {s_pDir->File("result"), "--output", "out", "--max-training-rows", "-1"}, m_dir.Str());
     EXPECT_EQ(result.m_iStatus, 2);
     EXPECT_TRUE(Contains(result.m_strStderr + result.m_strStdout, "--max-training-rows")) << result.m_strStderr;
     EXPECT_FALSE(fs::exists(m_dir.File("out/DetectabilityModel.json")));
@@ -331,9 +364,9 @@ TEST_F(ToolSafety, ATrainingSetOfOneClassIsNamedAsSuch)
         strRows[iEnd - 1] = '0';
     }
     WriteFile(m_dir.File("noident/DetectTestForAllPeptides.txt"), strRows);
-    const CRunResult result = RunCommand(ToolPath("TrainDetectabilityModel"),
-                                         {"noident", "--no-tune", "--rounds", "5", "--threads", "1", "--folds", "3"},
-                                         m_dir.Str());
+    const CRunResult result =
+        RunCommand(ToolPath("TrainDetectabilityModel"),
+                   {"noident", "--no-tune", "--rounds", "5", "--threads", "1", "--folds", "3"}, m_dir.Str());
     EXPECT_EQ(result.m_iStatus, 1);
     const std::string strOutput = result.m_strStdout + result.m_strStderr;
     EXPECT_TRUE(Contains(strOutput, "rows of 12 protein groups, none of them identified; a model needs peptides of both "

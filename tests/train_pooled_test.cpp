@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kLetterD = 3;   // letter indexes in ANKDCQEGIRLMFPSTWYVHZ
+constexpr int kLetterD = 3; // letter indexes in ANKDCQEGIRLMFPSTWYVHZ
 constexpr int kLetterE = 6;
 constexpr int kLetterG = 7;
 constexpr int kLetterP = 13;
@@ -165,18 +165,19 @@ TEST(PooledCleavageTraining, ToolPoolsFilesAndWritesOutOfFoldScoresInFileOrder)
     CTempDir dir;
     WriteFile(dir.File("A.txt"), RunA());
     WriteFile(dir.File("B.txt"), RunB());
-    const CRunResult result = RunCommand(ToolPath("TrainCleavageModel"),
-                                         {dir.File("A.txt"), dir.File("B.txt"), "--leave-one-run-out"}, dir.Str());
+    const CRunResult result =
+        RunCommand(ToolPath("TrainCleavageModel"), {dir.File("A.txt"), dir.File("B.txt"), "--leave-one-run-out"}, dir.Str());
     ASSERT_EQ(result.m_iStatus, 0) << result.m_strStderr;
-    EXPECT_EQ(result.m_strStdout.rfind("Read 83 training sites from " + dir.File("A.txt") + " and " + dir.File("B.txt")
-                                           + "\nCleavage sites (label 1): 31\nLikely missed sites (label 0): 52\n",
+    EXPECT_EQ(result.m_strStdout.rfind("Read 83 training sites from " + dir.File("A.txt") + " and " + dir.File("B.txt") +
+                                           "\nCleavage sites (label 1): 31\nLikely missed sites (label 0): 52\n",
                                        0),
               0u)
         << result.m_strStdout;
     EXPECT_NE(result.m_strStderr.find(dir.File("A.txt") + ": 21 cleavage sites, 42 likely missed sites\n"),
               std::string::npos);
-    EXPECT_NE(result.m_strStderr.find(dir.File("A.txt") + "\t21\t42\t10\tn/a (the training sites do not hold both classes)\n"
-                                      + dir.File("B.txt") + "\t10\t10\t53\t1.0000\n"),
+    EXPECT_NE(result.m_strStderr.find(dir.File("A.txt") +
+                                      "\t21\t42\t10\tn/a (the training sites do not hold both classes)\n" +
+                                      dir.File("B.txt") + "\t10\t10\t53\t1.0000\n"),
               std::string::npos)
         << result.m_strStderr;
 
@@ -218,8 +219,8 @@ TEST(PooledCleavageTraining, EvaluateScoresAGivenModel)
     const CRunResult result =
         RunCommand(ToolPath("TrainCleavageModel"), {dir.File("B.txt"), "--evaluate", strModel}, dir.Str());
     ASSERT_EQ(result.m_iStatus, 0) << result.m_strStderr;
-    EXPECT_EQ(result.m_strStdout, "ROC AUC of " + strModel + " on " + dir.File("B.txt")
-                                      + " (10 cleavage sites, 10 likely missed sites): 1.0000\n");
+    EXPECT_EQ(result.m_strStdout, "ROC AUC of " + strModel + " on " + dir.File("B.txt") +
+                                      " (10 cleavage sites, 10 likely missed sites): 1.0000\n");
     EXPECT_EQ(ReadFile(strModel), strBefore);
 }
 
@@ -230,9 +231,9 @@ TEST(PooledCleavageTraining, SameTrainingGivesTheSameBytes)
     fs::create_directory(dir.File("one"));
     fs::create_directory(dir.File("two"));
     for (const char* pDir : {"one", "two"}) {
-        ASSERT_EQ(RunCommand(ToolPath("TrainCleavageModel"), {dir.File("A.txt"), "--output", dir.File(pDir)}, dir.Str())
-                      .m_iStatus,
-                  0);
+        ASSERT_EQ(
+            RunCommand(ToolPath("TrainCleavageModel"), {dir.File("A.txt"), "--output", dir.File(pDir)}, dir.Str()).m_iStatus,
+            0);
     }
     const std::string strOne = ReadFile(dir.File("one/CleavageModel.mat"));
     EXPECT_EQ(strOne, ReadFile(dir.File("two/CleavageModel.mat")));
@@ -280,13 +281,13 @@ TEST(PooledCleavageTraining, NeverReplacesAnythingButARegularFile)
         // The directory case names the directory of the model; the others the model path itself.
         for (const std::string& strOutput : {dir.File("out"), strTarget}) {
             if (c.strName == "directory" && strOutput == strTarget) {
-                continue;   // a directory named as --output is where the model goes
+                continue; // a directory named as --output is where the model goes
             }
             const CRunResult result =
                 RunCommand(ToolPath("TrainCleavageModel"), {dir.File("train.txt"), "--output", strOutput}, dir.Str());
             EXPECT_EQ(result.m_iStatus, 1) << c.strName;
-            EXPECT_EQ(result.m_strStderr, "Error:\t" + strTarget + " is " + c.strKind
-                                              + "; the trainer writes only to a new file or over a regular file\n")
+            EXPECT_EQ(result.m_strStderr, "Error:\t" + strTarget + " is " + c.strKind +
+                                              "; the trainer writes only to a new file or over a regular file\n")
                 << c.strName;
             EXPECT_EQ(fs::symlink_status(strTarget).type(), c.type) << c.strName;
             // Nothing was trained or left behind.

@@ -33,10 +33,8 @@ bool Read(const std::string& strText, CCleavageTrainSet& trainSet, std::string& 
 TEST(CleavageTrainSetReader, ReadsSitesAndLabelsInFileOrder)
 {
     // AAAAKAAAA as a cleavage site, ZZZMKWVTF as a likely missed one, a CRLF line, a blank line.
-    const std::string strText = Line({0, 21, 42, 63, 84, 105, 126, 147}, "1")
-        + "\n"
-        + Line({20, 41, 62, 74, 100, 123, 141, 159}, "0")
-        + Line({}, "1").insert(168 * 2 + 1, "\r");
+    const std::string strText = Line({0, 21, 42, 63, 84, 105, 126, 147}, "1") + "\n" +
+                                Line({20, 41, 62, 74, 100, 123, 141, 159}, "0") + Line({}, "1").insert(168 * 2 + 1, "\r");
     CCleavageTrainSet trainSet;
     std::string strError;
     ASSERT_TRUE(Read(strText, trainSet, strError)) << strError;
@@ -54,7 +52,7 @@ TEST(CleavageTrainSetReader, ReadsSitesAndLabelsInFileOrder)
 TEST(CleavageTrainSetReader, OtherSpellingsOfZeroAndOnePass)
 {
     std::string strLine = Line({3}, "1.0");
-    strLine.replace(0, 1, "0.0");                 // value 1
+    strLine.replace(0, 1, "0.0");                   // value 1
     strLine.replace(strLine.find("1\t"), 1, "1e0"); // value 4
     CCleavageTrainSet trainSet;
     std::string strError;
@@ -67,7 +65,7 @@ TEST(CleavageTrainSetReader, FaultsNameTheFileAndTheLine)
 {
     const std::string strGood = Line({0}, "1") + Line({1}, "0");
     std::string strTwoValues = Line({}, "1");
-    strTwoValues.replace(4, 1, "2");    // value 3
+    strTwoValues.replace(4, 1, "2"); // value 3
     std::string strEmptyValue = Line({}, "0");
     strEmptyValue.replace(0, 1, "");
     std::string strWord = Line({}, "0");
@@ -79,7 +77,8 @@ TEST(CleavageTrainSetReader, FaultsNameTheFileAndTheLine)
     const Case aCases[] = {
         {"", "train.txt holds no training site"},
         {"\n\n", "train.txt holds no training site"},
-        {Line({0}, "1") + Line({5}, "1"), "train.txt holds no site labelled 0 (likely missed site); a model needs sites of both classes"},
+        {Line({0}, "1") + Line({5}, "1"),
+         "train.txt holds no site labelled 0 (likely missed site); a model needs sites of both classes"},
         {Line({0}, "0"), "train.txt holds no site labelled 1 (cleavage site); a model needs sites of both classes"},
         {strGood + Line({}, "1\t"), "line 3 of train.txt has 170 fields, not 169 (168 values and the label)"},
         {strGood + "1\t0\t1\n", "line 3 of train.txt has 3 fields, not 169 (168 values and the label)"},

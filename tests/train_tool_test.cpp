@@ -18,7 +18,7 @@ using namespace testsupport;
 
 namespace {
 
-constexpr int kLetterD = 3;   // index of D in ANKDCQEGIRLMFPSTWYVHZ
+constexpr int kLetterD = 3; // index of D in ANKDCQEGIRLMFPSTWYVHZ
 constexpr int kLetterA = 0;
 
 std::string Line(const std::vector<int>& vOnes, int iLabel)
@@ -159,8 +159,7 @@ TEST(CleavageTraining, CrossValidationIsStratifiedAndRepeatable)
     EXPECT_GT(first.m_dMeanAUC, 0.6);
     EXPECT_LT(first.m_dMeanAUC, 0.95);
 
-    EXPECT_FALSE(CrossValidateCleavageModel(ReadSet(Line({}, 1) + Line({}, 1) + Line({}, 0)), 1.0, 2, 0, first,
-                                            strError));
+    EXPECT_FALSE(CrossValidateCleavageModel(ReadSet(Line({}, 1) + Line({}, 1) + Line({}, 0)), 1.0, 2, 0, first, strError));
     EXPECT_EQ(strError, "cross-validation with 2 folds needs at least 2 sites of each class");
 }
 
@@ -171,14 +170,15 @@ TEST(TrainCleavageModelTool, TrainsReportsAndWritesTheModelBesideTheTrainingFile
     WriteFile(strTrain, ObviousTrainingSet());
     const CRunResult result = RunCommand(ToolPath("TrainCleavageModel"), {strTrain}, dir.Str());
     ASSERT_EQ(result.m_iStatus, 0) << result.m_strStderr;
-    EXPECT_EQ(result.m_strStdout,
-              "Read 441 training sites from " + strTrain + "\n"
-              "Cleavage sites (label 1): 21\n"
-              "Likely missed sites (label 0): 420\n"
-              "Cost C: 1\n"
-              "ROC AUC of the folds: 1.0000 1.0000 1.0000 1.0000 1.0000\n"
-              "Cross-validated ROC AUC (5 folds, stratified, seed 0): 1.0000\n"
-              "Saved the cleavage model into " + dir.File("CleavageModel.mat") + "\n");
+    EXPECT_EQ(result.m_strStdout, "Read 441 training sites from " + strTrain +
+                                      "\n"
+                                      "Cleavage sites (label 1): 21\n"
+                                      "Likely missed sites (label 0): 420\n"
+                                      "Cost C: 1\n"
+                                      "ROC AUC of the folds: 1.0000 1.0000 1.0000 1.0000 1.0000\n"
+                                      "Cross-validated ROC AUC (5 folds, stratified, seed 0): 1.0000\n"
+                                      "Saved the cleavage model into " +
+                                      dir.File("CleavageModel.mat") + "\n");
     EXPECT_EQ(result.m_strStderr, "");
 
     // The program's predictor loads it and gives the D sites the cut.
@@ -189,8 +189,8 @@ TEST(TrainCleavageModelTool, TrainsReportsAndWritesTheModelBesideTheTrainingFile
         vSites[21 * b] = 1.0;
         vSites[168 + 21 * b] = 1.0;
     }
-    vSites[84 + kLetterD] = 1.0;         // AAAAKDAAA
-    vSites[168 + 84 + 13] = 1.0;         // AAAAKPAAA
+    vSites[84 + kLetterD] = 1.0; // AAAAKDAAA
+    vSites[168 + 84 + 13] = 1.0; // AAAAKPAAA
     double aProbabilities[2] = {-1.0, -1.0};
     ASSERT_TRUE(PredictSiteProbabilities(vSites.data(), 2, aProbabilities, strReason)) << strReason;
     TerminateSitePredictor();
@@ -205,8 +205,8 @@ TEST(TrainCleavageModelTool, OptionsCostAndOutput)
     WriteFile(strTrain, ObviousTrainingSet());
     std::filesystem::create_directory(dir.File("models"));
 
-    CRunResult result = RunCommand(ToolPath("TrainCleavageModel"), {strTrain, "--cost", "0.5", "--output", dir.File("models")},
-                                   dir.Str());
+    CRunResult result =
+        RunCommand(ToolPath("TrainCleavageModel"), {strTrain, "--cost", "0.5", "--output", dir.File("models")}, dir.Str());
     ASSERT_EQ(result.m_iStatus, 0) << result.m_strStderr;
     CCleavageModel model;
     std::string strReason;
@@ -241,7 +241,8 @@ TEST(TrainCleavageModelTool, FaultsEndWithStatusOneAndLeaveNoModel)
         std::string strError;
     };
     const Case aCases[] = {
-        {ObviousTrainingSet() + "0\t1\n", "Error:\tline 442 of " + strTrain + " has 2 fields, not 169 (168 values and the label)\n"},
+        {ObviousTrainingSet() + "0\t1\n",
+         "Error:\tline 442 of " + strTrain + " has 2 fields, not 169 (168 values and the label)\n"},
         {Line({}, 1) + Line({}, 3), "Error:\tline 2 of " + strTrain + ": the label is \"3\", not 0 or 1\n"},
         {"", "Error:\t" + strTrain + " holds no training site\n"},
     };
@@ -297,8 +298,9 @@ TEST(TrainCleavageModelTool, MatioOwnToolReadsTheModelFile)
         iFrom = iAt == std::string::npos ? iFrom : iAt;
     }
 
-    result = RunCommand(strMatdump, {"-d", strModel, "FeatureNum", "TrainPositives", "TrainNegatives", "Cost",
-                                     "CrossValidatedAUC"}, dir.Str());
+    result = RunCommand(strMatdump,
+                        {"-d", strModel, "FeatureNum", "TrainPositives", "TrainNegatives", "Cost", "CrossValidatedAUC"},
+                        dir.Str());
     ASSERT_EQ(result.m_iStatus, 0) << result.m_strStderr;
     EXPECT_EQ(result.m_strStdout, "168 \n21 \n420 \n1 \n1 \n");
 

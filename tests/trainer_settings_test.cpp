@@ -48,8 +48,7 @@ TEST(CleavageTrainerSettings, EachValueIsReadOrRefusedWithItsOption)
              t.m_strFolds = "1";
          },
          "--cost -2: the cost C must be a positive number, such as 0.1, 1 or 10, or a list of them such as 0.1,1,10"},
-        {"nothing to train on",
-         [](CCleavageTrainerText&, CCleavageTrainerSettings& s) { s.m_vTrainPaths.clear(); },
+        {"nothing to train on", [](CCleavageTrainerText&, CCleavageTrainerSettings& s) { s.m_vTrainPaths.clear(); },
          "name a training file, or peptide tables with --from-peptides"},
         {"table sites without tables", [](CCleavageTrainerText&, CCleavageTrainerSettings& s) { s.m_bSitesOnly = true; },
          "--sites-only writes the sites of peptide tables: name them with --from-peptides"},
@@ -92,9 +91,9 @@ TEST(CleavageTrainerSettings, ValuesThatReadLandInTheSettings)
     text.m_strCost = "0.1,1,10";
     text.m_strFolds = "1000";
     text.m_strSeed = "4294967295";
-    text.m_aThresholds[0] = "3";   // MinLeft
-    text.m_aThresholds[2] = "1";   // MaxMiss
-    text.m_aThresholds[5] = "7";   // MaxRight
+    text.m_aThresholds[0] = "3"; // MinLeft
+    text.m_aThresholds[2] = "1"; // MaxMiss
+    text.m_aThresholds[5] = "7"; // MaxRight
     text.m_strContaminantFlag = "FALSE";
     CCleavageTrainerSettings settings;
     settings.m_vTablePaths = {"peptides.txt"};

@@ -43,8 +43,7 @@ int Run(int argc, char** argv)
     CAssaySettings settings;
     int iThreads = 2;
     app.add_option("--model", strModelPath, "DetectabilityModel.json")->required();
-    app.add_option("--fasta", strFastaPath, "protein sequences (FASTA); uniqueness is decided over all of them")
-        ->required();
+    app.add_option("--fasta", strFastaPath, "protein sequences (FASTA); uniqueness is decided over all of them")->required();
     app.add_option("--rule", strRule, "regular expression whose group 1 is the protein identifier of a header")
         ->capture_default_str();
     app.add_option("--cleavage-model", strCleavageModelPath, "the cleavage model of the run (MAT-file)")

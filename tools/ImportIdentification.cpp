@@ -27,7 +27,9 @@ int Run(int argc, char** argv)
     app.add_option("--engine", strEngine, "fragpipe, diann, sage, percolator or mztab")
         ->required()
         ->check(CLI::IsMember({"fragpipe", "diann", "sage", "percolator", "mztab"}));
-    app.add_option("inputs", vInputs, "the engine's tables (psm.tsv, report.tsv, results.sage.tsv, the PSM tables, .mztab), or zip archives of them")
+    app.add_option(
+           "inputs", vInputs,
+           "the engine's tables (psm.tsv, report.tsv, results.sage.tsv, the PSM tables, .mztab), or zip archives of them")
         ->required();
     app.add_option("--fasta", strFasta, "the FASTA file the engine searched")->required();
     app.add_option("-o,--output", strOutput, "the identification folder to write")->required();
@@ -38,8 +40,7 @@ int Run(int argc, char** argv)
                    "accessions of decoys start with this (default: rev_, or REV__ for percolator and mztab)");
     app.add_option("--contaminant-prefix", options.m_strContaminantPrefix,
                    "accessions of contaminants start with this (default: contam_, or CON__ for percolator and mztab)");
-    app.add_option("--max-q-value", options.m_dMaxQValue,
-                   "rows of a larger q-value are skipped (diann, sage, percolator)")
+    app.add_option("--max-q-value", options.m_dMaxQValue, "rows of a larger q-value are skipped (diann, sage, percolator)")
         ->check(CLI::Range(0.0, 1.0))
         ->capture_default_str();
     try {
@@ -65,10 +66,9 @@ int Run(int argc, char** argv)
     folder.Place(vProteins, total);
     WriteDiagnostic("All inputs: " + total.Describe() + "\n");
     folder.Write(strOutput);
-    WriteDiagnostic("Wrote " + strOutput + "/peptides.txt: " + std::to_string(folder.PeptideNum()) +
-                    " peptides of " + std::to_string(folder.ProteinNum()) + " proteins in " +
-                    std::to_string(folder.ExperimentNum()) + " experiments, and " + strOutput +
-                    "/experimentalDesignTemplate.txt\n");
+    WriteDiagnostic("Wrote " + strOutput + "/peptides.txt: " + std::to_string(folder.PeptideNum()) + " peptides of " +
+                    std::to_string(folder.ProteinNum()) + " proteins in " + std::to_string(folder.ExperimentNum()) +
+                    " experiments, and " + strOutput + "/experimentalDesignTemplate.txt\n");
     if (folder.PeptideNum() == 0) {
         WriteDiagnostic("Warning:\tno peptide was kept: check --rule against the accessions of the table and the "
                         "FASTA headers\n");

@@ -76,9 +76,9 @@ int Run(int argc, char** argv)
         ScoreProteins(vProteins, iMinLength, iMaxLength, strCleavageModelPath, calculator, model, iThreads);
     // Nothing to rank is no result: no table is written and the status says so.
     if (vScored.empty()) {
-        throw CDetectabilityError("No peptide of the " + std::to_string(vProteins.size()) + " proteins of " + strFastaPath
-                                  + " lies in the model's length range " + std::to_string(iMinLength) + " to "
-                                  + std::to_string(iMaxLength) + "; no table is written.");
+        throw CDetectabilityError("No peptide of the " + std::to_string(vProteins.size()) + " proteins of " + strFastaPath +
+                                  " lies in the model's length range " + std::to_string(iMinLength) + " to " +
+                                  std::to_string(iMaxLength) + "; no table is written.");
     }
     const std::string strTable = FormatPredictionTable(vScored, iTop);
     std::string strReason;

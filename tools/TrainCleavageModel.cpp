@@ -109,13 +109,12 @@ std::string Beside(const std::string& strModelPath, const std::string& strName)
 
 void AddOptions(CLI::App& app, CCleavageTrainerSettings& options, CCleavageTrainerText& text)
 {
-    const char* apThresholdHelp[6] = {
-        "a clear cleavage site: peptides end at it in at least this many spectra",
-        "...peptides start right after it in at least this many spectra",
-        "...and at most this many spectra show a peptide running across it",
-        "a clear missed site: at least this many spectra show peptides running across it",
-        "...at most this many show a peptide ending at it",
-        "...and at most this many one starting right after it"};
+    const char* apThresholdHelp[6] = {"a clear cleavage site: peptides end at it in at least this many spectra",
+                                      "...peptides start right after it in at least this many spectra",
+                                      "...and at most this many spectra show a peptide running across it",
+                                      "a clear missed site: at least this many spectra show peptides running across it",
+                                      "...at most this many show a peptide ending at it",
+                                      "...and at most this many one starting right after it"};
     app.add_option("TRAINING_FILE", options.m_vTrainPaths,
                    "CCleavagePredictorTrainXY.txt of first runs (or files in its layout); several are pooled")
         ->type_name("FILE");
@@ -133,7 +132,9 @@ void AddOptions(CLI::App& app, CCleavageTrainerSettings& options, CCleavageTrain
     app.add_option("-k,--folds", text.m_strFolds, "folds of the cross-validation (2 to 1000)")
         ->type_name("K")
         ->capture_default_str();
-    app.add_option("--seed", text.m_strSeed, "seed of the fold split (0 to 4294967295)")->type_name("S")->capture_default_str();
+    app.add_option("--seed", text.m_strSeed, "seed of the fold split (0 to 4294967295)")
+        ->type_name("S")
+        ->capture_default_str();
     app.add_option("-o,--output", options.m_strOutput, "model file to write, or a directory to write CleavageModel.mat into")
         ->type_name("FILE_OR_DIR");
     app.add_flag("--leave-one-run-out,--leave-one-table-out", options.m_bLeaveOneOut,
@@ -191,8 +192,8 @@ int ParseOptions(int argc, char** argv, CCleavageTrainerSettings& options)
         return OptionFail(strProblem);
     }
     std::string strError;
-    if (!options.m_strExcludePath.empty()
-        && !ReadProteinExclusion(options.m_strExcludePath, options.m_rule, options.m_exclusion, strError)) {
+    if (!options.m_strExcludePath.empty() &&
+        !ReadProteinExclusion(options.m_strExcludePath, options.m_rule, options.m_exclusion, strError)) {
         return Fail("--exclude-proteins: " + strError);
     }
     return -1;
@@ -239,8 +240,8 @@ bool LoadSources(const CCleavageTrainerSettings& options, CCleavageTrainSet& poo
         vTables.push_back(std::move(tableSet));
     }
     if (pooled.m_iPositiveNum == 0 || pooled.m_iNegativeNum == 0) {
-        strError = "the sites hold no " + std::string(pooled.m_iPositiveNum == 0 ? "cleavage site" : "likely missed site")
-            + "; a model needs sites of both classes";
+        strError = "the sites hold no " + std::string(pooled.m_iPositiveNum == 0 ? "cleavage site" : "likely missed site") +
+                   "; a model needs sites of both classes";
         return false;
     }
     return true;
@@ -297,8 +298,8 @@ int Evaluate(const CCleavageTrainerSettings& options, const CCleavageTrainSet& p
 
 // The facts of the training set and of the cost's cross-validation, on standard output; the split
 // of a pooled set by source and each cost tried, on standard error.
-void ReportTraining(const CCleavageTrainerSettings& options, const CCleavageTrainSet& pooled, const std::vector<std::string>& vNames,
-                    const CCostChoice& choice)
+void ReportTraining(const CCleavageTrainerSettings& options, const CCleavageTrainSet& pooled,
+                    const std::vector<std::string>& vNames, const CCostChoice& choice)
 {
     if (choice.m_vTrials.size() > 1) {
         for (const CCostTrial& trial : choice.m_vTrials) {

@@ -37,8 +37,7 @@ std::string ObjectiveOption(const std::string& strObjective)
     return strObjective == "binary" ? "binary:logistic" : strObjective;
 }
 
-void PrintFigures(const std::string& strTitle, const CComparedFigures& figures,
-                  const CComparedFigures* pSpread = nullptr)
+void PrintFigures(const std::string& strTitle, const CComparedFigures& figures, const CComparedFigures* pSpread = nullptr)
 {
     std::cout << FormatComparedFigures(strTitle, figures, pSpread);
     std::cout.flush();
@@ -86,8 +85,7 @@ int Run(int argc, char** argv)
     CTrainOptions options;
     bool bNoTune = false;
     bool bLeaveOneRunOut = false;
-    app.add_option("RESULT_DIR", vRunDirectories, "result directories of full runs (one model on all of them)")
-        ->required();
+    app.add_option("RESULT_DIR", vRunDirectories, "result directories of full runs (one model on all of them)")->required();
     app.add_option("-o,--output", strOutput, "directory for the outputs (required with several RESULT_DIRs)");
     app.add_option("-k,--folds", options.m_iFolds, "folds of the protein-grouped cross-validation")
         ->check(CLI::Range(2, 100))
@@ -236,16 +234,16 @@ int Run(int argc, char** argv)
     for (unsigned char c : pooled.m_vTestLabels) {
         iTestIdentified += c;
     }
-    std::cout << "Protein groups: " << pooled.m_iGroupNum << "; digested peptides: " << pooled.m_vTestLabels.size()
-              << " (" << iTestIdentified << " identified)\n"
-              << "Model: " << ModelTypeName(options.m_modelType) << ", training set: "
-              << TrainingSetName(options.m_trainingSet) << std::endl;
+    std::cout << "Protein groups: " << pooled.m_iGroupNum << "; digested peptides: " << pooled.m_vTestLabels.size() << " ("
+              << iTestIdentified << " identified)\n"
+              << "Model: " << ModelTypeName(options.m_modelType)
+              << ", training set: " << TrainingSetName(options.m_trainingSet) << std::endl;
     std::cerr << "Objective: " << strObjective << std::endl;
 
     CTrainingOutcome outcome = TrainAndMeasure(pooled, options, bLeaveOneRunOut, fnProgress);
     const CCrossValidationResult& validation = outcome.m_validation;
-    PrintFigures("Cross-validated figures (" + std::to_string(options.m_iFolds) +
-                     " folds of whole proteins, seed " + std::to_string(options.m_iSeed) +
+    PrintFigures("Cross-validated figures (" + std::to_string(options.m_iFolds) + " folds of whole proteins, seed " +
+                     std::to_string(options.m_iSeed) +
                      "; the out-of-fold scores pooled, beside the standard deviation of the folds' figures; top-k per "
                      "protein within a run):",
                  validation.m_pooled, &validation.m_foldSpread);

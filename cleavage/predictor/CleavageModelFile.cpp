@@ -43,8 +43,7 @@ void QuietMatio()
 // matio answers a failed allocation as it answers a missing or damaged variable: with a null
 // pointer. malloc's ENOMEM tells the two apart, so that a run out of memory says so instead of
 // blaming the model file.
-template <typename T>
-T* CheckAllocation(T* pResult)
+template <typename T> T* CheckAllocation(T* pResult)
 {
     if (pResult == nullptr && errno == ENOMEM) {
         ThrowOutOfMemory();
@@ -147,8 +146,7 @@ bool IsRealNumericClass(const matvar_t* pVar)
     }
 }
 
-template <typename T>
-void CopyAsDouble(const void* pData, size_t iCount, std::vector<double>& vOut)
+template <typename T> void CopyAsDouble(const void* pData, size_t iCount, std::vector<double>& vOut)
 {
     vOut.resize(iCount);
     for (size_t i = 0; i < iCount; ++i) {
@@ -162,13 +160,24 @@ void CopyAsDouble(const void* pData, size_t iCount, std::vector<double>& vOut)
 size_t ClassElementSize(matio_classes classType)
 {
     switch (classType) {
-    case MAT_C_DOUBLE: return sizeof(double);
-    case MAT_C_SINGLE: return sizeof(float);
-    case MAT_C_INT8: case MAT_C_UINT8: return 1;
-    case MAT_C_INT16: case MAT_C_UINT16: return 2;
-    case MAT_C_INT32: case MAT_C_UINT32: return 4;
-    case MAT_C_INT64: case MAT_C_UINT64: return 8;
-    default: return 0;
+    case MAT_C_DOUBLE:
+        return sizeof(double);
+    case MAT_C_SINGLE:
+        return sizeof(float);
+    case MAT_C_INT8:
+    case MAT_C_UINT8:
+        return 1;
+    case MAT_C_INT16:
+    case MAT_C_UINT16:
+        return 2;
+    case MAT_C_INT32:
+    case MAT_C_UINT32:
+        return 4;
+    case MAT_C_INT64:
+    case MAT_C_UINT64:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -179,17 +188,38 @@ bool ConvertNumbers(const matvar_t* pVar, size_t iCount, std::vector<double>& vO
         return false;
     }
     switch (pVar->class_type) {
-    case MAT_C_DOUBLE: CopyAsDouble<double>(pVar->data, iCount, vOut); break;
-    case MAT_C_SINGLE: CopyAsDouble<float>(pVar->data, iCount, vOut); break;
-    case MAT_C_INT8: CopyAsDouble<std::int8_t>(pVar->data, iCount, vOut); break;
-    case MAT_C_UINT8: CopyAsDouble<std::uint8_t>(pVar->data, iCount, vOut); break;
-    case MAT_C_INT16: CopyAsDouble<std::int16_t>(pVar->data, iCount, vOut); break;
-    case MAT_C_UINT16: CopyAsDouble<std::uint16_t>(pVar->data, iCount, vOut); break;
-    case MAT_C_INT32: CopyAsDouble<std::int32_t>(pVar->data, iCount, vOut); break;
-    case MAT_C_UINT32: CopyAsDouble<std::uint32_t>(pVar->data, iCount, vOut); break;
-    case MAT_C_INT64: CopyAsDouble<std::int64_t>(pVar->data, iCount, vOut); break;
-    case MAT_C_UINT64: CopyAsDouble<std::uint64_t>(pVar->data, iCount, vOut); break;
-    default: return false;
+    case MAT_C_DOUBLE:
+        CopyAsDouble<double>(pVar->data, iCount, vOut);
+        break;
+    case MAT_C_SINGLE:
+        CopyAsDouble<float>(pVar->data, iCount, vOut);
+        break;
+    case MAT_C_INT8:
+        CopyAsDouble<std::int8_t>(pVar->data, iCount, vOut);
+        break;
+    case MAT_C_UINT8:
+        CopyAsDouble<std::uint8_t>(pVar->data, iCount, vOut);
+        break;
+    case MAT_C_INT16:
+        CopyAsDouble<std::int16_t>(pVar->data, iCount, vOut);
+        break;
+    case MAT_C_UINT16:
+        CopyAsDouble<std::uint16_t>(pVar->data, iCount, vOut);
+        break;
+    case MAT_C_INT32:
+        CopyAsDouble<std::int32_t>(pVar->data, iCount, vOut);
+        break;
+    case MAT_C_UINT32:
+        CopyAsDouble<std::uint32_t>(pVar->data, iCount, vOut);
+        break;
+    case MAT_C_INT64:
+        CopyAsDouble<std::int64_t>(pVar->data, iCount, vOut);
+        break;
+    case MAT_C_UINT64:
+        CopyAsDouble<std::uint64_t>(pVar->data, iCount, vOut);
+        break;
+    default:
+        return false;
     }
     return true;
 }
@@ -200,8 +230,8 @@ public:
 
     // A real numeric vector of exactly iCount elements. bRequired false: absence is no error and
     // bPresent tells whether it was there.
-    bool ReadNumbers(const char* pName, size_t iCount, bool bRequired, std::vector<double>& vValues,
-                     bool& bPresent, std::string& strReason)
+    bool ReadNumbers(const char* pName, size_t iCount, bool bRequired, std::vector<double>& vValues, bool& bPresent,
+                     std::string& strReason)
     {
         bPresent = false;
         CMatVar info(ORVAN_MATIO(Mat_VarReadInfo(m_pMat, pName)));
@@ -217,13 +247,13 @@ public:
             return false;
         }
         if (VectorLength(info.Get()) != static_cast<long long>(iCount)) {
-            strReason = "the variable " + std::string(pName) + " of " + m_strPath + " is " + DimsText(info.Get())
-                + ", not " + (iCount == 1 ? std::string("1 x 1") : "1 x " + std::to_string(iCount));
+            strReason = "the variable " + std::string(pName) + " of " + m_strPath + " is " + DimsText(info.Get()) +
+                        ", not " + (iCount == 1 ? std::string("1 x 1") : "1 x " + std::to_string(iCount));
             return false;
         }
         CMatVar var(ORVAN_MATIO(Mat_VarRead(m_pMat, pName)));
-        if (var.Get() == nullptr || var.Get()->class_type != info.Get()->class_type
-            || !ConvertNumbers(var.Get(), iCount, vValues)) {
+        if (var.Get() == nullptr || var.Get()->class_type != info.Get()->class_type ||
+            !ConvertNumbers(var.Get(), iCount, vValues)) {
             strReason = "the variable " + std::string(pName) + " of " + m_strPath + " cannot be read" + MatioDetail();
             return false;
         }
@@ -263,9 +293,19 @@ public:
         }
         size_t iUnit = 1;
         switch (pVar->data_type) {
-        case MAT_T_UINT16: case MAT_T_INT16: case MAT_T_UTF16: iUnit = 2; break;
-        case MAT_T_UINT32: case MAT_T_INT32: case MAT_T_UTF32: iUnit = 4; break;
-        default: iUnit = 1; break;
+        case MAT_T_UINT16:
+        case MAT_T_INT16:
+        case MAT_T_UTF16:
+            iUnit = 2;
+            break;
+        case MAT_T_UINT32:
+        case MAT_T_INT32:
+        case MAT_T_UTF32:
+            iUnit = 4;
+            break;
+        default:
+            iUnit = 1;
+            break;
         }
         const size_t iUnits = std::min(static_cast<size_t>(iLength), pVar->nbytes / iUnit);
         strText.clear();
@@ -287,10 +327,7 @@ public:
     }
 
 private:
-    std::string MatioDetail() const
-    {
-        return g_strMatioMessage.empty() ? std::string() : " (" + g_strMatioMessage + ")";
-    }
+    std::string MatioDetail() const { return g_strMatioMessage.empty() ? std::string() : " (" + g_strMatioMessage + ")"; }
 
     mat_t* m_pMat;
     std::string m_strPath;
@@ -400,8 +437,8 @@ bool WriteDoubles(mat_t* pMat, const char* pName, const double* pValues, size_t 
 {
     size_t aDims[2] = {1, iCount};
     // matio only reads the data while writing; DONT_COPY_DATA spares a copy.
-    CMatVar var(ORVAN_MATIO(Mat_VarCreate(pName, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, aDims, const_cast<double*>(pValues),
-                                          MAT_F_DONT_COPY_DATA)));
+    CMatVar var(ORVAN_MATIO(
+        Mat_VarCreate(pName, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, aDims, const_cast<double*>(pValues), MAT_F_DONT_COPY_DATA)));
     return var.Get() != nullptr && Mat_VarWrite(pMat, var.Get(), MAT_COMPRESSION_NONE) == 0;
 }
 
@@ -421,19 +458,18 @@ bool SameDouble(double d1, double d2)
 
 bool SameModel(const CCleavageModel& a, const CCleavageModel& b)
 {
-    return a.m_strModelType == b.m_strModelType && a.m_vWeights == b.m_vWeights && a.m_dBias == b.m_dBias
-        && a.m_strLetterOrder == b.m_strLetterOrder && a.m_dFeatureNum == b.m_dFeatureNum
-        && SameDouble(a.m_dCost, b.m_dCost) && SameDouble(a.m_dTrainPositives, b.m_dTrainPositives)
-        && SameDouble(a.m_dTrainNegatives, b.m_dTrainNegatives)
-        && SameDouble(a.m_dCrossValidatedAUC, b.m_dCrossValidatedAUC);
+    return a.m_strModelType == b.m_strModelType && a.m_vWeights == b.m_vWeights && a.m_dBias == b.m_dBias &&
+           a.m_strLetterOrder == b.m_strLetterOrder && a.m_dFeatureNum == b.m_dFeatureNum &&
+           SameDouble(a.m_dCost, b.m_dCost) && SameDouble(a.m_dTrainPositives, b.m_dTrainPositives) &&
+           SameDouble(a.m_dTrainNegatives, b.m_dTrainNegatives) &&
+           SameDouble(a.m_dCrossValidatedAUC, b.m_dCrossValidatedAUC);
 }
 
 } // namespace
 
 CCleavageModel::CCleavageModel()
     : m_dCost(kNaN), m_dTrainPositives(kNaN), m_dTrainNegatives(kNaN), m_dCrossValidatedAUC(kNaN)
-{
-}
+{}
 
 bool ReadCleavageModel(const std::string& strPath, CCleavageModel& model, std::string& strReason)
 {
@@ -493,24 +529,24 @@ bool ReadCleavageModel(const std::string& strPath, CCleavageModel& model, std::s
         return false;
     }
     if (loaded.m_strModelType != kCleavageModelType) {
-        strReason = "the model type of " + strPath + " is \"" + loaded.m_strModelType + "\"; only \""
-            + kCleavageModelType + "\" can be used";
+        strReason = "the model type of " + strPath + " is \"" + loaded.m_strModelType + "\"; only \"" + kCleavageModelType +
+                    "\" can be used";
         return false;
     }
     if (!reader.ReadText("LetterOrder", loaded.m_strLetterOrder, strReason)) {
         return false;
     }
     if (loaded.m_strLetterOrder != kCleavageModelLetterOrder) {
-        strReason = "the letter order of " + strPath + " is \"" + loaded.m_strLetterOrder + "\", not \""
-            + kCleavageModelLetterOrder + "\"";
+        strReason = "the letter order of " + strPath + " is \"" + loaded.m_strLetterOrder + "\", not \"" +
+                    kCleavageModelLetterOrder + "\"";
         return false;
     }
     if (!reader.ReadScalar("FeatureNum", true, loaded.m_dFeatureNum, strReason)) {
         return false;
     }
     if (loaded.m_dFeatureNum != kCleavageModelFeatureNum) {
-        strReason = "the variable FeatureNum of " + strPath + " is " + FormatDouble(loaded.m_dFeatureNum)
-            + ", not " + std::to_string(kCleavageModelFeatureNum);
+        strReason = "the variable FeatureNum of " + strPath + " is " + FormatDouble(loaded.m_dFeatureNum) + ", not " +
+                    std::to_string(kCleavageModelFeatureNum);
         return false;
     }
     bool bPresent = false;
@@ -519,8 +555,8 @@ bool ReadCleavageModel(const std::string& strPath, CCleavageModel& model, std::s
     }
     for (size_t i = 0; i < loaded.m_vWeights.size(); ++i) {
         if (!std::isfinite(loaded.m_vWeights[i])) {
-            strReason = "Weights(" + std::to_string(i + 1) + ") of " + strPath + " is "
-                + FormatDouble(loaded.m_vWeights[i]) + ", not a finite number";
+            strReason = "Weights(" + std::to_string(i + 1) + ") of " + strPath + " is " +
+                        FormatDouble(loaded.m_vWeights[i]) + ", not a finite number";
             return false;
         }
     }
@@ -531,10 +567,10 @@ bool ReadCleavageModel(const std::string& strPath, CCleavageModel& model, std::s
         strReason = "the variable Bias of " + strPath + " is " + FormatDouble(loaded.m_dBias) + ", not a finite number";
         return false;
     }
-    if (!reader.ReadScalar("Cost", false, loaded.m_dCost, strReason)
-        || !reader.ReadScalar("TrainPositives", false, loaded.m_dTrainPositives, strReason)
-        || !reader.ReadScalar("TrainNegatives", false, loaded.m_dTrainNegatives, strReason)
-        || !reader.ReadScalar("CrossValidatedAUC", false, loaded.m_dCrossValidatedAUC, strReason)) {
+    if (!reader.ReadScalar("Cost", false, loaded.m_dCost, strReason) ||
+        !reader.ReadScalar("TrainPositives", false, loaded.m_dTrainPositives, strReason) ||
+        !reader.ReadScalar("TrainNegatives", false, loaded.m_dTrainNegatives, strReason) ||
+        !reader.ReadScalar("CrossValidatedAUC", false, loaded.m_dCrossValidatedAUC, strReason)) {
         return false;
     }
     model = std::move(loaded);
@@ -545,8 +581,8 @@ bool WriteCleavageModel(const std::string& strPath, const CCleavageModel& model,
 try {
     QuietMatio();
     if (model.m_vWeights.size() != static_cast<size_t>(kCleavageModelFeatureNum)) {
-        strReason = "the model has " + std::to_string(model.m_vWeights.size()) + " weights, not "
-            + std::to_string(kCleavageModelFeatureNum);
+        strReason = "the model has " + std::to_string(model.m_vWeights.size()) + " weights, not " +
+                    std::to_string(kCleavageModelFeatureNum);
         return false;
     }
     for (double dWeight : model.m_vWeights) {
@@ -567,22 +603,22 @@ try {
         strReason = "cannot create " + strTemporary;
         return false;
     }
-    bool bWritten = WriteText(file.Get(), "ModelType", model.m_strModelType)
-        && WriteDoubles(file.Get(), "Weights", model.m_vWeights.data(), model.m_vWeights.size())
-        && WriteDoubles(file.Get(), "Bias", &model.m_dBias, 1)
-        && WriteText(file.Get(), "LetterOrder", model.m_strLetterOrder)
-        && WriteDoubles(file.Get(), "FeatureNum", &model.m_dFeatureNum, 1)
-        && WriteDoubles(file.Get(), "Cost", &model.m_dCost, 1)
-        && WriteDoubles(file.Get(), "TrainPositives", &model.m_dTrainPositives, 1)
-        && WriteDoubles(file.Get(), "TrainNegatives", &model.m_dTrainNegatives, 1)
-        && WriteDoubles(file.Get(), "CrossValidatedAUC", &model.m_dCrossValidatedAUC, 1);
+    bool bWritten = WriteText(file.Get(), "ModelType", model.m_strModelType) &&
+                    WriteDoubles(file.Get(), "Weights", model.m_vWeights.data(), model.m_vWeights.size()) &&
+                    WriteDoubles(file.Get(), "Bias", &model.m_dBias, 1) &&
+                    WriteText(file.Get(), "LetterOrder", model.m_strLetterOrder) &&
+                    WriteDoubles(file.Get(), "FeatureNum", &model.m_dFeatureNum, 1) &&
+                    WriteDoubles(file.Get(), "Cost", &model.m_dCost, 1) &&
+                    WriteDoubles(file.Get(), "TrainPositives", &model.m_dTrainPositives, 1) &&
+                    WriteDoubles(file.Get(), "TrainNegatives", &model.m_dTrainNegatives, 1) &&
+                    WriteDoubles(file.Get(), "CrossValidatedAUC", &model.m_dCrossValidatedAUC, 1);
     bWritten = file.Close() == 0 && bWritten;
 
     // matio does not check every write: read the file back, which also proves it loads.
     CCleavageModel readBack;
     std::string strReadReason;
-    if (bWritten && (!WrittenLayoutIsWhole(strTemporary) || !ReadCleavageModel(strTemporary, readBack, strReadReason)
-                     || !SameModel(model, readBack))) {
+    if (bWritten && (!WrittenLayoutIsWhole(strTemporary) || !ReadCleavageModel(strTemporary, readBack, strReadReason) ||
+                     !SameModel(model, readBack))) {
         bWritten = false;
     }
     std::error_code ec;

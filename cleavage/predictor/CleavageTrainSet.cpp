@@ -39,8 +39,7 @@ std::string Quoted(const std::string& strField)
 
 } // namespace
 
-bool ReadCleavageTrainSet(std::istream& is, const std::string& strPath, CCleavageTrainSet& trainSet,
-                          std::string& strError)
+bool ReadCleavageTrainSet(std::istream& is, const std::string& strPath, CCleavageTrainSet& trainSet, std::string& strError)
 try {
     trainSet = CCleavageTrainSet();
     std::string strLine;
@@ -54,15 +53,14 @@ try {
         SplitString(strLine, '\t', vFields);
         const std::string strWhere = "line " + std::to_string(iLineNumber) + " of " + strPath;
         if (vFields.size() != kFieldNum) {
-            strError = strWhere + " has " + std::to_string(vFields.size()) + " fields, not "
-                + std::to_string(kFieldNum) + " (168 values and the label)";
+            strError = strWhere + " has " + std::to_string(vFields.size()) + " fields, not " + std::to_string(kFieldNum) +
+                       " (168 values and the label)";
             return false;
         }
         for (size_t i = 0; i < kFieldNum - 1; ++i) {
             const int iValue = ZeroOrOne(vFields[i]);
             if (iValue < 0) {
-                strError = strWhere + ": value " + std::to_string(i + 1) + " is " + Quoted(vFields[i])
-                    + ", not 0 or 1";
+                strError = strWhere + ": value " + std::to_string(i + 1) + " is " + Quoted(vFields[i]) + ", not 0 or 1";
                 return false;
             }
             if (iValue == 1) {
@@ -87,9 +85,10 @@ try {
         return false;
     }
     if (trainSet.m_iPositiveNum == 0 || trainSet.m_iNegativeNum == 0) {
-        strError = strPath + " holds no site labelled "
-            + (trainSet.m_iPositiveNum == 0 ? std::string("1 (cleavage site)") : std::string("0 (likely missed site)"))
-            + "; a model needs sites of both classes";
+        strError =
+            strPath + " holds no site labelled " +
+            (trainSet.m_iPositiveNum == 0 ? std::string("1 (cleavage site)") : std::string("0 (likely missed site)")) +
+            "; a model needs sites of both classes";
         return false;
     }
     return true;

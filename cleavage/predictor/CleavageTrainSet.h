@@ -45,5 +45,4 @@ void AppendTrainSetLine(std::string& strOut, const std::vector<unsigned char>& v
 // Reads a training set. Blank lines are skipped; any other fault stops the reading and returns false
 // with a message that names strPath and the line: a line with other than 169 fields, a value or a
 // label other than 0 or 1, a file without any site, a file where one of the two classes is absent.
-bool ReadCleavageTrainSet(std::istream& is, const std::string& strPath, CCleavageTrainSet& trainSet,
-                          std::string& strError);
+bool ReadCleavageTrainSet(std::istream& is, const std::string& strPath, CCleavageTrainSet& trainSet, std::string& strError);

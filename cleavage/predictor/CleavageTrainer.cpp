@@ -111,8 +111,8 @@ try {
     }
     const size_t iFoldNum = static_cast<size_t>(iFolds);
     if (trainSet.m_iPositiveNum < iFoldNum || trainSet.m_iNegativeNum < iFoldNum) {
-        strError = "cross-validation with " + std::to_string(iFolds) + " folds needs at least "
-            + std::to_string(iFolds) + " sites of each class";
+        strError = "cross-validation with " + std::to_string(iFolds) + " folds needs at least " + std::to_string(iFolds) +
+                   " sites of each class";
         return false;
     }
     // The class of each group: that of most of its sites.
@@ -134,8 +134,8 @@ try {
             }
         }
         if (vClass.size() < iFoldNum) {
-            strError = "cross-validation with " + std::to_string(iFolds) + " folds needs at least "
-                + std::to_string(iFolds) + " distinct sites of each class";
+            strError = "cross-validation with " + std::to_string(iFolds) + " folds needs at least " +
+                       std::to_string(iFolds) + " distinct sites of each class";
             return false;
         }
         SeededShuffle(engine, vClass);
@@ -257,8 +257,8 @@ double ModelAUC(const CCleavageTrainSet& trainSet, const std::vector<double>& vW
     return RocAuc(vScores, trainSet.m_vLabels);
 }
 
-bool TrainCleavageModel(const CCleavageTrainSet& trainSet, double dCost, double dCrossValidatedAUC,
-                        CCleavageModel& model, std::string& strError)
+bool TrainCleavageModel(const CCleavageTrainSet& trainSet, double dCost, double dCrossValidatedAUC, CCleavageModel& model,
+                        std::string& strError)
 try {
     model = CCleavageModel();
     if (!TrainCleavageWeights(trainSet, {}, dCost, model.m_vWeights, model.m_dBias, strError)) {

@@ -18,7 +18,6 @@ bool TrainCleavageWeights(const CCleavageTrainSet& trainSet, const std::vector<s
 // Bias plus the weights of the site's ones: the log-odds that site k is a cleavage site.
 double CleavageScore(const CCleavageTrainSet& trainSet, size_t k, const std::vector<double>& vWeights, double dBias);
 
-
 class CCrossValidation {
 public:
     std::vector<double> m_vFoldAUC;
@@ -48,7 +47,7 @@ public:
     double m_dCost = 0.0;
     bool m_bDone = false;
     double m_dMeanAUC = 0.0;
-    std::string m_strError;   // why the cross-validation was not done, when it was not
+    std::string m_strError; // why the cross-validation was not done, when it was not
 };
 
 // The cost the model is trained with, and the cross-validation that chose it.
@@ -72,11 +71,11 @@ CCostChoice ChooseCleavageCost(const CCleavageTrainSet& trainSet, const std::vec
 class CSourceTransfer {
 public:
     size_t m_iSource = 0;
-    size_t m_iPositiveNum = 0;   // sites of the held-out source
+    size_t m_iPositiveNum = 0; // sites of the held-out source
     size_t m_iNegativeNum = 0;
-    size_t m_iTrainSiteNum = 0;  // sites the model was trained on
-    double m_dAUC = 0.0;         // NaN when it could not be computed
-    std::string m_strNote;       // why not, when it was not
+    size_t m_iTrainSiteNum = 0; // sites the model was trained on
+    double m_dAUC = 0.0;        // NaN when it could not be computed
+    std::string m_strNote;      // why not, when it was not
 };
 
 // Leave-one-source-out: for every source of a pooled set, a model trained on the other sources,
@@ -91,5 +90,5 @@ double CutProbability(double dScore);
 
 // Trains on the whole set and fills the model with the weights and the training facts
 // (cost, class counts, the AUC given).
-bool TrainCleavageModel(const CCleavageTrainSet& trainSet, double dCost, double dCrossValidatedAUC,
-                        CCleavageModel& model, std::string& strError);
+bool TrainCleavageModel(const CCleavageTrainSet& trainSet, double dCost, double dCrossValidatedAUC, CCleavageModel& model,
+                        std::string& strError);

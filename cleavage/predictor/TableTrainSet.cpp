@@ -12,7 +12,8 @@ bool BuildTableTrainSet(std::string_view strText, const std::string& strName, co
     }
     tableSet.m_vSites = ClassifyTableSites(tableSet.m_counts, thresholds);
     for (const CTableSite& site : tableSet.m_vSites) {
-        tableSet.m_trainSet.AddSite(static_cast<unsigned char>(site.m_iLabel), NineMerOnes(TableSiteNineMer(site.m_strSite)));
+        tableSet.m_trainSet.AddSite(static_cast<unsigned char>(site.m_iLabel),
+                                    NineMerOnes(TableSiteNineMer(site.m_strSite)));
     }
     return true;
 }
@@ -48,15 +49,17 @@ void AppendTableTrainLines(std::string& strOut, const CTableTrainSet& tableSet)
 std::string TableSummary(const CTableTrainSet& tableSet)
 {
     const CTableSiteCounts& c = tableSet.m_counts;
-    std::string str = tableSet.m_strName + ": " + std::to_string(c.m_iRowNum) + " peptide rows, "
-        + std::to_string(c.m_iUsedRowNum) + " used (skipped: " + std::to_string(c.m_iDecoyRowNum) + " decoy, "
-        + std::to_string(c.m_iContaminantRowNum) + " contaminant, " + std::to_string(c.m_iNoProteinRowNum)
-        + " without a protein, " + std::to_string(c.m_iMalformedRowNum) + " with fields or windows that do not fit";
+    std::string str = tableSet.m_strName + ": " + std::to_string(c.m_iRowNum) + " peptide rows, " +
+                      std::to_string(c.m_iUsedRowNum) + " used (skipped: " + std::to_string(c.m_iDecoyRowNum) + " decoy, " +
+                      std::to_string(c.m_iContaminantRowNum) + " contaminant, " + std::to_string(c.m_iNoProteinRowNum) +
+                      " without a protein, " + std::to_string(c.m_iMalformedRowNum) +
+                      " with fields or windows that do not fit";
     if (c.m_iMalformedRowNum > 0) {
         str += ", the first on line " + std::to_string(c.m_iFirstMalformedLine);
     }
-    str += "); " + std::to_string(c.m_iWindowLength / 2) + " residues on each side of a peptide end; "
-        + std::to_string(c.m_mapSites.size()) + " K/R sites observed, " + std::to_string(tableSet.m_trainSet.m_iPositiveNum)
-        + " cleavage sites and " + std::to_string(tableSet.m_trainSet.m_iNegativeNum) + " likely missed sites\n";
+    str += "); " + std::to_string(c.m_iWindowLength / 2) + " residues on each side of a peptide end; " +
+           std::to_string(c.m_mapSites.size()) + " K/R sites observed, " +
+           std::to_string(tableSet.m_trainSet.m_iPositiveNum) + " cleavage sites and " +
+           std::to_string(tableSet.m_trainSet.m_iNegativeNum) + " likely missed sites\n";
     return str;
 }

@@ -10,8 +10,8 @@
 
 class CTableTrainSet {
 public:
-    std::string m_strName;        // the table as messages and the site list name it
-    CTableSiteCounts m_counts;    // rows read and every site's observations
+    std::string m_strName;     // the table as messages and the site list name it
+    CTableSiteCounts m_counts; // rows read and every site's observations
     std::vector<CTableSite> m_vSites;
     CCleavageTrainSet m_trainSet; // the sites in the same order
 };

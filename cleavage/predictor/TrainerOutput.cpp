@@ -51,7 +51,8 @@ bool MoveIntoPlace(const std::string& strTemporary, const std::string& strPath, 
 std::string NonRegularTargetReason(const std::string& strPath)
 {
     const std::string strKind = SpecialFileKind(strPath);
-    return strKind.empty() ? "" : strPath + " is " + strKind + "; the trainer writes only to a new file or over a regular file";
+    return strKind.empty() ? ""
+                           : strPath + " is " + strKind + "; the trainer writes only to a new file or over a regular file";
 }
 
 bool SaveCleavageModelFile(const std::string& strPath, const CCleavageModel& model, std::string& strReason)

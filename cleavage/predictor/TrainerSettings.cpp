@@ -43,8 +43,8 @@ std::string ReadNumbers(const CCleavageTrainerText& text, CCleavageTrainerSettin
     for (const std::string& strOne : SplitString(text.m_strCost, ',')) {
         double dCost = 0.0;
         if (!ReadPositiveNumber(strOne, dCost)) {
-            return "--cost " + text.m_strCost
-                + ": the cost C must be a positive number, such as 0.1, 1 or 10, or a list of them such as 0.1,1,10";
+            return "--cost " + text.m_strCost +
+                   ": the cost C must be a positive number, such as 0.1, 1 or 10, or a list of them such as 0.1,1,10";
         }
         options.m_vCosts.push_back(dCost);
     }
@@ -62,8 +62,8 @@ std::string ReadNumbers(const CCleavageTrainerText& text, CCleavageTrainerSettin
     options.m_iSeed = static_cast<std::uint32_t>(iValue);
     for (int i = 0; i < 6; ++i) {
         if (!ReadWholeNumber(text.m_aThresholds[i], 0, std::numeric_limits<int>::max(), iValue)) {
-            return std::string("--") + kSiteThresholdNames[i] + " " + text.m_aThresholds[i]
-                + ": a threshold must be a whole number of spectra, 0 or more";
+            return std::string("--") + kSiteThresholdNames[i] + " " + text.m_aThresholds[i] +
+                   ": a threshold must be a whole number of spectra, 0 or more";
         }
         options.m_thresholds.*kSiteThresholdMembers[i] = static_cast<int>(iValue);
     }
@@ -92,8 +92,8 @@ std::string CheckCombination(const CCleavageTrainerText& text, CCleavageTrainerS
         return "";
     }
     if (!options.m_rule.Compile(text.m_strIdentifierRule) || options.m_rule.CaptureGroupNum() < 1) {
-        return "--identifier-rule " + text.m_strIdentifierRule
-            + ": give a regular expression whose group 1 is the protein identifier";
+        return "--identifier-rule " + text.m_strIdentifierRule +
+               ": give a regular expression whose group 1 is the protein identifier";
     }
     if (!options.m_vTablePaths.empty()) {
         return "--exclude-proteins leaves out sites by their protein, which the sites of --from-peptides tables do "

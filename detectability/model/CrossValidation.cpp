@@ -18,8 +18,7 @@
 namespace {
 
 // The figures of a scored subset of the test rows, the top-k counted per protein within a run.
-CRankingFigures MeasureRows(const CPooledRuns& pooled, const std::vector<size_t>& vRows,
-                            const std::vector<double>& vScores)
+CRankingFigures MeasureRows(const CPooledRuns& pooled, const std::vector<size_t>& vRows, const std::vector<double>& vScores)
 {
     std::vector<unsigned char> vLabels;
     std::vector<int> vQueries;
@@ -56,11 +55,11 @@ CDetectabilityModel FitRows(const CFeatureMatrix& rows, const std::vector<unsign
 }
 
 // The compared figures of a model, with the baselines learnt from the same training rows.
-CComparedFigures EvaluateHeldOut(const CPooledRuns& pooled, const CTrainOptions& options,
-                                 const std::vector<bool>& vAllowed, const std::vector<size_t>& vEvalRows,
-                                 std::uint32_t iSeed, const CLearnerRows* pBins, CBoostSettings* pChosen,
-                                 std::vector<double>* pModelScores, std::vector<double>* pLengthScores,
-                                 std::vector<double>* pCleavageScores, const std::vector<size_t>& vDroppedRows = {},
+CComparedFigures EvaluateHeldOut(const CPooledRuns& pooled, const CTrainOptions& options, const std::vector<bool>& vAllowed,
+                                 const std::vector<size_t>& vEvalRows, std::uint32_t iSeed, const CLearnerRows* pBins,
+                                 CBoostSettings* pChosen, std::vector<double>* pModelScores,
+                                 std::vector<double>* pLengthScores, std::vector<double>* pCleavageScores,
+                                 const std::vector<size_t>& vDroppedRows = {},
                                  CCrossValidationResult* pDroppedScores = nullptr)
 {
     const CBoostSettings settings = ChooseBoostSettings(pooled, options, vAllowed, iSeed, pBins);
@@ -276,7 +275,8 @@ void AddDroppedProteins(CPooledRuns& pooled, CDroppedProteinRows&& dropped)
     std::unordered_map<std::string, int> mapQueries;
     const int iFirstQuery = static_cast<int>(pooled.m_iDroppedQueryNum);
     for (size_t i = 0; i < dropped.m_vProteins.size(); ++i) {
-        const auto [it, bNew] = mapQueries.try_emplace(dropped.m_vProteins[i], iFirstQuery + static_cast<int>(mapQueries.size()));
+        const auto [it, bNew] =
+            mapQueries.try_emplace(dropped.m_vProteins[i], iFirstQuery + static_cast<int>(mapQueries.size()));
         pooled.m_vDroppedQueries.push_back(it->second);
         pooled.m_vDroppedGroups.push_back(mapGroupOfDropped[dropped.m_vProteins[i]]);
     }
@@ -307,9 +307,9 @@ void DrawRows(std::vector<size_t>& vRows, size_t iMaxRows, std::uint32_t iSeed)
     std::sort(vRows.begin(), vRows.end());
 }
 
-void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::vector<bool>& vAllowed,
-                        CFeatureMatrix& rows, std::vector<unsigned char>& vLabels, std::vector<int>& vGroups,
-                        size_t iMaxRows, std::uint32_t iSeed, std::vector<size_t>* pRows, std::vector<int>* pQueries)
+void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::vector<bool>& vAllowed, CFeatureMatrix& rows,
+                        std::vector<unsigned char>& vLabels, std::vector<int>& vGroups, size_t iMaxRows, std::uint32_t iSeed,
+                        std::vector<size_t>* pRows, std::vector<int>* pQueries)
 {
     const bool bRun = set == ETrainingSet::Run;
     const CFeatureMatrix& source = bRun ? pooled.m_trainRows : pooled.m_testRows;
@@ -428,8 +428,7 @@ CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOption
                 settings.m_dLearningRate = dLearningRate;
                 settings.m_iRounds = options.m_iMaxRounds;
                 const CDetectabilityModel model = CDetectabilityModel::TrainBoosted(learnerRows, settings);
-                for (int iRounds = options.m_iRoundStep; iRounds <= options.m_iMaxRounds;
-                     iRounds += options.m_iRoundStep) {
+                for (int iRounds = options.m_iRoundStep; iRounds <= options.m_iMaxRounds; iRounds += options.m_iRoundStep) {
                     const std::vector<double> vScores = model.Predict(evalRows, iRounds);
                     std::vector<double>& vKept = vCandidates[iCandidate++].m_vScores;
                     vKept.insert(vKept.end(), vScores.begin(), vScores.end());
@@ -442,8 +441,8 @@ CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOption
         if (candidate.m_vScores.size() != vEvalLabels.size() || vEvalLabels.empty()) {
             continue;
         }
-        const double dCriterion = TuningCriterion(candidate.m_vScores, vEvalLabels, vEvalQueries, pooled.m_iQueryNum,
-                                                  options.Ranking());
+        const double dCriterion =
+            TuningCriterion(candidate.m_vScores, vEvalLabels, vEvalQueries, pooled.m_iQueryNum, options.Ranking());
         if (dCriterion > dBestCriterion) {
             dBestCriterion = dCriterion;
             best.m_iMaxDepth = candidate.m_iDepth;
@@ -454,9 +453,8 @@ CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOption
     return best;
 }
 
-CDetectabilityModel FitModel(const CPooledRuns& pooled, const CTrainOptions& options,
-                             const std::vector<bool>& vAllowed, const CBoostSettings& settings,
-                             const CLearnerRows* pBins, std::vector<size_t>* pRows)
+CDetectabilityModel FitModel(const CPooledRuns& pooled, const CTrainOptions& options, const std::vector<bool>& vAllowed,
+                             const CBoostSettings& settings, const CLearnerRows* pBins, std::vector<size_t>* pRows)
 {
     CFeatureMatrix rows;
     std::vector<unsigned char> vLabels;
@@ -507,8 +505,8 @@ std::vector<int> DealFolds(const CPooledRuns& pooled, const CTrainOptions& optio
     for (int iGroup : pooled.m_vTestGroups) {
         ++vGroupRows[static_cast<size_t>(iGroup)];
     }
-    const size_t iFilledGroups = static_cast<size_t>(std::count_if(vGroupRows.begin(), vGroupRows.end(),
-                                                                   [](size_t iRows) { return iRows > 0; }));
+    const size_t iFilledGroups =
+        static_cast<size_t>(std::count_if(vGroupRows.begin(), vGroupRows.end(), [](size_t iRows) { return iRows > 0; }));
     if (iFilledGroups < static_cast<size_t>(options.m_iFolds)) {
         throw CDetectabilityError("The digested peptides belong to " + std::to_string(iFilledGroups) +
                                   " protein groups, fewer than the " + std::to_string(options.m_iFolds) +
@@ -622,8 +620,7 @@ CTrainingOutcome RunFits(const CPooledRuns& pooled, const CTrainOptions& options
         const bool bSample = pooled.m_testRows.RowNum() > kBinSampleRows;
         const CFeatureMatrix sample = bSample ? BinSample(pooled.m_testRows) : CFeatureMatrix();
         const CFeatureMatrix& binRows = bSample ? sample : pooled.m_testRows;
-        pBins = std::make_unique<CLearnerRows>(binRows, nullptr, std::max(options.m_iThreads, 1),
-                                               options.m_boost.m_iMaxBin);
+        pBins = std::make_unique<CLearnerRows>(binRows, nullptr, std::max(options.m_iThreads, 1), options.m_boost.m_iMaxBin);
         if (fnProgress) {
             fnProgress("Found the value bins of " + std::to_string(binRows.RowNum()) + " digested peptides",
                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -641,14 +638,14 @@ CTrainingOutcome RunFits(const CPooledRuns& pooled, const CTrainOptions& options
             outcome.m_model = FitModel(pooled, fitOptions, vAll, vSettings[iFit], pBins.get(), &outcome.m_vFinalRows);
         } else if (iFit < iFirstRun) {
             const CHeldOut& fold = vFolds[iFit - iFirstFold];
-            vFigures[iFit] = EvaluateHeldOut(pooled, fitOptions, fold.m_vAllowed, fold.m_vEvalRows, fold.m_iSeed,
-                                             pBins.get(), &vSettings[iFit], &validation.m_vModelScores,
-                                             &validation.m_vLengthScores, &validation.m_vCleavageScores,
-                                             fold.m_vDroppedRows, &validation);
+            vFigures[iFit] =
+                EvaluateHeldOut(pooled, fitOptions, fold.m_vAllowed, fold.m_vEvalRows, fold.m_iSeed, pBins.get(),
+                                &vSettings[iFit], &validation.m_vModelScores, &validation.m_vLengthScores,
+                                &validation.m_vCleavageScores, fold.m_vDroppedRows, &validation);
         } else {
             const CHeldOut& run = vRuns[iFit - iFirstRun];
-            vFigures[iFit] = EvaluateHeldOut(pooled, fitOptions, run.m_vAllowed, run.m_vEvalRows, run.m_iSeed,
-                                             pBins.get(), &vSettings[iFit], nullptr, nullptr, nullptr);
+            vFigures[iFit] = EvaluateHeldOut(pooled, fitOptions, run.m_vAllowed, run.m_vEvalRows, run.m_iSeed, pBins.get(),
+                                             &vSettings[iFit], nullptr, nullptr, nullptr);
         }
         vSeconds[iFit] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
@@ -711,11 +708,10 @@ CTrainingOutcome TrainAndMeasure(const CPooledRuns& pooled, const CTrainOptions&
     const std::vector<unsigned char>& vLabels = bRunSet ? pooled.m_vTrainLabels : pooled.m_vTestLabels;
     const size_t iPositiveNum = static_cast<size_t>(std::count(vLabels.begin(), vLabels.end(), 1));
     if (iPositiveNum == 0 || iPositiveNum == vLabels.size()) {
-        throw CDetectabilityError("The training set (" + std::string(TrainingSetName(options.m_trainingSet)) + ") holds "
-                                  + std::to_string(vLabels.size()) + " rows of " + std::to_string(pooled.m_iGroupNum)
-                                  + " protein groups, " + (iPositiveNum == 0 ? "none" : "all") + " of them "
-                                  + (bRunSet ? "detected" : "identified")
-                                  + "; a model needs peptides of both classes.");
+        throw CDetectabilityError("The training set (" + std::string(TrainingSetName(options.m_trainingSet)) + ") holds " +
+                                  std::to_string(vLabels.size()) + " rows of " + std::to_string(pooled.m_iGroupNum) +
+                                  " protein groups, " + (iPositiveNum == 0 ? "none" : "all") + " of them " +
+                                  (bRunSet ? "detected" : "identified") + "; a model needs peptides of both classes.");
     }
     CFitRequest request;
     request.m_bFinal = true;

@@ -140,10 +140,10 @@ void DrawRows(std::vector<std::size_t>& vRows, std::size_t iMaxRows, std::uint32
 // The rows a model learns from when only the groups with bAllowed[group] may be used: at most
 // iMaxRows of them (0: all), drawn by the seed. With pQueries, what a ranking objective needs: the
 // rows ordered by their query (a query's rows keep their order) and *pQueries each row's query.
-void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::vector<bool>& vAllowed,
-                        CFeatureMatrix& rows, std::vector<unsigned char>& vLabels, std::vector<int>& vGroups,
-                        std::size_t iMaxRows = 0, std::uint32_t iSeed = 0,
-                        std::vector<std::size_t>* pRows = nullptr, std::vector<int>* pQueries = nullptr);
+void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::vector<bool>& vAllowed, CFeatureMatrix& rows,
+                        std::vector<unsigned char>& vLabels, std::vector<int>& vGroups, std::size_t iMaxRows = 0,
+                        std::uint32_t iSeed = 0, std::vector<std::size_t>* pRows = nullptr,
+                        std::vector<int>* pQueries = nullptr);
 
 // What tuning maximises on the inner folds' held-out rows: for a ranking objective, the order the
 // user meets within each protein of a run (mean NDCG plus the top-1 hit rate over vQueries); for the
@@ -160,9 +160,9 @@ CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOption
 
 // A model of the allowed groups' training rows with the given tree settings (or a logistic one);
 // *pRows, when given, gets the numbers of the rows it learnt from (in the training set's table).
-CDetectabilityModel FitModel(const CPooledRuns& pooled, const CTrainOptions& options,
-                             const std::vector<bool>& vAllowed, const CBoostSettings& settings,
-                             const CLearnerRows* pBins = nullptr, std::vector<std::size_t>* pRows = nullptr);
+CDetectabilityModel FitModel(const CPooledRuns& pooled, const CTrainOptions& options, const std::vector<bool>& vAllowed,
+                             const CBoostSettings& settings, const CLearnerRows* pBins = nullptr,
+                             std::vector<std::size_t>* pRows = nullptr);
 
 // Detection rate per peptide length among the rows (smoothed toward the overall rate), as scores of
 // the test rows: the length baseline.

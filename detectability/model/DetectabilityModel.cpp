@@ -58,12 +58,27 @@ std::vector<std::string> EarlierFeatureNames()
     for (int r = 1; r <= CFeatureCalculator::kAAIndexNum; ++r) {
         vNames.push_back("aaindex_" + std::to_string(r));
     }
-    for (const char* pName : {"net_charge", "nonpolar_residues", "polar_residues", "polar_uncharged_residues",
-                              "charged_residues", "basic_residues", "uncharged_residues", "fraction_MILKRFYW",
-                              "fraction_CPTDNAGS", "mean_residue_mass", "composition_entropy", "window_flexibility",
-                              "hydrophobic_moment_100", "hydrophobic_moment_160", "hydrophobic_moment_120",
-                              "profile_probability", "profile_score_1", "profile_score_2", "profile_score_3",
-                              "profile_score_4", "cleavage_probability"}) {
+    for (const char* pName : {"net_charge",
+                              "nonpolar_residues",
+                              "polar_residues",
+                              "polar_uncharged_residues",
+                              "charged_residues",
+                              "basic_residues",
+                              "uncharged_residues",
+                              "fraction_MILKRFYW",
+                              "fraction_CPTDNAGS",
+                              "mean_residue_mass",
+                              "composition_entropy",
+                              "window_flexibility",
+                              "hydrophobic_moment_100",
+                              "hydrophobic_moment_160",
+                              "hydrophobic_moment_120",
+                              "profile_probability",
+                              "profile_score_1",
+                              "profile_score_2",
+                              "profile_score_3",
+                              "profile_score_4",
+                              "cleavage_probability"}) {
         vNames.push_back(pName);
     }
     return vNames;
@@ -73,8 +88,7 @@ std::vector<std::string> EarlierFeatureNames()
 // accession of the index table the features are computed with.
 std::string CurrentNameText(int iColumn)
 {
-    const bool bIndexMean =
-        iColumn >= CFeatureCalculator::kPosAAIndexMeans && iColumn < CFeatureCalculator::kPosNetCharge;
+    const bool bIndexMean = iColumn >= CFeatureCalculator::kPosAAIndexMeans && iColumn < CFeatureCalculator::kPosNetCharge;
     return bIndexMean ? "AAindex_<accession>_mean" : DetectabilityValueNames(std::vector<std::string>())[iColumn];
 }
 
@@ -127,8 +141,8 @@ std::string ModelTextProblem(const std::string& strJson)
     }
     const std::string strFeatureNum = (*itParam)["num_feature"].get<std::string>();
     if (strFeatureNum != std::to_string(CFeatureMatrix::kColumnNum)) {
-        return "it expects " + strFeatureNum + " features per peptide where this program computes "
-            + std::to_string(CFeatureMatrix::kColumnNum) + " (it was trained for another program or version)";
+        return "it expects " + strFeatureNum + " features per peptide where this program computes " +
+               std::to_string(CFeatureMatrix::kColumnNum) + " (it was trained for another program or version)";
     }
     const auto itNames = learner.find("feature_names");
     if (itNames != learner.end() && itNames->is_array() && !itNames->empty()) {
@@ -170,8 +184,8 @@ namespace {
 std::string ArrayInterface(const CFeatureMatrix& rows)
 {
     return "{\"data\": [" + std::to_string(reinterpret_cast<std::uintptr_t>(rows.m_vValues.data())) +
-           ", true], \"shape\": [" + std::to_string(rows.RowNum()) + ", " +
-           std::to_string(CFeatureMatrix::kColumnNum) + "], \"typestr\": \"<f4\", \"version\": 3}";
+           ", true], \"shape\": [" + std::to_string(rows.RowNum()) + ", " + std::to_string(CFeatureMatrix::kColumnNum) +
+           "], \"typestr\": \"<f4\", \"version\": 3}";
 }
 
 // The one batch of rows that XGBoost's binned matrix reads through its iterator callbacks.
@@ -200,8 +214,8 @@ DMatrixHandle BinnedMatrix(const CFeatureMatrix& rows, int iThreads, int iMaxBin
     DMatrixHandle proxy = nullptr;
     Check(XGProxyDMatrixCreate(&proxy), "XGBoost could not build its matrix");
     CRowBatch batch(rows, proxy);
-    const std::string strConfig = "{\"missing\": NaN, \"nthread\": " + std::to_string(iThreads) +
-                                  ", \"max_bin\": " + std::to_string(iMaxBin) + "}";
+    const std::string strConfig =
+        "{\"missing\": NaN, \"nthread\": " + std::to_string(iThreads) + ", \"max_bin\": " + std::to_string(iMaxBin) + "}";
     DMatrixHandle handle = nullptr;
     const int iResult = XGQuantileDMatrixCreateFromCallback(&batch, proxy, reference, CRowBatch::Reset, CRowBatch::Next,
                                                             strConfig.c_str(), &handle);
@@ -213,8 +227,8 @@ DMatrixHandle BinnedMatrix(const CFeatureMatrix& rows, int iThreads, int iMaxBin
 } // namespace
 
 // NaN marks a missing value (a feature without an index value).
-CLearnerRows::CLearnerRows(const CFeatureMatrix& rows, const std::vector<unsigned char>* pLabels, int iThreads,
-                           int iMaxBin, const CLearnerRows* pBins, const std::vector<int>* pQueries)
+CLearnerRows::CLearnerRows(const CFeatureMatrix& rows, const std::vector<unsigned char>* pLabels, int iThreads, int iMaxBin,
+                           const CLearnerRows* pBins, const std::vector<int>* pQueries)
     : m_iRowNum(rows.RowNum())
 {
     DMatrixHandle handle = nullptr;
@@ -294,8 +308,7 @@ CDetectabilityModel::~CDetectabilityModel()
     }
 }
 
-CDetectabilityModel CDetectabilityModel::TrainBoosted(const CFeatureMatrix& rows,
-                                                      const std::vector<unsigned char>& vLabels,
+CDetectabilityModel CDetectabilityModel::TrainBoosted(const CFeatureMatrix& rows, const std::vector<unsigned char>& vLabels,
                                                       const CBoostSettings& settings, const CLearnerRows* pBins,
                                                       const std::vector<int>* pQueries)
 {
@@ -324,9 +337,8 @@ CDetectabilityModel CDetectabilityModel::TrainBoosted(const CLearnerRows& matrix
     return model;
 }
 
-CDetectabilityModel CDetectabilityModel::TrainLogistic(const CFeatureMatrix& rows,
-                                                       const std::vector<unsigned char>& vLabels, double dCost,
-                                                       int iThreads)
+CDetectabilityModel CDetectabilityModel::TrainLogistic(const CFeatureMatrix& rows, const std::vector<unsigned char>& vLabels,
+                                                       double dCost, int iThreads)
 {
     // Standardise every column on these rows (a missing value counts as the column mean), so that one
     // cost suits features measured in daltons and in fractions alike.
@@ -451,13 +463,15 @@ std::vector<double> CDetectabilityModel::Predict(const CFeatureMatrix& rows, int
     bst_ulong iDimension = 0;
     const float* pResult = nullptr;
     // Trees score the rows where they lie; a linear model needs them in a matrix of XGBoost's.
-    const std::string strInPlace = "{\"type\": 0, \"training\": false, \"iteration_begin\": 0, \"iteration_end\": " +
-                                   strRounds + ", \"strict_shape\": false, \"missing\": NaN, \"cache_id\": 0}";
+    const std::string strInPlace =
+        "{\"type\": 0, \"training\": false, \"iteration_begin\": 0, \"iteration_end\": " + strRounds +
+        ", \"strict_shape\": false, \"missing\": NaN, \"cache_id\": 0}";
     if (XGBoosterPredictFromDense(m_pBooster, ArrayInterface(rows).c_str(), strInPlace.c_str(), nullptr, &pShape,
                                   &iDimension, &pResult) != 0) {
         const CLearnerRows matrix(rows, nullptr, m_iThreads, 0);
-        const std::string strConfig = "{\"type\": 0, \"training\": false, \"iteration_begin\": 0, \"iteration_end\": " +
-                                      strRounds + ", \"strict_shape\": false}";
+        const std::string strConfig =
+            "{\"type\": 0, \"training\": false, \"iteration_begin\": 0, \"iteration_end\": " + strRounds +
+            ", \"strict_shape\": false}";
         Check(XGBoosterPredictFromDMatrix(m_pBooster, matrix.Get(), strConfig.c_str(), &pShape, &iDimension, &pResult),
               "XGBoost failed to score");
     }

@@ -26,10 +26,7 @@ namespace {
 // the trainer's.
 class CQuietStages {
 public:
-    CQuietStages() : m_osNull(&m_nullBuffer), m_pConsole(std::cout.rdbuf(&m_nullBuffer))
-    {
-        AttachLogStream(&m_osNull);
-    }
+    CQuietStages() : m_osNull(&m_nullBuffer), m_pConsole(std::cout.rdbuf(&m_nullBuffer)) { AttachLogStream(&m_osNull); }
     ~CQuietStages()
     {
         AttachLogStream(nullptr);
@@ -135,9 +132,9 @@ CRunInputs ReadRunInputs(const std::string& strResultDirectory)
         if (fs::is_regular_file(strResultModel)) {
             inputs.m_strCleavageModel = strResultModel;
         }
-        for (const auto& [pName, pFile] : {std::pair{"protein database", &inputs.m_strFasta},
-                                           std::pair{"cleavage model", &inputs.m_strCleavageModel},
-                                           std::pair{"amino-acid indices", &inputs.m_strAAIndex}}) {
+        for (const auto& [pName, pFile] :
+             {std::pair{"protein database", &inputs.m_strFasta}, std::pair{"cleavage model", &inputs.m_strCleavageModel},
+              std::pair{"amino-acid indices", &inputs.m_strAAIndex}}) {
             if (pFile->empty() || !fs::is_regular_file(*pFile)) {
                 throw CDetectabilityError(std::string("The run's ") + pName + " " + *pFile + " (recorded in " + strPath +
                                           ") is not found from here.");

@@ -51,8 +51,8 @@ constexpr std::size_t kMaxDroppedProteins = 2000;
 // all of them when there are not more (or iMaxProteins is 0).
 void SpreadSample(std::vector<CProtein>& vProteins, std::size_t iMaxProteins);
 
-// Every digested peptide of the dropped proteins (at most kMaxDroppedProteins of them, SpreadSample) within the peptide lengths [iMinLength, iMaxLength]
-// (a sequence two dropped proteins share is kept once, for the first); throws CDetectabilityError.
-// The reused run stages say nothing: their console and log text is dropped.
+// Every digested peptide of the dropped proteins (at most kMaxDroppedProteins of them, SpreadSample) within the peptide
+// lengths [iMinLength, iMaxLength] (a sequence two dropped proteins share is kept once, for the first); throws
+// CDetectabilityError. The reused run stages say nothing: their console and log text is dropped.
 CDroppedProteinRows LoadDroppedProteinRows(const std::string& strResultDirectory, int iMinLength, int iMaxLength,
                                            int iThreads);

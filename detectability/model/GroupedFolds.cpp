@@ -87,8 +87,7 @@ std::vector<std::size_t> RowsInFold(const std::vector<int>& vRowGroups, const st
     return vRows;
 }
 
-std::vector<std::size_t> RowsOutsideFold(const std::vector<int>& vRowGroups, const std::vector<int>& vFoldOfGroup,
-                                         int iFold)
+std::vector<std::size_t> RowsOutsideFold(const std::vector<int>& vRowGroups, const std::vector<int>& vFoldOfGroup, int iFold)
 {
     std::vector<size_t> vRows;
     for (size_t i = 0; i < vRowGroups.size(); ++i) {

@@ -61,8 +61,8 @@ double MeanNdcg(const std::vector<double>& vScores, const std::vector<unsigned c
     double dSum = 0.0;
     size_t iCounted = 0;
     for (std::vector<size_t>& vRows : vRowsOfGroup) {
-        const size_t iPositives = static_cast<size_t>(
-            std::count_if(vRows.begin(), vRows.end(), [&](size_t i) { return vLabels[i] != 0; }));
+        const size_t iPositives =
+            static_cast<size_t>(std::count_if(vRows.begin(), vRows.end(), [&](size_t i) { return vLabels[i] != 0; }));
         if (iPositives == 0) {
             continue;
         }

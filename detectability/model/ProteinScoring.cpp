@@ -73,11 +73,11 @@ void CalculateRows(const std::vector<CPeptide>& vPeptides, size_t iBegin, size_t
         const CProtein& protein = vProteins[static_cast<size_t>(peptide.m_iProteinIndex)];
         // The digestion placed every peptide: its context is read there, not searched for again.
         const size_t iStart = FirstOccurrenceOf(peptide, protein.m_strSequence);
-        calculator.CalculatePeptideFeatures(peptide.m_strSequence,
-                                            iStart == std::string::npos
-                                                ? GetPeptideContext(protein, peptide.m_strSequence)
-                                                : PeptideContextAt(protein.m_strSequence, iStart, peptide.m_strSequence.size()),
-                                            adValues);
+        calculator.CalculatePeptideFeatures(
+            peptide.m_strSequence,
+            iStart == std::string::npos ? GetPeptideContext(protein, peptide.m_strSequence)
+                                        : PeptideContextAt(protein.m_strSequence, iStart, peptide.m_strSequence.size()),
+            adValues);
         adValues[CFeatureMatrix::kCleavageColumn] = peptide.m_dCleavagePro;
         rows.SetRowAsWritten(i - iBegin, adValues);
     }
@@ -110,16 +110,15 @@ void ModelLengthRange(const CDetectabilityModel& model, int& iMinLength, int& iM
     iMaxLength = IntAttribute(model, "max_peptide_length");
     // The range comes from the identified peptides of the training runs: a few residues to some dozens.
     if (iMinLength < 1 || iMaxLength < iMinLength || iMaxLength > kLongestModelPeptide) {
-        throw CDetectabilityError("The model's peptide length range " + std::to_string(iMinLength) + " to "
-                                  + std::to_string(iMaxLength) + " is not a range of peptide lengths (from 1 up to "
-                                  + std::to_string(kLongestModelPeptide) + ", the shortest first).");
+        throw CDetectabilityError("The model's peptide length range " + std::to_string(iMinLength) + " to " +
+                                  std::to_string(iMaxLength) + " is not a range of peptide lengths (from 1 up to " +
+                                  std::to_string(kLongestModelPeptide) + ", the shortest first).");
     }
 }
 
 std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, const std::vector<CProtein>& vProteins,
-                                          const std::string& strCleavageModelPath,
-                                          const CFeatureCalculator& calculator, const CDetectabilityModel& model,
-                                          int iThreads)
+                                          const std::string& strCleavageModelPath, const CFeatureCalculator& calculator,
+                                          const CDetectabilityModel& model, int iThreads)
 {
     std::vector<double> vScores;
     if (vPeptides.empty()) {
@@ -174,9 +173,8 @@ CFeatureMatrix DigestedPeptideRows(std::vector<CPeptide>& vPeptides, const std::
 }
 
 std::vector<CScoredPeptide> ScoreProteins(const std::vector<CProtein>& vProteins, int iMinLength, int iMaxLength,
-                                          const std::string& strCleavageModelPath,
-                                          const CFeatureCalculator& calculator, const CDetectabilityModel& model,
-                                          int iThreads)
+                                          const std::string& strCleavageModelPath, const CFeatureCalculator& calculator,
+                                          const CDetectabilityModel& model, int iThreads)
 {
     CEnzyme enzyme;
     enzyme.m_iMinLength = iMinLength;

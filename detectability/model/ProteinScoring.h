@@ -42,18 +42,16 @@ void ModelLengthRange(const CDetectabilityModel& model, int& iMinLength, int& iM
 // iThreads threads and scores them. The peptides come out grouped by protein in protein order,
 // each protein's peptides by rank (1 = best score; equal scores keep the digestion's order).
 std::vector<CScoredPeptide> ScoreProteins(const std::vector<CProtein>& vProteins, int iMinLength, int iMaxLength,
-                                          const std::string& strCleavageModelPath,
-                                          const CFeatureCalculator& calculator, const CDetectabilityModel& model,
-                                          int iThreads);
+                                          const std::string& strCleavageModelPath, const CFeatureCalculator& calculator,
+                                          const CDetectabilityModel& model, int iThreads);
 
 // The cleavage probabilities (set on the peptides) and the detectability scores of peptides digested
 // from vProteins by the caller (m_iProteinIndex names their protein), in list order: the cleavage model
 // file strCleavageModelPath, the features on iThreads threads, then the model, a block of peptides at
 // a time.
 std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, const std::vector<CProtein>& vProteins,
-                                          const std::string& strCleavageModelPath,
-                                          const CFeatureCalculator& calculator, const CDetectabilityModel& model,
-                                          int iThreads);
+                                          const std::string& strCleavageModelPath, const CFeatureCalculator& calculator,
+                                          const CDetectabilityModel& model, int iThreads);
 
 // The 588 values of peptides digested from vProteins by the caller, as the run's feature tables hold
 // them: cleavage probabilities (set on the peptides) from the cleavage model file strCleavageModelPath,

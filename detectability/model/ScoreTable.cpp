@@ -3,10 +3,9 @@
 #include "common/Number.h"
 #include "results/ResultFiles.h"
 
-void WriteScoreTable(std::ostream& os, const std::vector<std::string>& vProteins,
-                     const std::vector<std::string>& vPeptides, const std::vector<unsigned char>& vIdentified,
-                     const std::vector<unsigned char>& vInTrainingSet, const std::vector<double>& vScores,
-                     const std::vector<int>& vRuns)
+void WriteScoreTable(std::ostream& os, const std::vector<std::string>& vProteins, const std::vector<std::string>& vPeptides,
+                     const std::vector<unsigned char>& vIdentified, const std::vector<unsigned char>& vInTrainingSet,
+                     const std::vector<double>& vScores, const std::vector<int>& vRuns)
 {
     // The run number with a tab (which no accession holds) keeps equal accessions of two runs apart.
     std::vector<std::string> vKeys(vProteins.size());

@@ -8,10 +8,8 @@
 
 #include "common/WithinKeyRanks.h"
 
-
 // Header "Protein\tPeptide\tIdentified\tInTrainingSet\tScore\tRank", then one line per row. The ranks
 // are taken within each protein of the same run (vRuns).
-void WriteScoreTable(std::ostream& os, const std::vector<std::string>& vProteins,
-                     const std::vector<std::string>& vPeptides, const std::vector<unsigned char>& vIdentified,
-                     const std::vector<unsigned char>& vInTrainingSet, const std::vector<double>& vScores,
-                     const std::vector<int>& vRuns);
+void WriteScoreTable(std::ostream& os, const std::vector<std::string>& vProteins, const std::vector<std::string>& vPeptides,
+                     const std::vector<unsigned char>& vIdentified, const std::vector<unsigned char>& vInTrainingSet,
+                     const std::vector<double>& vScores, const std::vector<int>& vRuns);

@@ -34,17 +34,18 @@ nlohmann::json ComparedJson(const CComparedFigures& figures)
 
 nlohmann::json BoostSettingsJson(const CBoostSettings& settings)
 {
-    return {{"max_depth", settings.m_iMaxDepth}, {"learning_rate", settings.m_dLearningRate},
-            {"rounds", settings.m_iRounds}};
+    return {
+        {"max_depth", settings.m_iMaxDepth}, {"learning_rate", settings.m_dLearningRate}, {"rounds", settings.m_iRounds}};
 }
 
 std::string FormatComparedFigures(const std::string& strTitle, const CComparedFigures& figures,
                                   const CComparedFigures* pSpread)
 {
-    std::string strText = strTitle + "\n" +
-                          (pSpread != nullptr
-                               ? "                      ROC AUC (fold sd)    PR AUC (fold sd)     top-1 (fold sd)      top-3 (fold sd)\n"
-                               : "                      ROC AUC  PR AUC   top-1    top-3\n");
+    std::string strText =
+        strTitle + "\n" +
+        (pSpread != nullptr
+             ? "                      ROC AUC (fold sd)    PR AUC (fold sd)     top-1 (fold sd)      top-3 (fold sd)\n"
+             : "                      ROC AUC  PR AUC   top-1    top-3\n");
     const auto Figure = [&](double d, double dSpread) {
         return pSpread != nullptr ? Fixed(d) + " (sd " + Fixed(dSpread) + ")   " : Fixed(d) + "   ";
     };
@@ -64,8 +65,7 @@ std::string FormatComparedFigures(const std::string& strTitle, const CComparedFi
     return strText;
 }
 
-std::size_t FinalTrainingPositives(const CPooledRuns& pooled, const CTrainOptions& options,
-                                   const CTrainingOutcome& outcome)
+std::size_t FinalTrainingPositives(const CPooledRuns& pooled, const CTrainOptions& options, const CTrainingOutcome& outcome)
 {
     const bool bRunSet = options.m_trainingSet == ETrainingSet::Run;
     const std::vector<unsigned char>& vSetLabels = bRunSet ? pooled.m_vTrainLabels : pooled.m_vTestLabels;
@@ -76,8 +76,8 @@ std::size_t FinalTrainingPositives(const CPooledRuns& pooled, const CTrainOption
     return iPositives;
 }
 
-nlohmann::json TrainingMetricsJson(const CPooledRuns& pooled, const CTrainOptions& options,
-                                   const CTrainingFacts& facts, const CTrainingOutcome& outcome)
+nlohmann::json TrainingMetricsJson(const CPooledRuns& pooled, const CTrainOptions& options, const CTrainingFacts& facts,
+                                   const CTrainingOutcome& outcome)
 {
     const CCrossValidationResult& validation = outcome.m_validation;
     const bool bTrees = options.m_modelType == EModelType::BoostedTrees;
@@ -183,11 +183,11 @@ std::string FormatByAbundance(const CPooledRuns& pooled, const CTrainingOutcome&
                      ProteinsWithIdentified(pooled.m_vTestLabels, pooled.m_vTestQueries, pooled.m_iQueryNum),
                      pooled.m_vTestLabels.size()),
                validation.m_pooled) +
-           FormatComparedFigures(Title("identified proteins the abundance filter dropped",
-                                       ProteinsWithIdentified(pooled.m_vDroppedLabels, pooled.m_vDroppedQueries,
-                                                              pooled.m_iDroppedQueryNum),
-                                       pooled.m_vDroppedLabels.size()),
-                                 validation.m_droppedPooled);
+           FormatComparedFigures(
+               Title("identified proteins the abundance filter dropped",
+                     ProteinsWithIdentified(pooled.m_vDroppedLabels, pooled.m_vDroppedQueries, pooled.m_iDroppedQueryNum),
+                     pooled.m_vDroppedLabels.size()),
+               validation.m_droppedPooled);
 }
 
 void DescribeFinalModel(CDetectabilityModel& model, const CPooledRuns& pooled, const CTrainOptions& options,

@@ -32,13 +32,12 @@ std::string FormatComparedFigures(const std::string& strTitle, const CComparedFi
                                   const CComparedFigures* pSpread = nullptr);
 
 // The identified rows among those the final model learnt from.
-std::size_t FinalTrainingPositives(const CPooledRuns& pooled, const CTrainOptions& options,
-                                   const CTrainingOutcome& outcome);
+std::size_t FinalTrainingPositives(const CPooledRuns& pooled, const CTrainOptions& options, const CTrainingOutcome& outcome);
 
 // DetectabilityModelMetrics.json: the pooled out-of-fold figures, the folds', the held-out runs'
 // (when measured) and the training's settings and sizes.
-nlohmann::json TrainingMetricsJson(const CPooledRuns& pooled, const CTrainOptions& options,
-                                   const CTrainingFacts& facts, const CTrainingOutcome& outcome);
+nlohmann::json TrainingMetricsJson(const CPooledRuns& pooled, const CTrainOptions& options, const CTrainingFacts& facts,
+                                   const CTrainingOutcome& outcome);
 
 // The proteins (queries: one protein within one run) with at least one identified peptide among the
 // rows: those the top-k figures average over.

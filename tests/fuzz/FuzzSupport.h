@@ -31,8 +31,7 @@ private:
 };
 
 // Runs one reader on the input; a fatal end of the run is an expected outcome, not a finding.
-template <typename TFunction>
-void RunGuarded(TFunction function)
+template <typename TFunction> void RunGuarded(TFunction function)
 {
     CFuzzQuiet quiet;
     try {

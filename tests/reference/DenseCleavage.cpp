@@ -51,8 +51,7 @@ double SampleDot(const CCleavageFeatureMatrix& matrix, std::size_t k, const doub
 }
 
 void CalculateDenseTestFeatures(const CCleavagePredictor& predictor, const std::vector<CPeptide>& vDigestedPeptides,
-                                const std::vector<CProtein>& vProteins, double* pCleavageFeatures,
-                                std::size_t iSampleNum)
+                                const std::vector<CProtein>& vProteins, double* pCleavageFeatures, std::size_t iSampleNum)
 {
     CCleavageFeatureMatrix matrix;
     predictor.CalculateTestFeatures(vDigestedPeptides, vProteins, matrix, iSampleNum);

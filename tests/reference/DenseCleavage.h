@@ -27,8 +27,7 @@ double SampleDot(const CCleavageFeatureMatrix& matrix, std::size_t k, const doub
 // The samples of the digested peptides as a dense block of iSampleNum x 168 values (samples the
 // peptides do not fill stay zero, samples beyond iSampleNum are counted and reported, never stored).
 void CalculateDenseTestFeatures(const CCleavagePredictor& predictor, const std::vector<CPeptide>& vDigestedPeptides,
-                                const std::vector<CProtein>& vProteins, double* pCleavageFeatures,
-                                std::size_t iSampleNum);
+                                const std::vector<CProtein>& vProteins, double* pCleavageFeatures, std::size_t iSampleNum);
 
 // The probabilities of iSampleNum dense samples by the model the site predictor holds: per sample
 // 1 / (1 + exp(-(Bias + sum of weight x value))), the sum in ascending index order. Fails like the

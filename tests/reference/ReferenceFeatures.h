@@ -10,19 +10,17 @@
 
 class CReferenceFeatureCalculator : public CFeatureCalculator {
 public:
-    using CFeatureCalculator::CFeatureCalculator;
     using CFeatureCalculator::CalculatePeptideFeatures;
+    using CFeatureCalculator::CFeatureCalculator;
 
     // The 587 features as a vector.
-    std::vector<double> CalculatePeptideFeatures(const std::string& strPeptide,
-                                                 const std::string& strExtendedSeq) const;
+    std::vector<double> CalculatePeptideFeatures(const std::string& strPeptide, const std::string& strExtendedSeq) const;
 
     // Features of the peptide alone. A non-standard character (X, B, Z, U, lower case, a modification
     // mark) counts in the length and in no residue group but the uncharged one.
     int CountMissedCleavageSites(const std::string& strSequence) const;
     double CalculatePeptideMass(const std::string& strSequence) const;
-    std::vector<double> CalculateComposition(const std::string& strSequence,
-                                             const std::string& strAlphabet) const;
+    std::vector<double> CalculateComposition(const std::string& strSequence, const std::string& strAlphabet) const;
     std::vector<int> GetResidueIndexes(const std::string& strSequence) const;
     std::vector<double> CalculateAAIndexMeans(const std::string& strSequence) const;
     double CalculateNetCharge(const std::string& strSequence, double dPH) const;
@@ -39,8 +37,7 @@ public:
 
     // Window features of the extended sequence. A character outside a scale counts 0 for that scale.
     double CalculateFlexibility(const std::string& strSequence) const;
-    double CalculateHydrophobicMoment(const std::string& strSequence, double dWindow,
-                                      double dAngle) const;
+    double CalculateHydrophobicMoment(const std::string& strSequence, double dWindow, double dAngle) const;
 
     // Scores of the fixed residue-profile models over the extended sequence.
     double CalculateProfileProbability(const std::string& strSequence) const;

@@ -48,7 +48,7 @@ double CReferenceFeatureCalculator::CalculatePeptideMass(const std::string& strS
 }
 
 std::vector<double> CReferenceFeatureCalculator::CalculateComposition(const std::string& strSequence,
-                                                             const std::string& strAlphabet) const
+                                                                      const std::string& strAlphabet) const
 {
     int aiCount[256] = {};
     for (char c : strSequence) {
@@ -102,19 +102,33 @@ double CReferenceFeatureCalculator::CalculateNetCharge(const std::string& strSeq
     // Henderson-Hasselbalch: basic groups add their protonated fraction, acidic groups subtract their
     // deprotonated fraction; both termini always count.
     const double h = std::pow(10.0, dPH);
-    double dCharge = std::pow(10.0, m_dPKaNTerm) / (std::pow(10.0, m_dPKaNTerm) + h) -
-                     h / (std::pow(10.0, m_dPKaCTerm) + h);
+    double dCharge = std::pow(10.0, m_dPKaNTerm) / (std::pow(10.0, m_dPKaNTerm) + h) - h / (std::pow(10.0, m_dPKaCTerm) + h);
     for (char c : strSequence) {
         double dPKa = 0.0;
         switch (c) {
-        case 'R': dPKa = m_dPKaR; break;
-        case 'K': dPKa = m_dPKaK; break;
-        case 'H': dPKa = m_dPKaH; break;
-        case 'C': dPKa = m_dPKaC; break;
-        case 'D': dPKa = m_dPKaD; break;
-        case 'E': dPKa = m_dPKaE; break;
-        case 'Y': dPKa = m_dPKaY; break;
-        default: continue;
+        case 'R':
+            dPKa = m_dPKaR;
+            break;
+        case 'K':
+            dPKa = m_dPKaK;
+            break;
+        case 'H':
+            dPKa = m_dPKaH;
+            break;
+        case 'C':
+            dPKa = m_dPKaC;
+            break;
+        case 'D':
+            dPKa = m_dPKaD;
+            break;
+        case 'E':
+            dPKa = m_dPKaE;
+            break;
+        case 'Y':
+            dPKa = m_dPKaY;
+            break;
+        default:
+            continue;
         }
         if (c == 'R' || c == 'K' || c == 'H') {
             dCharge += std::pow(10.0, dPKa) / (std::pow(10.0, dPKa) + h);

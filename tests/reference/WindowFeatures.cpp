@@ -29,7 +29,7 @@ double CReferenceFeatureCalculator::CalculateFlexibility(const std::string& strS
 }
 
 double CReferenceFeatureCalculator::CalculateHydrophobicMoment(const std::string& strSequence, double dWindow,
-                                                      double dAngle) const
+                                                               double dAngle) const
 {
     const int iLength = static_cast<int>(strSequence.size());
     double dHalf = std::floor(dWindow * 0.5);

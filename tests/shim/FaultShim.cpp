@@ -76,8 +76,7 @@ const CSettings& Settings()
     return g_settings;
 }
 
-template <typename Fn>
-Fn Next(const char* pName)
+template <typename Fn> Fn Next(const char* pName)
 {
     return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, pName));
 }
@@ -112,8 +111,8 @@ bool WriteFails()
 {
     const CSettings& settings = Settings();
     ++g_iWrites;
-    return settings.m_iWriteAt > 0
-        && (g_iWrites == settings.m_iWriteAt || (settings.m_bSticky && g_iWrites > settings.m_iWriteAt));
+    return settings.m_iWriteAt > 0 &&
+           (g_iWrites == settings.m_iWriteAt || (settings.m_bSticky && g_iWrites > settings.m_iWriteAt));
 }
 
 // After a counted write was done: the chosen signal, once.
