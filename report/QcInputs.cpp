@@ -65,6 +65,28 @@ std::string LineReason(long long iLine, const std::string& strWhat)
     return "line " + std::to_string(iLine) + ": " + strWhat;
 }
 
+// Reads a table after its header: each non-empty line split at tabs and handed to fnRow with its line
+// number, until fnRow refuses one (its reason in strReason) or the table ends.
+template <typename FnRow>
+bool ReadTableRows(std::istream& is, const char* pHeader, size_t iColumns, std::string& strReason, FnRow fnRow)
+{
+    if (!ReadHeader(is, LeadingHeaderColumns(pHeader, iColumns), strReason)) {
+        return false;
+    }
+    std::string strLine;
+    std::vector<std::string> vFields;
+    for (long long iLine = 2; ReadTextLine(is, strLine); ++iLine) {
+        if (strLine.empty()) {
+            continue;
+        }
+        SplitString(strLine, '\t', vFields);
+        if (!fnRow(iLine, vFields)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseNumber(const std::string& strText, double& d)
@@ -148,63 +170,38 @@ long long CountFastaEntries(std::istream& is)
 
 bool ReadProteinTable(std::istream& is, std::vector<CProteinRow>& vRows, std::string& strReason)
 {
-    if (!ReadHeader(is, LeadingHeaderColumns(kProteinTableHeader, 5), strReason)) {
-        return false;
-    }
-    std::string strLine;
-    std::vector<std::string> vFields;
-    for (long long iLine = 2; ReadTextLine(is, strLine); ++iLine) {
-        if (strLine.empty()) {
-            continue;
-        }
-        SplitString(strLine, '\t', vFields);
-        CProteinRow row;
-        if (vFields.size() < 5 || !ParseNumber(vFields[3], row.m_dSpectralCount) ||
-            !ParseNumber(vFields[4], row.m_dCoverage)) {
-            strReason = LineReason(iLine, "expected a protein, two peptide counts, a spectral count and a coverage");
-            return false;
-        }
-        row.m_strName = vFields[0];
-        vRows.push_back(std::move(row));
-    }
-    return true;
+    return ReadTableRows(
+        is, kProteinTableHeader, 5, strReason, [&](long long iLine, const std::vector<std::string>& vFields) {
+            CProteinRow row;
+            if (vFields.size() < 5 || !ParseNumber(vFields[3], row.m_dSpectralCount) ||
+                !ParseNumber(vFields[4], row.m_dCoverage)) {
+                strReason = LineReason(iLine, "expected a protein, two peptide counts, a spectral count and a coverage");
+                return false;
+            }
+            row.m_strName = vFields[0];
+            vRows.push_back(std::move(row));
+            return true;
+        });
 }
 
 bool ReadCrossValidation(std::istream& is, std::vector<CScoredLabel>& vExamples, std::string& strReason)
 {
-    if (!ReadHeader(is, LeadingHeaderColumns(kCrossValidationHeader, 3), strReason)) {
-        return false;
-    }
-    std::string strLine;
-    std::vector<std::string> vFields;
-    for (long long iLine = 2; ReadTextLine(is, strLine); ++iLine) {
-        if (strLine.empty()) {
-            continue;
-        }
-        SplitString(strLine, '\t', vFields);
-        CScoredLabel example{};
-        if (vFields.size() < 3 || !ParseFlag(vFields[0], example.m_bPositive) ||
-            !ParseNumber(vFields[1], example.m_dScore)) {
-            strReason = LineReason(iLine, "expected a label 0 or 1, a score and a fold");
-            return false;
-        }
-        vExamples.push_back(example);
-    }
-    return true;
+    return ReadTableRows(is, kCrossValidationHeader, 3, strReason,
+                         [&](long long iLine, const std::vector<std::string>& vFields) {
+                             CScoredLabel example{};
+                             if (vFields.size() < 3 || !ParseFlag(vFields[0], example.m_bPositive) ||
+                                 !ParseNumber(vFields[1], example.m_dScore)) {
+                                 strReason = LineReason(iLine, "expected a label 0 or 1, a score and a fold");
+                                 return false;
+                             }
+                             vExamples.push_back(example);
+                             return true;
+                         });
 }
 
 bool ReadDetectabilityScores(std::istream& is, std::vector<CDetectabilityScore>& vRows, std::string& strReason)
 {
-    if (!ReadHeader(is, LeadingHeaderColumns(kScoreTableHeader, 5), strReason)) {
-        return false;
-    }
-    std::string strLine;
-    std::vector<std::string> vFields;
-    for (long long iLine = 2; ReadTextLine(is, strLine); ++iLine) {
-        if (strLine.empty()) {
-            continue;
-        }
-        SplitString(strLine, '\t', vFields);
+    return ReadTableRows(is, kScoreTableHeader, 5, strReason, [&](long long iLine, const std::vector<std::string>& vFields) {
         CDetectabilityScore row;
         if (vFields.size() < 5 || !ParseFlag(vFields[2], row.m_bIdentified) ||
             !ParseFlag(vFields[3], row.m_bInTrainingSet) || !ParseNumber(vFields[4], row.m_dScore)) {
@@ -214,8 +211,8 @@ bool ReadDetectabilityScores(std::istream& is, std::vector<CDetectabilityScore>&
         row.m_strProtein = vFields[0];
         row.m_strPeptide = vFields[1];
         vRows.push_back(std::move(row));
-    }
-    return true;
+        return true;
+    });
 }
 
 bool ReadTestSetCleavageProbabilities(std::istream& is, std::vector<double>& vProbabilities, std::string& strReason)

@@ -8,6 +8,7 @@
 
 #include "common/Report.h"
 #include "common/ToolMain.h"
+#include "tools/OptionChecks.h"
 #include "import/EngineTable.h"
 #include "import/IdentificationFolder.h"
 
@@ -43,12 +44,9 @@ int Run(int argc, char** argv)
     app.add_option("--max-q-value", options.m_dMaxQValue, "rows of a larger q-value are skipped (diann, sage, percolator)")
         ->check(CLI::Range(0.0, 1.0))
         ->capture_default_str();
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        // --help on standard output, option errors on standard error.
-        const int iStatus = app.exit(e, ToolStandardOutput(), std::cerr);
-        return iStatus == 0 ? 0 : 2;
+    // --help on standard output, option errors on standard error.
+    if (int iStatus = 0; !optionchecks::ParseToolOptions(app, argc, argv, ToolStandardOutput(), iStatus)) {
+        return iStatus;
     }
     EEngine eEngine = EEngine::FragPipe;
     ParseEngine(strEngine, eEngine);

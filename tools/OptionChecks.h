@@ -6,9 +6,23 @@
 
 #include <charconv>
 #include <cmath>
+#include <iostream>
 #include <string>
 
 namespace optionchecks {
+
+// Parses a tool's options. False when the tool ends here, with iStatus: --help printed to out (status
+// 0), an option error printed to standard error (status 2).
+inline bool ParseToolOptions(CLI::App& app, int argc, char** argv, std::ostream& out, int& iStatus)
+{
+    try {
+        app.parse(argc, argv);
+        return true;
+    } catch (const CLI::ParseError& e) {
+        iStatus = app.exit(e, out, std::cerr) == 0 ? 0 : 2;
+        return false;
+    }
+}
 
 inline std::string NumberText(double d)
 {

@@ -40,12 +40,9 @@ int Run(int argc, char** argv)
     app.add_option("--threads", iThreads, "threads for the features and the scoring")
         ->check(optionchecks::WholeBetween(1, 256, "give 1 to 256 threads"))
         ->capture_default_str();
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        // --help on standard output, as in every tool, and the option errors on standard error.
-        const int iStatus = app.exit(e, ToolStandardOutput(), std::cerr);
-        return iStatus == 0 ? 0 : 2;
+    // --help on standard output, option errors on standard error.
+    if (int iStatus = 0; !optionchecks::ParseToolOptions(app, argc, argv, ToolStandardOutput(), iStatus)) {
+        return iStatus;
     }
 
     // Every input is checked, and the output place too, before the digestion and the features.

@@ -159,11 +159,9 @@ int Run(int argc, char** argv)
                  "scored out of fold and measured apart");
     app.add_flag("--leave-one-run-out", bLeaveOneRunOut,
                  "per run, the figures of a model trained on the other runs without the run's proteins");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        const int iStatus = app.exit(e);
-        return iStatus == 0 ? 0 : 2;
+    // --help on standard output, option errors on standard error.
+    if (int iStatus = 0; !optionchecks::ParseToolOptions(app, argc, argv, std::cout, iStatus)) {
+        return iStatus;
     }
     if (bTune && bNoTune) {
         throw CDetectabilityError("--tune and --no-tune exclude each other.");

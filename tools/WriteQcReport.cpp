@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/ToolMain.h"
+#include "tools/OptionChecks.h"
 #include "report/MultiQcFiles.h"
 #include "report/QcReport.h"
 
@@ -26,11 +27,9 @@ int ToolMain(int argc, char** argv)
     app.add_option("--part", strPart, "which views to write")
         ->check(CLI::IsMember({"all", "run", "cleavage", "detectability"}))
         ->capture_default_str();
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        const int iStatus = app.exit(e);
-        return iStatus == 0 ? 0 : 2;
+    // --help on standard output, option errors on standard error.
+    if (int iStatus = 0; !optionchecks::ParseToolOptions(app, argc, argv, std::cout, iStatus)) {
+        return iStatus;
     }
     std::error_code ec;
     if (!std::filesystem::is_directory(strResultPath, ec)) {

@@ -102,6 +102,25 @@ public:
     ~CLoadedSitePredictor() { TerminateSitePredictor(); }
 };
 
+// Blocks of peptides get their cleavage probabilities and feature rows on all threads (each block
+// writes only its own peptides); fnTake then gets each block's rows on this thread, in block order.
+// A block's rows are the same whatever thread made them.
+template <typename FnTake>
+void ForEachRowBlock(std::vector<CPeptide>& vPeptides, const std::vector<CProtein>& vProteins,
+                     const CFeatureCalculator& calculator, int iThreads, FnTake fnTake)
+{
+    std::vector<CFeatureMatrix> vBlockRows((vPeptides.size() + kBlockPeptides - 1) / kBlockPeptides);
+    const auto fnCompute = [&](CRowBlock& block) {
+        CCleavageFeatureMatrix samples;
+        std::vector<double> vProbabilities;
+        PredictBlockCleavage(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, samples, vProbabilities);
+        CalculateRows(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, calculator,
+                      vBlockRows[block.m_iBegin / kBlockPeptides]);
+    };
+    RunOrderedBlocks(vPeptides.size(), kBlockPeptides, iThreads, fnCompute,
+                     [&](CRowBlock& block) { fnTake(vBlockRows[block.m_iBegin / kBlockPeptides]); });
+}
+
 } // namespace
 
 void ModelLengthRange(const CDetectabilityModel& model, int& iMinLength, int& iMaxLength)
@@ -126,25 +145,12 @@ std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, cons
     }
     const CLoadedSitePredictor sitePredictor(strCleavageModelPath);
     vScores.reserve(vPeptides.size());
-    // Blocks of peptides get their cleavage probabilities and feature rows on all threads (each
-    // block writes only its own peptides); the model scores the blocks in their order on this thread
-    // with its own threads. A block's rows are the same whatever thread made them, so are the scores.
-    const size_t iBlockNum = (vPeptides.size() + kBlockPeptides - 1) / kBlockPeptides;
-    std::vector<CFeatureMatrix> vBlockRows(iBlockNum);
-    const auto fnCompute = [&](CRowBlock& block) {
-        CCleavageFeatureMatrix samples;
-        std::vector<double> vProbabilities;
-        PredictBlockCleavage(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, samples, vProbabilities);
-        CalculateRows(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, calculator,
-                      vBlockRows[block.m_iBegin / kBlockPeptides]);
-    };
-    const auto fnScore = [&](CRowBlock& block) {
-        CFeatureMatrix& rows = vBlockRows[block.m_iBegin / kBlockPeptides];
+    // The model scores the blocks in their order on this thread, with its own threads.
+    ForEachRowBlock(vPeptides, vProteins, calculator, iThreads, [&](CFeatureMatrix& rows) {
         const std::vector<double> vBlockScores = model.Predict(rows);
         vScores.insert(vScores.end(), vBlockScores.begin(), vBlockScores.end());
         CFeatureMatrix().m_vValues.swap(rows.m_vValues);
-    };
-    RunOrderedBlocks(vPeptides.size(), kBlockPeptides, iThreads, fnCompute, fnScore);
+    });
     return vScores;
 }
 
@@ -157,18 +163,9 @@ CFeatureMatrix DigestedPeptideRows(std::vector<CPeptide>& vPeptides, const std::
         return rows;
     }
     const CLoadedSitePredictor sitePredictor(strCleavageModelPath);
-    // The same blocks as the scoring: each block computed on any thread, appended in its order.
-    const size_t iBlockNum = (vPeptides.size() + kBlockPeptides - 1) / kBlockPeptides;
-    std::vector<CFeatureMatrix> vBlockRows(iBlockNum);
-    const auto fnCompute = [&](CRowBlock& block) {
-        CCleavageFeatureMatrix samples;
-        std::vector<double> vProbabilities;
-        PredictBlockCleavage(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, samples, vProbabilities);
-        CalculateRows(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, calculator,
-                      vBlockRows[block.m_iBegin / kBlockPeptides]);
-    };
-    const auto fnAppend = [&](CRowBlock& block) { rows.Append(std::move(vBlockRows[block.m_iBegin / kBlockPeptides])); };
-    RunOrderedBlocks(vPeptides.size(), kBlockPeptides, iThreads, fnCompute, fnAppend);
+    // The same blocks as the scoring, appended in their order.
+    ForEachRowBlock(vPeptides, vProteins, calculator, iThreads,
+                    [&](CFeatureMatrix& blockRows) { rows.Append(std::move(blockRows)); });
     return rows;
 }
 
