@@ -43,9 +43,10 @@ CRunInputs ReadRunInputs(const std::string& strResultDirectory);
 std::string RunStartDirectory(const std::string& strResultDirectory, const std::string& strRecordedResultPath);
 
 // The most dropped proteins measured per run. A human-scale run drops some ten thousand identified
-// proteins, whose rows would cost as much time as the run's own test set; a few thousand proteins
-// give the top-k figures to about 0.01.
-constexpr std::size_t kMaxDroppedProteins = 2000;
+// proteins, whose rows would cost more time than the run's own test set and keep the training with its
+// cross-validation from staying within twice the run's time; a thousand proteins give the top-k
+// figures to about 0.015 (the standard error of a hit rate near 0.4).
+constexpr std::size_t kMaxDroppedProteins = 1000;
 
 // Keeps iMaxProteins of the proteins spread evenly over the list (every k-th, in their order), or
 // all of them when there are not more (or iMaxProteins is 0).
