@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RunReporter.h"
 #include "input/IdentifierCheck.h"
 #include "input/Records.h"
 #include "settings/BasicParameters.h"
@@ -18,6 +19,8 @@ public:
     CBasicParameters m_basicParameters;
     // Worker threads of the feature rows (--threads); the output is the same for any count.
     int m_iThreadNum = 1;
+    // Where the stages' lines go: the console and the run log.
+    CConsoleLogReporter m_reporter;
     // Identified protein groups and those with a FASTA entry: when most have none, an empty class of
     // training sites comes from the identifier rule or the database, not from the thresholds.
     CIdentifierCount m_identifierCount;

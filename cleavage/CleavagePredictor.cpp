@@ -1,4 +1,5 @@
 #include "cleavage/CleavagePredictor.h"
+#include "common/RunReporter.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -254,7 +255,7 @@ void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vect
         }
     };
     const auto fnWrite = [&](CRowBlock& block) {
-        block.m_messages.Emit();
+        { CConsoleLogReporter console; block.m_messages.Emit(console); }
         file.Write(block.m_strText);
         iCount += block.m_iCount;
     };

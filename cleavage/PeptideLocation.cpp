@@ -1,4 +1,5 @@
 #include "cleavage/PeptideLocation.h"
+#include "common/RunReporter.h"
 
 #include "cleavage/CleavageSite.h"
 #include "common/Error.h"
@@ -171,7 +172,7 @@ void LocateIdentifiedPeptides(std::vector<CPeptide>& vIdentifiedPeptides, std::v
         }
     };
     RunOrderedBlocks(iPeptideNum, kPeptideBlockSize, iThreadNum, fnSearch,
-                     [](CRowBlock& block) { block.m_messages.Emit(); });
+                     [](CRowBlock& block) { { CConsoleLogReporter console; block.m_messages.Emit(console); } });
 
     // Then the observations, in blocks of proteins: each protein sizes its count tables and takes its
     // peptides in list order (a counting sort by protein), so its lists come out as a pass over the

@@ -12,28 +12,6 @@
 #include "common/Error.h"
 #include "common/Report.h"
 
-void CBlockMessages::Report(const std::string& strConsole, const std::string& strLog)
-{
-    m_vMessages.push_back({strConsole, strLog, true});
-}
-
-void CBlockMessages::Console(const std::string& strText)
-{
-    m_vMessages.push_back({strText, std::string(), false});
-}
-
-void CBlockMessages::Emit()
-{
-    for (const CMessage& message : m_vMessages) {
-        if (message.m_bLog) {
-            ::Report(message.m_strConsole, message.m_strLog);
-        } else {
-            WriteConsole(message.m_strConsole);
-        }
-    }
-    m_vMessages.clear();
-}
-
 void CRowBlock::Clear()
 {
     m_strText.clear();

@@ -9,29 +9,7 @@
 #include <string>
 #include <vector>
 
-// Console and log messages raised while a block is computed, kept in their order until the block's
-// turn to be written comes.
-class CBlockMessages {
-public:
-    // Console text, then log text, as Report gives them.
-    void Report(const std::string& strConsole, const std::string& strLog);
-    void Report(const std::string& strText) { Report(strText, strText); }
-    // Console text only, as WriteConsole gives it.
-    void Console(const std::string& strText);
-
-    // Gives every kept message, in order, to the console (and log) and forgets them.
-    void Emit();
-    void Clear() { m_vMessages.clear(); }
-    bool Empty() const { return m_vMessages.empty(); }
-
-private:
-    struct CMessage {
-        std::string m_strConsole;
-        std::string m_strLog;
-        bool m_bLog = false;
-    };
-    std::vector<CMessage> m_vMessages;
-};
+#include "common/RunReporter.h"
 
 // What one block produced: formatted lines, numbers, a mark per item, a count and the messages.
 // Buffers are reused from block to block; Clear empties them without giving their memory back.
@@ -43,7 +21,8 @@ public:
     std::vector<double> m_vValues;
     std::vector<unsigned char> m_vKept;
     long long m_iCount = 0;
-    CBlockMessages m_messages;
+    // Lines raised while the block was computed, handed on when its turn to be written comes.
+    CRecordingReporter m_messages;
 
     void Clear();
 };

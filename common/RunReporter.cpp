@@ -11,3 +11,87 @@ void CConsoleLogReporter::Console(const std::string& strText)
 {
     WriteConsole(strText);
 }
+
+void CConsoleLogReporter::Log(const std::string& strText)
+{
+    WriteLog(strText);
+}
+
+void CConsoleLogReporter::Diagnostic(const std::string& strText)
+{
+    WriteDiagnostic(strText);
+}
+
+void CRecordingReporter::Report(const std::string& strConsole, const std::string& strLog)
+{
+    m_vLines.push_back({EKind::Report, strConsole, strLog});
+}
+
+void CRecordingReporter::Console(const std::string& strText)
+{
+    m_vLines.push_back({EKind::Console, strText, std::string()});
+}
+
+void CRecordingReporter::Log(const std::string& strText)
+{
+    m_vLines.push_back({EKind::Log, std::string(), strText});
+}
+
+void CRecordingReporter::Diagnostic(const std::string& strText)
+{
+    m_vLines.push_back({EKind::Diagnostic, strText, std::string()});
+}
+
+void CRecordingReporter::Emit(CRunReporter& target)
+{
+    for (const CLine& line : m_vLines) {
+        switch (line.m_eKind) {
+        case EKind::Report:
+            target.Report(line.m_strConsole, line.m_strLog);
+            break;
+        case EKind::Console:
+            target.Console(line.m_strConsole);
+            break;
+        case EKind::Log:
+            target.Log(line.m_strLog);
+            break;
+        case EKind::Diagnostic:
+            target.Diagnostic(line.m_strConsole);
+            break;
+        }
+    }
+    m_vLines.clear();
+}
+
+std::string CRecordingReporter::ConsoleText() const
+{
+    std::string strText;
+    for (const CLine& line : m_vLines) {
+        if (line.m_eKind == EKind::Report || line.m_eKind == EKind::Console) {
+            strText += line.m_strConsole;
+        }
+    }
+    return strText;
+}
+
+std::string CRecordingReporter::LogText() const
+{
+    std::string strText;
+    for (const CLine& line : m_vLines) {
+        if (line.m_eKind == EKind::Report || line.m_eKind == EKind::Log) {
+            strText += line.m_strLog;
+        }
+    }
+    return strText;
+}
+
+std::string CRecordingReporter::DiagnosticText() const
+{
+    std::string strText;
+    for (const CLine& line : m_vLines) {
+        if (line.m_eKind == EKind::Diagnostic) {
+            strText += line.m_strConsole;
+        }
+    }
+    return strText;
+}

@@ -1,8 +1,11 @@
 #pragma once
-// How a stage of the run tells what it is doing while it works: each line goes to the console, and
-// the lines the run keeps to the log, in the order the stage reaches them. The stage holds no console
-// or log of its own; the program that runs it (the run's driver, a tool) decides where lines go.
+// How a stage tells what it is doing while it works. A stage holds no console or log of its own: it
+// hands each line to the reporter it is given, and the program that runs it (the run's driver, a tool,
+// a test) decides where the lines go. The run's reporter sends them to the console and the run log in
+// the order the stage reaches them; a block of rows computed on a worker thread records them until the
+// block's turn to be written comes.
 #include <string>
+#include <vector>
 
 class CRunReporter {
 public:
@@ -12,6 +15,10 @@ public:
     void Report(const std::string& strText) { Report(strText, strText); }
     // Console text that the log does not keep.
     virtual void Console(const std::string& strText) = 0;
+    // Log text that the console does not show.
+    virtual void Log(const std::string& strText) = 0;
+    // A note on standard error (advice, timings, warnings that the run's console text does not hold).
+    virtual void Diagnostic(const std::string& strText) = 0;
 };
 
 // The run's own console and log (common/Report.h).
@@ -20,4 +27,46 @@ public:
     using CRunReporter::Report;
     void Report(const std::string& strConsole, const std::string& strLog) override;
     void Console(const std::string& strText) override;
+    void Log(const std::string& strText) override;
+    void Diagnostic(const std::string& strText) override;
+};
+
+// Lines nobody reads: a stage run again for its values only.
+class CNullReporter : public CRunReporter {
+public:
+    using CRunReporter::Report;
+    void Report(const std::string&, const std::string&) override {}
+    void Console(const std::string&) override {}
+    void Log(const std::string&) override {}
+    void Diagnostic(const std::string&) override {}
+};
+
+// Lines kept in their order, to be handed on later (or read by a test).
+class CRecordingReporter : public CRunReporter {
+public:
+    enum class EKind { Report, Console, Log, Diagnostic };
+    struct CLine {
+        EKind m_eKind;
+        std::string m_strConsole; // the text of Console and Diagnostic lines too
+        std::string m_strLog;     // the text of Log lines too
+    };
+
+    using CRunReporter::Report;
+    void Report(const std::string& strConsole, const std::string& strLog) override;
+    void Console(const std::string& strText) override;
+    void Log(const std::string& strText) override;
+    void Diagnostic(const std::string& strText) override;
+
+    // Gives every kept line, in order, to the target and forgets them.
+    void Emit(CRunReporter& target);
+    void Clear() { m_vLines.clear(); }
+    bool Empty() const { return m_vLines.empty(); }
+    const std::vector<CLine>& Lines() const { return m_vLines; }
+    // The console text of the kept lines (Report and Console), joined; the log text likewise.
+    std::string ConsoleText() const;
+    std::string LogText() const;
+    std::string DiagnosticText() const;
+
+private:
+    std::vector<CLine> m_vLines;
 };

@@ -1,6 +1,7 @@
 // The feature rows of the detectability model: the training data of the high and low peptides and
 // the test set of every digested peptide.
 #include <algorithm>
+#include "common/RunReporter.h"
 #include <unordered_map>
 
 #include "detectability/PeptideContext.h"
@@ -26,7 +27,7 @@ constexpr size_t kRowBlockSize = 256;
 
 // Computes the peptide's values into pValues[0 .. kPeptideValueNum).
 void CalculatePeptideValues(const CFeatureCalculator& calculator, const CPeptide& peptide, const CProtein& protein,
-                            double* pValues, CBlockMessages& messages)
+                            double* pValues, CRunReporter& messages)
 {
     const std::string strContext = GetPeptideContext(protein, peptide.m_strSequence, messages);
     calculator.CalculatePeptideFeatures(peptide.m_strSequence, strContext, pValues);
@@ -93,7 +94,7 @@ size_t WriteTrainRows(const CFeatureCalculator& calculator, const std::vector<CP
         }
     };
     const auto fnWrite = [&](CRowBlock& block) {
-        block.m_messages.Emit();
+        { CConsoleLogReporter console; block.m_messages.Emit(console); }
         if (pFile != nullptr) {
             pFile->Write(block.m_strText);
         }
@@ -209,7 +210,7 @@ void CDetectabilityPredictor::ConstructTestSet(const std::string& strPath, const
         }
     };
     const auto fnWrite = [&](CRowBlock& block) {
-        block.m_messages.Emit();
+        { CConsoleLogReporter console; block.m_messages.Emit(console); }
         if (bOpen) {
             file.Write(block.m_strText);
         }

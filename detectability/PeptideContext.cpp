@@ -1,4 +1,5 @@
 #include "detectability/PeptideContext.h"
+#include "common/RunReporter.h"
 
 #include <algorithm>
 
@@ -9,13 +10,13 @@ constexpr size_t kContextFlank = 15;
 
 std::string GetPeptideContext(const CProtein& protein, const std::string& strPeptide)
 {
-    CBlockMessages messages;
+    CRecordingReporter messages;
     std::string strContext = GetPeptideContext(protein, strPeptide, messages);
-    messages.Emit();
+    { CConsoleLogReporter console; messages.Emit(console); }
     return strContext;
 }
 
-std::string GetPeptideContext(const CProtein& protein, const std::string& strPeptide, CBlockMessages& messages)
+std::string GetPeptideContext(const CProtein& protein, const std::string& strPeptide, CRunReporter& messages)
 {
     const std::string& strSequence = protein.m_strSequence;
     const std::string strCut = strPeptide.substr(0, strPeptide.find('{'));

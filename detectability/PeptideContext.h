@@ -1,6 +1,7 @@
 #pragma once
 // A peptide's context in its protein: the extended sequence that the window and profile features read.
 #include <string>
+#include "common/RunReporter.h"
 
 #include "common/BlockPipeline.h"
 #include "input/Records.h"
@@ -10,6 +11,6 @@
 std::string GetPeptideContext(const CProtein& protein, const std::string& strPeptide);
 // The same, with the console lines of a missing peptide kept in messages (for rows computed apart
 // from the thread that reports).
-std::string GetPeptideContext(const CProtein& protein, const std::string& strPeptide, CBlockMessages& messages);
+std::string GetPeptideContext(const CProtein& protein, const std::string& strPeptide, CRunReporter& messages);
 // The context of the iLength residues at iStart of strSequence.
 std::string PeptideContextAt(const std::string& strSequence, size_t iStart, size_t iLength);

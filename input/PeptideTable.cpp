@@ -1,4 +1,5 @@
 #include "input/PeptideTable.h"
+#include "common/RunReporter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -294,7 +295,7 @@ void ForEachDataRowOnThreads(std::istream& is, const std::string& strPath, size_
             }
         };
         const auto fnTake = [&](CRowBlock& block) {
-            block.m_messages.Emit();
+            { CConsoleLogReporter console; block.m_messages.Emit(console); }
             std::vector<TResult>& vResults = vBlockResults[block.m_iBegin / kRowBlockSize];
             takeResults(vResults);
             std::vector<TResult>().swap(vResults);
@@ -335,7 +336,7 @@ void ReadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicPara
                              const std::string& strPath, std::vector<CPeptide>& vPeptides, int iThreadNum)
 {
     const CPeptideColumns columns = ReadPeptideHeader(is, strPath, &design);
-    const auto fnParse = [&](const std::vector<std::string>& vFields, CBlockMessages& messages,
+    const auto fnParse = [&](const std::vector<std::string>& vFields, CRunReporter& messages,
                              std::vector<CPeptide>& vResults) {
         std::vector<std::string> vAccessions;
         if (!ReadRowAccessions(basicParameters, columns, vFields, vAccessions)) {
@@ -380,7 +381,7 @@ void ReadIdentifiedSequences(const CBasicParameters& basicParameters, std::istre
 {
     // The rows ReadAllPeptides keeps, read on several threads.
     const CPeptideColumns columns = ReadPeptideHeader(is, strPath, nullptr);
-    const auto fnParse = [&](const std::vector<std::string>& vFields, CBlockMessages& messages,
+    const auto fnParse = [&](const std::vector<std::string>& vFields, CRunReporter& messages,
                              std::vector<std::string>& vResults) {
         std::vector<std::string> vAccessions;
         if (!ReadRowAccessions(basicParameters, columns, vFields, vAccessions)) {

@@ -1,4 +1,5 @@
 #include "selection/ProteinFilter.h"
+#include "common/RunReporter.h"
 
 #include <set>
 #include <string>
@@ -87,7 +88,7 @@ constexpr size_t kCoverageBlockSize = 64;
 // in list order), each marked at its first occurrence. A peptide missing from the sequence stops the
 // marking for this protein, with a warning.
 void ComputeSequenceCoverage(CProtein& protein, const std::vector<CPeptide>& vPeptides, const size_t* pIndexes,
-                             size_t iIndexNum, CBlockMessages& messages)
+                             size_t iIndexNum, CRunReporter& messages)
 {
     const std::string& strSequence = protein.m_strSequence;
     std::vector<char> vCovered(strSequence.size(), 0);
@@ -150,7 +151,7 @@ void RankProteins(std::vector<CProtein>& vProteins, const std::vector<CPeptide>&
         }
     };
     RunOrderedBlocks(vPeptides.size(), kLookupBlockSize, iThreadNum, fnLookUp,
-                     [](CRowBlock& block) { block.m_messages.Emit(); });
+                     [](CRowBlock& block) { { CConsoleLogReporter console; block.m_messages.Emit(console); } });
     // The peptides of each protein, in list order (a counting sort by protein).
     std::vector<size_t> vFirst(n + 1, 0);
     for (const size_t iPosition : vPosition) {
@@ -185,7 +186,7 @@ void RankProteins(std::vector<CProtein>& vProteins, const std::vector<CPeptide>&
                                     block.m_messages);
         }
     };
-    RunOrderedBlocks(n, kCoverageBlockSize, iThreadNum, fnCover, [](CRowBlock& block) { block.m_messages.Emit(); });
+    RunOrderedBlocks(n, kCoverageBlockSize, iThreadNum, fnCover, [](CRowBlock& block) { { CConsoleLogReporter console; block.m_messages.Emit(console); } });
     std::vector<double> vCoverageKeys(n);
     vCoverageRanking.assign(n, 0);
     for (size_t i = 0; i < n; ++i) {

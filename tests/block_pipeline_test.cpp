@@ -2,6 +2,7 @@
 // row writers (detectability test set and training data, cleavage test set) giving the same files,
 // console and log with one thread as with several, on lists long enough for many blocks.
 #include <gtest/gtest.h>
+#include "common/RunReporter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -66,7 +67,7 @@ TEST(BlockPipeline, WritesEveryItemOnceInOrderWithItsMessages)
         CCapture capture;
         const auto fnWrite = [&](CRowBlock& block) {
             --iInFlight;
-            block.m_messages.Emit();
+            { CConsoleLogReporter console; block.m_messages.Emit(console); }
             strText += block.m_strText;
             iCount += block.m_iCount;
         };
@@ -150,7 +151,7 @@ TEST(BlockPipeline, AnErrorThatEndsTheRunComesAfterTheItemsBeforeIt)
             }
         };
         const auto fnWrite = [&](CRowBlock& block) {
-            block.m_messages.Emit();
+            { CConsoleLogReporter console; block.m_messages.Emit(console); }
             strText += block.m_strText;
         };
         std::string strExpectedText;
