@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "cleavage/Digestion.h"
+#include "results/MetricsKeys.h"
 
 namespace {
 
@@ -19,17 +20,17 @@ std::string Fixed(double d)
 
 nlohmann::json FiguresJson(const CRankingFigures& figures)
 {
-    return {{"roc_auc", figures.m_dRocAuc},
-            {"pr_auc", figures.m_dPrAuc},
-            {"top1_hit_rate", figures.m_dTop1HitRate},
-            {"top3_precision", figures.m_dTop3Precision}};
+    return {{metricskeys::kRocAuc, figures.m_dRocAuc},
+            {metricskeys::kPrAuc, figures.m_dPrAuc},
+            {metricskeys::kTop1HitRate, figures.m_dTop1HitRate},
+            {metricskeys::kTop3Precision, figures.m_dTop3Precision}};
 }
 
 nlohmann::json ComparedJson(const CComparedFigures& figures)
 {
-    return {{"model", FiguresJson(figures.m_model)},
-            {"length", FiguresJson(figures.m_length)},
-            {"cleavage_probability", FiguresJson(figures.m_cleavage)}};
+    return {{metricskeys::kModel, FiguresJson(figures.m_model)},
+            {metricskeys::kLength, FiguresJson(figures.m_length)},
+            {metricskeys::kCleavageProbability, FiguresJson(figures.m_cleavage)}};
 }
 
 nlohmann::json BoostSettingsJson(const CBoostSettings& settings)
@@ -82,13 +83,13 @@ nlohmann::json TrainingMetricsJson(const CPooledRuns& pooled, const CTrainOption
     const CCrossValidationResult& validation = outcome.m_validation;
     const bool bTrees = options.m_modelType == EModelType::BoostedTrees;
     nlohmann::json metrics;
-    metrics["model"] = FiguresJson(validation.m_pooled.m_model);
-    metrics["length"] = FiguresJson(validation.m_pooled.m_length);
-    metrics["cleavage_probability"] = FiguresJson(validation.m_pooled.m_cleavage);
-    metrics["figures"] = "pooled out-of-fold scores; top-k per protein within a run";
-    metrics["fold_spread"] = ComparedJson(validation.m_foldSpread);
+    metrics[metricskeys::kModel] = FiguresJson(validation.m_pooled.m_model);
+    metrics[metricskeys::kLength] = FiguresJson(validation.m_pooled.m_length);
+    metrics[metricskeys::kCleavageProbability] = FiguresJson(validation.m_pooled.m_cleavage);
+    metrics[metricskeys::kFigures] = "pooled out-of-fold scores; top-k per protein within a run";
+    metrics[metricskeys::kFoldSpread] = ComparedJson(validation.m_foldSpread);
     metrics["fold_mean"] = ComparedJson(validation.m_mean);
-    metrics["objective"] = facts.m_strObjective;
+    metrics[metricskeys::kObjective] = facts.m_strObjective;
     metrics["folds"] = options.m_iFolds;
     metrics["seed"] = options.m_iSeed;
     metrics["training_set"] = TrainingSetName(options.m_trainingSet);
@@ -103,12 +104,12 @@ nlohmann::json TrainingMetricsJson(const CPooledRuns& pooled, const CTrainOption
         metrics["fold_figures"].push_back(fold);
     }
     // Each run's digested peptides are a stretch of DetectabilityScores.txt, in the runs' order.
-    metrics["runs"] = nlohmann::json::array();
+    metrics[metricskeys::kRuns] = nlohmann::json::array();
     std::size_t iFirstRow = 0;
     for (std::size_t r = 0; r < facts.m_vRunDirectories.size(); ++r) {
-        metrics["runs"].push_back({{"directory", facts.m_vRunDirectories[r]},
-                                   {"first_score_row", iFirstRow + 1},
-                                   {"score_rows", facts.m_vRunTestRows[r]}});
+        metrics[metricskeys::kRuns].push_back({{metricskeys::kDirectory, facts.m_vRunDirectories[r]},
+                                               {metricskeys::kFirstScoreRow, iFirstRow + 1},
+                                               {metricskeys::kScoreRows, facts.m_vRunTestRows[r]}});
         iFirstRow += facts.m_vRunTestRows[r];
     }
     if (!outcome.m_vHeldOutRuns.empty()) {
@@ -128,7 +129,7 @@ nlohmann::json TrainingMetricsJson(const CPooledRuns& pooled, const CTrainOption
     metrics["protein_groups"] = pooled.m_iGroupNum;
     const nlohmann::json byAbundance = ByAbundanceJson(pooled, outcome);
     if (!byAbundance.is_null()) {
-        metrics["by_abundance"] = byAbundance;
+        metrics[metricskeys::kByAbundance] = byAbundance;
     }
     return metrics;
 }
@@ -154,18 +155,19 @@ nlohmann::json ByAbundanceJson(const CPooledRuns& pooled, const CTrainingOutcome
     }
     const CCrossValidationResult& validation = outcome.m_validation;
     nlohmann::json kept = ComparedJson(validation.m_pooled);
-    kept["proteins"] = ProteinsWithIdentified(pooled.m_vTestLabels, pooled.m_vTestQueries, pooled.m_iQueryNum);
-    kept["peptides"] = pooled.m_vTestLabels.size();
+    kept[metricskeys::kProteins] = ProteinsWithIdentified(pooled.m_vTestLabels, pooled.m_vTestQueries, pooled.m_iQueryNum);
+    kept[metricskeys::kPeptides] = pooled.m_vTestLabels.size();
     nlohmann::json dropped = ComparedJson(validation.m_droppedPooled);
-    dropped["proteins"] =
+    dropped[metricskeys::kProteins] =
         ProteinsWithIdentified(pooled.m_vDroppedLabels, pooled.m_vDroppedQueries, pooled.m_iDroppedQueryNum);
-    dropped["peptides"] = pooled.m_vDroppedLabels.size();
-    return {{"kept", kept},
-            {"dropped", dropped},
-            {"figures", "pooled out-of-fold scores; kept: the proteins of the runs' test sets (upper halves by "
-                        "spectral count and by coverage); dropped: the other identified proteins with a sequence, "
-                        "never learnt from; proteins: those with an identified peptide, over which top-k is "
-                        "counted, each within its run"}};
+    dropped[metricskeys::kPeptides] = pooled.m_vDroppedLabels.size();
+    return {{metricskeys::kKept, kept},
+            {metricskeys::kDropped, dropped},
+            {metricskeys::kFigures,
+             "pooled out-of-fold scores; kept: the proteins of the runs' test sets (upper halves by "
+             "spectral count and by coverage); dropped: the other identified proteins with a sequence, "
+             "never learnt from; proteins: those with an identified peptide, over which top-k is "
+             "counted, each within its run"}};
 }
 
 std::string FormatByAbundance(const CPooledRuns& pooled, const CTrainingOutcome& outcome)
