@@ -334,7 +334,9 @@ TEST(ReportEndToEnd, TopKRanksEachProteinWithinItsRun)
     WriteFile(dir.File("DetectabilityModelMetrics.json"),
               R"({"runs": [{"directory": "a", "first_score_row": 1, "score_rows": 2},)"
               R"( {"directory": "b", "first_score_row": 3, "score_rows": 2}]})");
-    WriteDetectabilityModelQcFiles(dir.Str());
+    CRecordingReporter reporter;
+    WriteDetectabilityModelQcFiles(dir.Str(), reporter);
+    EXPECT_EQ(reporter.DiagnosticText(), "");
     const CJson topk = CJson::parse(ReadFile(dir.File("orvan_detectability_topk_mqc.json")));
     EXPECT_EQ(topk["data"]["Detectability model"]["1"], 50.0) << topk["data"].dump();
     EXPECT_EQ(topk["data"]["Detectability model"]["2"], 100.0) << topk["data"].dump();
