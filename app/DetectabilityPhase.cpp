@@ -13,7 +13,7 @@ namespace {
 // groups without a FASTA entry, no digested peptide at all, or else the setting that decides it.
 void WarnOfEmptyTrainingLists(const CRunContext& context, const CDetectabilityPredictor& detectability,
                               const std::vector<CPeptide>& vHighPeptides, const std::vector<CPeptide>& vLowPeptides,
-                              size_t iDigestedNum)
+                              size_t iDigestedNum, CRunReporter& reporter)
 {
     std::string strCause = MissingSequenceCause(context);
     if (strCause.empty() && iDigestedNum == 0) {
@@ -21,30 +21,30 @@ void WarnOfEmptyTrainingLists(const CRunContext& context, const CDetectabilityPr
                    "length range of the identified peptides.";
     }
     if (vHighPeptides.empty()) {
-        WriteDiagnostic("Warning:\tNo identified peptide of the proteins outside the cleavage-training half was seen in "
-                        "at least SCThresholdDetecTrain = " +
-                        std::to_string(detectability.m_Parameters.m_iSCThresholdDetecTrain) +
-                        " spectra: the detectability training data has no positive example." +
-                        (strCause.empty() ? std::string(" Lower SCThresholdDetecTrain.") : strCause) + "\n");
+        reporter.Diagnostic("Warning:\tNo identified peptide of the proteins outside the cleavage-training half was "
+                            "seen in at least SCThresholdDetecTrain = " +
+                            std::to_string(detectability.m_Parameters.m_iSCThresholdDetecTrain) +
+                            " spectra: the detectability training data has no positive example." +
+                            (strCause.empty() ? std::string(" Lower SCThresholdDetecTrain.") : strCause) + "\n");
     }
     if (vLowPeptides.empty() && !vHighPeptides.empty()) {
-        WriteDiagnostic("Warning:\tNo never-identified peptide could be drawn from the " + std::to_string(iDigestedNum) +
-                        " digested peptides: the detectability training data has no negative example." +
-                        (strCause.empty() ? std::string(" More proteins (a lower protein filter, a larger run) give the "
-                                                        "digest more candidates.")
-                                          : strCause) +
-                        "\n");
+        reporter.Diagnostic("Warning:\tNo never-identified peptide could be drawn from the " + std::to_string(iDigestedNum) +
+                            " digested peptides: the detectability training data has no negative example." +
+                            (strCause.empty() ? std::string(" More proteins (a lower protein filter, a larger run) give "
+                                                            "the digest more candidates.")
+                                              : strCause) +
+                            "\n");
     }
 }
 
 // The names of the values of a detectability row, one a line, for users who label the columns.
-void SaveValueNames(const std::string& strResultPath)
+void SaveValueNames(const std::string& strResultPath, CRunReporter& reporter)
 {
     const CFeatureCalculator calculator;
     const std::string strPath = OutputPath(strResultPath, EOutputFile::DetectabilityFeatureNames);
     COutputFile file;
     if (!file.Open(strPath)) {
-        WriteDiagnostic("Warning:\tCannot create " + strPath + "\n");
+        reporter.Diagnostic("Warning:\tCannot create " + strPath + "\n");
         return;
     }
     for (const std::string& strName : DetectabilityValueNames(calculator)) {
@@ -66,26 +66,28 @@ void RunDetectabilityPhase(CRunContext& context)
     CDetectabilityPredictor detectability;
     detectability.m_iFeatureNum = kDetectabilityRowValueNum;
     detectability.m_iThreadNum = context.m_iThreadNum;
-    detectability.m_Parameters.SetParameters(context.m_basicParameters, context.m_parameterFile);
+    CRunReporter& reporter = context.m_reporter;
+    detectability.m_Parameters.SetParameters(context.m_basicParameters, context.m_parameterFile, reporter);
     const std::string& strResultPath = detectability.m_Parameters.m_strResultPath;
 
     std::vector<CPeptide> vHighPeptides;
     std::vector<CPeptide> vLowPeptides;
-    detectability.GetHighDetectedPeptides(vProteins, vIdentifiedPeptides, vHighPeptides);
+    detectability.GetHighDetectedPeptides(vProteins, vIdentifiedPeptides, vHighPeptides, reporter);
     detectability.SavePeptideList(OutputPath(strResultPath, EOutputFile::HighDetectedPeptides), vHighPeptides);
-    detectability.GetLowDetectedPeptides(vDigestedPeptides, vHighPeptides, vLowPeptides);
-    WarnOfEmptyTrainingLists(context, detectability, vHighPeptides, vLowPeptides, vDigestedPeptides.size());
+    detectability.GetLowDetectedPeptides(vDigestedPeptides, vHighPeptides, vLowPeptides, reporter);
+    WarnOfEmptyTrainingLists(context, detectability, vHighPeptides, vLowPeptides, vDigestedPeptides.size(), reporter);
     detectability.SavePeptideList(OutputPath(strResultPath, EOutputFile::LowDetectedPeptides), vLowPeptides);
-    detectability.SaveTrainPeptides(OutputPath(strResultPath, EOutputFile::PeptidesInTrainSet), vHighPeptides, vLowPeptides);
+    detectability.SaveTrainPeptides(OutputPath(strResultPath, EOutputFile::PeptidesInTrainSet), vHighPeptides, vLowPeptides,
+                                    reporter);
     detectability.SetFlankingResidues(vHighPeptides, vProteins);
     detectability.SetFlankingResidues(vLowPeptides, vProteins);
     detectability.SaveTrainPeptidesForPeptideSieve(OutputPath(strResultPath, EOutputFile::PeptidesInTrainSetPeptideSieve),
-                                                   vHighPeptides, vLowPeptides);
+                                                   vHighPeptides, vLowPeptides, reporter);
 
-    detectability.ConstructTrainData(vHighPeptides, vLowPeptides, vProteins);
+    detectability.ConstructTrainData(vHighPeptides, vLowPeptides, vProteins, reporter);
     detectability.ConstructTestSet(OutputPath(strResultPath, EOutputFile::DetectTestForAllPeptides), vDigestedPeptides,
-                                   vProteins);
-    SaveValueNames(strResultPath);
+                                   vProteins, reporter);
+    SaveValueNames(strResultPath, reporter);
 
     ReportPhaseTime("The detectability model use ", iStartMilliseconds, " s\n");
 }

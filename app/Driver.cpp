@@ -41,6 +41,14 @@ int FinishRun(const CRunContext& context, const std::string& strStatus, int iSta
     return iStatus;
 }
 
+// The run's own views for the QC report, at the end of a run that got past its input: the funnel is
+// read from the run log, so the log is flushed first.
+void WriteRunQcFilesAtEndOfRun(CRunContext& context, const std::string& strResultPath)
+{
+    g_ofsLog.flush();
+    WriteRunQcFiles(strResultPath, context.m_reporter);
+}
+
 constexpr const char* kUsage = "Usage: ConstructOrvanSeparateTrainSet [--threads N] PARAMETER_FILE\n";
 
 // A thread count: a whole number from 1 to 1024, nothing else.
@@ -86,11 +94,11 @@ int RunPhases(CRunContext& context, const std::string& strParameterFilePath)
     const std::string strResultPath = context.m_basicParameters.m_strResultPath;
     if (!RunCleavagePhase(context)) {
         // No trained cleavage model: the cleavage training set is the result of this run.
-        WriteRunQcFilesAtEndOfRun(strResultPath);
+        WriteRunQcFilesAtEndOfRun(context, strResultPath);
         return FinishRun(context, "cleavage training set only", ExitCode(EExitStatus::Stopped));
     }
     RunDetectabilityPhase(context);
-    WriteRunQcFilesAtEndOfRun(strResultPath);
+    WriteRunQcFilesAtEndOfRun(context, strResultPath);
     WriteDiagnostic(ModelSizeWarning(kCleavageModelFileName, OutputPath(strResultPath, EOutputFile::CleavageTrainSet)));
     return FinishRun(context, "completed", ExitCode(EExitStatus::Completed));
 }

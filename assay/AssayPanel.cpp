@@ -377,7 +377,7 @@ void DesignAssayPanel(const std::vector<CProtein>& vProteins, const std::vector<
     }
 }
 
-std::string WritePanelQcSection(const std::string& strDir, const CPanelCounts& counts)
+std::string WritePanelQcSection(const std::string& strDir, const CPanelCounts& counts, CRunReporter& reporter)
 {
     static const CQcParent kAssayParent{"orvan_assay_panel", "Assay panel",
                                         "The peptides DesignAssayPanel chose for a targeted assay."};
@@ -415,7 +415,7 @@ std::string WritePanelQcSection(const std::string& strDir, const CPanelCounts& c
         Add(std::string("rule ") + rule.m_pName, counts.m_vRuleNum[static_cast<unsigned>(rule.m_eRule)]);
     }
     section["data"] = data;
-    return WriteQcSection(strDir, section);
+    return WriteQcSection(strDir, section, reporter);
 }
 
 // The indices of the proteins named in the file, in its order (all proteins when strPath is empty).

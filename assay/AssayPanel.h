@@ -13,6 +13,7 @@
 #include "assay/ObservedPeptides.h"
 #include "assay/PeptideMasses.h"
 #include "common/OutputFile.h"
+#include "common/RunReporter.h"
 
 class CAssaySettings {
 public:
@@ -105,7 +106,7 @@ private:
 // The panel's section of the MultiQC report ("orvan_assay_panel_mqc.json" in strDir): proteins and
 // those covered, candidates (and per protein), shared candidates and, per rule, the candidates held by
 // one protein that break it. Returns the path.
-std::string WritePanelQcSection(const std::string& strDir, const CPanelCounts& counts);
+std::string WritePanelQcSection(const std::string& strDir, const CPanelCounts& counts, CRunReporter& reporter);
 
 // The file names, inside settings.m_strOutputDir.
 extern const char* const kPanelFileName;

@@ -136,11 +136,12 @@ const std::vector<CRowSample>& RowSamples()
 {
     static const std::vector<CRowSample> vSamples = [] {
         std::vector<CRowSample> vBuilt;
+        CConsoleLogReporter reporter;
         const std::vector<CProtein> vProteins = RandomProteins(100);
         for (const CPeptide& peptide : Digest(vProteins, 4000)) {
             for (const CProtein& protein : vProteins) {
                 if (protein.m_strProteinName == peptide.m_strProteinName) {
-                    vBuilt.push_back({peptide.m_strSequence, GetPeptideContext(protein, peptide.m_strSequence)});
+                    vBuilt.push_back({peptide.m_strSequence, GetPeptideContext(protein, peptide.m_strSequence, reporter)});
                     break;
                 }
             }
@@ -156,8 +157,9 @@ void BM_TestSetEndToEnd(benchmark::State& state)
     CDetectabilityPredictor predictor;
     predictor.m_iFeatureNum = kDetectabilityRowValueNum;
     const std::string strPath = (g_workDir / "DetectTestForAllPeptides.txt").string();
+    CConsoleLogReporter reporter;
     for (auto _ : state) {
-        predictor.ConstructTestSet(strPath, input.m_vDigested, input.m_vProteins);
+        predictor.ConstructTestSet(strPath, input.m_vDigested, input.m_vProteins, reporter);
     }
     state.counters["rows"] = static_cast<double>(input.m_vDigested.size());
     state.counters["rows_per_s"] =
@@ -195,8 +197,9 @@ void BM_RowContext(benchmark::State& state)
 {
     const std::vector<CProtein> vProteins = RandomProteins(1);
     const std::string strPeptide = vProteins[0].m_strSequence.substr(300, 12);
+    CConsoleLogReporter reporter;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(GetPeptideContext(vProteins[0], strPeptide));
+        benchmark::DoNotOptimize(GetPeptideContext(vProteins[0], strPeptide, reporter));
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -8,7 +8,6 @@
 #include "common/Number.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
-#include "common/Report.h"
 #include "detectability/DetectabilityPredictor.h"
 #include "common/BlockPipeline.h"
 #include "common/Progress.h"
@@ -67,7 +66,8 @@ void AppendRow(std::string& strBuffer, const double* pValues, size_t iValueNum, 
 // nothing is formatted: only the messages remain to be given.
 size_t WriteTrainRows(const CFeatureCalculator& calculator, const std::vector<CProtein>& vProteins,
                       const std::unordered_map<std::string, size_t>& mapProteinIndex, std::vector<CPeptide>& vPeptides,
-                      const std::string& strLogProteinText, COutputFile* pFile, char cLabel, size_t iWidth, int iThreadNum)
+                      const std::string& strLogProteinText, COutputFile* pFile, char cLabel, size_t iWidth, int iThreadNum,
+                      CRunReporter& reporter)
 {
     size_t iKept = 0;
     const auto fnCompute = [&](CRowBlock& block) {
@@ -94,7 +94,7 @@ size_t WriteTrainRows(const CFeatureCalculator& calculator, const std::vector<CP
         }
     };
     const auto fnWrite = [&](CRowBlock& block) {
-        { CConsoleLogReporter console; block.m_messages.Emit(console); }
+        block.m_messages.Emit(reporter);
         if (pFile != nullptr) {
             pFile->Write(block.m_strText);
         }
@@ -124,7 +124,7 @@ size_t WriteTrainRows(const CFeatureCalculator& calculator, const std::vector<CP
 } // namespace
 
 void CDetectabilityPredictor::ConstructTrainData(std::vector<CPeptide>& vHighPeptides, std::vector<CPeptide>& vLowPeptides,
-                                                 const std::vector<CProtein>& vProteins) const
+                                                 const std::vector<CProtein>& vProteins, CRunReporter& reporter) const
 {
     const CFeatureCalculator calculator;
     const std::unordered_map<std::string, size_t> mapProteinIndex = MapProteinNames(vProteins);
@@ -139,15 +139,17 @@ void CDetectabilityPredictor::ConstructTrainData(std::vector<CPeptide>& vHighPep
 
     // The log line of a high peptide has two blanks after "protein" and that of a low peptide one,
     // so the log tells the two lists apart.
-    WriteTrainRows(calculator, vProteins, mapProteinIndex, vHighPeptides, "'s protein  ", pFile, '1', iWidth, m_iThreadNum);
-    WriteTrainRows(calculator, vProteins, mapProteinIndex, vLowPeptides, "'s protein ", pFile, '0', iWidth, m_iThreadNum);
-    Report("Training data for detectabiltiy model is ready\n");
+    WriteTrainRows(calculator, vProteins, mapProteinIndex, vHighPeptides, "'s protein  ", pFile, '1', iWidth, m_iThreadNum,
+                   reporter);
+    WriteTrainRows(calculator, vProteins, mapProteinIndex, vLowPeptides, "'s protein ", pFile, '0', iWidth, m_iThreadNum,
+                   reporter);
+    reporter.Report("Training data for detectabiltiy model is ready\n");
 
     if (pFile == nullptr) {
-        Report("Cannot open " + strPath + "\n");
+        reporter.Report("Cannot open " + strPath + "\n");
     } else {
         file.Close();
-        Report("Save the training set of detectability model into " + strPath + "\n");
+        reporter.Report("Save the training set of detectability model into " + strPath + "\n");
     }
 }
 
@@ -177,14 +179,14 @@ int CDetectabilityPredictor::SaveTrainData(const std::string& strPath, const std
 }
 
 void CDetectabilityPredictor::ConstructTestSet(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,
-                                               const std::vector<CProtein>& vProteins) const
+                                               const std::vector<CProtein>& vProteins, CRunReporter& reporter) const
 {
     COutputFile file;
     const bool bOpen = file.Open(strPath);
     if (bOpen) {
-        Report("Save the detectability test set of digested peptides into " + strPath + "\n");
+        reporter.Report("Save the detectability test set of digested peptides into " + strPath + "\n");
     } else {
-        Report("Cannot open " + strPath + "\n");
+        reporter.Report("Cannot open " + strPath + "\n");
     }
 
     const CFeatureCalculator calculator;
@@ -210,7 +212,7 @@ void CDetectabilityPredictor::ConstructTestSet(const std::string& strPath, const
         }
     };
     const auto fnWrite = [&](CRowBlock& block) {
-        { CConsoleLogReporter console; block.m_messages.Emit(console); }
+        block.m_messages.Emit(reporter);
         if (bOpen) {
             file.Write(block.m_strText);
         }

@@ -9,7 +9,7 @@
 #include "common/Number.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
-#include "common/Report.h"
+#include "common/RunReporter.h"
 #include "detectability/ProteinNameIndex.h"
 #include "settings/ParameterFile.h"
 #include "results/OutputCatalogue.h"
@@ -90,21 +90,22 @@ void WriteFlankedSequences(COutputFile& file, const std::vector<CPeptide>& vPept
 }
 
 // Opens a training peptide file with its success message, or reports that it cannot be created.
-bool OpenTrainPeptideFile(COutputFile& file, const std::string& strPath)
+bool OpenTrainPeptideFile(COutputFile& file, const std::string& strPath, CRunReporter& reporter)
 {
     if (!file.Open(strPath)) {
-        Report("Cannot open " + strPath + "\n");
+        reporter.Report("Cannot open " + strPath + "\n");
         return false;
     }
-    Report("Save the training peptides into " + strPath + "\n");
+    reporter.Report("Save the training peptides into " + strPath + "\n");
     return true;
 }
 
 } // namespace
 
-void CDetectabilityParameters::SetParameters(const CBasicParameters& basicParameters, const CParameterFile& parameterFile)
+void CDetectabilityParameters::SetParameters(const CBasicParameters& basicParameters, const CParameterFile& parameterFile,
+                                             CRunReporter& reporter)
 {
-    Report("Set parameters for detectability predictor model\n");
+    reporter.Report("Set parameters for detectability predictor model\n");
     m_strResultPath = basicParameters.m_strResultPath;
 
     const CParameterMap& mapParameters = parameterFile.Settings();
@@ -114,7 +115,7 @@ void CDetectabilityParameters::SetParameters(const CBasicParameters& basicParame
 
 void CDetectabilityPredictor::GetHighDetectedPeptides(const std::vector<CProtein>& vProteins,
                                                       const std::vector<CPeptide>& vIdentifiedPeptides,
-                                                      std::vector<CPeptide>& vHighPeptides) const
+                                                      std::vector<CPeptide>& vHighPeptides, CRunReporter& reporter) const
 {
     const std::unordered_map<std::string, size_t> mapProteinIndex = MapProteinNames(vProteins);
     vHighPeptides.clear();
@@ -135,19 +136,19 @@ void CDetectabilityPredictor::GetHighDetectedPeptides(const std::vector<CProtein
         }
         vHighPeptides.push_back(peptide);
     }
-    Report("Get " + IntToString(static_cast<int>(vHighPeptides.size())) + " high detectability peptides.\n");
+    reporter.Report("Get " + IntToString(static_cast<int>(vHighPeptides.size())) + " high detectability peptides.\n");
 }
 
 void CDetectabilityPredictor::GetLowDetectedPeptides(std::vector<CPeptide>& vDigestedPeptides,
                                                      const std::vector<CPeptide>& vHighPeptides,
-                                                     std::vector<CPeptide>& vLowPeptides) const
+                                                     std::vector<CPeptide>& vLowPeptides, CRunReporter& reporter) const
 {
     vLowPeptides.clear();
     CDrawLog drawLog(OutputPath(m_Parameters.m_strResultPath, EOutputFile::Randoms));
     std::mt19937 generator(static_cast<uint32_t>(m_Parameters.m_iRandomSeed));
 
     const size_t iDigestedNum = vDigestedPeptides.size();
-    Report("The number of digestion peptides: " + IntToString(static_cast<int>(iDigestedNum)) + "\n");
+    reporter.Report("The number of digestion peptides: " + IntToString(static_cast<int>(iDigestedNum)) + "\n");
 
     // The target is one low peptide per high peptide. A digest with fewer eligible peptides cannot
     // reach it: the draw then stops once every eligible peptide is taken instead of drawing forever.
@@ -171,10 +172,10 @@ void CDetectabilityPredictor::GetLowDetectedPeptides(std::vector<CPeptide>& vDig
     drawLog.Close();
 
     if (vLowPeptides.size() < iTargetNum) {
-        Report("Warning:\tOnly " + IntToString(static_cast<int>(vLowPeptides.size())) +
-               " eligible low detectability peptides could be drawn.\n");
+        reporter.Report("Warning:\tOnly " + IntToString(static_cast<int>(vLowPeptides.size())) +
+                        " eligible low detectability peptides could be drawn.\n");
     }
-    Report("Get " + IntToString(static_cast<int>(vLowPeptides.size())) + " low detectability peptides.\n");
+    reporter.Report("Get " + IntToString(static_cast<int>(vLowPeptides.size())) + " low detectability peptides.\n");
 }
 
 void CDetectabilityPredictor::SavePeptideList(const std::string& strPath, const std::vector<CPeptide>& vPeptides) const
@@ -195,10 +196,10 @@ void CDetectabilityPredictor::SavePeptideList(const std::string& strPath, const 
 }
 
 void CDetectabilityPredictor::SaveTrainPeptides(const std::string& strPath, const std::vector<CPeptide>& vHighPeptides,
-                                                const std::vector<CPeptide>& vLowPeptides) const
+                                                const std::vector<CPeptide>& vLowPeptides, CRunReporter& reporter) const
 {
     COutputFile file;
-    if (!OpenTrainPeptideFile(file, strPath)) {
+    if (!OpenTrainPeptideFile(file, strPath, reporter)) {
         return;
     }
     WriteLabelledSequences(file, vHighPeptides, '1');
@@ -236,10 +237,11 @@ void CDetectabilityPredictor::SetFlankingResidues(std::vector<CPeptide>& vPeptid
 
 void CDetectabilityPredictor::SaveTrainPeptidesForPeptideSieve(const std::string& strPath,
                                                                const std::vector<CPeptide>& vHighPeptides,
-                                                               const std::vector<CPeptide>& vLowPeptides) const
+                                                               const std::vector<CPeptide>& vLowPeptides,
+                                                               CRunReporter& reporter) const
 {
     COutputFile file;
-    if (!OpenTrainPeptideFile(file, strPath)) {
+    if (!OpenTrainPeptideFile(file, strPath, reporter)) {
         return;
     }
     WriteFlankedSequences(file, vHighPeptides, '1');

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RunReporter.h"
 #include "features/FeatureCalculator.h"
 #include "features/FeatureNames.h"
 #include "input/Records.h"
@@ -22,7 +23,7 @@ public:
     int m_iRandomSeed = 0;
 
     // Reads SCThresholdDetecTrain (default 2) and RandomSeed (default 0); never fails.
-    void SetParameters(const CBasicParameters& basicParameters, const CParameterFile& parameterFile);
+    void SetParameters(const CBasicParameters& basicParameters, const CParameterFile& parameterFile, CRunReporter& reporter);
 };
 
 class CDetectabilityPredictor {
@@ -36,34 +37,34 @@ public:
     // Copies of the identified peptides whose protein is known and outside the cleavage-training
     // half, seen at least m_iSCThresholdDetecTrain times, and free of U and X.
     void GetHighDetectedPeptides(const std::vector<CProtein>& vProteins, const std::vector<CPeptide>& vIdentifiedPeptides,
-                                 std::vector<CPeptide>& vHighPeptides) const;
+                                 std::vector<CPeptide>& vHighPeptides, CRunReporter& reporter) const;
 
     // Draws as many never identified digested peptides as there are high peptides (or every eligible
     // one when the digest holds fewer), marks them m_bSelectedAsLow and logs each draw in Randoms.txt.
     void GetLowDetectedPeptides(std::vector<CPeptide>& vDigestedPeptides, const std::vector<CPeptide>& vHighPeptides,
-                                std::vector<CPeptide>& vLowPeptides) const;
+                                std::vector<CPeptide>& vLowPeptides, CRunReporter& reporter) const;
 
     // Sequence and cleavage probability per line; a file that cannot be created ends the run.
     void SavePeptideList(const std::string& strPath, const std::vector<CPeptide>& vPeptides) const;
     // Sequence and label (1 high, 0 low) per line.
     void SaveTrainPeptides(const std::string& strPath, const std::vector<CPeptide>& vHighPeptides,
-                           const std::vector<CPeptide>& vLowPeptides) const;
+                           const std::vector<CPeptide>& vLowPeptides, CRunReporter& reporter) const;
     // Sets the residues before and after the first occurrence of each peptide in its protein.
     void SetFlankingResidues(std::vector<CPeptide>& vPeptides, const std::vector<CProtein>& vProteins) const;
     // Residue before, sequence and residue after, then the label, per line.
     void SaveTrainPeptidesForPeptideSieve(const std::string& strPath, const std::vector<CPeptide>& vHighPeptides,
-                                          const std::vector<CPeptide>& vLowPeptides) const;
+                                          const std::vector<CPeptide>& vLowPeptides, CRunReporter& reporter) const;
 
     // Feature rows of the high and low peptides into DetectabilityTrainData.txt, as SaveTrainData
     // writes them, computed in blocks by m_iThreadNum workers. Peptides whose protein is not in the
     // list are dropped from their list.
     void ConstructTrainData(std::vector<CPeptide>& vHighPeptides, std::vector<CPeptide>& vLowPeptides,
-                            const std::vector<CProtein>& vProteins) const;
+                            const std::vector<CProtein>& vProteins, CRunReporter& reporter) const;
     // Writes H rows labelled 1, then W rows labelled 0, of m_iFeatureNum values each. Returns 0, or -1
     // when the file cannot be created.
     int SaveTrainData(const std::string& strPath, const std::vector<double>& vMatrix, int iHighNum, int iLowNum) const;
     // One row per digested peptide whose protein is known, with the identified flag as its label. The
     // rows are computed in blocks by m_iThreadNum workers and written in list order.
     void ConstructTestSet(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,
-                          const std::vector<CProtein>& vProteins) const;
+                          const std::vector<CProtein>& vProteins, CRunReporter& reporter) const;
 };

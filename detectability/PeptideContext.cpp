@@ -8,22 +8,14 @@ namespace {
 constexpr size_t kContextFlank = 15;
 } // namespace
 
-std::string GetPeptideContext(const CProtein& protein, const std::string& strPeptide)
-{
-    CRecordingReporter messages;
-    std::string strContext = GetPeptideContext(protein, strPeptide, messages);
-    { CConsoleLogReporter console; messages.Emit(console); }
-    return strContext;
-}
-
-std::string GetPeptideContext(const CProtein& protein, const std::string& strPeptide, CRunReporter& messages)
+std::string GetPeptideContext(const CProtein& protein, const std::string& strPeptide, CRunReporter& reporter)
 {
     const std::string& strSequence = protein.m_strSequence;
     const std::string strCut = strPeptide.substr(0, strPeptide.find('{'));
     const size_t iStart = strSequence.find(strCut);
     if (iStart == std::string::npos) {
-        messages.Console("Cannot find peptide " + strCut + " in protein " + strSequence + "\n");
-        messages.Console("The protein sequence is " + strSequence + "\n");
+        reporter.Console("Cannot find peptide " + strCut + " in protein " + strSequence + "\n");
+        reporter.Console("The protein sequence is " + strSequence + "\n");
         return "NULL";
     }
     return PeptideContextAt(strSequence, iStart, strCut.size());

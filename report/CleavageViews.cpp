@@ -70,7 +70,7 @@ std::string WeightsTable(const CCleavageModel& model, double dRange)
     return strHtml;
 }
 
-bool CleavageWeightsSection(const std::string& strResultPath, CJson& section)
+bool CleavageWeightsSection(const std::string& strResultPath, CJson& section, CRunReporter& reporter)
 {
     const std::string strPath = ResultFile(strResultPath, kCleavageModelFileName);
     std::error_code ec;
@@ -80,7 +80,7 @@ bool CleavageWeightsSection(const std::string& strResultPath, CJson& section)
     CCleavageModel model;
     std::string strReason;
     if (!ReadCleavageModel(strPath, model, strReason)) {
-        Warn("the cleavage weights view is left out: " + strReason);
+        Warn("the cleavage weights view is left out: " + strReason, reporter);
         return false;
     }
     const auto itMin = std::min_element(model.m_vWeights.begin(), model.m_vWeights.end());
@@ -101,23 +101,20 @@ bool CleavageWeightsSection(const std::string& strResultPath, CJson& section)
 
 } // namespace
 
-std::vector<std::string> WriteCleavageModelQcFiles(const std::string& strResultPath)
+std::vector<std::string> WriteCleavageModelQcFiles(const std::string& strResultPath, CRunReporter& reporter)
 {
     std::vector<std::string> vWritten;
     CJson weights;
-    if (CleavageWeightsSection(strResultPath, weights)) {
-        vWritten.push_back(WriteQcSection(strResultPath, weights));
+    if (CleavageWeightsSection(strResultPath, weights, reporter)) {
+        vWritten.push_back(WriteQcSection(strResultPath, weights, reporter));
     }
 
     double dAuc = NAN;
     std::ifstream ifs;
     std::vector<CScoredLabel> vExamples;
-    std::string strReason;
-    if (OpenIfPresent(ifs, ResultFile(strResultPath, kCrossValidationFileName))) {
-        if (!ReadCrossValidation(ifs, vExamples, strReason)) {
-            Warn("the cleavage cross-validation views are left out: CleavageModelCrossValidation.txt, " + strReason);
-            vExamples.clear();
-        }
+    if (OpenIfPresent(ifs, ResultFile(strResultPath, kCrossValidationFileName), reporter)) {
+        ReadOrWarn([&] { vExamples = ReadCrossValidation(ifs); },
+                   "the cleavage cross-validation views are left out: CleavageModelCrossValidation.txt, ", reporter);
     }
     const std::vector<CCurvePoint> vRoc = RocCurve(vExamples);
     if (!vRoc.empty()) {
@@ -131,7 +128,7 @@ std::vector<std::string> WriteCleavageModelQcFiles(const std::string& strResultP
         const std::string strLabel = AucLabel("Cleavage model", "AUC", dAuc);
         roc["pconfig"]["colors"][strLabel] = "#1f78b4";
         roc["data"] = {{strLabel, LineSeries(ThinCurve(vRoc, kMaxCurvePoints))}, {"Chance", ChanceLine()}};
-        vWritten.push_back(WriteQcSection(strResultPath, roc));
+        vWritten.push_back(WriteQcSection(strResultPath, roc, reporter));
 
         CJson scores = QcSection("orvan_cleavage_scores", kCleavageParent, "Predicted cleavage probabilities",
                                  "How the out-of-fold probability of a cut is spread over the clear cleavage sites and "
@@ -140,20 +137,23 @@ std::vector<std::string> WriteCleavageModelQcFiles(const std::string& strResultP
         scores["pconfig"] = DistributionPconfig("orvan_cleavage_scores_plot", "Cleavage probability by class",
                                                 "Predicted probability of a cut");
         scores["data"] = DistributionData(vExamples, 0.0, 1.0, "Cut sites", "Missed sites", scores["pconfig"]["colors"]);
-        vWritten.push_back(WriteQcSection(strResultPath, scores));
+        vWritten.push_back(WriteQcSection(strResultPath, scores, reporter));
     }
     if (std::isnan(dAuc) && !weights.is_null()) {
         // No cross-validation file: the AUC the trainer stored in the model, when it did.
         CCleavageModel model;
+        std::string strReason;
         if (ReadCleavageModel(ResultFile(strResultPath, kCleavageModelFileName), model, strReason)) {
             dAuc = model.m_dCrossValidatedAUC;
         }
     }
     if (std::isfinite(dAuc)) {
-        vWritten.push_back(WriteQcSection(
-            strResultPath, StatsSection("orvan_cleavage_stats", strResultPath, "cleavage_auc", dAuc,
+        vWritten.push_back(
+            WriteQcSection(strResultPath,
+                           StatsSection("orvan_cleavage_stats", strResultPath, "cleavage_auc", dAuc,
                                         StatsColumn("Cleavage AUC", "Cross-validated ROC AUC of the cleavage model",
-                                                    "{:,.3f}", "RdYlGn", 40))));
+                                                    "{:,.3f}", "RdYlGn", 40)),
+                           reporter));
     }
     return vWritten;
 }

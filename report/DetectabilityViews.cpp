@@ -153,15 +153,15 @@ CJson AbundanceSection(const CJson& metrics)
     return section;
 }
 
-CJson ReadDetectabilityMetrics(const std::string& strResultPath)
+CJson ReadDetectabilityMetrics(const std::string& strResultPath, CRunReporter& reporter)
 {
     std::ifstream ifs;
-    if (!OpenIfPresent(ifs, ResultFile(strResultPath, kDetectabilityMetricsFileName))) {
+    if (!OpenIfPresent(ifs, ResultFile(strResultPath, kDetectabilityMetricsFileName), reporter)) {
         return CJson();
     }
     CJson metrics = CJson::parse(ifs, nullptr, false);
     if (metrics.is_discarded() || !metrics.is_object()) {
-        Warn("DetectabilityModelMetrics.json is not a JSON object; the trainer's figures are left out");
+        Warn("DetectabilityModelMetrics.json is not a JSON object; the trainer's figures are left out", reporter);
         return CJson();
     }
     return metrics;
@@ -170,7 +170,8 @@ CJson ReadDetectabilityMetrics(const std::string& strResultPath)
 // The model first, then its baselines: the cleavage probability of the peptide (both ends cut, no
 // inner site cut) from the test set, row for row, when the test set has as many rows; and the
 // length, shorter peptides first.
-std::vector<CScorer> DetectabilityScorers(const std::string& strResultPath, const std::vector<CDetectabilityScore>& vRows)
+std::vector<CScorer> DetectabilityScorers(const std::string& strResultPath, const std::vector<CDetectabilityScore>& vRows,
+                                          CRunReporter& reporter)
 {
     std::vector<CScorer> vScorers;
     CScorer model{"Detectability model", "#1f78b4", {}};
@@ -182,13 +183,13 @@ std::vector<CScorer> DetectabilityScorers(const std::string& strResultPath, cons
     vScorers.push_back(std::move(model));
     std::ifstream ifsTest;
     std::vector<double> vCleavage;
-    std::string strReason;
-    if (OpenIfPresent(ifsTest, ResultFile(strResultPath, OutputFileName(EOutputFile::DetectTestForAllPeptides)))) {
-        if (!ReadTestSetCleavageProbabilities(ifsTest, vCleavage, strReason)) {
-            Warn("the cleavage-probability baseline is left out: DetectTestForAllPeptides.txt, " + strReason);
-        } else if (vCleavage.size() != vRows.size()) {
+    if (OpenIfPresent(ifsTest, ResultFile(strResultPath, OutputFileName(EOutputFile::DetectTestForAllPeptides)), reporter) &&
+        ReadOrWarn([&] { vCleavage = ReadTestSetCleavageProbabilities(ifsTest); },
+                   "the cleavage-probability baseline is left out: DetectTestForAllPeptides.txt, ", reporter)) {
+        if (vCleavage.size() != vRows.size()) {
             Warn("the cleavage-probability baseline is left out: DetectTestForAllPeptides.txt has " +
-                 std::to_string(vCleavage.size()) + " rows, DetectabilityScores.txt " + std::to_string(vRows.size()));
+                     std::to_string(vCleavage.size()) + " rows, DetectabilityScores.txt " + std::to_string(vRows.size()),
+                 reporter);
         } else {
             CScorer cleavage{"Cleavage probability", "#e6550d", {}};
             for (size_t i = 0; i < vRows.size(); ++i) {
@@ -345,31 +346,29 @@ std::vector<CJson> DetectabilityCurveSections(const std::vector<CDetectabilitySc
 
 } // namespace
 
-std::vector<std::string> WriteDetectabilityModelQcFiles(const std::string& strResultPath)
+std::vector<std::string> WriteDetectabilityModelQcFiles(const std::string& strResultPath, CRunReporter& reporter)
 {
     std::vector<std::string> vWritten;
-    const CJson metrics = ReadDetectabilityMetrics(strResultPath);
+    const CJson metrics = ReadDetectabilityMetrics(strResultPath, reporter);
     if (!metrics.is_null()) {
-        vWritten.push_back(WriteQcSection(strResultPath, DetectabilityMetricsSection(metrics)));
+        vWritten.push_back(WriteQcSection(strResultPath, DetectabilityMetricsSection(metrics), reporter));
         const CJson abundance = AbundanceSection(metrics);
         if (!abundance.is_null()) {
-            vWritten.push_back(WriteQcSection(strResultPath, abundance));
+            vWritten.push_back(WriteQcSection(strResultPath, abundance, reporter));
         }
     }
     std::vector<CDetectabilityScore> vRows;
     std::ifstream ifsScores;
-    std::string strReason;
-    if (OpenIfPresent(ifsScores, ResultFile(strResultPath, kDetectabilityScoresFileName)) &&
-        !ReadDetectabilityScores(ifsScores, vRows, strReason)) {
-        Warn("the detectability views are left out: DetectabilityScores.txt, " + strReason);
-        vRows.clear();
+    if (OpenIfPresent(ifsScores, ResultFile(strResultPath, kDetectabilityScoresFileName), reporter)) {
+        ReadOrWarn([&] { vRows = ReadDetectabilityScores(ifsScores); },
+                   "the detectability views are left out: DetectabilityScores.txt, ", reporter);
     }
     double dAuc = NAN;
     if (!vRows.empty()) {
-        const std::vector<CScorer> vScorers = DetectabilityScorers(strResultPath, vRows);
+        const std::vector<CScorer> vScorers = DetectabilityScorers(strResultPath, vRows, reporter);
         dAuc = RocAuc(vScorers[0].m_vExamples);
         for (const CJson& section : DetectabilityCurveSections(vRows, RankingKeys(vRows, metrics), vScorers)) {
-            vWritten.push_back(WriteQcSection(strResultPath, section));
+            vWritten.push_back(WriteQcSection(strResultPath, section, reporter));
         }
     }
     const CJson* pTrainerAuc = metrics.is_object() ? FindNumber(metrics, {"model", "roc_auc"}) : nullptr;
@@ -378,10 +377,12 @@ std::vector<std::string> WriteDetectabilityModelQcFiles(const std::string& strRe
         dAuc = pTrainerAuc->get<double>();
     }
     if (std::isfinite(dAuc)) {
-        vWritten.push_back(WriteQcSection(
-            strResultPath, StatsSection("orvan_detectability_stats", strResultPath, "detectability_auc", dAuc,
+        vWritten.push_back(
+            WriteQcSection(strResultPath,
+                           StatsSection("orvan_detectability_stats", strResultPath, "detectability_auc", dAuc,
                                         StatsColumn("Detect. AUC", "Out-of-fold ROC AUC of the detectability model",
-                                                    "{:,.3f}", "RdYlGn", 50))));
+                                                    "{:,.3f}", "RdYlGn", 50)),
+                           reporter));
     }
     return vWritten;
 }

@@ -63,17 +63,18 @@ CJson JsonNumber(double d)
     return std::isfinite(d) ? CJson(d) : CJson(nullptr);
 }
 
-std::string WriteQcSection(const std::string& strResultPath, const CJson& section)
+std::string WriteQcSection(const std::string& strResultPath, const CJson& section, CRunReporter& reporter)
 {
     // MultiQC reads the data of a JSON file as a dictionary; a section whose data is HTML text goes
     // into a YAML file instead (every JSON text is also YAML).
     const bool bText = section["data"].is_string();
     return WriteResultText(strResultPath,
                            section["id"].get<std::string>() + (bText ? kMultiQcYamlSuffix : kMultiQcJsonSuffix),
-                           section.dump(1) + "\n");
+                           section.dump(1) + "\n", reporter);
 }
 
-std::string WriteResultText(const std::string& strResultPath, const std::string& strName, const std::string& strText)
+std::string WriteResultText(const std::string& strResultPath, const std::string& strName, const std::string& strText,
+                            CRunReporter& reporter)
 {
     const std::string strPath = JoinPath(strResultPath, "\\" + strName);
     if (!IsLogOpen()) {
@@ -82,7 +83,7 @@ std::string WriteResultText(const std::string& strResultPath, const std::string&
         // report, and it is remembered so that a tool whose product is the views can say so.
         std::string strReason;
         if (!SaveResultFile(strPath, strText, strReason)) {
-            WriteDiagnostic("Warning:\t" + strReason + ": the QC report goes without this view.\n");
+            reporter.Diagnostic("Warning:\t" + strReason + ": the QC report goes without this view.\n");
             const std::lock_guard<std::mutex> lock(g_unwrittenMutex);
             g_vUnwritten.push_back(strPath);
         }

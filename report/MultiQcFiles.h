@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RunReporter.h"
 #include "report/QcCurves.h"
 
 using CJson = nlohmann::ordered_json;
@@ -32,12 +33,12 @@ CJson LineSeries(const std::vector<CCurvePoint>& vPoints);
 CJson JsonNumber(double d);
 
 // Writes the section into the result directory as "<id>_mqc.json" ("<id>_mqc.yaml", in JSON text,
-// for a section whose data is HTML); a failed write is fatal as for
-// every output file (to the console alone, status 1, when no run log is open). Returns the path.
-std::string WriteQcSection(const std::string& strResultPath, const CJson& section);
+// for a section whose data is HTML); a failed write is fatal as for every output file. Returns the path.
+std::string WriteQcSection(const std::string& strResultPath, const CJson& section, CRunReporter& reporter);
 // Writes a text file into the result directory, checked in the same way.
-// With no run log open (a tool), a file that cannot be written is a warning: it is removed, and its
-// path is kept for UnwrittenQcFiles.
-std::string WriteResultText(const std::string& strResultPath, const std::string& strName, const std::string& strText);
+// With no run log open (a tool), a file that cannot be written is a warning to the reporter's
+// standard error: it is removed, and its path is kept for UnwrittenQcFiles.
+std::string WriteResultText(const std::string& strResultPath, const std::string& strName, const std::string& strText,
+                            CRunReporter& reporter);
 // The views this process could not write, in order.
 std::vector<std::string> UnwrittenQcFiles();

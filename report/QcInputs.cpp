@@ -33,22 +33,26 @@ long long CountBetween(const std::string& strLine, const std::string& strPrefix,
     return result.ec == std::errc() && result.ptr == pEnd ? iValue : -1;
 }
 
+// A table the report cannot read: what() is the reason alone, which the view's warning follows with.
+CError UnreadableTable(const std::string& strReason)
+{
+    return CError::ToolInput(strReason);
+}
+
 // Reads the header line and checks that it starts with the expected columns.
-bool ReadHeader(std::istream& is, const std::vector<std::string>& vExpected, std::string& strReason)
+void ReadHeader(std::istream& is, const std::vector<std::string>& vExpected)
 {
     std::string strLine;
     if (!ReadTextLine(is, strLine)) {
-        strReason = "the file is empty";
-        return false;
+        throw UnreadableTable("the file is empty");
     }
     const std::vector<std::string> vFields = SplitString(strLine, '\t');
     for (size_t i = 0; i < vExpected.size(); ++i) {
         if (i >= vFields.size() || vFields[i] != vExpected[i]) {
-            strReason = "the header does not start with the column " + vExpected[i] + " in place " + std::to_string(i + 1);
-            return false;
+            throw UnreadableTable("the header does not start with the column " + vExpected[i] + " in place " +
+                                  std::to_string(i + 1));
         }
     }
-    return true;
 }
 
 bool ParseFlag(const std::string& strText, bool& b)
@@ -60,19 +64,17 @@ bool ParseFlag(const std::string& strText, bool& b)
     return true;
 }
 
-std::string LineReason(long long iLine, const std::string& strWhat)
+// A row the reader refuses, named by its line.
+CError UnreadableLine(long long iLine, const std::string& strWhat)
 {
-    return "line " + std::to_string(iLine) + ": " + strWhat;
+    return UnreadableTable("line " + std::to_string(iLine) + ": " + strWhat);
 }
 
 // Reads a table after its header: each non-empty line split at tabs and handed to fnRow with its line
-// number, until fnRow refuses one (its reason in strReason) or the table ends.
-template <typename FnRow>
-bool ReadTableRows(std::istream& is, const char* pHeader, size_t iColumns, std::string& strReason, FnRow fnRow)
+// number; fnRow throws for a row it refuses.
+template <typename FnRow> void ReadTableRows(std::istream& is, const char* pHeader, size_t iColumns, FnRow fnRow)
 {
-    if (!ReadHeader(is, LeadingHeaderColumns(pHeader, iColumns), strReason)) {
-        return false;
-    }
+    ReadHeader(is, LeadingHeaderColumns(pHeader, iColumns));
     std::string strLine;
     std::vector<std::string> vFields;
     for (long long iLine = 2; ReadTextLine(is, strLine); ++iLine) {
@@ -80,11 +82,8 @@ bool ReadTableRows(std::istream& is, const char* pHeader, size_t iColumns, std::
             continue;
         }
         SplitString(strLine, '\t', vFields);
-        if (!fnRow(iLine, vFields)) {
-            return false;
-        }
+        fnRow(iLine, vFields);
     }
-    return true;
 }
 
 } // namespace
@@ -168,55 +167,54 @@ long long CountFastaEntries(std::istream& is)
     return iEntries;
 }
 
-bool ReadProteinTable(std::istream& is, std::vector<CProteinRow>& vRows, std::string& strReason)
+std::vector<CProteinRow> ReadProteinTable(std::istream& is)
 {
-    return ReadTableRows(
-        is, kProteinTableHeader, 5, strReason, [&](long long iLine, const std::vector<std::string>& vFields) {
-            CProteinRow row;
-            if (vFields.size() < 5 || !ParseNumber(vFields[3], row.m_dSpectralCount) ||
-                !ParseNumber(vFields[4], row.m_dCoverage)) {
-                strReason = LineReason(iLine, "expected a protein, two peptide counts, a spectral count and a coverage");
-                return false;
-            }
-            row.m_strName = vFields[0];
-            vRows.push_back(std::move(row));
-            return true;
-        });
+    std::vector<CProteinRow> vRows;
+    ReadTableRows(is, kProteinTableHeader, 5, [&](long long iLine, const std::vector<std::string>& vFields) {
+        CProteinRow row;
+        if (vFields.size() < 5 || !ParseNumber(vFields[3], row.m_dSpectralCount) ||
+            !ParseNumber(vFields[4], row.m_dCoverage)) {
+            throw UnreadableLine(iLine, "expected a protein, two peptide counts, a spectral count and a coverage");
+        }
+        row.m_strName = vFields[0];
+        vRows.push_back(std::move(row));
+    });
+    return vRows;
 }
 
-bool ReadCrossValidation(std::istream& is, std::vector<CScoredLabel>& vExamples, std::string& strReason)
+std::vector<CScoredLabel> ReadCrossValidation(std::istream& is)
 {
-    return ReadTableRows(is, kCrossValidationHeader, 3, strReason,
-                         [&](long long iLine, const std::vector<std::string>& vFields) {
-                             CScoredLabel example{};
-                             if (vFields.size() < 3 || !ParseFlag(vFields[0], example.m_bPositive) ||
-                                 !ParseNumber(vFields[1], example.m_dScore)) {
-                                 strReason = LineReason(iLine, "expected a label 0 or 1, a score and a fold");
-                                 return false;
-                             }
-                             vExamples.push_back(example);
-                             return true;
-                         });
+    std::vector<CScoredLabel> vExamples;
+    ReadTableRows(is, kCrossValidationHeader, 3, [&](long long iLine, const std::vector<std::string>& vFields) {
+        CScoredLabel example{};
+        if (vFields.size() < 3 || !ParseFlag(vFields[0], example.m_bPositive) ||
+            !ParseNumber(vFields[1], example.m_dScore)) {
+            throw UnreadableLine(iLine, "expected a label 0 or 1, a score and a fold");
+        }
+        vExamples.push_back(example);
+    });
+    return vExamples;
 }
 
-bool ReadDetectabilityScores(std::istream& is, std::vector<CDetectabilityScore>& vRows, std::string& strReason)
+std::vector<CDetectabilityScore> ReadDetectabilityScores(std::istream& is)
 {
-    return ReadTableRows(is, kScoreTableHeader, 5, strReason, [&](long long iLine, const std::vector<std::string>& vFields) {
+    std::vector<CDetectabilityScore> vRows;
+    ReadTableRows(is, kScoreTableHeader, 5, [&](long long iLine, const std::vector<std::string>& vFields) {
         CDetectabilityScore row;
         if (vFields.size() < 5 || !ParseFlag(vFields[2], row.m_bIdentified) ||
             !ParseFlag(vFields[3], row.m_bInTrainingSet) || !ParseNumber(vFields[4], row.m_dScore)) {
-            strReason = LineReason(iLine, "expected a protein, a peptide, two flags 0 or 1 and a score");
-            return false;
+            throw UnreadableLine(iLine, "expected a protein, a peptide, two flags 0 or 1 and a score");
         }
         row.m_strProtein = vFields[0];
         row.m_strPeptide = vFields[1];
         vRows.push_back(std::move(row));
-        return true;
     });
+    return vRows;
 }
 
-bool ReadTestSetCleavageProbabilities(std::istream& is, std::vector<double>& vProbabilities, std::string& strReason)
+std::vector<double> ReadTestSetCleavageProbabilities(std::istream& is)
 {
+    std::vector<double> vProbabilities;
     // A row: 588 values each followed by a tab, the label, a tab. Only the end of the row is looked at.
     std::string strLine;
     for (long long iLine = 1; ReadTextLine(is, strLine); ++iLine) {
@@ -233,10 +231,9 @@ bool ReadTestSetCleavageProbabilities(std::istream& is, std::vector<double>& vPr
         const size_t iValueStart = iValueTab == std::string::npos ? 0 : iValueTab + 1;
         double d = 0.0;
         if (iLabelTab == std::string::npos || !ParseNumber(strLine.substr(iValueStart, iLabelTab - iValueStart), d)) {
-            strReason = LineReason(iLine, "expected a cleavage probability before the label");
-            return false;
+            throw UnreadableLine(iLine, "expected a cleavage probability before the label");
         }
         vProbabilities.push_back(d);
     }
-    return true;
+    return vProbabilities;
 }

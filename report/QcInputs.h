@@ -1,11 +1,13 @@
 #pragma once
 // Readers of the result files the report draws on. Each works on a stream, reads only the columns
-// it needs, and gives up with a reason (never ends the process): a report view that cannot be
-// built is left out, the run's own results stay as they are.
+// it needs, and gives up by throwing a CError whose what() is the reason ("the file is empty",
+// "line 3: expected ..."): a report view that cannot be built is left out, the run's own results
+// stay as they are.
 #include <istream>
 #include <string>
 #include <vector>
 
+#include "common/Error.h"
 #include "report/QcCurves.h"
 
 // The counts the run log states, -1 where the log has no such line (a run that stopped early).
@@ -37,10 +39,10 @@ struct CProteinRow {
     double m_dSpectralCount = 0.0;
     double m_dCoverage = 0.0;
 };
-bool ReadProteinTable(std::istream& is, std::vector<CProteinRow>& vRows, std::string& strReason);
+std::vector<CProteinRow> ReadProteinTable(std::istream& is);
 
 // The cleavage trainer's out-of-fold scores: header "Label<TAB>Score<TAB>Fold", label 1 for a cut site.
-bool ReadCrossValidation(std::istream& is, std::vector<CScoredLabel>& vExamples, std::string& strReason);
+std::vector<CScoredLabel> ReadCrossValidation(std::istream& is);
 
 // One row of DetectabilityScores.txt.
 struct CDetectabilityScore {
@@ -50,11 +52,11 @@ struct CDetectabilityScore {
     bool m_bInTrainingSet = false;
     double m_dScore = 0.0;
 };
-bool ReadDetectabilityScores(std::istream& is, std::vector<CDetectabilityScore>& vRows, std::string& strReason);
+std::vector<CDetectabilityScore> ReadDetectabilityScores(std::istream& is);
 
 // The cleavage probability (the last value before the label) of every row of the detectability
 // test set, DetectTestForAllPeptides.txt; the 587 features before it are not parsed.
-bool ReadTestSetCleavageProbabilities(std::istream& is, std::vector<double>& vProbabilities, std::string& strReason);
+std::vector<double> ReadTestSetCleavageProbabilities(std::istream& is);
 
 // A whole text as a number; false for anything else (empty text, trailing characters).
 bool ParseNumber(const std::string& strText, double& d);

@@ -1,6 +1,5 @@
 #include "report/QcReport.h"
 
-#include "common/Report.h"
 #include "report/MultiQcFiles.h"
 
 namespace {
@@ -34,37 +33,32 @@ const char* kMultiQcConfig = "# MultiQC settings for the QC report of this resul
 
 } // namespace
 
-std::vector<std::string> WriteAllQcFiles(const std::string& strResultPath)
+std::vector<std::string> WriteAllQcFiles(const std::string& strResultPath, CRunReporter& reporter)
 {
-    std::vector<std::string> vWritten = WriteRunQcFiles(strResultPath);
-    for (const std::string& strPath : WriteCleavageModelQcFiles(strResultPath)) {
+    std::vector<std::string> vWritten = WriteRunQcFiles(strResultPath, reporter);
+    for (const std::string& strPath : WriteCleavageModelQcFiles(strResultPath, reporter)) {
         vWritten.push_back(strPath);
     }
-    for (const std::string& strPath : WriteDetectabilityModelQcFiles(strResultPath)) {
+    for (const std::string& strPath : WriteDetectabilityModelQcFiles(strResultPath, reporter)) {
         vWritten.push_back(strPath);
     }
     if (!vWritten.empty()) {
-        vWritten.push_back(WriteResultText(strResultPath, "multiqc_config.yaml", kMultiQcConfig));
+        vWritten.push_back(WriteResultText(strResultPath, "multiqc_config.yaml", kMultiQcConfig, reporter));
     }
     return vWritten;
 }
 
-void WriteRunQcFilesAtEndOfRun(const std::string& strResultPath)
-{
-    g_ofsLog.flush();
-    WriteRunQcFiles(strResultPath);
-}
-
-std::vector<std::string> WriteQcFilesOfPart(const std::string& strResultPath, const std::string& strPart)
+std::vector<std::string> WriteQcFilesOfPart(const std::string& strResultPath, const std::string& strPart,
+                                            CRunReporter& reporter)
 {
     if (strPart == "all") {
-        return WriteAllQcFiles(strResultPath);
+        return WriteAllQcFiles(strResultPath, reporter);
     }
     if (strPart == "run") {
-        return WriteRunQcFiles(strResultPath);
+        return WriteRunQcFiles(strResultPath, reporter);
     }
     if (strPart == "cleavage") {
-        return WriteCleavageModelQcFiles(strResultPath);
+        return WriteCleavageModelQcFiles(strResultPath, reporter);
     }
-    return WriteDetectabilityModelQcFiles(strResultPath);
+    return WriteDetectabilityModelQcFiles(strResultPath, reporter);
 }

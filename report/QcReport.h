@@ -2,36 +2,36 @@
 // The run's and the models' views for the lab's QC report. Each function reads what is in a result
 // directory and writes MultiQC custom-content files ("*_mqc.json") beside it, so that
 // `multiqc RESULT_DIR` builds one report. A view whose input files are absent is left out without a
-// word; one whose files cannot be read is left out with a warning on standard error. Nothing goes to
-// standard output or to the run log.
+// word; one whose files cannot be read is left out with a warning to the reporter's standard error.
+// Nothing goes to standard output or to the run log.
 #include <string>
 #include <vector>
+
+#include "common/RunReporter.h"
 
 // The run: the funnel from the peptide table to the training sets, the protein filter, and the
 // run's general statistics (proteins, digested peptides, run time and peak memory from
 // RunSummary.json when that exists). Reads Log.txt, AllIdentProteins.txt, RemainIdentProteins.txt,
-// IdentifiedProteins.fasta and the peptide table the log names.
-std::vector<std::string> WriteRunQcFiles(const std::string& strResultPath);
+// IdentifiedProteins.fasta and the peptide table the log names: a run writing its own views
+// flushes its log first.
+std::vector<std::string> WriteRunQcFiles(const std::string& strResultPath, CRunReporter& reporter);
 
 // The cleavage model: its weights as a heat map (CleavageModel.mat), the cross-validated ROC curve
 // and the score distributions of cut and missed training sites (CleavageModelCrossValidation.txt),
 // and the cleavage AUC for the general statistics.
-std::vector<std::string> WriteCleavageModelQcFiles(const std::string& strResultPath);
+std::vector<std::string> WriteCleavageModelQcFiles(const std::string& strResultPath, CRunReporter& reporter);
 
 // The detectability model: out-of-fold ROC and precision-recall curves beside the peptide-length
 // and cleavage-probability baselines, the score distributions of identified and never-identified
 // peptides, the top-k hit rate per protein (DetectabilityScores.txt, DetectTestForAllPeptides.txt),
 // the trainer's own figures (DetectabilityModelMetrics.json) and the detectability AUC.
-std::vector<std::string> WriteDetectabilityModelQcFiles(const std::string& strResultPath);
+std::vector<std::string> WriteDetectabilityModelQcFiles(const std::string& strResultPath, CRunReporter& reporter);
 
 // All three, for a result directory as it stands, and with any view multiqc_config.yaml (the
 // sections in the workflow's order, plots as pictures). Returns the files written.
-std::vector<std::string> WriteAllQcFiles(const std::string& strResultPath);
+std::vector<std::string> WriteAllQcFiles(const std::string& strResultPath, CRunReporter& reporter);
 
 // One part of the report by its name: "all", "run", "cleavage" or "detectability" (any other name
 // is taken as "detectability"). Returns the files written.
-std::vector<std::string> WriteQcFilesOfPart(const std::string& strResultPath, const std::string& strPart);
-
-// Calls WriteRunQcFiles at the end of a run that got past its input: the run log is flushed first,
-// as the funnel is read from it.
-void WriteRunQcFilesAtEndOfRun(const std::string& strResultPath);
+std::vector<std::string> WriteQcFilesOfPart(const std::string& strResultPath, const std::string& strPart,
+                                            CRunReporter& reporter);

@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "common/Path.h"
-#include "common/Report.h"
 #include "common/Text.h"
 
 namespace fs = std::filesystem;
@@ -24,9 +23,9 @@ const CQcParent kDetectabilityParent{
     "Predicts which digested peptides of a protein the mass spectrometer will identify. Every figure here is "
     "out-of-fold: each peptide was scored by a model that never saw its protein."};
 
-void Warn(const std::string& strWhat)
+void Warn(const std::string& strWhat, CRunReporter& reporter)
 {
-    WriteDiagnostic("Warning:\tQC report: " + strWhat + "\n");
+    reporter.Diagnostic("Warning:\tQC report: " + strWhat + "\n");
 }
 
 std::string ResultFile(const std::string& strResultPath, const std::string& strName)
@@ -34,15 +33,14 @@ std::string ResultFile(const std::string& strResultPath, const std::string& strN
     return JoinPath(strResultPath, "\\" + strName);
 }
 
-// Opens a file that a view needs; false without a word when it does not exist.
-bool OpenIfPresent(std::ifstream& ifs, const std::string& strPath)
+bool OpenIfPresent(std::ifstream& ifs, const std::string& strPath, CRunReporter& reporter)
 {
     std::error_code ec;
     if (!fs::exists(strPath, ec)) {
         return false;
     }
     if (!OpenInputFile(ifs, strPath)) {
-        Warn("cannot open " + strPath);
+        Warn("cannot open " + strPath, reporter);
         return false;
     }
     return true;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/Error.h"
+#include "common/RunReporter.h"
 #include "report/MultiQcFiles.h"
 #include "report/QcCurves.h"
 
@@ -20,10 +22,23 @@ inline constexpr size_t kMaxCurvePoints = 1000;
 inline constexpr int kMaxTopK = 10;
 
 // A note on standard error: a view left out, and why.
-void Warn(const std::string& strWhat);
+void Warn(const std::string& strWhat, CRunReporter& reporter);
 std::string ResultFile(const std::string& strResultPath, const std::string& strName);
-// Opens a file that a view needs; false without a word when it does not exist.
-bool OpenIfPresent(std::ifstream& ifs, const std::string& strPath);
+// Opens a file that a view needs; false without a word when it does not exist, false with a
+// warning when it exists but cannot be opened.
+bool OpenIfPresent(std::ifstream& ifs, const std::string& strPath, CRunReporter& reporter);
+// Runs fnRead, a reader of a result file; a file it refuses leaves its views out: the warning is
+// strLeftOut followed by the reader's reason, and the result is false.
+template <typename FnRead> bool ReadOrWarn(FnRead fnRead, const std::string& strLeftOut, CRunReporter& reporter)
+{
+    try {
+        fnRead();
+        return true;
+    } catch (const CError& error) {
+        Warn(strLeftOut + error.what(), reporter);
+        return false;
+    }
+}
 // The run's name in the general statistics: the name of its result directory.
 std::string SampleName(const std::string& strResultPath);
 // "%.*f".

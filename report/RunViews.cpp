@@ -47,13 +47,13 @@ std::string LocatePeptideTable(const std::string& strResultPath, const CRunLogCo
     return table.string();
 }
 
-long long CountPeptideRows(const std::string& strResultPath, const CRunLogCounts& counts)
+long long CountPeptideRows(const std::string& strResultPath, const CRunLogCounts& counts, CRunReporter& reporter)
 {
     if (counts.m_strPeptideTablePath.empty()) {
         return -1;
     }
     std::ifstream ifs;
-    if (!OpenIfPresent(ifs, LocatePeptideTable(strResultPath, counts))) {
+    if (!OpenIfPresent(ifs, LocatePeptideTable(strResultPath, counts), reporter)) {
         return -1;
     }
     return CountTableRows(ifs);
@@ -138,17 +138,17 @@ std::string RunFunnelSvg(const std::vector<std::pair<std::string, long long>>& v
     return strSvg + "</svg>";
 }
 
-CJson RunFunnelSection(const std::string& strResultPath, const CRunLogCounts& counts)
+CJson RunFunnelSection(const std::string& strResultPath, const CRunLogCounts& counts, CRunReporter& reporter)
 {
     long long iOtherHalf = -1;
     std::ifstream ifsFasta;
     if (counts.m_iKeptProteins >= 0 &&
-        OpenIfPresent(ifsFasta, ResultFile(strResultPath, OutputFileName(EOutputFile::IdentifiedProteins)))) {
+        OpenIfPresent(ifsFasta, ResultFile(strResultPath, OutputFileName(EOutputFile::IdentifiedProteins)), reporter)) {
         iOtherHalf = CountFastaEntries(ifsFasta);
     }
     const long long iTrainingHalf = iOtherHalf >= 0 ? counts.m_iKeptProteins - iOtherHalf : -1;
     const std::pair<const char*, long long> aSteps[] = {
-        {"Peptide rows of the search engine's table", CountPeptideRows(strResultPath, counts)},
+        {"Peptide rows of the search engine's table", CountPeptideRows(strResultPath, counts, reporter)},
         {"Group-unique peptides", counts.m_iGroupUniquePeptides},
         {"Protein groups", counts.m_iProteinGroups},
         {"Proteins with a sequence", counts.m_iProteinsWithSequence},
@@ -282,19 +282,21 @@ std::string ProteinFilterSvg(const std::vector<CProteinRow>& vAll, const std::un
     return strSvg;
 }
 
-bool ProteinFilterSection(const std::string& strResultPath, CJson& section)
+bool ProteinFilterSection(const std::string& strResultPath, CJson& section, CRunReporter& reporter)
 {
     std::ifstream ifsAll;
     std::ifstream ifsKept;
-    if (!OpenIfPresent(ifsAll, ResultFile(strResultPath, OutputFileName(EOutputFile::AllIdentProteins))) ||
-        !OpenIfPresent(ifsKept, ResultFile(strResultPath, OutputFileName(EOutputFile::RemainIdentProteins)))) {
+    if (!OpenIfPresent(ifsAll, ResultFile(strResultPath, OutputFileName(EOutputFile::AllIdentProteins)), reporter) ||
+        !OpenIfPresent(ifsKept, ResultFile(strResultPath, OutputFileName(EOutputFile::RemainIdentProteins)), reporter)) {
         return false;
     }
     std::vector<CProteinRow> vAll;
     std::vector<CProteinRow> vKept;
-    std::string strReason;
-    if (!ReadProteinTable(ifsAll, vAll, strReason) || !ReadProteinTable(ifsKept, vKept, strReason)) {
-        Warn("the protein filter view is left out: " + strReason);
+    const auto fnRead = [&] {
+        vAll = ReadProteinTable(ifsAll);
+        vKept = ReadProteinTable(ifsKept);
+    };
+    if (!ReadOrWarn(fnRead, "the protein filter view is left out: ", reporter)) {
         return false;
     }
     std::unordered_set<std::string> setKept;
@@ -350,15 +352,15 @@ void FindSummaryFigures(const CJson& json, double& dWallSeconds, double& dPeakMe
     }
 }
 
-CJson RunStatsSection(const std::string& strResultPath, const CRunLogCounts& counts)
+CJson RunStatsSection(const std::string& strResultPath, const CRunLogCounts& counts, CRunReporter& reporter)
 {
     double dWallSeconds = NAN;
     double dPeakMegabytes = NAN;
     std::ifstream ifsSummary;
-    if (OpenIfPresent(ifsSummary, ResultFile(strResultPath, kRunSummaryFileName))) {
+    if (OpenIfPresent(ifsSummary, ResultFile(strResultPath, kRunSummaryFileName), reporter)) {
         const CJson summary = CJson::parse(ifsSummary, nullptr, false);
         if (summary.is_discarded()) {
-            Warn("RunSummary.json is not valid JSON; run time and peak memory are left out");
+            Warn("RunSummary.json is not valid JSON; run time and peak memory are left out", reporter);
         } else {
             FindSummaryFigures(summary, dWallSeconds, dPeakMegabytes);
         }
@@ -394,19 +396,19 @@ CJson RunStatsSection(const std::string& strResultPath, const CRunLogCounts& cou
 
 } // namespace
 
-std::vector<std::string> WriteRunQcFiles(const std::string& strResultPath)
+std::vector<std::string> WriteRunQcFiles(const std::string& strResultPath, CRunReporter& reporter)
 {
     std::vector<std::string> vWritten;
     std::ifstream ifsLog;
-    if (!OpenIfPresent(ifsLog, ResultFile(strResultPath, OutputFileName(EOutputFile::Log)))) {
+    if (!OpenIfPresent(ifsLog, ResultFile(strResultPath, OutputFileName(EOutputFile::Log)), reporter)) {
         return vWritten;
     }
     const CRunLogCounts counts = ParseRunLog(ifsLog);
-    vWritten.push_back(WriteQcSection(strResultPath, RunFunnelSection(strResultPath, counts)));
+    vWritten.push_back(WriteQcSection(strResultPath, RunFunnelSection(strResultPath, counts, reporter), reporter));
     CJson filter;
-    if (ProteinFilterSection(strResultPath, filter)) {
-        vWritten.push_back(WriteQcSection(strResultPath, filter));
+    if (ProteinFilterSection(strResultPath, filter, reporter)) {
+        vWritten.push_back(WriteQcSection(strResultPath, filter, reporter));
     }
-    vWritten.push_back(WriteQcSection(strResultPath, RunStatsSection(strResultPath, counts)));
+    vWritten.push_back(WriteQcSection(strResultPath, RunStatsSection(strResultPath, counts, reporter), reporter));
     return vWritten;
 }

@@ -266,8 +266,10 @@ TEST(ThreadedRows, DetectabilityTestSetIsTheSameForAnyThreadCount)
         predictor.m_iThreadNum = iThreadNum;
         const std::string strPath = dir.File("test" + std::to_string(iThreadNum) + ".txt");
         CCapture capture;
+        CConsoleLogReporter reporter;
         COutputs outputs;
-        outputs.m_iStatus = StatusOf([&] { predictor.ConstructTestSet(strPath, digest.m_vPeptides, digest.m_vProteins); });
+        outputs.m_iStatus =
+            StatusOf([&] { predictor.ConstructTestSet(strPath, digest.m_vPeptides, digest.m_vProteins, reporter); });
         outputs.m_strFile = ReadFile(strPath);
         // The path is part of the first message; the rest must match line for line.
         outputs.m_strConsole = capture.Console().substr(capture.Console().find('\n'));
@@ -304,8 +306,9 @@ TEST(ThreadedRows, DetectabilityTrainingDataIsTheSameForAnyThreadCount)
         vHigh.assign(digest.m_vPeptides.begin(), digest.m_vPeptides.begin() + static_cast<std::ptrdiff_t>(iHalf));
         vLow.assign(digest.m_vPeptides.begin() + static_cast<std::ptrdiff_t>(iHalf), digest.m_vPeptides.end());
         CCapture capture;
+        CConsoleLogReporter reporter;
         COutputs outputs;
-        outputs.m_iStatus = StatusOf([&] { predictor.ConstructTrainData(vHigh, vLow, digest.m_vProteins); });
+        outputs.m_iStatus = StatusOf([&] { predictor.ConstructTrainData(vHigh, vLow, digest.m_vProteins, reporter); });
         outputs.m_strFile = ReadFile(resultDir.File("DetectabilityTrainData.txt"));
         const auto fnDropPath = [](const std::string& strText) { return strText.substr(0, strText.rfind("Save the")); };
         outputs.m_strConsole = fnDropPath(capture.Console());

@@ -170,7 +170,9 @@ TEST(DroppedProteins, TheReportShowsBothSidesBesideTheirBaselines)
                       ? std::string(c.m_pMetrics)
                       : R"({"model": {"roc_auc": 0.9}, "by_abundance": {"kept": )" + strSide + R"(, "dropped": )" +
                             std::string(strSide).replace(strSide.find("0.8"), 3, "0.4") + "}}");
-        WriteDetectabilityModelQcFiles(dir.Str());
+        CRecordingReporter reporter;
+        WriteDetectabilityModelQcFiles(dir.Str(), reporter);
+        EXPECT_EQ(reporter.DiagnosticText(), "");
         const bool bWritten = std::filesystem::exists(dir.File("orvan_detectability_abundance_mqc.json"));
         ASSERT_EQ(bWritten, c.m_bTable);
         if (!bWritten) {

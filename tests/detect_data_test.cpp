@@ -108,7 +108,8 @@ TEST(DetectabilityTrainData, FeatureRowsOfBothListsWithUnknownProteinsDropped)
         MakePeptide("ABSENTK", "P2", 0.75), // not in its protein: context "NULL"
     };
     CCapture capture;
-    predictor.ConstructTrainData(vHigh, vLow, vProteins);
+    CConsoleLogReporter reporter;
+    predictor.ConstructTrainData(vHigh, vLow, vProteins, reporter);
 
     // Peptides with an unknown protein leave their lists; the others keep their order.
     ASSERT_EQ(vHigh.size(), 2u);
@@ -159,7 +160,8 @@ TEST(DetectabilityTrainData, EmptyListsAndAnUnwritableFile)
         std::vector<CPeptide> vHigh;
         std::vector<CPeptide> vLow;
         CCapture capture;
-        predictor.ConstructTrainData(vHigh, vLow, {});
+        CConsoleLogReporter reporter;
+        predictor.ConstructTrainData(vHigh, vLow, {}, reporter);
         const std::string strPath = dir.File("DetectabilityTrainData.txt");
         EXPECT_TRUE(fs::exists(strPath));
         EXPECT_EQ(ReadFile(strPath), "");
@@ -173,7 +175,9 @@ TEST(DetectabilityTrainData, EmptyListsAndAnUnwritableFile)
         std::vector<CPeptide> vHigh = {MakePeptide("KRAKEN", "P2")};
         std::vector<CPeptide> vLow;
         CCapture capture;
-        EXPECT_EQ(StatusOf([&] { predictor.ConstructTrainData(vHigh, vLow, {MakeProtein("P2", "KRAKEN")}); }), kNoEnd);
+        CConsoleLogReporter reporter;
+        EXPECT_EQ(StatusOf([&] { predictor.ConstructTrainData(vHigh, vLow, {MakeProtein("P2", "KRAKEN")}, reporter); }),
+                  kNoEnd);
         const std::string strMessage = "Cannot open " + strMissing + "/DetectabilityTrainData.txt\n";
         EXPECT_EQ(capture.Console(), "Training data for detectabiltiy model is ready\n" + strMessage);
         EXPECT_EQ(capture.Log(), "Training data for detectabiltiy model is ready\n" + strMessage);
@@ -196,7 +200,8 @@ TEST(DetectabilityTestSet, OneRowPerDigestedPeptideOfAKnownProtein)
 
     const std::string strPath = dir.File("DetectTestForAllPeptides.txt");
     CCapture capture;
-    predictor.ConstructTestSet(strPath, vDigested, vProteins);
+    CConsoleLogReporter reporter;
+    predictor.ConstructTestSet(strPath, vDigested, vProteins, reporter);
 
     const std::vector<std::string> vLines = Lines(ReadFile(strPath));
     ASSERT_EQ(vLines.size(), 3u);
@@ -229,7 +234,8 @@ TEST(DetectabilityTestSet, EmptyDigestAndUnwritableFile)
     {
         const std::string strPath = dir.File("DetectTestForAllPeptides.txt");
         CCapture capture;
-        predictor.ConstructTestSet(strPath, {}, {});
+        CConsoleLogReporter reporter;
+        predictor.ConstructTestSet(strPath, {}, {}, reporter);
         EXPECT_TRUE(fs::exists(strPath));
         EXPECT_EQ(ReadFile(strPath), "");
         EXPECT_EQ(capture.Console(), "Save the detectability test set of digested peptides into " + strPath + "\n");
@@ -238,9 +244,11 @@ TEST(DetectabilityTestSet, EmptyDigestAndUnwritableFile)
         // The rows are lost but the run goes on, with every warning still given.
         const std::string strPath = dir.File("missing") + "/DetectTestForAllPeptides.txt";
         CCapture capture;
+        CConsoleLogReporter reporter;
         const std::vector<CPeptide> vDigested = {MakePeptide("KRAKEN", "P2"), MakePeptide("ELSEWHEREK", "PZ"),
                                                  MakePeptide("ABSENTK", "P2")};
-        EXPECT_EQ(StatusOf([&] { predictor.ConstructTestSet(strPath, vDigested, {MakeProtein("P2", "KRAKEN")}); }), kNoEnd);
+        EXPECT_EQ(StatusOf([&] { predictor.ConstructTestSet(strPath, vDigested, {MakeProtein("P2", "KRAKEN")}, reporter); }),
+                  kNoEnd);
         EXPECT_EQ(capture.Console(), "Cannot open " + strPath +
                                          "\n"
                                          "Warning:\tCannot find PZ in proteins.\n"

@@ -75,12 +75,13 @@ TEST(TrainPeptides, HighThenLowWithLabelsAndFlanks)
     vLow[1].m_cNextResidue = 'L';
 
     CCapture capture;
+    CConsoleLogReporter reporter;
     const std::string strTrain = dir.File("PeptidesInTrainSet.txt");
     const std::string strSieve = dir.File("PeptidesInTrainSet_PeptideSieve.txt");
-    predictor.SaveTrainPeptides(strTrain, vHigh, vLow);
+    predictor.SaveTrainPeptides(strTrain, vHigh, vLow, reporter);
     predictor.SetFlankingResidues(vHigh, vProteins);
     predictor.SetFlankingResidues(vLow, vProteins);
-    predictor.SaveTrainPeptidesForPeptideSieve(strSieve, vHigh, vLow);
+    predictor.SaveTrainPeptidesForPeptideSieve(strSieve, vHigh, vLow, reporter);
 
     EXPECT_EQ(ReadFile(strTrain), "PEPTIDEK\t1\nSTARTK\t1\nENDR\t1\nMIDDLEK\t0\nGONEK\t0\nABSENTK\t0\n");
     EXPECT_EQ(ReadFile(strSieve), "RPEPTIDEKA\t1\n STARTKM\t1\nKENDR \t1\nKMIDDLEKE\t0\nKGONEKL\t0\n ABSENTK \t0\n");
@@ -121,8 +122,9 @@ TEST(TrainPeptides, EmptyListsGiveEmptyFilesAndUnwritableOnesLetTheRunGoOn)
     CTempDir dir;
     const CDetectabilityPredictor predictor = MakePredictor(dir);
     CCapture capture;
-    predictor.SaveTrainPeptides(dir.File("PeptidesInTrainSet.txt"), {}, {});
-    predictor.SaveTrainPeptidesForPeptideSieve(dir.File("PeptidesInTrainSet_PeptideSieve.txt"), {}, {});
+    CConsoleLogReporter reporter;
+    predictor.SaveTrainPeptides(dir.File("PeptidesInTrainSet.txt"), {}, {}, reporter);
+    predictor.SaveTrainPeptidesForPeptideSieve(dir.File("PeptidesInTrainSet_PeptideSieve.txt"), {}, {}, reporter);
     EXPECT_TRUE(std::filesystem::exists(dir.File("PeptidesInTrainSet.txt")));
     EXPECT_EQ(ReadFile(dir.File("PeptidesInTrainSet.txt")), "");
     EXPECT_TRUE(std::filesystem::exists(dir.File("PeptidesInTrainSet_PeptideSieve.txt")));
@@ -131,8 +133,8 @@ TEST(TrainPeptides, EmptyListsGiveEmptyFilesAndUnwritableOnesLetTheRunGoOn)
     const std::string strBad = dir.File("no-such-dir") + "/PeptidesInTrainSet.txt";
     const std::vector<CPeptide> vOne = {MakePeptide("AAAK", "P")};
     EXPECT_EQ(StatusOf([&] {
-                  predictor.SaveTrainPeptides(strBad, vOne, vOne);
-                  predictor.SaveTrainPeptidesForPeptideSieve(strBad, vOne, vOne);
+                  predictor.SaveTrainPeptides(strBad, vOne, vOne, reporter);
+                  predictor.SaveTrainPeptidesForPeptideSieve(strBad, vOne, vOne, reporter);
               }),
               kNoEnd);
     EXPECT_NE(capture.Console().find("Cannot open " + strBad + "\nCannot open " + strBad + "\n"), std::string::npos);
@@ -162,8 +164,9 @@ TEST(PeptideContext, UpToFifteenResiduesEachSideClippedAtTheEnds)
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn", strProtein},
     };
     CCapture capture;
+    CConsoleLogReporter reporter;
     for (const Case& c : aCases) {
-        EXPECT_EQ(GetPeptideContext(protein, c.strPeptide), c.strContext) << c.strPeptide;
+        EXPECT_EQ(GetPeptideContext(protein, c.strPeptide, reporter), c.strContext) << c.strPeptide;
     }
     EXPECT_EQ(capture.Console(), "");
 }
@@ -172,7 +175,8 @@ TEST(PeptideContext, APeptideNotInItsProteinGivesNullAndTwoConsoleLines)
 {
     CProtein protein = MakeProtein("P", "MAGERPEPTIDEKA");
     CCapture capture;
-    EXPECT_EQ(GetPeptideContext(protein, "WWWK{mod}"), "NULL");
+    CConsoleLogReporter reporter;
+    EXPECT_EQ(GetPeptideContext(protein, "WWWK{mod}", reporter), "NULL");
     EXPECT_EQ(capture.Console(),
               "Cannot find peptide WWWK in protein MAGERPEPTIDEKA\nThe protein sequence is MAGERPEPTIDEKA\n");
     EXPECT_EQ(capture.Log(), "");

@@ -71,7 +71,8 @@ TEST(DetectabilitySettings, ThresholdAndSeedAsTheParameterFileGivesThem)
         CDetectabilityPredictor predictor;
         predictor.m_iFeatureNum = kDetectabilityRowValueNum;
         CCapture capture;
-        predictor.m_Parameters.SetParameters(basic, ReadParameters(dir.File("params.txt")));
+        CConsoleLogReporter reporter;
+        predictor.m_Parameters.SetParameters(basic, ReadParameters(dir.File("params.txt")), reporter);
         EXPECT_EQ(predictor.m_Parameters.m_iSCThresholdDetecTrain, c.iThreshold) << c.strFileText;
         EXPECT_EQ(predictor.m_Parameters.m_iRandomSeed, c.iSeed) << c.strFileText;
         EXPECT_EQ(capture.Console(), "Set parameters for detectability predictor model\n");
@@ -101,7 +102,8 @@ TEST(HighDetectedPeptides, EveryTestMustHoldAndListOrderIsKept)
     CDetectabilityPredictor predictor = MakePredictor(dir, 0);
     std::vector<CPeptide> vHigh = {MakePeptide("STALEK", "A", 0.0, 9)};
     CCapture capture;
-    predictor.GetHighDetectedPeptides(vProteins, vIdentified, vHigh);
+    CConsoleLogReporter reporter;
+    predictor.GetHighDetectedPeptides(vProteins, vIdentified, vHigh, reporter);
     EXPECT_EQ(Sequences(vHigh), (std::vector<std::string>{"FIRSTK", "LASTR"}));
     EXPECT_EQ(vHigh[1].m_iSpectralCount, 3);
     EXPECT_EQ(capture.Console(), "Get 2 high detectability peptides.\n");
@@ -111,7 +113,7 @@ TEST(HighDetectedPeptides, EveryTestMustHoldAndListOrderIsKept)
     const std::vector<CPeptide> vLowCounts = {MakePeptide("ZEROK", "A", 0.0, 0), MakePeptide("ONEK", "A", 0.0, 1)};
     for (int iThreshold : {0, -5}) {
         predictor.m_Parameters.m_iSCThresholdDetecTrain = iThreshold;
-        predictor.GetHighDetectedPeptides(vProteins, vLowCounts, vHigh);
+        predictor.GetHighDetectedPeptides(vProteins, vLowCounts, vHigh, reporter);
         EXPECT_EQ(Sequences(vHigh), (std::vector<std::string>{"ZEROK", "ONEK"})) << iThreshold;
     }
 }
@@ -202,7 +204,8 @@ TEST(LowDetectedPeptides, DrawsLogsAndDiscardsAsTheSeedDictates)
         std::vector<CPeptide> vDigested = c.vDigested;
         std::vector<CPeptide> vLow = {MakePeptide("STALEK", "P")};
         CCapture capture;
-        predictor.GetLowDetectedPeptides(vDigested, HighList(c.iHighNum), vLow);
+        CConsoleLogReporter reporter;
+        predictor.GetLowDetectedPeptides(vDigested, HighList(c.iHighNum), vLow, reporter);
         EXPECT_EQ(ReadFile(dir.File("Randoms.txt")), c.strRandoms) << c.strName;
         EXPECT_EQ(Sequences(vLow), c.vLow) << c.strName;
         EXPECT_EQ(capture.Console(), c.strConsole) << c.strName;
@@ -229,7 +232,8 @@ TEST(LowDetectedPeptides, SeedZeroOnAThousandPeptidesStartsAtPosition44)
     CDetectabilityPredictor predictor = MakePredictor(dir, 0);
     std::vector<CPeptide> vLow;
     CCapture capture;
-    predictor.GetLowDetectedPeptides(vDigested, HighList(3), vLow);
+    CConsoleLogReporter reporter;
+    predictor.GetLowDetectedPeptides(vDigested, HighList(3), vLow, reporter);
     // Outputs ...044, ...239 (identified), ...933, ...760 give positions 44, 239, 933, 760.
     EXPECT_EQ(ReadFile(dir.File("Randoms.txt")), "44\t0\t0\t0\n239\t0\t1\t1\n933\t0\t0\t1\n760\t0\t0\t2\n");
     EXPECT_EQ(Sequences(vLow), (std::vector<std::string>{"PEPTIDE44K", "PEPTIDE933K", "PEPTIDE760K"}));
@@ -239,7 +243,7 @@ TEST(LowDetectedPeptides, SeedZeroOnAThousandPeptidesStartsAtPosition44)
     }
     const std::string strFirst = ReadFile(dir.File("Randoms.txt"));
     std::vector<CPeptide> vAgain;
-    predictor.GetLowDetectedPeptides(vDigested, HighList(3), vAgain);
+    predictor.GetLowDetectedPeptides(vDigested, HighList(3), vAgain, reporter);
     EXPECT_EQ(ReadFile(dir.File("Randoms.txt")), strFirst);
     EXPECT_EQ(Sequences(vAgain), Sequences(vLow));
 }
@@ -254,7 +258,8 @@ TEST(LowDetectedPeptides, NegativeSeedIsTakenAsItsUnsignedBitPattern)
     CDetectabilityPredictor predictor = MakePredictor(dir, -1);
     std::vector<CPeptide> vLow;
     CCapture capture;
-    predictor.GetLowDetectedPeptides(vDigested, HighList(1), vLow);
+    CConsoleLogReporter reporter;
+    predictor.GetLowDetectedPeptides(vDigested, HighList(1), vLow, reporter);
     std::mt19937 reference(4294967295u);
     const unsigned uExpected = static_cast<unsigned>(reference() % 1000u);
     EXPECT_EQ(ReadFile(dir.File("Randoms.txt")), std::to_string(uExpected) + "\t0\t0\t0\n");
@@ -268,7 +273,8 @@ TEST(LowDetectedPeptides, ADrawLogThatCannotBeCreatedDoesNotStopTheDraw)
     std::vector<CPeptide> vDigested = {MakePeptide("ZEROK", "P"), MakePeptide("ONER", "P"), MakePeptide("TWOK", "P")};
     std::vector<CPeptide> vLow;
     CCapture capture;
-    EXPECT_EQ(StatusOf([&] { predictor.GetLowDetectedPeptides(vDigested, HighList(2), vLow); }), kNoEnd);
+    CConsoleLogReporter reporter;
+    EXPECT_EQ(StatusOf([&] { predictor.GetLowDetectedPeptides(vDigested, HighList(2), vLow, reporter); }), kNoEnd);
     EXPECT_EQ(Sequences(vLow), (std::vector<std::string>{"TWOK", "ZEROK"}));
     EXPECT_EQ(capture.Console(), "The number of digestion peptides: 3\nGet 2 low detectability peptides.\n");
 }

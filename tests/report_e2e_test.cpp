@@ -9,6 +9,7 @@
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "report/MultiQcFiles.h"
 #include "report/QcReport.h"
+#include "results/ResultFiles.h"
 #include "tests/FourProteinRun.h"
 #include "tests/TestSupport.h"
 
@@ -334,8 +335,77 @@ TEST(ReportEndToEnd, TopKRanksEachProteinWithinItsRun)
     WriteFile(dir.File("DetectabilityModelMetrics.json"),
               R"({"runs": [{"directory": "a", "first_score_row": 1, "score_rows": 2},)"
               R"( {"directory": "b", "first_score_row": 3, "score_rows": 2}]})");
-    WriteDetectabilityModelQcFiles(dir.Str());
+    CRecordingReporter reporter;
+    WriteDetectabilityModelQcFiles(dir.Str(), reporter);
+    EXPECT_EQ(reporter.DiagnosticText(), "");
     const CJson topk = CJson::parse(ReadFile(dir.File("orvan_detectability_topk_mqc.json")));
     EXPECT_EQ(topk["data"]["Detectability model"]["1"], 50.0) << topk["data"].dump();
     EXPECT_EQ(topk["data"]["Detectability model"]["2"], 100.0) << topk["data"].dump();
+}
+
+TEST(ReportEndToEnd, ARefusedTableLeavesItsViewsOutWithTheReadersReason)
+{
+    // Each view that reads a table warns with its own words, then the reader's reason, on the
+    // reporter's standard error alone; the other views of the part are still written.
+    struct Case {
+        std::string strName;
+        std::string strPart;
+        std::map<std::string, std::string> mapFiles;
+        std::string strWarning;
+        std::string strWritten; // a view of the part that must still be there
+        std::string strLeftOut; // the view the table would have given
+    };
+    const std::string strProteinHeader = std::string(kProteinTableHeader) + "\n";
+    const std::string strScores = "Protein\tPeptide\tIdentified\tInTrainingSet\tScore\tRank\n"
+                                  "B\tDEK\t1\t1\t0.9\t1\nB\tGHR\t0\t0\t0.1\t2\n";
+    const std::vector<Case> vCases = {
+        {"a spectral count that is no number",
+         "run",
+         {{"Log.txt", ""},
+          {"AllIdentProteins.txt", strProteinHeader + "A\t4\t0\t5\t1\nB\t1\t0\tmany\t0.5\n"},
+          {"RemainIdentProteins.txt", strProteinHeader + "A\t4\t0\t5\t1\n"}},
+         "Warning:\tQC report: the protein filter view is left out: line 3: expected a protein, two peptide counts, "
+         "a spectral count and a coverage\n",
+         "orvan_run_funnel_mqc.json",
+         "orvan_protein_filter_mqc.yaml"},
+        {"a label that is not 0 or 1",
+         "cleavage",
+         {{"CleavageModelCrossValidation.txt", "Label\tScore\tFold\n2\t0.2\t1\n"}},
+         "Warning:\tQC report: the cleavage cross-validation views are left out: CleavageModelCrossValidation.txt, "
+         "line 2: expected a label 0 or 1, a score and a fold\n",
+         "",
+         "orvan_cleavage_roc_mqc.json"},
+        {"scores without the training-set column",
+         "detectability",
+         {{"DetectabilityScores.txt", "Protein\tPeptide\tIdentified\tScore\nB\tDEK\t1\t0.9\n"}},
+         "Warning:\tQC report: the detectability views are left out: DetectabilityScores.txt, the header does not "
+         "start with the column InTrainingSet in place 4\n",
+         "",
+         "orvan_detectability_roc_mqc.json"},
+        {"a test set row without a cleavage probability",
+         "detectability",
+         {{"DetectabilityScores.txt", strScores}, {"DetectTestForAllPeptides.txt", "3\tx\t1\t\n3\t0.5\t0\t\n"}},
+         "Warning:\tQC report: the cleavage-probability baseline is left out: DetectTestForAllPeptides.txt, line 1: "
+         "expected a cleavage probability before the label\n",
+         "orvan_detectability_roc_mqc.json",
+         ""},
+    };
+    for (const Case& c : vCases) {
+        SCOPED_TRACE(c.strName);
+        CTempDir dir;
+        for (const auto& [strName, strText] : c.mapFiles) {
+            WriteFile(dir.File(strName), strText);
+        }
+        CRecordingReporter reporter;
+        WriteQcFilesOfPart(dir.Str(), c.strPart, reporter);
+        EXPECT_EQ(reporter.DiagnosticText(), c.strWarning);
+        EXPECT_EQ(reporter.ConsoleText(), "");
+        EXPECT_EQ(reporter.LogText(), "");
+        if (!c.strWritten.empty()) {
+            EXPECT_TRUE(fs::exists(dir.File(c.strWritten))) << c.strWritten;
+        }
+        if (!c.strLeftOut.empty()) {
+            EXPECT_FALSE(fs::exists(dir.File(c.strLeftOut))) << c.strLeftOut;
+        }
+    }
 }

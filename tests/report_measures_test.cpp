@@ -10,6 +10,17 @@
 
 namespace {
 
+// The reason a reader gives for refusing a table ("" when it reads the table).
+template <typename FnRead> std::string RefusalOf(FnRead fnRead)
+{
+    try {
+        fnRead();
+    } catch (const CError& error) {
+        return error.what();
+    }
+    return "";
+}
+
 // Two positives and two negatives, interleaved: 0.9 P, 0.8 N, 0.7 P, 0.6 N.
 const std::vector<CScoredLabel> kInterleaved = {{0.8, false}, {0.9, true}, {0.6, false}, {0.7, true}};
 
@@ -183,8 +194,7 @@ TEST(ReportInputs, TablesAreReadOrRefusedWithTheLine)
         "Protein ID\tNumber of Group unique peptides\tNumber of Group shared peptides\tSC\tSequence Coverage\n"
         "A\t4\t0\t5\t1\nB\t1\t0\t3\t0.428571\n");
     std::vector<CProteinRow> vProteins;
-    std::string strReason;
-    ASSERT_TRUE(ReadProteinTable(issProteins, vProteins, strReason)) << strReason;
+    ASSERT_EQ(RefusalOf([&] { vProteins = ReadProteinTable(issProteins); }), "");
     ASSERT_EQ(vProteins.size(), 2u);
     EXPECT_EQ(vProteins[1].m_strName, "B");
     EXPECT_EQ(vProteins[1].m_dSpectralCount, 3);
@@ -205,9 +215,8 @@ TEST(ReportInputs, TablesAreReadOrRefusedWithTheLine)
     };
     for (const Case& c : vCases) {
         std::istringstream iss(c.strText);
-        std::vector<CScoredLabel> vExamples;
-        std::string strCaseReason;
-        EXPECT_EQ(ReadCrossValidation(iss, vExamples, strCaseReason), c.strReason.empty()) << c.pName;
+        const std::string strCaseReason = RefusalOf([&] { ReadCrossValidation(iss); });
+        EXPECT_EQ(strCaseReason.empty(), c.strReason.empty()) << c.pName;
         EXPECT_NE(strCaseReason.find(c.strReason), std::string::npos) << c.pName << ": " << strCaseReason;
     }
 }
@@ -217,8 +226,7 @@ TEST(ReportInputs, DetectabilityScoresAndTheTestSetsCleavageColumn)
     std::istringstream issScores("Protein\tPeptide\tIdentified\tInTrainingSet\tScore\tRank\n"
                                  "B\tMDEK\t0\t0\t0.125\t2\nB\tDEK\t1\t1\t0.75\t1\n");
     std::vector<CDetectabilityScore> vRows;
-    std::string strReason;
-    ASSERT_TRUE(ReadDetectabilityScores(issScores, vRows, strReason)) << strReason;
+    ASSERT_EQ(RefusalOf([&] { vRows = ReadDetectabilityScores(issScores); }), "");
     ASSERT_EQ(vRows.size(), 2u);
     EXPECT_EQ(vRows[1].m_strPeptide, "DEK");
     EXPECT_TRUE(vRows[1].m_bIdentified);
@@ -228,10 +236,9 @@ TEST(ReportInputs, DetectabilityScoresAndTheTestSetsCleavageColumn)
     // Values, each followed by a tab, then the label and a tab: the probability is the last value.
     std::istringstream issTest("3\t0\t0.25\t1\t\n7\t1\t0.0625\t0\t\n\n");
     std::vector<double> vProbabilities;
-    ASSERT_TRUE(ReadTestSetCleavageProbabilities(issTest, vProbabilities, strReason)) << strReason;
+    ASSERT_EQ(RefusalOf([&] { vProbabilities = ReadTestSetCleavageProbabilities(issTest); }), "");
     EXPECT_EQ(vProbabilities, (std::vector<double>{0.25, 0.0625}));
     std::istringstream issBad("3\t0\tx\t1\t\n");
-    vProbabilities.clear();
-    EXPECT_FALSE(ReadTestSetCleavageProbabilities(issBad, vProbabilities, strReason));
+    const std::string strReason = RefusalOf([&] { ReadTestSetCleavageProbabilities(issBad); });
     EXPECT_NE(strReason.find("line 1"), std::string::npos);
 }

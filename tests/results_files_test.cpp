@@ -15,6 +15,21 @@
 
 using namespace testsupport;
 
+namespace {
+
+// The reason a reader gives for refusing a table ("" when it reads the table).
+template <typename FnRead> std::string RefusalOf(FnRead fnRead)
+{
+    try {
+        fnRead();
+    } catch (const CError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+} // namespace
+
 TEST(ResultTables, TheReportReadsTheProteinTableTheRunWrites)
 {
     CTempDir dir;
@@ -34,8 +49,8 @@ TEST(ResultTables, TheReportReadsTheProteinTableTheRunWrites)
     }
     std::istringstream iss(ReadFile(dir.File("AllIdentProteins.txt")));
     std::vector<CProteinRow> vRows;
-    std::string strReason;
-    ASSERT_TRUE(ReadProteinTable(iss, vRows, strReason)) << strReason;
+    const std::string strReason = RefusalOf([&] { vRows = ReadProteinTable(iss); });
+    ASSERT_EQ(strReason, "");
     ASSERT_EQ(vRows.size(), 2u);
     EXPECT_EQ(vRows[0].m_strName, "sp|P1|A");
     EXPECT_EQ(vRows[0].m_dSpectralCount, 12.0);
@@ -52,8 +67,8 @@ TEST(ResultTables, TheReportReadsTheScoreTableTheTrainerWrites)
     WriteScoreTable(oss, {"P1", "P2", "P1"}, {"AK", "CK", "DK"}, {1, 0, 0}, {0, 1, 0}, {0.75, 0.5, 0.125}, {0, 0, 0});
     std::istringstream iss(oss.str());
     std::vector<CDetectabilityScore> vRows;
-    std::string strReason;
-    ASSERT_TRUE(ReadDetectabilityScores(iss, vRows, strReason)) << strReason;
+    const std::string strReason = RefusalOf([&] { vRows = ReadDetectabilityScores(iss); });
+    ASSERT_EQ(strReason, "");
     ASSERT_EQ(vRows.size(), 3u);
     const struct {
         const char* pProtein;
@@ -102,25 +117,18 @@ TEST(ResultTables, ReadersCheckTheLeadingColumnsOfTheHeader)
         SCOPED_TRACE(c.pText);
         std::istringstream iss(c.pText);
         std::string strReason;
-        bool bRead = false;
         switch (c.eTable) {
-        case ETable::Proteins: {
-            std::vector<CProteinRow> vRows;
-            bRead = ReadProteinTable(iss, vRows, strReason);
+        case ETable::Proteins:
+            strReason = RefusalOf([&] { ReadProteinTable(iss); });
+            break;
+        case ETable::CrossValidation:
+            strReason = RefusalOf([&] { ReadCrossValidation(iss); });
+            break;
+        case ETable::Scores:
+            strReason = RefusalOf([&] { ReadDetectabilityScores(iss); });
             break;
         }
-        case ETable::CrossValidation: {
-            std::vector<CScoredLabel> vExamples;
-            bRead = ReadCrossValidation(iss, vExamples, strReason);
-            break;
-        }
-        case ETable::Scores: {
-            std::vector<CDetectabilityScore> vRows;
-            bRead = ReadDetectabilityScores(iss, vRows, strReason);
-            break;
-        }
-        }
-        EXPECT_EQ(bRead, std::string(c.pReason).empty());
+        // A table read throws nothing; a refused one throws its reason.
         EXPECT_EQ(strReason, c.pReason);
     }
 }

@@ -103,7 +103,8 @@ int Run(int argc, char** argv)
     }
     const CFeatureCalculator calculator(strAAIndexPath);
 
-    std::vector<CProtein> vProteins = ReadFastaProteins(strFastaPath, strRule);
+    CConsoleLogReporter reporter;
+    std::vector<CProtein> vProteins = ReadFastaProteins(strFastaPath, strRule, reporter);
     for (CProtein& protein : vProteins) {
         const std::string strOutside = NormaliseProteinSequence(protein.m_strSequence);
         if (!strOutside.empty()) {
@@ -119,11 +120,11 @@ int Run(int argc, char** argv)
     CAssayPanelWriter writer(settings, masses);
     writer.Open();
     const CPeptideScorer scorer = [&](std::vector<CPeptide>& vPeptides) {
-        return ScoreDigestedPeptides(vPeptides, vProteins, strCleavageModelPath, calculator, model, iThreads);
+        return ScoreDigestedPeptides(vPeptides, vProteins, strCleavageModelPath, calculator, model, iThreads, reporter);
     };
     DesignAssayPanel(vProteins, vPanelProteins, settings, shared, observed, scorer, writer);
     writer.Close();
-    WritePanelQcSection(settings.m_strOutputDir, writer.Counts());
+    WritePanelQcSection(settings.m_strOutputDir, writer.Counts(), reporter);
 
     WriteDiagnostic(PanelSummaryText(writer.Counts()));
     return 0;

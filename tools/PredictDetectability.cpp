@@ -68,9 +68,10 @@ int Run(int argc, char** argv)
         }
     }
     const CFeatureCalculator calculator(strAAIndexPath);
-    const std::vector<CProtein> vProteins = ReadFastaProteins(strFastaPath, strRule);
+    CConsoleLogReporter reporter;
+    const std::vector<CProtein> vProteins = ReadFastaProteins(strFastaPath, strRule, reporter);
     const std::vector<CScoredPeptide> vScored =
-        ScoreProteins(vProteins, iMinLength, iMaxLength, strCleavageModelPath, calculator, model, iThreads);
+        ScoreProteins(vProteins, iMinLength, iMaxLength, strCleavageModelPath, calculator, model, iThreads, reporter);
     // Nothing to rank is no result: no table is written and the status says so.
     if (vScored.empty()) {
         throw CDetectabilityError("No peptide of the " + std::to_string(vProteins.size()) + " proteins of " + strFastaPath +

@@ -278,7 +278,8 @@ int Run(int argc, char** argv)
     if (vRunDirectories.size() == 1 && fs::equivalent(vRunDirectories.front(), strOutputDirectory)) {
         // The model is the product: views that run out of memory are only missing from the report.
         try {
-            WriteDetectabilityModelQcFiles(strOutputDirectory);
+            CConsoleLogReporter reporter;
+            WriteDetectabilityModelQcFiles(strOutputDirectory, reporter);
         } catch (const std::bad_alloc&) {
             std::cerr << "Warning:\tOut of memory while writing the QC views: the QC report goes without them.\n";
         }

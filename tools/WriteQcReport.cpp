@@ -36,7 +36,8 @@ int ToolMain(int argc, char** argv)
         std::cerr << "Error:\t" << strResultPath << " is not a directory.\n";
         return 1;
     }
-    const std::vector<std::string> vWritten = WriteQcFilesOfPart(strResultPath, strPart);
+    CConsoleLogReporter reporter;
+    const std::vector<std::string> vWritten = WriteQcFilesOfPart(strResultPath, strPart, reporter);
     // The views are this tool's product: one that could not be written is an error, and only the
     // files written are listed as written.
     const std::vector<std::string> vUnwritten = UnwrittenQcFiles();

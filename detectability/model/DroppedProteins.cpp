@@ -202,7 +202,8 @@ CDroppedProteinRows LoadDroppedProteinRows(const std::string& strResultDirectory
         });
         MarkIdentifiedDigestedPeptides(basicParameters, vDigested, iThreads);
         const CFeatureCalculator calculator(inputs.m_strAAIndex);
-        dropped.m_rows = DigestedPeptideRows(vDigested, vDropped, inputs.m_strCleavageModel, calculator, iThreads);
+        CNullReporter silent;
+        dropped.m_rows = DigestedPeptideRows(vDigested, vDropped, inputs.m_strCleavageModel, calculator, iThreads, silent);
     } catch (const CError& e) {
         throw CDetectabilityError(e.what());
     }

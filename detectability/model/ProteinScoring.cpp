@@ -14,7 +14,7 @@
 #include "cleavage/predictor/SitePredictor.h"
 #include "common/BlockPipeline.h"
 #include "common/Number.h"
-#include "common/Report.h"
+#include "common/RunReporter.h"
 #include "common/WithinKeyRanks.h"
 #include "input/FastaCheck.h"
 #include "input/FastaReader.h"
@@ -62,9 +62,10 @@ void PredictBlockCleavage(std::vector<CPeptide>& vPeptides, size_t iBegin, size_
 }
 
 // The 588 values of each peptide of [iBegin, iEnd), as the run's feature tables hold them: the
-// model learnt from those.
+// model learnt from those. A peptide its protein does not hold is told to messages.
 void CalculateRows(const std::vector<CPeptide>& vPeptides, size_t iBegin, size_t iEnd,
-                   const std::vector<CProtein>& vProteins, const CFeatureCalculator& calculator, CFeatureMatrix& rows)
+                   const std::vector<CProtein>& vProteins, const CFeatureCalculator& calculator, CFeatureMatrix& rows,
+                   CRunReporter& messages)
 {
     rows.m_vValues.resize((iEnd - iBegin) * CFeatureMatrix::kColumnNum);
     double adValues[CFeatureMatrix::kColumnNum];
@@ -75,7 +76,7 @@ void CalculateRows(const std::vector<CPeptide>& vPeptides, size_t iBegin, size_t
         const size_t iStart = FirstOccurrenceOf(peptide, protein.m_strSequence);
         calculator.CalculatePeptideFeatures(
             peptide.m_strSequence,
-            iStart == std::string::npos ? GetPeptideContext(protein, peptide.m_strSequence)
+            iStart == std::string::npos ? GetPeptideContext(protein, peptide.m_strSequence, messages)
                                         : PeptideContextAt(protein.m_strSequence, iStart, peptide.m_strSequence.size()),
             adValues);
         adValues[CFeatureMatrix::kCleavageColumn] = peptide.m_dCleavagePro;
@@ -103,11 +104,11 @@ public:
 };
 
 // Blocks of peptides get their cleavage probabilities and feature rows on all threads (each block
-// writes only its own peptides); fnTake then gets each block's rows on this thread, in block order.
-// A block's rows are the same whatever thread made them.
+// writes only its own peptides); fnTake then gets each block's rows on this thread, in block order,
+// after the block's messages went to the reporter. A block's rows are the same whatever thread made them.
 template <typename FnTake>
 void ForEachRowBlock(std::vector<CPeptide>& vPeptides, const std::vector<CProtein>& vProteins,
-                     const CFeatureCalculator& calculator, int iThreads, FnTake fnTake)
+                     const CFeatureCalculator& calculator, int iThreads, FnTake fnTake, CRunReporter& reporter)
 {
     std::vector<CFeatureMatrix> vBlockRows((vPeptides.size() + kBlockPeptides - 1) / kBlockPeptides);
     const auto fnCompute = [&](CRowBlock& block) {
@@ -115,10 +116,12 @@ void ForEachRowBlock(std::vector<CPeptide>& vPeptides, const std::vector<CProtei
         std::vector<double> vProbabilities;
         PredictBlockCleavage(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, samples, vProbabilities);
         CalculateRows(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, calculator,
-                      vBlockRows[block.m_iBegin / kBlockPeptides]);
+                      vBlockRows[block.m_iBegin / kBlockPeptides], block.m_messages);
     };
-    RunOrderedBlocks(vPeptides.size(), kBlockPeptides, iThreads, fnCompute,
-                     [&](CRowBlock& block) { fnTake(vBlockRows[block.m_iBegin / kBlockPeptides]); });
+    RunOrderedBlocks(vPeptides.size(), kBlockPeptides, iThreads, fnCompute, [&](CRowBlock& block) {
+        block.m_messages.Emit(reporter);
+        fnTake(vBlockRows[block.m_iBegin / kBlockPeptides]);
+    });
 }
 
 } // namespace
@@ -137,7 +140,7 @@ void ModelLengthRange(const CDetectabilityModel& model, int& iMinLength, int& iM
 
 std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, const std::vector<CProtein>& vProteins,
                                           const std::string& strCleavageModelPath, const CFeatureCalculator& calculator,
-                                          const CDetectabilityModel& model, int iThreads)
+                                          const CDetectabilityModel& model, int iThreads, CRunReporter& reporter)
 {
     std::vector<double> vScores;
     if (vPeptides.empty()) {
@@ -146,17 +149,20 @@ std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, cons
     const CLoadedSitePredictor sitePredictor(strCleavageModelPath);
     vScores.reserve(vPeptides.size());
     // The model scores the blocks in their order on this thread, with its own threads.
-    ForEachRowBlock(vPeptides, vProteins, calculator, iThreads, [&](CFeatureMatrix& rows) {
-        const std::vector<double> vBlockScores = model.Predict(rows);
-        vScores.insert(vScores.end(), vBlockScores.begin(), vBlockScores.end());
-        CFeatureMatrix().m_vValues.swap(rows.m_vValues);
-    });
+    ForEachRowBlock(
+        vPeptides, vProteins, calculator, iThreads,
+        [&](CFeatureMatrix& rows) {
+            const std::vector<double> vBlockScores = model.Predict(rows);
+            vScores.insert(vScores.end(), vBlockScores.begin(), vBlockScores.end());
+            CFeatureMatrix().m_vValues.swap(rows.m_vValues);
+        },
+        reporter);
     return vScores;
 }
 
 CFeatureMatrix DigestedPeptideRows(std::vector<CPeptide>& vPeptides, const std::vector<CProtein>& vProteins,
                                    const std::string& strCleavageModelPath, const CFeatureCalculator& calculator,
-                                   int iThreads)
+                                   int iThreads, CRunReporter& reporter)
 {
     CFeatureMatrix rows;
     if (vPeptides.empty()) {
@@ -164,14 +170,15 @@ CFeatureMatrix DigestedPeptideRows(std::vector<CPeptide>& vPeptides, const std::
     }
     const CLoadedSitePredictor sitePredictor(strCleavageModelPath);
     // The same blocks as the scoring, appended in their order.
-    ForEachRowBlock(vPeptides, vProteins, calculator, iThreads,
-                    [&](CFeatureMatrix& blockRows) { rows.Append(std::move(blockRows)); });
+    ForEachRowBlock(
+        vPeptides, vProteins, calculator, iThreads, [&](CFeatureMatrix& blockRows) { rows.Append(std::move(blockRows)); },
+        reporter);
     return rows;
 }
 
 std::vector<CScoredPeptide> ScoreProteins(const std::vector<CProtein>& vProteins, int iMinLength, int iMaxLength,
                                           const std::string& strCleavageModelPath, const CFeatureCalculator& calculator,
-                                          const CDetectabilityModel& model, int iThreads)
+                                          const CDetectabilityModel& model, int iThreads, CRunReporter& reporter)
 {
     CEnzyme enzyme;
     enzyme.m_iMinLength = iMinLength;
@@ -188,7 +195,7 @@ std::vector<CScoredPeptide> ScoreProteins(const std::vector<CProtein>& vProteins
         return {};
     }
     const std::vector<double> vScores =
-        ScoreDigestedPeptides(vPeptides, vProteins, strCleavageModelPath, calculator, model, iThreads);
+        ScoreDigestedPeptides(vPeptides, vProteins, strCleavageModelPath, calculator, model, iThreads, reporter);
 
     // The digestion lists each protein's peptides together, in protein order.
     std::vector<CScoredPeptide> vScored(vPeptides.size());
@@ -247,7 +254,7 @@ std::string FormatPredictionTable(const std::vector<CScoredPeptide>& vPeptides, 
 }
 
 // Every entry of the FASTA file, read once and checked whole before it is parsed.
-std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::string& strRule)
+std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::string& strRule, CRunReporter& reporter)
 {
     std::ifstream ifs(strPath, std::ios::binary);
     if (!ifs.is_open()) {
@@ -268,7 +275,7 @@ std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::s
         throw CDetectabilityError(strError);
     }
     for (const std::string& strWarning : check.m_vWarnings) {
-        WriteDiagnostic("Warning:\t" + strWarning + "\n");
+        reporter.Diagnostic("Warning:\t" + strWarning + "\n");
     }
     std::vector<CProtein> vProteins;
     std::istringstream issEntries(strText);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RunReporter.h"
 #include "detectability/model/DetectabilityModel.h"
 #include "features/FeatureCalculator.h"
 #include "input/Records.h"
@@ -26,8 +27,9 @@ public:
 
 // Every entry of the FASTA file strPath, whatever its identifier (group 1 of the regular expression
 // strRule on each header line). Throws CDetectabilityError for a file that cannot be opened or a rule
-// that does not compile; a malformed file ends the process as the run's own reader does.
-std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::string& strRule);
+// that does not compile; a malformed file ends the process as the run's own reader does. The file's
+// warnings go to the reporter's standard error.
+std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::string& strRule, CRunReporter& reporter);
 
 // The longest peptide a model's length range may reach.
 constexpr int kLongestModelPeptide = 1000;
@@ -40,10 +42,11 @@ void ModelLengthRange(const CDetectabilityModel& model, int& iMinLength, int& iM
 // without K or R, which the digestion keeps whole, only when its length is in the range), predicts
 // the cleavage probabilities with the model file strCleavageModelPath, computes the features on
 // iThreads threads and scores them. The peptides come out grouped by protein in protein order,
-// each protein's peptides by rank (1 = best score; equal scores keep the digestion's order).
+// each protein's peptides by rank (1 = best score; equal scores keep the digestion's order). A
+// peptide its protein does not hold is told to the reporter.
 std::vector<CScoredPeptide> ScoreProteins(const std::vector<CProtein>& vProteins, int iMinLength, int iMaxLength,
                                           const std::string& strCleavageModelPath, const CFeatureCalculator& calculator,
-                                          const CDetectabilityModel& model, int iThreads);
+                                          const CDetectabilityModel& model, int iThreads, CRunReporter& reporter);
 
 // The cleavage probabilities (set on the peptides) and the detectability scores of peptides digested
 // from vProteins by the caller (m_iProteinIndex names their protein), in list order: the cleavage model
@@ -51,14 +54,14 @@ std::vector<CScoredPeptide> ScoreProteins(const std::vector<CProtein>& vProteins
 // a time.
 std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, const std::vector<CProtein>& vProteins,
                                           const std::string& strCleavageModelPath, const CFeatureCalculator& calculator,
-                                          const CDetectabilityModel& model, int iThreads);
+                                          const CDetectabilityModel& model, int iThreads, CRunReporter& reporter);
 
 // The 588 values of peptides digested from vProteins by the caller, as the run's feature tables hold
 // them: cleavage probabilities (set on the peptides) from the cleavage model file strCleavageModelPath,
 // then the features on iThreads threads.
 CFeatureMatrix DigestedPeptideRows(std::vector<CPeptide>& vPeptides, const std::vector<CProtein>& vProteins,
                                    const std::string& strCleavageModelPath, const CFeatureCalculator& calculator,
-                                   int iThreads);
+                                   int iThreads, CRunReporter& reporter);
 
 // Header "Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank", then the peptides of rank
 // iTop or better (all when iTop is 0).
