@@ -12,6 +12,7 @@
 #include "report/MultiQcFiles.h"
 #include "report/QcInputs.h"
 #include "report/QcViewSupport.h"
+#include "results/MetricsKeys.h"
 #include "results/OutputCatalogue.h"
 #include "results/ResultFiles.h"
 
@@ -44,12 +45,12 @@ CJson DetectabilityMetricsSection(const CJson& metrics)
     // The trainer names what its figures are and what the model learnt; older files say neither.
     std::string strDescription = "The figures the detectability trainer measured by protein-grouped cross-validation, "
                                  "beside the two baselines.";
-    if (metrics.contains("figures") && metrics["figures"].is_string()) {
-        strDescription += " Figures of the " + metrics["figures"].get<std::string>() +
+    if (metrics.contains(metricskeys::kFigures) && metrics[metricskeys::kFigures].is_string()) {
+        strDescription += " Figures of the " + metrics[metricskeys::kFigures].get<std::string>() +
                           ", with the standard deviation of the folds' figures.";
     }
-    if (metrics.contains("objective") && metrics["objective"].is_string()) {
-        strDescription += " Objective of the trees: " + metrics["objective"].get<std::string>() + ".";
+    if (metrics.contains(metricskeys::kObjective) && metrics[metricskeys::kObjective].is_string()) {
+        strDescription += " Objective of the trees: " + metrics[metricskeys::kObjective].get<std::string>() + ".";
     }
     CJson section = QcSection("orvan_detectability_metrics", kDetectabilityParent, "Trainer's cross-validated figures",
                               strDescription, "table");
@@ -65,21 +66,22 @@ CJson DetectabilityMetricsSection(const CJson& metrics)
                           {"roc_auc_fold_sd", Column("ROC AUC fold sd", "Standard deviation of the folds' ROC AUC")},
                           {"pr_auc_fold_sd", Column("PR AUC fold sd", "Standard deviation of the folds' PR AUC")}};
     section["pconfig"] = {{"id", "orvan_detectability_metrics_table"}, {"title", "Trainer's figures"}};
-    const std::pair<const char*, const char*> aRows[] = {
-        {"model", "Detectability model"}, {"length", "Peptide length"}, {"cleavage_probability", "Cleavage probability"}};
+    const std::pair<const char*, const char*> aRows[] = {{metricskeys::kModel, "Detectability model"},
+                                                         {metricskeys::kLength, "Peptide length"},
+                                                         {metricskeys::kCleavageProbability, "Cleavage probability"}};
     CJson data = CJson::object();
     for (const auto& [pKey, pName] : aRows) {
         if (!metrics.contains(pKey) || !metrics[pKey].is_object()) {
             continue;
         }
         CJson row = CJson::object();
-        for (const char* pMeasure : {"roc_auc", "pr_auc", "top1_hit_rate", "top3_precision"}) {
+        for (const char* pMeasure : metricskeys::kFigureKeys) {
             if (metrics[pKey].contains(pMeasure) && metrics[pKey][pMeasure].is_number()) {
                 row[pMeasure] = metrics[pKey][pMeasure];
             }
         }
-        for (const char* pMeasure : {"roc_auc", "pr_auc"}) {
-            if (const CJson* pSpread = FindNumber(metrics, {"fold_spread", pKey, pMeasure})) {
+        for (const char* pMeasure : {metricskeys::kRocAuc, metricskeys::kPrAuc}) {
+            if (const CJson* pSpread = FindNumber(metrics, {metricskeys::kFoldSpread, pKey, pMeasure})) {
                 row[std::string(pMeasure) + "_fold_sd"] = *pSpread;
             }
         }
@@ -94,10 +96,10 @@ CJson DetectabilityMetricsSection(const CJson& metrics)
 // baselines. Null when the trainer measured no dropped protein.
 CJson AbundanceSection(const CJson& metrics)
 {
-    if (!metrics.contains("by_abundance") || !metrics["by_abundance"].is_object()) {
+    if (!metrics.contains(metricskeys::kByAbundance) || !metrics[metricskeys::kByAbundance].is_object()) {
         return nullptr;
     }
-    const CJson& byAbundance = metrics["by_abundance"];
+    const CJson& byAbundance = metrics[metricskeys::kByAbundance];
     CJson section = QcSection("orvan_detectability_abundance", kDetectabilityParent, "Figures by protein abundance",
                               "The trainer's out-of-fold figures apart for the proteins the run's abundance filter kept "
                               "(its test set: upper halves by spectral count and by sequence coverage) and for the "
@@ -125,9 +127,10 @@ CJson AbundanceSection(const CJson& metrics)
                           {"proteins", Column("Proteins", "Proteins with an identified peptide", "{:,.0f}", false)},
                           {"peptides", Column("Peptides", "Digested peptides scored", "{:,.0f}", false)}};
     section["pconfig"] = {{"id", "orvan_detectability_abundance_table"}, {"title", "Figures by protein abundance"}};
-    const std::pair<const char*, const char*> aSides[] = {{"kept", "Kept"}, {"dropped", "Dropped"}};
-    const std::pair<const char*, const char*> aScorers[] = {
-        {"model", "detectability model"}, {"length", "peptide length"}, {"cleavage_probability", "cleavage probability"}};
+    const std::pair<const char*, const char*> aSides[] = {{metricskeys::kKept, "Kept"}, {metricskeys::kDropped, "Dropped"}};
+    const std::pair<const char*, const char*> aScorers[] = {{metricskeys::kModel, "detectability model"},
+                                                            {metricskeys::kLength, "peptide length"},
+                                                            {metricskeys::kCleavageProbability, "cleavage probability"}};
     CJson data = CJson::object();
     for (const auto& [pSide, pSideName] : aSides) {
         if (!byAbundance.contains(pSide) || !byAbundance[pSide].is_object()) {
@@ -136,12 +139,12 @@ CJson AbundanceSection(const CJson& metrics)
         const CJson& side = byAbundance[pSide];
         for (const auto& [pScorer, pScorerName] : aScorers) {
             CJson row = CJson::object();
-            for (const char* pMeasure : {"roc_auc", "pr_auc", "top1_hit_rate", "top3_precision"}) {
+            for (const char* pMeasure : metricskeys::kFigureKeys) {
                 if (const CJson* pValue = FindNumber(side, {pScorer, pMeasure})) {
                     row[pMeasure] = *pValue;
                 }
             }
-            for (const char* pCount : {"proteins", "peptides"}) {
+            for (const char* pCount : {metricskeys::kProteins, metricskeys::kPeptides}) {
                 if (const CJson* pValue = FindNumber(side, {pCount})) {
                     row[pCount] = *pValue;
                 }
@@ -211,13 +214,13 @@ std::vector<std::string> RankingKeys(const std::vector<CDetectabilityScore>& vRo
     for (const CDetectabilityScore& row : vRows) {
         vKeys.push_back(row.m_strProtein);
     }
-    if (!metrics.is_object() || !metrics.contains("runs") || !metrics["runs"].is_array()) {
+    if (!metrics.is_object() || !metrics.contains(metricskeys::kRuns) || !metrics[metricskeys::kRuns].is_array()) {
         return vKeys;
     }
-    const CJson& runs = metrics["runs"];
+    const CJson& runs = metrics[metricskeys::kRuns];
     for (size_t r = 0; r < runs.size(); ++r) {
-        const CJson* pFirst = FindNumber(runs[r], {"first_score_row"});
-        const CJson* pNum = FindNumber(runs[r], {"score_rows"});
+        const CJson* pFirst = FindNumber(runs[r], {metricskeys::kFirstScoreRow});
+        const CJson* pNum = FindNumber(runs[r], {metricskeys::kScoreRows});
         if (pFirst == nullptr || pNum == nullptr || pFirst->get<double>() < 1.0) {
             continue;
         }
@@ -371,7 +374,8 @@ std::vector<std::string> WriteDetectabilityModelQcFiles(const std::string& strRe
             vWritten.push_back(WriteQcSection(strResultPath, section, reporter));
         }
     }
-    const CJson* pTrainerAuc = metrics.is_object() ? FindNumber(metrics, {"model", "roc_auc"}) : nullptr;
+    const CJson* pTrainerAuc =
+        metrics.is_object() ? FindNumber(metrics, {metricskeys::kModel, metricskeys::kRocAuc}) : nullptr;
     if (pTrainerAuc != nullptr) {
         // The trainer's own figure, when it gave one, is the one the report states.
         dAuc = pTrainerAuc->get<double>();
