@@ -14,8 +14,9 @@ namespace {
 CParameterMap Parse(const std::string& strText, std::string* pConsole = nullptr)
 {
     CCapture capture;
+    CConsoleLogReporter reporter;
     std::istringstream iss(strText);
-    CParameterMap map = ReadParameterStream(iss);
+    CParameterMap map = ReadParameterStream(iss, reporter);
     if (pConsole != nullptr) {
         *pConsole = capture.Console();
     }
@@ -57,7 +58,8 @@ TEST(ParameterFile, ALineWithoutQuotedValueStopsTheReading)
 TEST(ParameterFile, MissingFileGivesAnEmptyMap)
 {
     CCapture capture;
-    EXPECT_TRUE(ReadParameterFile("/no/such/parameters.txt").empty());
+    CConsoleLogReporter reporter;
+    EXPECT_TRUE(ReadParameterFile("/no/such/parameters.txt", reporter).empty());
     EXPECT_EQ(capture.Console(), "Error:\tCannot open parameter file: /no/such/parameters.txt\n");
 }
 
@@ -146,8 +148,10 @@ TEST(BasicParameters, EachMissingOrBadKeyEndsTheRunWithItsMessage)
     for (const auto& c : aCases) {
         WriteFile(dir.File("p.txt"), c.strFile);
         CCapture capture;
+        CConsoleLogReporter reporter;
         CBasicParameters parameters;
-        EXPECT_EQ(StatusOf([&] { SetBasicParameters(parameters, ReadParameters(dir.File("p.txt"))); }), c.iStatus)
+        EXPECT_EQ(StatusOf([&] { SetBasicParameters(parameters, ReadParameters(dir.File("p.txt")), reporter); }),
+                  c.iStatus)
             << c.strConsole;
         EXPECT_EQ(capture.Console(), "\tSet basic parameters\n" + c.strConsole);
         EXPECT_EQ(capture.Log(), "Set basic parameters\n" + c.strLog);
@@ -161,8 +165,9 @@ TEST(BasicParameters, FilledFromTheFile)
                                  "IdentifierParsingRule=\">sp\\|([^|]+)\\|\"\nOrvanResultPath=\"out\"\n"
                                  "IfExistContaminantProtein=\"False\"\n");
     CCapture capture;
+    CConsoleLogReporter reporter;
     CBasicParameters parameters;
-    EXPECT_EQ(StatusOf([&] { SetBasicParameters(parameters, ReadParameters(dir.File("p.txt"))); }), kNoEnd);
+    EXPECT_EQ(StatusOf([&] { SetBasicParameters(parameters, ReadParameters(dir.File("p.txt")), reporter); }), kNoEnd);
     EXPECT_EQ(parameters.m_strIdentResultDirectoryPath, "C:\\ident");
     EXPECT_EQ(parameters.m_strExperimentalDesignPath, "C:\\ident/experimentalDesignTemplate.txt");
     EXPECT_EQ(parameters.m_strResultPath, "out");
@@ -180,11 +185,12 @@ TEST(CopyBinaryFile, CopiesEveryByteAndReportsFailures)
     const std::string strBytes("MATLAB\0\x01\x02\r\n\x1a end", 17);
     WriteFile(dir.File("src.mat"), strBytes);
     CCapture capture;
-    EXPECT_TRUE(CopyBinaryFile(dir.File("src.mat"), dir.File("dst.mat")));
+    CConsoleLogReporter reporter;
+    EXPECT_TRUE(CopyBinaryFile(dir.File("src.mat"), dir.File("dst.mat"), reporter));
     EXPECT_EQ(ReadFile(dir.File("dst.mat")), strBytes);
 
-    EXPECT_FALSE(CopyBinaryFile(dir.File("none.mat"), dir.File("dst2.mat")));
-    EXPECT_FALSE(CopyBinaryFile(dir.File("src.mat"), dir.File("no/dir/dst.mat")));
+    EXPECT_FALSE(CopyBinaryFile(dir.File("none.mat"), dir.File("dst2.mat"), reporter));
+    EXPECT_FALSE(CopyBinaryFile(dir.File("src.mat"), dir.File("no/dir/dst.mat"), reporter));
     const std::string strExpected =
         "Error:\tFail to open " + dir.File("none.mat") + "\n" + "Error:\tFail to create" + dir.File("no/dir/dst.mat") + "\n";
     EXPECT_EQ(capture.Console(), strExpected);
@@ -192,7 +198,7 @@ TEST(CopyBinaryFile, CopiesEveryByteAndReportsFailures)
     // A destination where writing fails part-way is not a copy.
     if (std::filesystem::exists("/dev/full")) {
         WriteFile(dir.File("big.mat"), std::string(1 << 20, 'x'));
-        EXPECT_FALSE(CopyBinaryFile(dir.File("big.mat"), "/dev/full"));
+        EXPECT_FALSE(CopyBinaryFile(dir.File("big.mat"), "/dev/full", reporter));
     }
 }
 
