@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "common/Error.h"
 #include "input/ExperimentalDesign.h"
 #include "input/FastaReader.h"
 #include "input/IdentifiedOutput.h"
@@ -457,5 +458,117 @@ TEST(GroupUniquePeptides, ReadOnThreadsLikeLineAfterLine)
             ASSERT_EQ(sequences.Contains("PEPTIDE" + std::to_string(r) + "K"), bExpected) << r << ", " << iThreadNum;
         }
         EXPECT_EQ(capture.Console(), strExpected) << iThreadNum << " threads";
+    }
+}
+
+namespace {
+// The recorded lines one a line, each with its kind, so that a test sees where every line went.
+std::string KindsAndText(const CRecordingReporter& reporter)
+{
+    std::string strText;
+    for (const CRecordingReporter::CLine& line : reporter.Lines()) {
+        switch (line.m_eKind) {
+        case CRecordingReporter::EKind::Report:
+            strText += "report " + line.m_strConsole + (line.m_strLog == line.m_strConsole ? "" : "log " + line.m_strLog);
+            break;
+        case CRecordingReporter::EKind::Console:
+            strText += "console " + line.m_strConsole;
+            break;
+        case CRecordingReporter::EKind::Log:
+            strText += "log " + line.m_strLog;
+            break;
+        case CRecordingReporter::EKind::Diagnostic:
+            strText += "diagnostic " + line.m_strConsole;
+            break;
+        }
+    }
+    return strText;
+}
+} // namespace
+
+TEST(FastaReader, AnEmptyDatabaseAndAnUnreadableHeaderAreExplainedOnStandardError)
+{
+    const std::string strEmptyAdvice = ". The protein database holds no entry, so no identified protein finds its sequence "
+                                       "and every training set of this run comes out empty: check ProteinSequenceFilePath.\n";
+    const std::string strNoEntry = "report Warning:\tThe protein sequence file db holds no entry.\n";
+    const struct {
+        std::string strText;
+        bool bThrows;
+        std::string strLines;
+    } aCases[] = {
+        {"", false, strNoEntry + "diagnostic Warning:\tdb line 1: the file is empty" + strEmptyAdvice},
+        {"\n\r\n\n", false, strNoEntry + "diagnostic Warning:\tdb line 4: 3 blank lines, then its end" + strEmptyAdvice},
+        {">sp|P1|A\nAAA\n>bad header\nCCC\n", true,
+         "diagnostic Error:\tdb line 3: IdentifierParsingRule \"\\|([^|]+)\\|\" does not match the header line "
+         "\">bad header\": its group 1 must give the protein identifier of every header line.\n"},
+        {">\r\nAAA\n", true,
+         "diagnostic Error:\tdb line 1: the header line \">\" is empty: every entry needs a protein identifier after "
+         "the \">\".\n"},
+    };
+    for (const auto& c : aCases) {
+        std::istringstream iss(c.strText);
+        CRecordingReporter reporter;
+        std::vector<CProtein> vProteins;
+        bool bThrown = false;
+        try {
+            ReadFastaStream(FastaParameters("\\|([^|]+)\\|"), iss, "db", vProteins, {{"P1", 1}}, nullptr, reporter);
+        } catch (const CError& error) {
+            bThrown = true;
+            EXPECT_EQ(error.ConsoleText(), "Error:\tCannot parse the fasta file by the regular expression.\n");
+        }
+        EXPECT_EQ(bThrown, c.bThrows) << c.strText;
+        EXPECT_EQ(KindsAndText(reporter), c.strLines) << c.strText;
+    }
+}
+
+TEST(PeptideTable, MissingColumnsAreExplainedBeforeTheFirstIsReported)
+{
+    // Six columns, so that the five shown are the first ones; three columns the reader needs are missing.
+    std::istringstream iss("A\tB\tC\tD\tE\tSequence\nAAK\n");
+    CRecordingReporter reporter;
+    std::vector<CPeptide> vPeptides;
+    bool bThrown = false;
+    try {
+        ReadAllPeptides(CBasicParameters(), iss, "p", vPeptides, reporter);
+    } catch (const CError& error) {
+        bThrown = true;
+        EXPECT_EQ(error.ConsoleText(), "Cannot find the column \"Proteins\" in the peptides.txt\n");
+        EXPECT_EQ(error.LogText(), "Error:\tCannot find the column \"Proteins\" in the peptides.txt\n");
+    }
+    EXPECT_TRUE(bThrown);
+    EXPECT_EQ(KindsAndText(reporter),
+              "diagnostic Error:\tp line 1: the header lacks the columns \"Proteins\", \"Reverse\", \"Potential "
+              "contaminant\" (or \"Contaminant\") of the search engine's peptide table; its first columns are \"A\", "
+              "\"B\", \"C\", \"D\", \"E\". A table of another search engine does not fit: give the folder of the search "
+              "engine's peptides.txt, or name the columns as it does.\n");
+}
+
+TEST(GroupUniquePeptides, WarningsOfRowsReadOnThreadsGoToTheReporterGiven)
+{
+    // Nothing reaches the process's console or log: every line goes to the reporter, in table order.
+    std::string strTable = kPeptideHeader;
+    std::string strExpected;
+    for (int r = 0; r < 1000; ++r) {
+        if (r % 300 == 7) {
+            strTable += "SHORT\tP1\n";
+            strExpected += "report Warning:\tSkipped line " + std::to_string(r + 2) +
+                           " of pep.txt: it has 2 fields, fewer than the columns needed.\n";
+        } else if (r % 300 == 8) {
+            strTable += "NONE" + std::to_string(r) + "K\t\tyes\t\t\t1\t\t\t1\n";
+            strExpected += "report Warning:\tPeptide NONE" + std::to_string(r) + "K do not have corresponding proteins.\n";
+        } else {
+            strTable += "PEP" + std::to_string(r) + "K\tP1\tyes\t\t\t1\t\t\t1\n";
+        }
+    }
+    for (const int iThreadNum : {1, 3}) {
+        std::istringstream iss(strTable);
+        CCapture capture;
+        CRecordingReporter reporter;
+        std::vector<CPeptide> vPeptides;
+        ReadGroupUniquePeptides(TwoExperiments(), CBasicParameters(), iss, "pep.txt", vPeptides, iThreadNum, reporter);
+        EXPECT_EQ(vPeptides.size(), 1000u - 8u) << iThreadNum << " threads";
+        EXPECT_EQ(KindsAndText(reporter), strExpected) << iThreadNum << " threads";
+        EXPECT_EQ(capture.Console(), "") << iThreadNum << " threads";
+        EXPECT_EQ(capture.Log(), "") << iThreadNum << " threads";
     }
 }

@@ -233,3 +233,27 @@ TEST(RankProteins, ThreadsGiveTheCoveragesRankingsAndWarningsOfOneThread)
         }
     }
 }
+
+TEST(RankProteins, WarningsGoToTheReporterGiven)
+{
+    // The look-up warnings come first (peptide order), then the coverage ones (protein order); the
+    // process's console and log hear nothing.
+    const std::vector<CProtein> vProteins = {MakeProtein("P1", "AAAK", 2), MakeProtein("P2", "CCCK", 1)};
+    const std::vector<CPeptide> vPeptides = {MakePeptide("P2", "WWW"), MakePeptide("P9", "XK"), MakePeptide("P1", "AAAK")};
+    for (const int iThreadNum : {1, 3}) {
+        CCapture capture;
+        CRecordingReporter reporter;
+        std::vector<CProtein> vRanked = vProteins;
+        std::vector<int> vCountRanking;
+        std::vector<int> vCoverageRanking;
+        RankProteins(vRanked, vPeptides, vCountRanking, vCoverageRanking, iThreadNum, reporter);
+        EXPECT_EQ(reporter.ConsoleText(), "Cannot find protein P9\n"
+                                          "Warning:\tCannot find peptide WWW in protein P2's sequence\n")
+            << iThreadNum << " threads";
+        EXPECT_EQ(reporter.LogText(), reporter.ConsoleText());
+        EXPECT_EQ(capture.Console(), "");
+        EXPECT_EQ(capture.Log(), "");
+        EXPECT_EQ(vRanked[0].m_dSequenceCoverage, 1.0);
+        EXPECT_EQ(vRanked[1].m_dSequenceCoverage, 0.0);
+    }
+}
