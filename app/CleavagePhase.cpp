@@ -97,7 +97,7 @@ bool RunCleavagePhase(CRunContext& context)
     // The test set: every cleavage site of every candidate peptide of the other half.
     SetPeptideLengthRange(basicParameters, vIdentifiedPeptides);
     InSilicoDigest(basicParameters, vDigestedPeptides, vProteins, context.m_iThreadNum);
-    MarkIdentifiedDigestedPeptides(basicParameters, vDigestedPeptides, context.m_iThreadNum);
+    MarkIdentifiedDigestedPeptides(basicParameters, vDigestedPeptides, context.m_iThreadNum, context.m_reporter);
     cleavagePredictor.SaveTestSet(OutputPath(strResultPath, EOutputFile::CleavageTestSet), vDigestedPeptides, vProteins);
 
     // The site probabilities and the peptide probabilities, written and copied to the identified peptides.

@@ -198,7 +198,7 @@ void InitializeRun(CRunContext& context, const std::string& strParameterFilePath
             }
         });
     }
-    StartRun(context.m_parameterFile, context.m_basicParameters);
+    StartRun(context.m_parameterFile, context.m_basicParameters, context.m_reporter);
 }
 
 long long NowMilliseconds()

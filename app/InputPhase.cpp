@@ -1,7 +1,6 @@
 #include "app/Phases.h"
 
 #include "app/RunSummary.h"
-#include "common/Report.h"
 #include "results/OutputCatalogue.h"
 #include "input/IdentifiedOutput.h"
 #include "input/PeptideTable.h"
@@ -14,25 +13,27 @@ void RunInputPhase(CRunContext& context)
     const CBasicParameters& basicParameters = context.m_basicParameters;
     std::vector<CProtein>& vProteins = context.m_vProteins;
     std::vector<CPeptide>& vIdentifiedPeptides = context.m_vIdentifiedPeptides;
+    CRunReporter& reporter = context.m_reporter;
     const long long iStart = NowMilliseconds();
-    LoadIdentifiedPeptides(basicParameters, vIdentifiedPeptides, context.m_iThreadNum);
+    LoadIdentifiedPeptides(basicParameters, vIdentifiedPeptides, context.m_iThreadNum, reporter);
     RunFacts().m_vCounts.emplace_back("groupUniquePeptides", vIdentifiedPeptides.size());
     context.m_identifierCount =
-        LoadProteinGroups(basicParameters, vProteins, vIdentifiedPeptides, context.m_strParameterFilePath);
+        LoadProteinGroups(basicParameters, vProteins, vIdentifiedPeptides, context.m_strParameterFilePath, reporter);
     RunFacts().m_vCounts.emplace_back("proteinsWithSequence", vProteins.size());
-    DeleteLowAbundanceProteins(basicParameters, vProteins, vIdentifiedPeptides, context.m_iThreadNum);
+    DeleteLowAbundanceProteins(basicParameters, vProteins, vIdentifiedPeptides, context.m_iThreadNum, reporter);
     if (vProteins.empty()) {
-        WriteDiagnostic(
+        reporter.Diagnostic(
             "Warning:\tThe protein filter kept no protein: it keeps the proteins in the upper halves by "
             "spectral count and by sequence coverage, of those with a sequence in the FASTA database. Check that "
             "IdentifierParsingRule gives the accessions of the Proteins column and that ProteinSequenceFilePath "
             "is the database of the search.\n");
     }
-    FilterIdentifiedPeptides(basicParameters, vProteins, vIdentifiedPeptides);
-    SelectTrainProteins(vProteins);
-    WriteIdentifiedProteins(OutputPath(basicParameters.m_strResultPath, EOutputFile::IdentifiedProteins), vProteins);
+    FilterIdentifiedPeptides(basicParameters, vProteins, vIdentifiedPeptides, reporter);
+    SelectTrainProteins(vProteins, reporter);
+    WriteIdentifiedProteins(OutputPath(basicParameters.m_strResultPath, EOutputFile::IdentifiedProteins), vProteins,
+                            reporter);
     WriteIdentifiedPeptides(OutputPath(basicParameters.m_strResultPath, EOutputFile::IdentifiedPeptides),
-                            vIdentifiedPeptides);
+                            vIdentifiedPeptides, reporter);
     ReportPhaseTime("Preprocess the input data using ", iStart, " s\n\n");
 }
 

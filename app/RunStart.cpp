@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "cleavage/predictor/CleavageModelFile.h"
+#include "common/Error.h"
 #include "common/Path.h"
 #include "common/Report.h"
 #include "results/OutputCatalogue.h"
@@ -18,20 +19,21 @@ bool CanOpenForReading(const std::string& strPath)
 
 } // namespace
 
-void StartRun(const CParameterFile& parameterFile, CBasicParameters& basicParameters)
+void StartRun(const CParameterFile& parameterFile, CBasicParameters& basicParameters, CRunReporter& reporter)
 {
-    if (!ReadResultPath(basicParameters, parameterFile)) {
-        FatalConsoleOnly("Cannot read the result directory path from the parameter file.\n",
-                         EExitStatus::NoResultPathOrDesign);
+    if (!ReadResultPath(basicParameters, parameterFile, reporter)) {
+        // No log exists yet: the console alone can tell it.
+        throw CError::ConsoleOnly("Cannot read the result directory path from the parameter file.\n",
+                                  EExitStatus::NoResultPathOrDesign);
     }
     // A log that failed to open ends the run at the first log message, with status -4.
     OpenLogFile(OutputPath(basicParameters.m_strResultPath, EOutputFile::Log));
-    Report("Start of ConstructOrvanSeparateTrainSet:\n");
-    SetBasicParameters(basicParameters, parameterFile);
-    PrepareCleavageModelFile(basicParameters);
+    reporter.Report("Start of ConstructOrvanSeparateTrainSet:\n");
+    SetBasicParameters(basicParameters, parameterFile, reporter);
+    PrepareCleavageModelFile(basicParameters, reporter);
 }
 
-void PrepareCleavageModelFile(const CBasicParameters& basicParameters)
+void PrepareCleavageModelFile(const CBasicParameters& basicParameters, CRunReporter& reporter)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -47,27 +49,28 @@ void PrepareCleavageModelFile(const CBasicParameters& basicParameters)
         fs::remove(strWorkingCopy, ec); // a stale copy that cannot be deleted is left alone
     }
     if (!CanOpenForReading(strSource)) {
-        Report("There is not cleavagemodel.mat in " + basicParameters.m_strResultPath + "\n");
+        reporter.Report("There is not cleavagemodel.mat in " + basicParameters.m_strResultPath + "\n");
         return;
     }
     if (bSameDirectory) {
         return;
     }
-    if (!CopyBinaryFile(strSource, strWorkingCopy)) {
-        Fatal("Error:\tCannot copy the CleavageModel.mat to the current working directory.\n", EExitStatus::Stopped);
+    if (!CopyBinaryFile(strSource, strWorkingCopy, reporter)) {
+        throw CError("Error:\tCannot copy the CleavageModel.mat to the current working directory.\n",
+                     EExitStatus::Stopped);
     }
 }
 
-bool CopyBinaryFile(const std::string& strSourcePath, const std::string& strDestinationPath)
+bool CopyBinaryFile(const std::string& strSourcePath, const std::string& strDestinationPath, CRunReporter& reporter)
 {
     std::ifstream ifs(strSourcePath, std::ios::binary);
     if (!ifs.is_open()) {
-        Report("Error:\tFail to open " + strSourcePath + "\n");
+        reporter.Report("Error:\tFail to open " + strSourcePath + "\n");
         return false;
     }
     std::ofstream ofs(strDestinationPath, std::ios::binary | std::ios::trunc);
     if (!ofs.is_open()) {
-        Report("Error:\tFail to create" + strDestinationPath + "\n");
+        reporter.Report("Error:\tFail to create" + strDestinationPath + "\n");
         return false;
     }
     // An empty source is a valid (if useless) copy; operator<< would flag it as a failure.

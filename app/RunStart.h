@@ -3,12 +3,14 @@
 // cleavage model copied into the working directory.
 #include <string>
 
+#include "common/RunReporter.h"
 #include "settings/BasicParameters.h"
 #include "settings/ParameterFile.h"
 
 // With the parameter file read: opens the run log in the result directory, sets the basic settings
-// and copies the trained cleavage model; ends the run when the log or the copy fails, and passes on
-// the CError of a basic setting that is wrong.
-void StartRun(const CParameterFile& parameterFile, CBasicParameters& basicParameters);
-void PrepareCleavageModelFile(const CBasicParameters& basicParameters);
-bool CopyBinaryFile(const std::string& strSourcePath, const std::string& strDestinationPath);
+// and copies the trained cleavage model. A result path that the file does not give, a model that
+// cannot be copied and a basic setting that is wrong throw a CError; a log that failed to open ends
+// the run at the first log line.
+void StartRun(const CParameterFile& parameterFile, CBasicParameters& basicParameters, CRunReporter& reporter);
+void PrepareCleavageModelFile(const CBasicParameters& basicParameters, CRunReporter& reporter);
+bool CopyBinaryFile(const std::string& strSourcePath, const std::string& strDestinationPath, CRunReporter& reporter);

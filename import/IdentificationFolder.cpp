@@ -221,7 +221,7 @@ void CIdentificationFolder::Write(const std::string& strDirectory) const
 }
 
 std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::string& strRule,
-                                        const CProteinGroupMap& mapAccessions)
+                                        const CProteinGroupMap& mapAccessions, CRunReporter& reporter)
 {
     CBasicParameters basicParameters;
     if (!basicParameters.m_regIdentifierParsingRule.Compile(strRule) ||
@@ -233,6 +233,6 @@ std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::s
         throw CImportError(strPath, 0, "cannot open the FASTA file");
     }
     std::vector<CProtein> vProteins;
-    ReadFastaStream(basicParameters, ifs, strPath, vProteins, mapAccessions, nullptr);
+    ReadFastaStream(basicParameters, ifs, strPath, vProteins, mapAccessions, nullptr, reporter);
     return vProteins;
 }

@@ -65,4 +65,4 @@ private:
 // The FASTA entries whose identifier (group 1 of strRule on the header line) is one of mapAccessions.
 // Throws CImportError when the file cannot be opened or the rule is not a regular expression with a group.
 std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::string& strRule,
-                                        const CProteinGroupMap& mapAccessions);
+                                        const CProteinGroupMap& mapAccessions, CRunReporter& reporter);

@@ -6,7 +6,6 @@
 
 #include "common/Error.h"
 #include "common/Number.h"
-#include "common/Report.h"
 #include "common/Text.h"
 
 void ReadHeaderColumns(const std::string& strHeaderLine, CColumnMap& mapColumns)
@@ -35,12 +34,8 @@ std::string ShortRowText(long long iLineNumber, const std::string& strPath, size
            std::to_string(iFieldNum) + " fields, fewer than the columns needed.\n";
 }
 
-void WarnShortRow(long long iLineNumber, const std::string& strPath, size_t iFieldNum)
-{
-    Report(ShortRowText(iLineNumber, strPath, iFieldNum));
-}
-
-void ReadExperimentalDesignStream(CExperimentalDesign& design, std::istream& is, const std::string& strPath)
+void ReadExperimentalDesignStream(CExperimentalDesign& design, std::istream& is, const std::string& strPath,
+                                  CRunReporter& reporter)
 {
     design.m_iExperimentNum = 0;
     std::string strLine;
@@ -60,14 +55,15 @@ void ReadExperimentalDesignStream(CExperimentalDesign& design, std::istream& is,
 
     std::set<std::string> setExperiments;
     ForEachDataRow(is, strPath, iExperimentColumn + 1,
-                   [&](const std::vector<std::string>& vRow) { setExperiments.insert(vRow[iExperimentColumn]); });
+                   [&](const std::vector<std::string>& vRow) { setExperiments.insert(vRow[iExperimentColumn]); },
+                   reporter);
     design.m_iExperimentNum = static_cast<int>(setExperiments.size());
     for (const std::string& strExperiment : setExperiments) {
         design.m_mapIntensityColumns.emplace(strExperiment, "Intensity " + strExperiment);
     }
 }
 
-void ReadExperimentalDesign(CExperimentalDesign& design, const std::string& strPath)
+void ReadExperimentalDesign(CExperimentalDesign& design, const std::string& strPath, CRunReporter& reporter)
 {
     design.m_iExperimentNum = 0;
     std::ifstream ifs;
@@ -75,5 +71,5 @@ void ReadExperimentalDesign(CExperimentalDesign& design, const std::string& strP
         throw CError("Cannot open file " + strPath + "\n", "Error:\tCannot open file " + strPath + "\n",
                      EExitStatus::NoResultPathOrDesign);
     }
-    ReadExperimentalDesignStream(design, ifs, strPath);
+    ReadExperimentalDesignStream(design, ifs, strPath, reporter);
 }

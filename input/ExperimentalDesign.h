@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RunReporter.h"
 #include "common/Text.h"
 
 using CColumnMap = std::map<std::string, int>;
@@ -20,17 +21,19 @@ public:
 // names wins. A header without a line feed ends the run (status 1).
 void ReadHeaderColumns(const std::string& strHeaderLine, CColumnMap& mapColumns);
 
-void ReadExperimentalDesign(CExperimentalDesign& design, const std::string& strPath);
-void ReadExperimentalDesignStream(CExperimentalDesign& design, std::istream& is, const std::string& strPath);
+void ReadExperimentalDesign(CExperimentalDesign& design, const std::string& strPath, CRunReporter& reporter);
+void ReadExperimentalDesignStream(CExperimentalDesign& design, std::istream& is, const std::string& strPath,
+                                  CRunReporter& reporter);
 
 // The warning of a non-blank data row that lacks a column the reader needs; the row is skipped.
 std::string ShortRowText(long long iLineNumber, const std::string& strPath, size_t iFieldNum);
-void WarnShortRow(long long iLineNumber, const std::string& strPath, size_t iFieldNum);
 
 // Calls handleRow(vFields) for each data row of a tab-separated table after its header line. Blank
-// rows are skipped silently, rows with fewer than iFieldsNeeded fields with the short-row warning.
+// rows are skipped silently, rows with fewer than iFieldsNeeded fields with the short-row warning
+// to the reporter.
 template <typename TRowHandler>
-void ForEachDataRow(std::istream& is, const std::string& strPath, size_t iFieldsNeeded, TRowHandler handleRow)
+void ForEachDataRow(std::istream& is, const std::string& strPath, size_t iFieldsNeeded, TRowHandler handleRow,
+                    CRunReporter& reporter)
 {
     std::string strLine;
     std::vector<std::string> vFields;
@@ -42,7 +45,7 @@ void ForEachDataRow(std::istream& is, const std::string& strPath, size_t iFields
         }
         SplitString(strLine, '\t', vFields);
         if (vFields.size() < iFieldsNeeded) {
-            WarnShortRow(iLineNumber, strPath, vFields.size());
+            reporter.Report(ShortRowText(iLineNumber, strPath, vFields.size()));
             continue;
         }
         handleRow(vFields);

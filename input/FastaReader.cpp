@@ -6,7 +6,6 @@
 #include "common/Error.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
-#include "common/Report.h"
 #include "common/Text.h"
 #include "results/OutputCatalogue.h"
 
@@ -33,14 +32,14 @@ std::string NoIdentifierText(const CIdentifierRule& rule, const std::string& str
 // The identifier is capture group 1 of the first match of the rule anywhere in the header line
 // (leading ">" and line feed included); a rule without a group 1 gives an empty identifier.
 std::string ParseIdentifier(const CIdentifierRule& rule, const std::string& strHeader, const std::string& strPath,
-                            size_t iLine)
+                            size_t iLine, CRunReporter& reporter)
 {
     std::string strIdentifier;
     switch (rule.Search(strHeader, strIdentifier)) {
     case CIdentifierRule::ESearch::Found:
         break;
     case CIdentifierRule::ESearch::NotFound:
-        WriteDiagnostic(NoIdentifierText(rule, strHeader, strPath, iLine));
+        reporter.Diagnostic(NoIdentifierText(rule, strHeader, strPath, iLine));
         throw CError("Error:\tCannot parse the fasta file by the regular expression.\n", EExitStatus::InputError);
     case CIdentifierRule::ESearch::TooComplex:
         throw CError("Error:\tThe parameter IdentifierParsingRule needs too much work on a header line.\n",
@@ -51,7 +50,8 @@ std::string ParseIdentifier(const CIdentifierRule& rule, const std::string& strH
 
 // The reader of both forms: the entries of the groups of pGroups, or every entry when it is null.
 void ReadFastaEntries(const CIdentifierRule& rule, std::istream& is, const std::string& strPath,
-                      std::vector<CProtein>& vProteins, const CProteinGroupMap* pGroups, std::string* pMissing)
+                      std::vector<CProtein>& vProteins, const CProteinGroupMap* pGroups, std::string* pMissing,
+                      CRunReporter& reporter)
 {
     vProteins.clear();
     std::string strLine;
@@ -65,8 +65,8 @@ void ReadFastaEntries(const CIdentifierRule& rule, std::istream& is, const std::
         }
     }
     if (!bHaveLine) {
-        Report("Warning:\tThe protein sequence file " + strPath + " holds no entry.\n");
-        WriteDiagnostic(
+        reporter.Report("Warning:\tThe protein sequence file " + strPath + " holds no entry.\n");
+        reporter.Diagnostic(
             "Warning:\t" + strPath + " line " + std::to_string(iLine + 1) + ": " +
             (iLine == 0 ? std::string("the file is empty") : std::to_string(iLine) + " blank lines, then its end") +
             ". The protein database holds no entry, so no identified protein finds its sequence and "
@@ -86,7 +86,7 @@ void ReadFastaEntries(const CIdentifierRule& rule, std::istream& is, const std::
         if (bHeaderLineFeed) {
             strHeader += '\n';
         }
-        strIdentifier = ParseIdentifier(rule, strHeader, strPath, iLine);
+        strIdentifier = ParseIdentifier(rule, strHeader, strPath, iLine, reporter);
         strSequence.clear();
     };
     auto finishEntry = [&]() {
@@ -125,19 +125,27 @@ void ReadFastaEntries(const CIdentifierRule& rule, std::istream& is, const std::
 } // namespace
 
 void ReadFastaStream(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath,
-                     std::vector<CProtein>& vProteins, const CProteinGroupMap& mapGroups, std::string* pMissing)
+                     std::vector<CProtein>& vProteins, const CProteinGroupMap& mapGroups, std::string* pMissing,
+                     CRunReporter& reporter)
 {
-    ReadFastaEntries(basicParameters.m_regIdentifierParsingRule, is, strPath, vProteins, &mapGroups, pMissing);
+    ReadFastaEntries(basicParameters.m_regIdentifierParsingRule, is, strPath, vProteins, &mapGroups, pMissing, reporter);
+}
+
+void ReadEveryFastaEntry(const CIdentifierRule& rule, std::istream& is, const std::string& strPath,
+                         std::vector<CProtein>& vProteins, CRunReporter& reporter)
+{
+    ReadFastaEntries(rule, is, strPath, vProteins, nullptr, nullptr, reporter);
 }
 
 void ReadEveryFastaEntry(const CIdentifierRule& rule, std::istream& is, const std::string& strPath,
                          std::vector<CProtein>& vProteins)
 {
-    ReadFastaEntries(rule, is, strPath, vProteins, nullptr, nullptr);
+    CConsoleLogReporter console;
+    ReadEveryFastaEntry(rule, is, strPath, vProteins, console);
 }
 
 void ReadFastaFile(const CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,
-                   const CProteinGroupMap& mapGroups)
+                   const CProteinGroupMap& mapGroups, CRunReporter& reporter)
 {
     const std::string& strPath = basicParameters.m_strProteinSequenceFilePath;
     std::ifstream ifs;
@@ -149,7 +157,7 @@ void ReadFastaFile(const CBasicParameters& basicParameters, std::vector<CProtein
     COutputFile missingFile;
     const bool bMissingOpen = missingFile.Open(OutputPath(basicParameters.m_strResultPath, EOutputFile::MissingProteins));
     std::string strMissing;
-    ReadFastaStream(basicParameters, ifs, strPath, vProteins, mapGroups, bMissingOpen ? &strMissing : nullptr);
+    ReadFastaStream(basicParameters, ifs, strPath, vProteins, mapGroups, bMissingOpen ? &strMissing : nullptr, reporter);
     if (bMissingOpen) {
         missingFile.Write(strMissing);
         missingFile.Close();
@@ -171,7 +179,8 @@ std::vector<std::string> GroupsWithoutSequence(const std::vector<CProtein>& vPro
     return vWithout;
 }
 
-void WriteIdentProteinsWithoutSeq(const CBasicParameters& basicParameters, const std::vector<std::string>& vWithout)
+void WriteIdentProteinsWithoutSeq(const CBasicParameters& basicParameters, const std::vector<std::string>& vWithout,
+                                  CRunReporter& reporter)
 {
     const std::string strPath = OutputPath(basicParameters.m_strResultPath, EOutputFile::IdentProteinsWithoutSeq);
     COutputFile file;
@@ -183,5 +192,5 @@ void WriteIdentProteinsWithoutSeq(const CBasicParameters& basicParameters, const
         file.Write('\n');
     }
     file.Close();
-    Report("Saved " + std::to_string(vWithout.size()) + " identified proteins without protein sequences.\n");
+    reporter.Report("Saved " + std::to_string(vWithout.size()) + " identified proteins without protein sequences.\n");
 }

@@ -6,20 +6,29 @@
 #include <string>
 #include <vector>
 
+#include "common/RunReporter.h"
 #include "input/Records.h"
 #include "settings/BasicParameters.h"
 
 using CProteinGroupMap = std::map<std::string, int>; // accession -> spectral count of the group
 
+// The readers report a database without any entry (a warning, and advice on standard error) and, on
+// standard error, the header line whose identifier the rule cannot find before they throw.
 void ReadFastaFile(const CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,
-                   const CProteinGroupMap& mapGroups);
+                   const CProteinGroupMap& mapGroups, CRunReporter& reporter);
 // The reader on an open stream; identifiers without a group are written to pMissing when given.
 void ReadFastaStream(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath,
-                     std::vector<CProtein>& vProteins, const CProteinGroupMap& mapGroups, std::string* pMissing);
+                     std::vector<CProtein>& vProteins, const CProteinGroupMap& mapGroups, std::string* pMissing,
+                     CRunReporter& reporter);
 // Every entry of the stream whatever its identifier (a tool ranking a whole FASTA file), with a
 // spectral count of 0.
+void ReadEveryFastaEntry(const CIdentifierRule& rule, std::istream& is, const std::string& strPath,
+                         std::vector<CProtein>& vProteins, CRunReporter& reporter);
+// The same, reporting on the process's own console, log and standard error, for a caller that is
+// given no reporter.
 void ReadEveryFastaEntry(const CIdentifierRule& rule, std::istream& is, const std::string& strPath,
                          std::vector<CProtein>& vProteins);
 // The accessions of the groups that found no entry, in accession order.
 std::vector<std::string> GroupsWithoutSequence(const std::vector<CProtein>& vProteins, const CProteinGroupMap& mapGroups);
-void WriteIdentProteinsWithoutSeq(const CBasicParameters& basicParameters, const std::vector<std::string>& vWithout);
+void WriteIdentProteinsWithoutSeq(const CBasicParameters& basicParameters, const std::vector<std::string>& vWithout,
+                                  CRunReporter& reporter);

@@ -2,13 +2,12 @@
 
 #include "common/Error.h"
 #include "common/OutputFile.h"
-#include "common/Report.h"
 
-bool WriteIdentifiedProteins(const std::string& strPath, const std::vector<CProtein>& vProteins)
+bool WriteIdentifiedProteins(const std::string& strPath, const std::vector<CProtein>& vProteins, CRunReporter& reporter)
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        Report("Cannot open \"" + strPath + "\".\n", "Cannot open " + strPath + "\n");
+        reporter.Report("Cannot open \"" + strPath + "\".\n", "Cannot open " + strPath + "\n");
         return false;
     }
     constexpr size_t kLineLength = 60;
@@ -24,17 +23,17 @@ bool WriteIdentifiedProteins(const std::string& strPath, const std::vector<CProt
         }
     }
     file.Close();
-    Report("Saved " + std::to_string(vProteins.size()) + " protein groups into " + strPath + ".\n");
+    reporter.Report("Saved " + std::to_string(vProteins.size()) + " protein groups into " + strPath + ".\n");
     return true;
 }
 
-void WriteIdentifiedPeptides(const std::string& strPath, const std::vector<CPeptide>& vPeptides)
+void WriteIdentifiedPeptides(const std::string& strPath, const std::vector<CPeptide>& vPeptides, CRunReporter& reporter)
 {
     COutputFile file;
     if (!file.Open(strPath)) {
         throw CError("Cannot open " + strPath + "\n", EExitStatus::Stopped);
     }
-    Report("Save identified peptides into " + strPath + "\n");
+    reporter.Report("Save identified peptides into " + strPath + "\n");
     file.Write("Accession\tPeptides\n");
     for (const CPeptide& peptide : vPeptides) {
         file.Write(peptide.m_strProteinName);

@@ -1,5 +1,4 @@
 #include "input/PeptideTable.h"
-#include "common/RunReporter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +10,6 @@
 #include "common/Error.h"
 #include "common/BlockPipeline.h"
 #include "common/Path.h"
-#include "common/Report.h"
 #include "common/Text.h"
 
 namespace {
@@ -61,7 +59,7 @@ int RequireContaminantColumn(const CColumnMap& mapColumns)
 // Columns a table lacks, said plainly on standard error with the file and line, and with the header's
 // first columns: a table of another search engine, or one whose columns were renamed, shows at once.
 void ExplainMissingColumns(const CColumnMap& mapColumns, const std::string& strHeader, const std::string& strPath,
-                           const CExperimentalDesign* pDesign)
+                           const CExperimentalDesign* pDesign, CRunReporter& reporter)
 {
     // In the order the columns are looked up, the contaminant column under either of its names.
     const auto Has = [&](const std::string& strName) { return mapColumns.find(strName) != mapColumns.end(); };
@@ -102,15 +100,18 @@ void ExplainMissingColumns(const CColumnMap& mapColumns, const std::string& strH
     for (size_t i = 0; i < vColumns.size() && i < kShownColumns; ++i) {
         strFirst += (i == 0 ? "\"" : ", \"") + vColumns[i] + "\"";
     }
-    WriteDiagnostic("Error:\t" + strPath + " line 1: the header lacks the column" + (vMissing.size() == 1 ? " " : "s ") +
-                    strMissing + " of the search engine's peptide table; its first columns are " +
-                    (strFirst.empty() ? std::string("none") : strFirst) +
-                    ". A table of another search engine does not fit: give the folder of the search engine's "
-                    "peptides.txt, or name the columns as it does.\n");
+    reporter.Diagnostic("Error:\t" + strPath + " line 1: the header lacks the column" +
+                        (vMissing.size() == 1 ? " " : "s ") + strMissing +
+                        " of the search engine's peptide table; its first columns are " +
+                        (strFirst.empty() ? std::string("none") : strFirst) +
+                        ". A table of another search engine does not fit: give the folder of the search engine's "
+                        "peptides.txt, or name the columns as it does.\n");
 }
 
-// Reads the header line and looks the columns up in the order their messages are checked.
-CPeptideColumns ReadPeptideHeader(std::istream& is, const std::string& strPath, const CExperimentalDesign* pDesign)
+// Reads the header line and looks the columns up in the order their messages are checked. The
+// explanation of missing columns reaches the reporter before the error of the first one is thrown.
+CPeptideColumns ReadPeptideHeader(std::istream& is, const std::string& strPath, const CExperimentalDesign* pDesign,
+                                  CRunReporter& reporter)
 {
     std::string strHeader;
     bool bLineFeed = false;
@@ -120,7 +121,7 @@ CPeptideColumns ReadPeptideHeader(std::istream& is, const std::string& strPath, 
     }
     CColumnMap mapColumns;
     ReadHeaderColumns(strHeader, mapColumns);
-    ExplainMissingColumns(mapColumns, strHeader, strPath, pDesign);
+    ExplainMissingColumns(mapColumns, strHeader, strPath, pDesign, reporter);
 
     CPeptideColumns columns;
     columns.m_iSequence = RequireNamedColumn(mapColumns, "Sequence");
@@ -191,10 +192,10 @@ std::string NoAccessionText(const std::string& strSequence)
 }
 
 // False, with a warning, for a peptide without any accession: the readers leave it out.
-bool HasAccessions(const std::string& strSequence, const std::vector<std::string>& vAccessions)
+bool HasAccessions(const std::string& strSequence, const std::vector<std::string>& vAccessions, CRunReporter& reporter)
 {
     if (vAccessions.empty()) {
-        Report(NoAccessionText(strSequence));
+        reporter.Report(NoAccessionText(strSequence));
         return false;
     }
     return true;
@@ -202,24 +203,29 @@ bool HasAccessions(const std::string& strSequence, const std::vector<std::string
 
 // Every row the all-peptides reader keeps, as its sequence and accessions, in table order.
 template <typename Visit>
-void ForEachTablePeptide(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath, Visit visit)
+void ForEachTablePeptide(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath, Visit visit,
+                         CRunReporter& reporter)
 {
-    const CPeptideColumns columns = ReadPeptideHeader(is, strPath, nullptr);
+    const CPeptideColumns columns = ReadPeptideHeader(is, strPath, nullptr, reporter);
     std::vector<std::string> vAccessions;
-    ForEachDataRow(is, strPath, columns.m_iFieldsNeeded, [&](const std::vector<std::string>& vFields) {
-        if (ReadRowAccessions(basicParameters, columns, vFields, vAccessions) &&
-            HasAccessions(vFields[columns.m_iSequence], vAccessions)) {
-            visit(vFields[columns.m_iSequence], vAccessions);
-        }
-    });
+    ForEachDataRow(
+        is, strPath, columns.m_iFieldsNeeded,
+        [&](const std::vector<std::string>& vFields) {
+            if (ReadRowAccessions(basicParameters, columns, vFields, vAccessions) &&
+                HasAccessions(vFields[columns.m_iSequence], vAccessions, reporter)) {
+                visit(vFields[columns.m_iSequence], vAccessions);
+            }
+        },
+        reporter);
 }
 
 // The data rows of a table read in pieces of about kChunkSize bytes (whole lines), each piece cut
 // into blocks of lines that threads parse at once (pieces large enough that starting the threads of a
 // piece costs little beside parsing it). parseRow(vFields, messages, vResults) runs on any
 // thread for every row with enough fields and may keep results and messages; the messages (with the
-// short-row warnings) are given out and takeResults(vResults) called on this thread, block after block
-// in table order, so the results and the console read as a reading line after line gives them. Lines
+// short-row warnings) are handed to the reporter and takeResults(vResults) called on this thread, block
+// after block in table order, so the results and the console read as a reading line after line gives
+// them. Lines
 // are those of ReadTextLine: a carriage return before a line feed is dropped, a last line without a
 // line feed is kept as it is; blank lines are skipped silently.
 constexpr size_t kChunkSize = 4 << 20;
@@ -232,7 +238,7 @@ struct CTableLine {
 
 template <typename TResult, typename TParseRow, typename TTakeResults>
 void ForEachDataRowOnThreads(std::istream& is, const std::string& strPath, size_t iFieldsNeeded, int iThreadNum,
-                             TParseRow parseRow, TTakeResults takeResults)
+                             TParseRow parseRow, TTakeResults takeResults, CRunReporter& reporter)
 {
     // The piece lives in a buffer that is never cleared beforehand: the stream overwrites what it holds.
     std::unique_ptr<char[]> pBuffer;
@@ -295,7 +301,7 @@ void ForEachDataRowOnThreads(std::istream& is, const std::string& strPath, size_
             }
         };
         const auto fnTake = [&](CRowBlock& block) {
-            { CConsoleLogReporter console; block.m_messages.Emit(console); }
+            block.m_messages.Emit(reporter);
             std::vector<TResult>& vResults = vBlockResults[block.m_iBegin / kRowBlockSize];
             takeResults(vResults);
             std::vector<TResult>().swap(vResults);
@@ -333,9 +339,10 @@ std::string PeptideTablePath(const std::string& strIdentResultDirectoryPath)
 }
 
 void ReadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicParameters& basicParameters, std::istream& is,
-                             const std::string& strPath, std::vector<CPeptide>& vPeptides, int iThreadNum)
+                             const std::string& strPath, std::vector<CPeptide>& vPeptides, int iThreadNum,
+                             CRunReporter& reporter)
 {
-    const CPeptideColumns columns = ReadPeptideHeader(is, strPath, &design);
+    const CPeptideColumns columns = ReadPeptideHeader(is, strPath, &design, reporter);
     const auto fnParse = [&](const std::vector<std::string>& vFields, CRunReporter& messages,
                              std::vector<CPeptide>& vResults) {
         std::vector<std::string> vAccessions;
@@ -361,26 +368,28 @@ void ReadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicPara
             vPeptides.push_back(std::move(peptide));
         }
     };
-    ForEachDataRowOnThreads<CPeptide>(is, strPath, columns.m_iFieldsNeeded, iThreadNum, fnParse, fnTake);
+    ForEachDataRowOnThreads<CPeptide>(is, strPath, columns.m_iFieldsNeeded, iThreadNum, fnParse, fnTake, reporter);
 }
 
 void ReadAllPeptides(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath,
-                     std::vector<CPeptide>& vPeptides)
+                     std::vector<CPeptide>& vPeptides, CRunReporter& reporter)
 {
-    ForEachTablePeptide(basicParameters, is, strPath,
-                        [&](const std::string& strSequence, const std::vector<std::string>& vAccessions) {
-                            CPeptide& peptide = vPeptides.emplace_back();
-                            peptide.m_strSequence = strSequence;
-                            peptide.m_strProteinName = vAccessions.front();
-                            peptide.m_vProteinNames = vAccessions;
-                        });
+    ForEachTablePeptide(
+        basicParameters, is, strPath,
+        [&](const std::string& strSequence, const std::vector<std::string>& vAccessions) {
+            CPeptide& peptide = vPeptides.emplace_back();
+            peptide.m_strSequence = strSequence;
+            peptide.m_strProteinName = vAccessions.front();
+            peptide.m_vProteinNames = vAccessions;
+        },
+        reporter);
 }
 
 void ReadIdentifiedSequences(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath,
-                             CSequenceSet& sequences, int iThreadNum)
+                             CSequenceSet& sequences, int iThreadNum, CRunReporter& reporter)
 {
     // The rows ReadAllPeptides keeps, read on several threads.
-    const CPeptideColumns columns = ReadPeptideHeader(is, strPath, nullptr);
+    const CPeptideColumns columns = ReadPeptideHeader(is, strPath, nullptr, reporter);
     const auto fnParse = [&](const std::vector<std::string>& vFields, CRunReporter& messages,
                              std::vector<std::string>& vResults) {
         std::vector<std::string> vAccessions;
@@ -398,33 +407,36 @@ void ReadIdentifiedSequences(const CBasicParameters& basicParameters, std::istre
             sequences.Add(strSequence);
         }
     };
-    ForEachDataRowOnThreads<std::string>(is, strPath, columns.m_iFieldsNeeded, iThreadNum, fnParse, fnTake);
+    ForEachDataRowOnThreads<std::string>(is, strPath, columns.m_iFieldsNeeded, iThreadNum, fnParse, fnTake, reporter);
     sequences.Seal();
 }
 
 void LoadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicParameters& basicParameters,
-                             const std::string& strPath, std::vector<CPeptide>& vPeptides, int iThreadNum)
+                             const std::string& strPath, std::vector<CPeptide>& vPeptides, int iThreadNum,
+                             CRunReporter& reporter)
 {
-    Report("Load group unique peptides from " + strPath + "\n");
+    reporter.Report("Load group unique peptides from " + strPath + "\n");
     std::ifstream ifs;
     OpenPeptideTable(ifs, strPath);
-    ReadGroupUniquePeptides(design, basicParameters, ifs, strPath, vPeptides, iThreadNum);
-    Report("\tLoaded " + std::to_string(vPeptides.size()) + " group unique peptides.\n");
+    ReadGroupUniquePeptides(design, basicParameters, ifs, strPath, vPeptides, iThreadNum, reporter);
+    reporter.Report("\tLoaded " + std::to_string(vPeptides.size()) + " group unique peptides.\n");
 }
 
-void LoadAllPeptides(const CBasicParameters& basicParameters, const std::string& strPath, std::vector<CPeptide>& vPeptides)
+void LoadAllPeptides(const CBasicParameters& basicParameters, const std::string& strPath, std::vector<CPeptide>& vPeptides,
+                     CRunReporter& reporter)
 {
     std::ifstream ifs;
     OpenPeptideTable(ifs, strPath);
-    ReadAllPeptides(basicParameters, ifs, strPath, vPeptides);
+    ReadAllPeptides(basicParameters, ifs, strPath, vPeptides, reporter);
 }
 
-void LoadIdentifiedPeptides(const CBasicParameters& basicParameters, std::vector<CPeptide>& vPeptides, int iThreadNum)
+void LoadIdentifiedPeptides(const CBasicParameters& basicParameters, std::vector<CPeptide>& vPeptides, int iThreadNum,
+                            CRunReporter& reporter)
 {
     CExperimentalDesign design;
-    ReadExperimentalDesign(design, basicParameters.m_strExperimentalDesignPath);
+    ReadExperimentalDesign(design, basicParameters.m_strExperimentalDesignPath, reporter);
     LoadGroupUniquePeptides(design, basicParameters, PeptideTablePath(basicParameters.m_strIdentResultDirectoryPath),
-                            vPeptides, iThreadNum);
+                            vPeptides, iThreadNum, reporter);
 }
 
 void CSequenceSet::Add(std::string_view strSequence)
@@ -450,7 +462,7 @@ bool CSequenceSet::Contains(std::string_view strSequence) const
 }
 
 void MarkIdentifiedDigestedPeptides(const CBasicParameters& basicParameters, std::vector<CPeptide>& vDigestedPeptides,
-                                    int iThreadNum)
+                                    int iThreadNum, CRunReporter& reporter)
 {
     // Only the sequences of the table are needed: held as one text, not as peptide records, because the
     // digest is in memory at the same time.
@@ -458,7 +470,7 @@ void MarkIdentifiedDigestedPeptides(const CBasicParameters& basicParameters, std
     std::ifstream ifs;
     OpenPeptideTable(ifs, strPath);
     CSequenceSet sequences;
-    ReadIdentifiedSequences(basicParameters, ifs, strPath, sequences, iThreadNum);
+    ReadIdentifiedSequences(basicParameters, ifs, strPath, sequences, iThreadNum, reporter);
     const auto fnMark = [&](CRowBlock& block) {
         for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
             vDigestedPeptides[i].m_bIdentified = sequences.Contains(vDigestedPeptides[i].m_strSequence);

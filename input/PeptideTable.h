@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/RunReporter.h"
 #include "input/ExperimentalDesign.h"
 #include "input/Records.h"
 #include "settings/BasicParameters.h"
@@ -17,19 +18,23 @@
 std::string PeptideTablePath(const std::string& strIdentResultDirectoryPath);
 
 // The loaders that take iThreadNum parse the table's rows on up to that many threads; what they read
-// and report is the same for any count.
-void LoadIdentifiedPeptides(const CBasicParameters& basicParameters, std::vector<CPeptide>& vPeptides, int iThreadNum = 1);
+// and report is the same for any count. Warnings and the loaders' progress lines go to the reporter.
+void LoadIdentifiedPeptides(const CBasicParameters& basicParameters, std::vector<CPeptide>& vPeptides, int iThreadNum,
+                            CRunReporter& reporter);
 void LoadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicParameters& basicParameters,
-                             const std::string& strPath, std::vector<CPeptide>& vPeptides, int iThreadNum = 1);
-void LoadAllPeptides(const CBasicParameters& basicParameters, const std::string& strPath, std::vector<CPeptide>& vPeptides);
+                             const std::string& strPath, std::vector<CPeptide>& vPeptides, int iThreadNum,
+                             CRunReporter& reporter);
+void LoadAllPeptides(const CBasicParameters& basicParameters, const std::string& strPath, std::vector<CPeptide>& vPeptides,
+                     CRunReporter& reporter);
 void MarkIdentifiedDigestedPeptides(const CBasicParameters& basicParameters, std::vector<CPeptide>& vDigestedPeptides,
-                                    int iThreadNum = 1);
+                                    int iThreadNum, CRunReporter& reporter);
 
 // The readers on an open stream (strPath names it in messages); used by the loaders above and by tests.
 void ReadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicParameters& basicParameters, std::istream& is,
-                             const std::string& strPath, std::vector<CPeptide>& vPeptides, int iThreadNum = 1);
+                             const std::string& strPath, std::vector<CPeptide>& vPeptides, int iThreadNum,
+                             CRunReporter& reporter);
 void ReadAllPeptides(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath,
-                     std::vector<CPeptide>& vPeptides);
+                     std::vector<CPeptide>& vPeptides, CRunReporter& reporter);
 
 // A set of peptide sequences held in one text, for lookups by sequence: Add every sequence, Seal once,
 // then ask Contains.
@@ -47,4 +52,4 @@ private:
 
 // The sequences of the rows ReadAllPeptides keeps (with its warnings), sealed.
 void ReadIdentifiedSequences(const CBasicParameters& basicParameters, std::istream& is, const std::string& strPath,
-                             CSequenceSet& sequences, int iThreadNum = 1);
+                             CSequenceSet& sequences, int iThreadNum, CRunReporter& reporter);

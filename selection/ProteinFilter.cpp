@@ -1,5 +1,4 @@
 #include "selection/ProteinFilter.h"
-#include "common/RunReporter.h"
 
 #include <set>
 #include <string>
@@ -11,7 +10,6 @@
 #include "common/BlockPipeline.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
-#include "common/Report.h"
 #include "results/OutputCatalogue.h"
 #include "results/ResultFiles.h"
 
@@ -54,13 +52,13 @@ void QuickSort(std::vector<double>& vKeys, std::vector<int>& vPositions, int iLe
     }
 }
 
-void SaveProteinGroups(const std::string& strPath, const std::vector<CProtein>& vProteins)
+void SaveProteinGroups(const std::string& strPath, const std::vector<CProtein>& vProteins, CRunReporter& reporter)
 {
     COutputFile file;
     if (!file.Open(strPath)) {
         throw CError("Cannot open " + strPath + "\n", EExitStatus::Stopped);
     }
-    Report("Save identified protein groups into " + strPath + "\n");
+    reporter.Report("Save identified protein groups into " + strPath + "\n");
     file.Write(kProteinTableHeader);
     file.Write('\n');
     for (const CProtein& protein : vProteins) {
@@ -128,7 +126,7 @@ void RankDescending(std::vector<double>& vKeys, std::vector<int>& vPositions)
 } // namespace
 
 void RankProteins(std::vector<CProtein>& vProteins, const std::vector<CPeptide>& vPeptides, std::vector<int>& vCountRanking,
-                  std::vector<int>& vCoverageRanking, int iThreadNum)
+                  std::vector<int>& vCoverageRanking, int iThreadNum, CRunReporter& reporter)
 {
     const size_t n = vProteins.size();
     std::unordered_map<std::string_view, size_t> mapPositions;
@@ -150,8 +148,8 @@ void RankProteins(std::vector<CProtein>& vProteins, const std::vector<CPeptide>&
             }
         }
     };
-    RunOrderedBlocks(vPeptides.size(), kLookupBlockSize, iThreadNum, fnLookUp,
-                     [](CRowBlock& block) { { CConsoleLogReporter console; block.m_messages.Emit(console); } });
+    const auto fnEmit = [&reporter](CRowBlock& block) { block.m_messages.Emit(reporter); };
+    RunOrderedBlocks(vPeptides.size(), kLookupBlockSize, iThreadNum, fnLookUp, fnEmit);
     // The peptides of each protein, in list order (a counting sort by protein).
     std::vector<size_t> vFirst(n + 1, 0);
     for (const size_t iPosition : vPosition) {
@@ -186,7 +184,7 @@ void RankProteins(std::vector<CProtein>& vProteins, const std::vector<CPeptide>&
                                     block.m_messages);
         }
     };
-    RunOrderedBlocks(n, kCoverageBlockSize, iThreadNum, fnCover, [](CRowBlock& block) { { CConsoleLogReporter console; block.m_messages.Emit(console); } });
+    RunOrderedBlocks(n, kCoverageBlockSize, iThreadNum, fnCover, fnEmit);
     std::vector<double> vCoverageKeys(n);
     vCoverageRanking.assign(n, 0);
     for (size_t i = 0; i < n; ++i) {
@@ -212,14 +210,14 @@ std::vector<CProtein> KeepUpperHalves(std::vector<CProtein>& vProteins, const st
 }
 
 void DeleteLowAbundanceProteins(const CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,
-                                const std::vector<CPeptide>& vPeptides, int iThreadNum)
+                                const std::vector<CPeptide>& vPeptides, int iThreadNum, CRunReporter& reporter)
 {
     std::vector<int> vCountRanking;
     std::vector<int> vCoverageRanking;
-    RankProteins(vProteins, vPeptides, vCountRanking, vCoverageRanking, iThreadNum);
-    SaveProteinGroups(OutputPath(basicParameters.m_strResultPath, EOutputFile::AllIdentProteins), vProteins);
+    RankProteins(vProteins, vPeptides, vCountRanking, vCoverageRanking, iThreadNum, reporter);
+    SaveProteinGroups(OutputPath(basicParameters.m_strResultPath, EOutputFile::AllIdentProteins), vProteins, reporter);
 
     vProteins = KeepUpperHalves(vProteins, vCountRanking, vCoverageRanking);
-    SaveProteinGroups(OutputPath(basicParameters.m_strResultPath, EOutputFile::RemainIdentProteins), vProteins);
-    Report("After deleting low abundance proteins, leave " + std::to_string(vProteins.size()) + " proteins\n");
+    SaveProteinGroups(OutputPath(basicParameters.m_strResultPath, EOutputFile::RemainIdentProteins), vProteins, reporter);
+    reporter.Report("After deleting low abundance proteins, leave " + std::to_string(vProteins.size()) + " proteins\n");
 }

@@ -6,11 +6,10 @@
 #include "common/Error.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
-#include "common/Report.h"
 #include "results/OutputCatalogue.h"
 
 void FilterIdentifiedPeptides(const CBasicParameters& basicParameters, const std::vector<CProtein>& vProteins,
-                              std::vector<CPeptide>& vPeptides)
+                              std::vector<CPeptide>& vPeptides, CRunReporter& reporter)
 {
     std::unordered_map<std::string, int> mapPositions;
     for (size_t i = 0; i < vProteins.size(); ++i) {
@@ -35,7 +34,7 @@ void FilterIdentifiedPeptides(const CBasicParameters& basicParameters, const std
     vPeptides.erase(vPeptides.begin() + static_cast<std::ptrdiff_t>(iKept), vPeptides.end());
     vPeptides.shrink_to_fit();
     SaveStringList(OutputPath(basicParameters.m_strResultPath, EOutputFile::FilteredProteins), vDeletedNames);
-    Report("After deleting proteins, leave " + std::to_string(vPeptides.size()) + " identified peptides\n");
+    reporter.Report("After deleting proteins, leave " + std::to_string(vPeptides.size()) + " identified peptides\n");
 }
 
 void SaveStringList(const std::string& strPath, const std::vector<std::string>& vStrings)
@@ -51,7 +50,7 @@ void SaveStringList(const std::string& strPath, const std::vector<std::string>& 
     file.Close();
 }
 
-void SelectTrainProteins(std::vector<CProtein>& vProteins)
+void SelectTrainProteins(std::vector<CProtein>& vProteins, CRunReporter& reporter)
 {
     // A fixed seed: the same protein list always gives the same split.
     std::mt19937 generator(0);
@@ -68,5 +67,5 @@ void SelectTrainProteins(std::vector<CProtein>& vProteins)
             ++iSelected;
         }
     }
-    WriteConsole("Select " + std::to_string(iSelected) + " proteins for training detectability model\n");
+    reporter.Console("Select " + std::to_string(iSelected) + " proteins for training detectability model\n");
 }

@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "common/RunReporter.h"
 #include "input/Records.h"
 #include "settings/BasicParameters.h"
 
 void FilterIdentifiedPeptides(const CBasicParameters& basicParameters, const std::vector<CProtein>& vProteins,
-                              std::vector<CPeptide>& vPeptides);
+                              std::vector<CPeptide>& vPeptides, CRunReporter& reporter);
 void SaveStringList(const std::string& strPath, const std::vector<std::string>& vStrings);
-void SelectTrainProteins(std::vector<CProtein>& vProteins);
+// Marks half of the proteins (rounded down) for training, the same ones for the same list; the count
+// goes to the reporter's console alone.
+void SelectTrainProteins(std::vector<CProtein>& vProteins, CRunReporter& reporter);

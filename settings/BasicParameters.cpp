@@ -2,7 +2,6 @@
 
 #include "common/Error.h"
 #include "common/Path.h"
-#include "common/Report.h"
 
 namespace {
 
@@ -24,16 +23,17 @@ std::string RequirePath(const CParameterMap& mapParameters, const std::string& s
 
 } // namespace
 
-bool ReadResultPath(CBasicParameters& basicParameters, const CParameterFile& parameterFile)
+bool ReadResultPath(CBasicParameters& basicParameters, const CParameterFile& parameterFile, CRunReporter& reporter)
 {
-    const CParameterMap& mapParameters = parameterFile.Settings();
+    const CParameterMap& mapParameters = parameterFile.Settings(reporter);
     return FindParameter(mapParameters, "OrvanResultPath", basicParameters.m_strResultPath);
 }
 
-void SetBasicParameters(CBasicParameters& basicParameters, const CParameterFile& parameterFile)
+void SetBasicParameters(CBasicParameters& basicParameters, const CParameterFile& parameterFile,
+                        CRunReporter& reporter)
 {
-    Report("\tSet basic parameters\n", "Set basic parameters\n");
-    const CParameterMap& mapParameters = parameterFile.Settings();
+    reporter.Report("\tSet basic parameters\n", "Set basic parameters\n");
+    const CParameterMap& mapParameters = parameterFile.Settings(reporter);
 
     basicParameters.m_strIdentResultDirectoryPath = RequirePath(mapParameters, "IdentResultDirectoryPath");
     basicParameters.m_strProteinSequenceFilePath = RequirePath(mapParameters, "ProteinSequenceFilePath");

@@ -2,6 +2,7 @@
 // The basic settings of a run, read from the parameter file at start-up.
 #include <string>
 
+#include "common/RunReporter.h"
 #include "settings/IdentifierRule.h"
 #include "settings/ParameterFile.h"
 
@@ -20,7 +21,8 @@ public:
 
 // OrvanResultPath alone, for the run log that must open before the other settings are read; false
 // when the file does not give it.
-bool ReadResultPath(CBasicParameters& basicParameters, const CParameterFile& parameterFile);
+bool ReadResultPath(CBasicParameters& basicParameters, const CParameterFile& parameterFile, CRunReporter& reporter);
 // The basic settings; a setting that is missing or wrong throws a CError (status 1) with the run's
 // message.
-void SetBasicParameters(CBasicParameters& basicParameters, const CParameterFile& parameterFile);
+void SetBasicParameters(CBasicParameters& basicParameters, const CParameterFile& parameterFile,
+                        CRunReporter& reporter);

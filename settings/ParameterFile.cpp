@@ -6,11 +6,19 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/Report.h"
 #include "common/Text.h"
 #include "settings/ParameterCheck.h"
 
 namespace {
+
+// The notes of a reading are console text only: the file is read before the run log exists, and a
+// repeat of them later keeps to the console too.
+void ReportReadNotes(const std::string& strNotes, CRunReporter& reporter)
+{
+    if (!strNotes.empty()) {
+        reporter.Console(strNotes);
+    }
+}
 
 // The settings of the stream; strNotes receives the console text of a line that stops the reading.
 CParameterMap ParseParameters(std::istream& is, std::string& strNotes)
@@ -53,20 +61,20 @@ CParameterMap ParseParameterFile(const std::string& strPath, std::string& strNot
 
 } // namespace
 
-CParameterMap ReadParameterStream(std::istream& is)
+CParameterMap ReadParameterStream(std::istream& is, CRunReporter& reporter)
 {
     std::string strNotes;
     CParameterMap mapParameters = ParseParameters(is, strNotes);
-    WriteConsole(strNotes);
+    ReportReadNotes(strNotes, reporter);
     return mapParameters;
 }
 
-CParameterMap ReadParameterFile(const std::string& strPath)
+CParameterMap ReadParameterFile(const std::string& strPath, CRunReporter& reporter)
 {
     std::string strNotes;
     std::string strText;
     CParameterMap mapParameters = ParseParameterFile(strPath, strNotes, strText);
-    WriteConsole(strNotes);
+    ReportReadNotes(strNotes, reporter);
     return mapParameters;
 }
 
@@ -87,10 +95,16 @@ void CParameterFile::ReadStream(std::istream& is)
     m_mapParameters = ParseParameters(iss, m_strReadNotes);
 }
 
+const CParameterMap& CParameterFile::Settings(CRunReporter& reporter) const
+{
+    ReportReadNotes(m_strReadNotes, reporter);
+    return m_mapParameters;
+}
+
 const CParameterMap& CParameterFile::Settings() const
 {
-    WriteConsole(m_strReadNotes);
-    return m_mapParameters;
+    CConsoleLogReporter console;
+    return Settings(console);
 }
 
 bool StringToBool(const std::string& strValue, bool& bValue)

@@ -4,13 +4,15 @@
 #include <map>
 #include <string>
 
+#include "common/RunReporter.h"
+
 using CParameterMap = std::map<std::string, std::string>;
 
 // Reads the file into a key-to-value map; the first occurrence of a key wins. A file that cannot be
-// opened gives an empty map (after a console message); a non-empty line without a quoted value
-// stops the reading. Never ends the process.
-CParameterMap ReadParameterFile(const std::string& strPath);
-CParameterMap ReadParameterStream(std::istream& is);
+// opened gives an empty map (after a console line to the reporter); a non-empty line without a quoted
+// value stops the reading, with a console line. Never ends the process.
+CParameterMap ReadParameterFile(const std::string& strPath, CRunReporter& reporter);
+CParameterMap ReadParameterStream(std::istream& is, CRunReporter& reporter);
 
 // The parameter file of a run, read from disk once at start-up and kept. Each stage that takes its
 // settings calls Settings(), which repeats on the console what the reading had to say (a file that
@@ -20,8 +22,11 @@ class CParameterFile {
 public:
     void Read(const std::string& strPath);
     void ReadStream(std::istream& is);
-    // The settings; every call repeats on the console what reading the file reported (each group of
-    // settings looks them up in turn, and each look-up shows the notes as a fresh reading would).
+    // The settings; every call repeats on the reporter's console what reading the file reported (each
+    // group of settings looks them up in turn, and each look-up shows the notes as a fresh reading
+    // would).
+    const CParameterMap& Settings(CRunReporter& reporter) const;
+    // The same, with the notes on the run's own console, for a stage that is given no reporter.
     const CParameterMap& Settings() const;
     // The settings without the notes (start-up work that is no group's look-up).
     const CParameterMap& Values() const { return m_mapParameters; }

@@ -420,7 +420,8 @@ TEST_P(ImportRealSets, AccountForEveryRowAndWriteARunnableFolder)
             [](const std::string&, const CImportTally&) {});
     }
     if (set.m_pFasta != nullptr) {
-        folder.Place(ReadFastaProteins(strData + "/" + set.m_pFasta, set.m_pRule, folder.Accessions()), total);
+        CRecordingReporter reporter;
+        folder.Place(ReadFastaProteins(strData + "/" + set.m_pFasta, set.m_pRule, folder.Accessions(), reporter), total);
     }
     EXPECT_EQ(total.m_iRowsRead, set.m_iRead);
     EXPECT_EQ(total.m_iRowsKept, set.m_iKept);

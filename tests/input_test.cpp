@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "common/Error.h"
 #include "input/ExperimentalDesign.h"
 #include "input/FastaReader.h"
 #include "input/IdentifiedOutput.h"
@@ -30,10 +31,11 @@ TEST(ReadHeaderColumns, PositionsFirstNameWinsAndTheLineFeedIsRequired)
 TEST(ExperimentalDesign, DistinctExperimentsInByteOrder)
 {
     CCapture capture;
+    CConsoleLogReporter reporter;
     CExperimentalDesign design;
     // CR LF header, LF rows, a repeated experiment, an empty experiment name, a blank line, a short row.
     std::istringstream iss("Name\tExperiment\tExperiment\r\nf1\tB2\tX\nf2\tB10\nf3\tB2\n\nf4\t\nshort\n");
-    ReadExperimentalDesignStream(design, iss, "design.txt");
+    ReadExperimentalDesignStream(design, iss, "design.txt", reporter);
     EXPECT_EQ(design.m_iExperimentNum, 3);
     const std::map<std::string, std::string> expected = {
         {"", "Intensity "}, {"B10", "Intensity B10"}, {"B2", "Intensity B2"}};
@@ -45,22 +47,24 @@ TEST(ExperimentalDesign, DistinctExperimentsInByteOrder)
 TEST(ExperimentalDesign, Failures)
 {
     CCapture capture;
+    CConsoleLogReporter reporter;
     CExperimentalDesign design;
     std::istringstream headerOnly("Name\tExperiment");
-    ReadExperimentalDesignStream(design, headerOnly, "d");
+    ReadExperimentalDesignStream(design, headerOnly, "d", reporter);
     EXPECT_EQ(design.m_iExperimentNum, 0);
     EXPECT_TRUE(design.m_mapIntensityColumns.empty());
 
     std::istringstream noColumn("Name\texperiment\nf1\tA\n");
-    EXPECT_EQ(StatusOf([&] { ReadExperimentalDesignStream(design, noColumn, "d"); }), -1);
+    EXPECT_EQ(StatusOf([&] { ReadExperimentalDesignStream(design, noColumn, "d", reporter); }), -1);
     EXPECT_EQ(capture.Console(), "Cannot find Experiment column in the experimentDesignTempate.txt\n");
 }
 
 TEST(ExperimentalDesign, MissingFile)
 {
     CCapture capture;
+    CConsoleLogReporter reporter;
     CExperimentalDesign design;
-    EXPECT_EQ(StatusOf([&] { ReadExperimentalDesign(design, "/no/such/design.txt"); }), 2);
+    EXPECT_EQ(StatusOf([&] { ReadExperimentalDesign(design, "/no/such/design.txt", reporter); }), 2);
     EXPECT_EQ(capture.Console(), "Cannot open file /no/such/design.txt\n");
     EXPECT_EQ(capture.Log(), "Error:\tCannot open file /no/such/design.txt\n");
 }
@@ -103,8 +107,9 @@ TEST(GroupUniquePeptides, RowRules)
                                  "KKR\tP5\tyes\t\t\t14\t\t\t1;2";             // last row without line feed
     std::istringstream iss(strTable);
     CCapture capture;
+    CConsoleLogReporter reporter;
     std::vector<CPeptide> vPeptides;
-    ReadGroupUniquePeptides(TwoExperiments(), ContaminantsRemoved(), iss, "pep.txt", vPeptides);
+    ReadGroupUniquePeptides(TwoExperiments(), ContaminantsRemoved(), iss, "pep.txt", vPeptides, 1, reporter);
     ASSERT_EQ(vPeptides.size(), 4u);
     EXPECT_EQ(vPeptides[0].m_strSequence, "AAK");
     EXPECT_EQ(vPeptides[0].m_strProteinName, "P1");
@@ -124,8 +129,9 @@ TEST(GroupUniquePeptides, PeptideWithoutProteinsWarns)
 {
     std::istringstream iss(std::string(kPeptideHeader) + "AAK\t\tyes\t\t\t1\t\t\t1\n");
     CCapture capture;
+    CConsoleLogReporter reporter;
     std::vector<CPeptide> vPeptides;
-    ReadGroupUniquePeptides(TwoExperiments(), CBasicParameters(), iss, "p", vPeptides);
+    ReadGroupUniquePeptides(TwoExperiments(), CBasicParameters(), iss, "p", vPeptides, 1, reporter);
     EXPECT_TRUE(vPeptides.empty());
     EXPECT_EQ(capture.Console(), "Warning:\tPeptide AAK do not have corresponding proteins.\n");
     EXPECT_EQ(capture.Log(), capture.Console());
@@ -156,8 +162,9 @@ TEST(GroupUniquePeptides, EachMissingColumnHasItsMessage)
         }
         std::istringstream iss(strHeader + "\n");
         CCapture capture;
+        CConsoleLogReporter reporter;
         std::vector<CPeptide> vPeptides;
-        EXPECT_EQ(StatusOf([&] { ReadGroupUniquePeptides(TwoExperiments(), CBasicParameters(), iss, "p", vPeptides); }), 1)
+        EXPECT_EQ(StatusOf([&] { ReadGroupUniquePeptides(TwoExperiments(), CBasicParameters(), iss, "p", vPeptides, 1, reporter); }), 1)
             << strMissing;
         const auto& [strConsole, strLogKind] = mapMessages.at(strMissing);
         EXPECT_EQ(capture.Console(), strConsole);
@@ -171,8 +178,9 @@ TEST(AllPeptides, NeedsFewerColumnsAndTakesSharedPeptides)
     std::istringstream iss("Sequence\tProteins\tReverse\tContaminant\n"
                            "AAK\tP1\t\t\nEEK\tP1;P2\t\t\nFFK\tP1\t+\t\nGGK\tCON__P1\t\t\n");
     CCapture capture;
+    CConsoleLogReporter reporter;
     std::vector<CPeptide> vPeptides;
-    ReadAllPeptides(ContaminantsRemoved(), iss, "p", vPeptides);
+    ReadAllPeptides(ContaminantsRemoved(), iss, "p", vPeptides, reporter);
     ASSERT_EQ(vPeptides.size(), 2u);
     EXPECT_EQ(vPeptides[1].m_strSequence, "EEK");
     EXPECT_EQ(vPeptides[1].m_iSpectralCount, 0);
@@ -195,7 +203,8 @@ TEST(PeptideTable, LowerCaseFileNameIsFoundAndMarksDigestedPeptides)
     vDigested[3].m_strSequence = "aak";
     vDigested[3].m_bIdentified = true;
     CCapture capture;
-    MarkIdentifiedDigestedPeptides(parameters, vDigested);
+    CConsoleLogReporter reporter;
+    MarkIdentifiedDigestedPeptides(parameters, vDigested, 1, reporter);
     EXPECT_TRUE(vDigested[0].m_bIdentified);
     EXPECT_TRUE(vDigested[1].m_bIdentified);
     EXPECT_FALSE(vDigested[2].m_bIdentified);
@@ -205,8 +214,9 @@ TEST(PeptideTable, LowerCaseFileNameIsFoundAndMarksDigestedPeptides)
 TEST(PeptideTable, MissingTable)
 {
     CCapture capture;
+    CConsoleLogReporter reporter;
     std::vector<CPeptide> vPeptides;
-    EXPECT_EQ(StatusOf([&] { LoadAllPeptides(CBasicParameters(), "/no/Peptides.txt", vPeptides); }), 1);
+    EXPECT_EQ(StatusOf([&] { LoadAllPeptides(CBasicParameters(), "/no/Peptides.txt", vPeptides, reporter); }), 1);
     EXPECT_EQ(capture.Console(), "Cannot open /no/Peptides.txt\n");
     EXPECT_EQ(capture.Log(), "Error:\tCannot open /no/Peptides.txt. The path of Peptides.txt is needed here.\n");
 }
@@ -227,9 +237,10 @@ TEST(FastaReader, EntriesOfIdentifiedGroupsInDatabaseOrder)
     std::istringstream iss("\n\n>sp|P2|TWO desc\r\nMKR\r\n\r\nTTA\r\n>sp|P9|NINE\nGGG\n>xx|P1|ONE\nAC\n>sp|P2|AGAIN\nWW");
     const CProteinGroupMap mapGroups = {{"P1", 4}, {"P2", 7}, {"P3", 1}};
     CCapture capture;
+    CConsoleLogReporter reporter;
     std::vector<CProtein> vProteins(1); // the list is emptied first
     std::string strMissing;
-    ReadFastaStream(FastaParameters("\\|([^|]+)\\|"), iss, "db", vProteins, mapGroups, &strMissing);
+    ReadFastaStream(FastaParameters("\\|([^|]+)\\|"), iss, "db", vProteins, mapGroups, &strMissing, reporter);
     ASSERT_EQ(vProteins.size(), 3u);
     EXPECT_EQ(vProteins[0].m_strHeader, ">sp|P2|TWO desc\n");
     EXPECT_EQ(vProteins[0].m_strProteinName, "P2");
@@ -247,9 +258,10 @@ TEST(FastaReader, RuleWithoutGroupGivesEmptyIdentifiers)
 {
     std::istringstream iss(">a\nAAA\n>b\nCCC\n");
     CCapture capture;
+    CConsoleLogReporter reporter;
     std::vector<CProtein> vProteins;
     std::string strMissing;
-    ReadFastaStream(FastaParameters(">"), iss, "db", vProteins, {{"P1", 1}}, &strMissing);
+    ReadFastaStream(FastaParameters(">"), iss, "db", vProteins, {{"P1", 1}}, &strMissing, reporter);
     EXPECT_TRUE(vProteins.empty());
     EXPECT_EQ(strMissing, "\n\n");
 }
@@ -269,9 +281,10 @@ TEST(FastaReader, BadFiles)
     for (const auto& c : aCases) {
         std::istringstream iss(c.strText);
         CCapture capture;
+        CConsoleLogReporter reporter;
         std::vector<CProtein> vProteins;
         EXPECT_EQ(StatusOf([&] {
-                      ReadFastaStream(FastaParameters("\\|([^|]+)\\|"), iss, "db", vProteins, {{"P1", 1}}, nullptr);
+                      ReadFastaStream(FastaParameters("\\|([^|]+)\\|"), iss, "db", vProteins, {{"P1", 1}}, nullptr, reporter);
                   }),
                   c.iStatus);
         EXPECT_EQ(capture.Console(), c.strMessage);
@@ -294,8 +307,9 @@ TEST(ProteinGroups, GroupsCountsAndCounters)
         vPeptides[i].m_iSpectralCount = aiCounts[i];
     }
     CCapture capture;
+    CConsoleLogReporter reporter;
     std::vector<CProtein> vProteins;
-    LoadProteinGroups(parameters, vProteins, vPeptides);
+    LoadProteinGroups(parameters, vProteins, vPeptides, reporter);
     ASSERT_EQ(vProteins.size(), 2u);
     EXPECT_EQ(vProteins[0].m_iSpectralCount, 7);
     EXPECT_EQ(vProteins[0].m_strSequence.size(), 5u);
@@ -324,25 +338,26 @@ TEST(IdentifiedOutput, FastaLinesOf60AndThePeptideTable)
     vProteins[2].m_strSequence = std::string(60, 'E');
     vProteins[3].m_strHeader = ">empty\n";
     CCapture capture;
-    EXPECT_TRUE(WriteIdentifiedProteins(dir.File("p.fasta"), vProteins));
+    CConsoleLogReporter reporter;
+    EXPECT_TRUE(WriteIdentifiedProteins(dir.File("p.fasta"), vProteins, reporter));
     EXPECT_EQ(ReadFile(dir.File("p.fasta")), ">a\n" + std::string(60, 'A') + "\n" + std::string(60, 'C') + "\n" +
                                                  std::string(10, 'D') + "\n>b\n" + std::string(60, 'E') + "\n>empty\n");
-    EXPECT_FALSE(WriteIdentifiedProteins(dir.File("no/p.fasta"), vProteins));
+    EXPECT_FALSE(WriteIdentifiedProteins(dir.File("no/p.fasta"), vProteins, reporter));
 
     std::vector<CPeptide> vPeptides(1);
     vPeptides[0].m_strProteinName = "P1";
     vPeptides[0].m_vProteinNames = {"P1", "P2"};
     vPeptides[0].m_strSequence = "AAK";
-    WriteIdentifiedPeptides(dir.File("pep.txt"), vPeptides);
+    WriteIdentifiedPeptides(dir.File("pep.txt"), vPeptides, reporter);
     EXPECT_EQ(ReadFile(dir.File("pep.txt")), "Accession\tPeptides\nP1\tAAK\n");
-    WriteIdentifiedPeptides(dir.File("none.txt"), {});
+    WriteIdentifiedPeptides(dir.File("none.txt"), {}, reporter);
     EXPECT_EQ(ReadFile(dir.File("none.txt")), "Accession\tPeptides\n");
 
     EXPECT_EQ(capture.Console(), "Saved 4 protein groups into " + dir.File("p.fasta") + ".\n" + "Cannot open \"" +
                                      dir.File("no/p.fasta") + "\".\n" + "Save identified peptides into " +
                                      dir.File("pep.txt") + "\n" + "Save identified peptides into " + dir.File("none.txt") +
                                      "\n");
-    EXPECT_EQ(StatusOf([&] { WriteIdentifiedPeptides(dir.File("no/pep.txt"), vPeptides); }), -1);
+    EXPECT_EQ(StatusOf([&] { WriteIdentifiedPeptides(dir.File("no/pep.txt"), vPeptides, reporter); }), -1);
 }
 
 TEST(GroupUniquePeptides, ReadOnThreadsLikeLineAfterLine)
@@ -403,8 +418,9 @@ TEST(GroupUniquePeptides, ReadOnThreadsLikeLineAfterLine)
     for (const int iThreadNum : {1, 3}) {
         std::istringstream iss(strTable);
         CCapture capture;
+        CConsoleLogReporter reporter;
         std::vector<CPeptide> vPeptides;
-        ReadGroupUniquePeptides(TwoExperiments(), CBasicParameters(), iss, "pep.txt", vPeptides, iThreadNum);
+        ReadGroupUniquePeptides(TwoExperiments(), CBasicParameters(), iss, "pep.txt", vPeptides, iThreadNum, reporter);
         EXPECT_EQ(capture.Console(), strExpectedConsole) << iThreadNum << " threads";
         EXPECT_EQ(capture.Log(), strExpectedConsole) << iThreadNum << " threads";
         ASSERT_EQ(vPeptides.size(), vExpectedSequences.size()) << iThreadNum << " threads";
@@ -434,12 +450,125 @@ TEST(GroupUniquePeptides, ReadOnThreadsLikeLineAfterLine)
     for (const int iThreadNum : {1, 3}) {
         std::istringstream iss(strTable);
         CCapture capture;
+        CConsoleLogReporter reporter;
         CSequenceSet sequences;
-        ReadIdentifiedSequences(CBasicParameters(), iss, "pep.txt", sequences, iThreadNum);
+        ReadIdentifiedSequences(CBasicParameters(), iss, "pep.txt", sequences, iThreadNum, reporter);
         for (int r = 0; r < iRowNum; ++r) {
             const bool bExpected = r % 10 == 0 || r % 10 >= 5;
             ASSERT_EQ(sequences.Contains("PEPTIDE" + std::to_string(r) + "K"), bExpected) << r << ", " << iThreadNum;
         }
         EXPECT_EQ(capture.Console(), strExpected) << iThreadNum << " threads";
+    }
+}
+
+namespace {
+// The recorded lines one a line, each with its kind, so that a test sees where every line went.
+std::string KindsAndText(const CRecordingReporter& reporter)
+{
+    std::string strText;
+    for (const CRecordingReporter::CLine& line : reporter.Lines()) {
+        switch (line.m_eKind) {
+        case CRecordingReporter::EKind::Report:
+            strText += "report " + line.m_strConsole + (line.m_strLog == line.m_strConsole ? "" : "log " + line.m_strLog);
+            break;
+        case CRecordingReporter::EKind::Console:
+            strText += "console " + line.m_strConsole;
+            break;
+        case CRecordingReporter::EKind::Log:
+            strText += "log " + line.m_strLog;
+            break;
+        case CRecordingReporter::EKind::Diagnostic:
+            strText += "diagnostic " + line.m_strConsole;
+            break;
+        }
+    }
+    return strText;
+}
+} // namespace
+
+TEST(FastaReader, AnEmptyDatabaseAndAnUnreadableHeaderAreExplainedOnStandardError)
+{
+    const std::string strEmptyAdvice = ". The protein database holds no entry, so no identified protein finds its sequence "
+                                       "and every training set of this run comes out empty: check ProteinSequenceFilePath.\n";
+    const std::string strNoEntry = "report Warning:\tThe protein sequence file db holds no entry.\n";
+    const struct {
+        std::string strText;
+        bool bThrows;
+        std::string strLines;
+    } aCases[] = {
+        {"", false, strNoEntry + "diagnostic Warning:\tdb line 1: the file is empty" + strEmptyAdvice},
+        {"\n\r\n\n", false, strNoEntry + "diagnostic Warning:\tdb line 4: 3 blank lines, then its end" + strEmptyAdvice},
+        {">sp|P1|A\nAAA\n>bad header\nCCC\n", true,
+         "diagnostic Error:\tdb line 3: IdentifierParsingRule \"\\|([^|]+)\\|\" does not match the header line "
+         "\">bad header\": its group 1 must give the protein identifier of every header line.\n"},
+        {">\r\nAAA\n", true,
+         "diagnostic Error:\tdb line 1: the header line \">\" is empty: every entry needs a protein identifier after "
+         "the \">\".\n"},
+    };
+    for (const auto& c : aCases) {
+        std::istringstream iss(c.strText);
+        CRecordingReporter reporter;
+        std::vector<CProtein> vProteins;
+        bool bThrown = false;
+        try {
+            ReadFastaStream(FastaParameters("\\|([^|]+)\\|"), iss, "db", vProteins, {{"P1", 1}}, nullptr, reporter);
+        } catch (const CError& error) {
+            bThrown = true;
+            EXPECT_EQ(error.ConsoleText(), "Error:\tCannot parse the fasta file by the regular expression.\n");
+        }
+        EXPECT_EQ(bThrown, c.bThrows) << c.strText;
+        EXPECT_EQ(KindsAndText(reporter), c.strLines) << c.strText;
+    }
+}
+
+TEST(PeptideTable, MissingColumnsAreExplainedBeforeTheFirstIsReported)
+{
+    // Six columns, so that the five shown are the first ones; three columns the reader needs are missing.
+    std::istringstream iss("A\tB\tC\tD\tE\tSequence\nAAK\n");
+    CRecordingReporter reporter;
+    std::vector<CPeptide> vPeptides;
+    bool bThrown = false;
+    try {
+        ReadAllPeptides(CBasicParameters(), iss, "p", vPeptides, reporter);
+    } catch (const CError& error) {
+        bThrown = true;
+        EXPECT_EQ(error.ConsoleText(), "Cannot find the column \"Proteins\" in the peptides.txt\n");
+        EXPECT_EQ(error.LogText(), "Error:\tCannot find the column \"Proteins\" in the peptides.txt\n");
+    }
+    EXPECT_TRUE(bThrown);
+    EXPECT_EQ(KindsAndText(reporter),
+              "diagnostic Error:\tp line 1: the header lacks the columns \"Proteins\", \"Reverse\", \"Potential "
+              "contaminant\" (or \"Contaminant\") of the search engine's peptide table; its first columns are \"A\", "
+              "\"B\", \"C\", \"D\", \"E\". A table of another search engine does not fit: give the folder of the search "
+              "engine's peptides.txt, or name the columns as it does.\n");
+}
+
+TEST(GroupUniquePeptides, WarningsOfRowsReadOnThreadsGoToTheReporterGiven)
+{
+    // Nothing reaches the process's console or log: every line goes to the reporter, in table order.
+    std::string strTable = kPeptideHeader;
+    std::string strExpected;
+    for (int r = 0; r < 1000; ++r) {
+        if (r % 300 == 7) {
+            strTable += "SHORT\tP1\n";
+            strExpected += "report Warning:\tSkipped line " + std::to_string(r + 2) +
+                           " of pep.txt: it has 2 fields, fewer than the columns needed.\n";
+        } else if (r % 300 == 8) {
+            strTable += "NONE" + std::to_string(r) + "K\t\tyes\t\t\t1\t\t\t1\n";
+            strExpected += "report Warning:\tPeptide NONE" + std::to_string(r) + "K do not have corresponding proteins.\n";
+        } else {
+            strTable += "PEP" + std::to_string(r) + "K\tP1\tyes\t\t\t1\t\t\t1\n";
+        }
+    }
+    for (const int iThreadNum : {1, 3}) {
+        std::istringstream iss(strTable);
+        CCapture capture;
+        CRecordingReporter reporter;
+        std::vector<CPeptide> vPeptides;
+        ReadGroupUniquePeptides(TwoExperiments(), CBasicParameters(), iss, "pep.txt", vPeptides, iThreadNum, reporter);
+        EXPECT_EQ(vPeptides.size(), 1000u - 8u) << iThreadNum << " threads";
+        EXPECT_EQ(KindsAndText(reporter), strExpected) << iThreadNum << " threads";
+        EXPECT_EQ(capture.Console(), "") << iThreadNum << " threads";
+        EXPECT_EQ(capture.Log(), "") << iThreadNum << " threads";
     }
 }

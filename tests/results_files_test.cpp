@@ -45,7 +45,8 @@ TEST(ResultTables, TheReportReadsTheProteinTableTheRunWrites)
     second.m_dSequenceCoverage = 1.0 / 3.0;
     {
         CCapture capture;
-        SaveProteinGroups(dir.File("AllIdentProteins.txt"), {first, second});
+        CConsoleLogReporter reporter;
+        SaveProteinGroups(dir.File("AllIdentProteins.txt"), {first, second}, reporter);
     }
     std::istringstream iss(ReadFile(dir.File("AllIdentProteins.txt")));
     std::vector<CProteinRow> vRows;

@@ -75,7 +75,8 @@ TEST(DeleteLowAbundanceProteins, KeepsTheUpperHalfByCountAndByCoverage)
         MakePeptide("P3", "FFFFK"), MakePeptide("P4", "HHHH"),   MakePeptide("P4", "WWW"),   MakePeptide("P4", "IIIIR"),
         MakePeptide("P9", "XK"),    MakePeptide("P6", "")};
     CCapture capture;
-    DeleteLowAbundanceProteins(parameters, vProteins, vPeptides);
+    CConsoleLogReporter reporter;
+    DeleteLowAbundanceProteins(parameters, vProteins, vPeptides, 1, reporter);
     // Counts rank P3, P1, P4 first (h = 3); coverages rank P1, then the 0.5 ties, P4 at 0.4.
     // Coverage keys (1, .5, .5, .4, 0, 0) sort to positions (0, 1, 2, 3, 4, 5): kept P1 and P3.
     ASSERT_EQ(vProteins.size(), 2u);
@@ -106,22 +107,23 @@ TEST(DeleteLowAbundanceProteins, SmallLists)
     CBasicParameters parameters;
     parameters.m_strResultPath = dir.Str();
     CCapture capture;
+    CConsoleLogReporter reporter;
     std::vector<CProtein> vNone;
-    DeleteLowAbundanceProteins(parameters, vNone, {});
+    DeleteLowAbundanceProteins(parameters, vNone, {}, 1, reporter);
     EXPECT_EQ(ReadFile(dir.File("RemainIdentProteins.txt")),
               "Protein ID\tNumber of Group unique peptides\tNumber of Group shared peptides\tSC\tSequence Coverage\n");
     std::vector<CProtein> vOne = {MakeProtein("P1", "AAK", 3)};
-    DeleteLowAbundanceProteins(parameters, vOne, {MakePeptide("P1", "AAK")});
+    DeleteLowAbundanceProteins(parameters, vOne, {MakePeptide("P1", "AAK")}, 1, reporter);
     EXPECT_TRUE(vOne.empty());
     // Larger count against larger coverage: neither is first in both rankings.
     std::vector<CProtein> vTwo = {MakeProtein("P1", "AAKCCK", 9), MakeProtein("P2", "DDK", 1)};
-    DeleteLowAbundanceProteins(parameters, vTwo, {MakePeptide("P1", "AAK"), MakePeptide("P2", "DDK")});
+    DeleteLowAbundanceProteins(parameters, vTwo, {MakePeptide("P1", "AAK"), MakePeptide("P2", "DDK")}, 1, reporter);
     EXPECT_TRUE(vTwo.empty());
     EXPECT_NE(capture.Console().find("leave 0 proteins\n"), std::string::npos);
 
     parameters.m_strResultPath = dir.File("missing-dir");
     std::vector<CProtein> vAny = {MakeProtein("P1", "AAK", 3)};
-    EXPECT_EQ(StatusOf([&] { DeleteLowAbundanceProteins(parameters, vAny, {}); }), -1);
+    EXPECT_EQ(StatusOf([&] { DeleteLowAbundanceProteins(parameters, vAny, {}, 1, reporter); }), -1);
 }
 
 TEST(FilterIdentifiedPeptides, DropsPeptidesOfRemovedProteinsAndIndexesTheRest)
@@ -133,7 +135,8 @@ TEST(FilterIdentifiedPeptides, DropsPeptidesOfRemovedProteinsAndIndexesTheRest)
     std::vector<CPeptide> vPeptides = {MakePeptide("P1", "A"), MakePeptide("P3", "B"), MakePeptide("P2", "C"),
                                        MakePeptide("P3", "D"), MakePeptide("P4", "E"), MakePeptide("P3", "F")};
     CCapture capture;
-    FilterIdentifiedPeptides(parameters, vProteins, vPeptides);
+    CConsoleLogReporter reporter;
+    FilterIdentifiedPeptides(parameters, vProteins, vPeptides, reporter);
     ASSERT_EQ(vPeptides.size(), 2u);
     EXPECT_EQ(vPeptides[0].m_strSequence, "A");
     EXPECT_EQ(vPeptides[0].m_iProteinIndex, 1);
@@ -142,19 +145,20 @@ TEST(FilterIdentifiedPeptides, DropsPeptidesOfRemovedProteinsAndIndexesTheRest)
     EXPECT_EQ(capture.Log(), "After deleting proteins, leave 2 identified peptides\n");
 
     std::vector<CPeptide> vKept = {MakePeptide("P1", "A")};
-    FilterIdentifiedPeptides(parameters, vProteins, vKept);
+    FilterIdentifiedPeptides(parameters, vProteins, vKept, reporter);
     EXPECT_EQ(ReadFile(dir.File("FilteredProteins.txt")), "");
 }
 
 TEST(SelectTrainProteins, FixedSeedHalfOfTheProteins)
 {
     CCapture capture;
+    CConsoleLogReporter reporter;
     for (size_t n : {0u, 1u, 2u, 7u, 10u, 101u}) {
         std::vector<CProtein> vProteins(n);
         if (n > 0) {
             vProteins[0].m_bSelected = true; // cleared before the draw
         }
-        SelectTrainProteins(vProteins);
+        SelectTrainProteins(vProteins, reporter);
         size_t iSelected = 0;
         for (const CProtein& protein : vProteins) {
             iSelected += protein.m_bSelected ? 1 : 0;
@@ -164,11 +168,11 @@ TEST(SelectTrainProteins, FixedSeedHalfOfTheProteins)
     // The first output of the generator seeded with 0 is 2357136044, so with 10 proteins the first
     // draw takes protein 4; with 2 proteins it takes protein 0 (2357136044 is even).
     std::vector<CProtein> vTwo(2);
-    SelectTrainProteins(vTwo);
+    SelectTrainProteins(vTwo, reporter);
     EXPECT_TRUE(vTwo[0].m_bSelected);
     EXPECT_FALSE(vTwo[1].m_bSelected);
     std::vector<CProtein> vTen(10);
-    SelectTrainProteins(vTen);
+    SelectTrainProteins(vTen, reporter);
     EXPECT_TRUE(vTen[4].m_bSelected);
     EXPECT_EQ(capture.Log(), ""); // the selection line goes to the console only
     EXPECT_NE(capture.Console().find("Select 5 proteins for training detectability model\n"), std::string::npos);
@@ -211,10 +215,11 @@ TEST(RankProteins, ThreadsGiveTheCoveragesRankingsAndWarningsOfOneThread)
     std::vector<int> vCoverageRanking1;
     for (const int iThreadNum : {1, 3}) {
         CCapture capture;
+        CConsoleLogReporter reporter;
         std::vector<CProtein> vRanked = vProteins;
         std::vector<int> vCountRanking;
         std::vector<int> vCoverageRanking;
-        RankProteins(vRanked, vPeptides, vCountRanking, vCoverageRanking, iThreadNum);
+        RankProteins(vRanked, vPeptides, vCountRanking, vCoverageRanking, iThreadNum, reporter);
         EXPECT_EQ(capture.Console(), strExpected) << iThreadNum << " threads";
         for (size_t i = 0; i < vRanked.size(); ++i) {
             ASSERT_EQ(vRanked[i].m_dSequenceCoverage, vExpectedCoverage[i]) << i << ", " << iThreadNum << " threads";
@@ -226,5 +231,29 @@ TEST(RankProteins, ThreadsGiveTheCoveragesRankingsAndWarningsOfOneThread)
             EXPECT_EQ(vCountRanking, vCountRanking1);
             EXPECT_EQ(vCoverageRanking, vCoverageRanking1);
         }
+    }
+}
+
+TEST(RankProteins, WarningsGoToTheReporterGiven)
+{
+    // The look-up warnings come first (peptide order), then the coverage ones (protein order); the
+    // process's console and log hear nothing.
+    const std::vector<CProtein> vProteins = {MakeProtein("P1", "AAAK", 2), MakeProtein("P2", "CCCK", 1)};
+    const std::vector<CPeptide> vPeptides = {MakePeptide("P2", "WWW"), MakePeptide("P9", "XK"), MakePeptide("P1", "AAAK")};
+    for (const int iThreadNum : {1, 3}) {
+        CCapture capture;
+        CRecordingReporter reporter;
+        std::vector<CProtein> vRanked = vProteins;
+        std::vector<int> vCountRanking;
+        std::vector<int> vCoverageRanking;
+        RankProteins(vRanked, vPeptides, vCountRanking, vCoverageRanking, iThreadNum, reporter);
+        EXPECT_EQ(reporter.ConsoleText(), "Cannot find protein P9\n"
+                                          "Warning:\tCannot find peptide WWW in protein P2's sequence\n")
+            << iThreadNum << " threads";
+        EXPECT_EQ(reporter.LogText(), reporter.ConsoleText());
+        EXPECT_EQ(capture.Console(), "");
+        EXPECT_EQ(capture.Log(), "");
+        EXPECT_EQ(vRanked[0].m_dSequenceCoverage, 1.0);
+        EXPECT_EQ(vRanked[1].m_dSequenceCoverage, 0.0);
     }
 }

@@ -60,7 +60,9 @@ TEST(ParameterCheck, AByteOrderMarkIsNotPartOfTheFirstKey)
     const std::string strText = "\xEF\xBB\xBFOrvanResultPath=\"out\"\n";
     EXPECT_TRUE(Check(strText).empty());
     std::istringstream is(strText);
-    const CParameterMap mapParameters = ReadParameterStream(is);
+    CRecordingReporter reporter;
+    const CParameterMap mapParameters = ReadParameterStream(is, reporter);
+    EXPECT_TRUE(reporter.Empty());
     std::string strValue;
     EXPECT_TRUE(FindParameter(mapParameters, "OrvanResultPath", strValue));
     EXPECT_EQ(strValue, "out");

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <sstream>
 
 #include "settings/ParameterFile.h"
 #include "app/RunStart.h"
+#include "common/Error.h"
 #include "settings/BasicParameters.h"
 #include "tests/TestSupport.h"
 
@@ -14,8 +16,9 @@ namespace {
 CParameterMap Parse(const std::string& strText, std::string* pConsole = nullptr)
 {
     CCapture capture;
+    CConsoleLogReporter reporter;
     std::istringstream iss(strText);
-    CParameterMap map = ReadParameterStream(iss);
+    CParameterMap map = ReadParameterStream(iss, reporter);
     if (pConsole != nullptr) {
         *pConsole = capture.Console();
     }
@@ -57,7 +60,8 @@ TEST(ParameterFile, ALineWithoutQuotedValueStopsTheReading)
 TEST(ParameterFile, MissingFileGivesAnEmptyMap)
 {
     CCapture capture;
-    EXPECT_TRUE(ReadParameterFile("/no/such/parameters.txt").empty());
+    CConsoleLogReporter reporter;
+    EXPECT_TRUE(ReadParameterFile("/no/such/parameters.txt", reporter).empty());
     EXPECT_EQ(capture.Console(), "Error:\tCannot open parameter file: /no/such/parameters.txt\n");
 }
 
@@ -146,8 +150,10 @@ TEST(BasicParameters, EachMissingOrBadKeyEndsTheRunWithItsMessage)
     for (const auto& c : aCases) {
         WriteFile(dir.File("p.txt"), c.strFile);
         CCapture capture;
+        CConsoleLogReporter reporter;
         CBasicParameters parameters;
-        EXPECT_EQ(StatusOf([&] { SetBasicParameters(parameters, ReadParameters(dir.File("p.txt"))); }), c.iStatus)
+        EXPECT_EQ(StatusOf([&] { SetBasicParameters(parameters, ReadParameters(dir.File("p.txt")), reporter); }),
+                  c.iStatus)
             << c.strConsole;
         EXPECT_EQ(capture.Console(), "\tSet basic parameters\n" + c.strConsole);
         EXPECT_EQ(capture.Log(), "Set basic parameters\n" + c.strLog);
@@ -161,8 +167,9 @@ TEST(BasicParameters, FilledFromTheFile)
                                  "IdentifierParsingRule=\">sp\\|([^|]+)\\|\"\nOrvanResultPath=\"out\"\n"
                                  "IfExistContaminantProtein=\"False\"\n");
     CCapture capture;
+    CConsoleLogReporter reporter;
     CBasicParameters parameters;
-    EXPECT_EQ(StatusOf([&] { SetBasicParameters(parameters, ReadParameters(dir.File("p.txt"))); }), kNoEnd);
+    EXPECT_EQ(StatusOf([&] { SetBasicParameters(parameters, ReadParameters(dir.File("p.txt")), reporter); }), kNoEnd);
     EXPECT_EQ(parameters.m_strIdentResultDirectoryPath, "C:\\ident");
     EXPECT_EQ(parameters.m_strExperimentalDesignPath, "C:\\ident/experimentalDesignTemplate.txt");
     EXPECT_EQ(parameters.m_strResultPath, "out");
@@ -180,11 +187,12 @@ TEST(CopyBinaryFile, CopiesEveryByteAndReportsFailures)
     const std::string strBytes("MATLAB\0\x01\x02\r\n\x1a end", 17);
     WriteFile(dir.File("src.mat"), strBytes);
     CCapture capture;
-    EXPECT_TRUE(CopyBinaryFile(dir.File("src.mat"), dir.File("dst.mat")));
+    CConsoleLogReporter reporter;
+    EXPECT_TRUE(CopyBinaryFile(dir.File("src.mat"), dir.File("dst.mat"), reporter));
     EXPECT_EQ(ReadFile(dir.File("dst.mat")), strBytes);
 
-    EXPECT_FALSE(CopyBinaryFile(dir.File("none.mat"), dir.File("dst2.mat")));
-    EXPECT_FALSE(CopyBinaryFile(dir.File("src.mat"), dir.File("no/dir/dst.mat")));
+    EXPECT_FALSE(CopyBinaryFile(dir.File("none.mat"), dir.File("dst2.mat"), reporter));
+    EXPECT_FALSE(CopyBinaryFile(dir.File("src.mat"), dir.File("no/dir/dst.mat"), reporter));
     const std::string strExpected =
         "Error:\tFail to open " + dir.File("none.mat") + "\n" + "Error:\tFail to create" + dir.File("no/dir/dst.mat") + "\n";
     EXPECT_EQ(capture.Console(), strExpected);
@@ -192,7 +200,7 @@ TEST(CopyBinaryFile, CopiesEveryByteAndReportsFailures)
     // A destination where writing fails part-way is not a copy.
     if (std::filesystem::exists("/dev/full")) {
         WriteFile(dir.File("big.mat"), std::string(1 << 20, 'x'));
-        EXPECT_FALSE(CopyBinaryFile(dir.File("big.mat"), "/dev/full"));
+        EXPECT_FALSE(CopyBinaryFile(dir.File("big.mat"), "/dev/full", reporter));
     }
 }
 
@@ -242,4 +250,102 @@ TEST(IdentifierRule, LongHeadersAndRunawayRules)
     CIdentifierRule runaway;
     ASSERT_TRUE(runaway.Compile("(a|aa)+$"));
     EXPECT_EQ(runaway.Search(std::string(60, 'a') + "!", strIdentifier), CIdentifierRule::ESearch::TooComplex);
+}
+
+TEST(ParameterFile, EachLookUpRepeatsTheReadNotesOnTheConsoleAlone)
+{
+    CParameterFile parameterFile;
+    std::istringstream iss("OrvanResultPath=\"out\"\nbroken line\nA=\"1\"\n");
+    parameterFile.ReadStream(iss);
+    CRecordingReporter reporter;
+    EXPECT_EQ(parameterFile.Settings(reporter), (CParameterMap{{"OrvanResultPath", "out"}}));
+    parameterFile.Settings(reporter);
+    const std::string strNote = "Error:\tCannot read parameter from broken line\n";
+    EXPECT_EQ(reporter.ConsoleText(), strNote + strNote);
+    EXPECT_EQ(reporter.LogText(), "");
+    for (const CRecordingReporter::CLine& line : reporter.Lines()) {
+        EXPECT_EQ(line.m_eKind, CRecordingReporter::EKind::Console);
+    }
+
+    // A file read cleanly says nothing.
+    CRecordingReporter quiet;
+    CParameterFile clean;
+    std::istringstream issClean("A=\"1\"\n");
+    clean.ReadStream(issClean);
+    clean.Settings(quiet);
+    EXPECT_TRUE(quiet.Empty());
+}
+
+TEST(StartRun, NoResultPathIsAnErrorForTheConsoleAlone)
+{
+    // Without a result path there is no log: the error and any note of the reading are console text.
+    const struct {
+        const char* pFile;
+        const char* pNotes;
+    } aCases[] = {
+        {"IdentResultDirectoryPath=\"ident\"\n", ""},
+        {"no value here\nOrvanResultPath=\"out\"\n", "Error:\tCannot read parameter from no value here\n"},
+    };
+    for (const auto& c : aCases) {
+        CParameterFile parameterFile;
+        std::istringstream iss(c.pFile);
+        parameterFile.ReadStream(iss);
+        CRecordingReporter reporter;
+        CBasicParameters parameters;
+        bool bThrown = false;
+        try {
+            StartRun(parameterFile, parameters, reporter);
+        } catch (const CError& error) {
+            bThrown = true;
+            EXPECT_TRUE(error.IsConsoleOnly()) << c.pFile;
+            EXPECT_EQ(error.ConsoleText(), "Cannot read the result directory path from the parameter file.\n");
+            EXPECT_EQ(error.Status(), EExitStatus::NoResultPathOrDesign);
+        }
+        EXPECT_TRUE(bThrown) << c.pFile;
+        EXPECT_EQ(reporter.ConsoleText(), c.pNotes);
+        EXPECT_EQ(reporter.LogText(), "");
+    }
+}
+
+TEST(PrepareCleavageModelFile, NoModelIsReportedAndAFailedCopyIsAnError)
+{
+    namespace fs = std::filesystem;
+    CTempDir dir;
+    fs::create_directories(dir.File("out"));
+    // A directory of the model's name, which cannot be removed, stands where the copy must go.
+    fs::create_directories(dir.File("work/CleavageModel.mat"));
+    WriteFile(dir.File("work/CleavageModel.mat/kept"), "x");
+    CBasicParameters parameters;
+    parameters.m_strResultPath = dir.File("out");
+    CInDirectory inWork(dir.File("work"));
+    ASSERT_TRUE(inWork.Ok());
+    const std::string strWorkingCopy = fs::current_path().string() + "/CleavageModel.mat";
+
+    CRecordingReporter reporter;
+    PrepareCleavageModelFile(parameters, reporter);
+    EXPECT_EQ(reporter.ConsoleText(), "There is not cleavagemodel.mat in " + dir.File("out") + "\n");
+    EXPECT_EQ(reporter.LogText(), reporter.ConsoleText());
+
+    reporter.Clear();
+    WriteFile(dir.File("out/CleavageModel.mat"), "model");
+    bool bThrown = false;
+    try {
+        PrepareCleavageModelFile(parameters, reporter);
+    } catch (const CError& error) {
+        bThrown = true;
+        EXPECT_EQ(error.ConsoleText(), "Error:\tCannot copy the CleavageModel.mat to the current working directory.\n");
+        EXPECT_EQ(error.LogText(), error.ConsoleText());
+        EXPECT_EQ(error.Status(), EExitStatus::Stopped);
+        EXPECT_FALSE(error.IsConsoleOnly());
+    }
+    EXPECT_TRUE(bThrown);
+    EXPECT_EQ(reporter.ConsoleText(), "Error:\tFail to create" + strWorkingCopy + "\n");
+    EXPECT_EQ(reporter.LogText(), reporter.ConsoleText());
+
+    // With the way clear the model is copied, and nothing is said.
+    reporter.Clear();
+    fs::remove_all(dir.File("work/CleavageModel.mat"));
+    PrepareCleavageModelFile(parameters, reporter);
+    EXPECT_TRUE(reporter.Empty());
+    EXPECT_EQ(ReadFile(dir.File("work/CleavageModel.mat")), "model");
 }

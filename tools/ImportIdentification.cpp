@@ -60,7 +60,8 @@ int Run(int argc, char** argv)
             WriteDiagnostic(strName + ": " + tally.Describe() + "\n");
         });
     }
-    const std::vector<CProtein> vProteins = ReadFastaProteins(strFasta, strRule, folder.Accessions());
+    CConsoleLogReporter reporter;
+    const std::vector<CProtein> vProteins = ReadFastaProteins(strFasta, strRule, folder.Accessions(), reporter);
     folder.Place(vProteins, total);
     WriteDiagnostic("All inputs: " + total.Describe() + "\n");
     folder.Write(strOutput);

@@ -176,13 +176,14 @@ CDroppedProteinRows LoadDroppedProteinRows(const std::string& strResultDirectory
     CDroppedProteinRows dropped;
     try {
         const CQuietStages quiet;
+        CNullReporter silent;
         // The run's own first steps: its identified peptides, their proteins, the abundance filter.
         std::vector<CPeptide> vIdentified;
-        LoadIdentifiedPeptides(basicParameters, vIdentified, iThreads);
-        LoadProteinGroups(basicParameters, vDropped, vIdentified);
+        LoadIdentifiedPeptides(basicParameters, vIdentified, iThreads, silent);
+        LoadProteinGroups(basicParameters, vDropped, vIdentified, silent);
         std::vector<int> vCountRanking;
         std::vector<int> vCoverageRanking;
-        RankProteins(vDropped, vIdentified, vCountRanking, vCoverageRanking, iThreads);
+        RankProteins(vDropped, vIdentified, vCountRanking, vCoverageRanking, iThreads, silent);
         // The filter moves the kept proteins out of the list it is given: a copy of it, so that the
         // dropped ones are found by name in the whole list.
         std::vector<CProtein> vRanked = vDropped;
@@ -200,7 +201,7 @@ CDroppedProteinRows LoadDroppedProteinRows(const std::string& strResultDirectory
             const long long iLength = static_cast<long long>(peptide.m_strSequence.size());
             return iLength < iMinLength || iLength > iMaxLength;
         });
-        MarkIdentifiedDigestedPeptides(basicParameters, vDigested, iThreads);
+        MarkIdentifiedDigestedPeptides(basicParameters, vDigested, iThreads, silent);
         const CFeatureCalculator calculator(inputs.m_strAAIndex);
         CNullReporter silent;
         dropped.m_rows = DigestedPeptideRows(vDigested, vDropped, inputs.m_strCleavageModel, calculator, iThreads, silent);

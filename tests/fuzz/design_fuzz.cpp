@@ -5,9 +5,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
 {
     RunGuarded([&] {
+        CNullReporter silent;
         std::istringstream iss(FuzzText(pData, iSize));
         CExperimentalDesign design;
-        ReadExperimentalDesignStream(design, iss, "experimentalDesignTemplate.txt");
+        ReadExperimentalDesignStream(design, iss, "experimentalDesignTemplate.txt", silent);
     });
     return 0;
 }

@@ -15,10 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
     }
     const CProteinGroupMap mapGroups = {{"P1", 1}, {"P2", 2}, {"", 3}, {"sp|P1|A", 4}};
     RunGuarded([&] {
+        CNullReporter silent;
         std::istringstream iss(strFasta);
         std::vector<CProtein> vProteins;
         std::string strMissing;
-        ReadFastaStream(parameters, iss, "db.fasta", vProteins, mapGroups, &strMissing);
+        ReadFastaStream(parameters, iss, "db.fasta", vProteins, mapGroups, &strMissing, silent);
     });
     return 0;
 }

@@ -5,8 +5,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
 {
     RunGuarded([&] {
+        CNullReporter silent;
         std::istringstream iss(FuzzText(pData, iSize));
-        const CParameterMap mapParameters = ReadParameterStream(iss);
+        const CParameterMap mapParameters = ReadParameterStream(iss, silent);
         for (const auto& [strKey, strValue] : mapParameters) {
             bool bValue = false;
             StringToBool(strValue, bValue);

@@ -13,14 +13,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
     parameters.m_bIfExistContaminantProtein = iSize % 2 == 0;
     parameters.m_strPrefixOfContaminantProtein = "CON__";
     RunGuarded([&] {
+        CNullReporter silent;
         std::istringstream iss(strText);
         std::vector<CPeptide> vPeptides;
-        ReadGroupUniquePeptides(design, parameters, iss, "peptides.txt", vPeptides);
+        ReadGroupUniquePeptides(design, parameters, iss, "peptides.txt", vPeptides, 1, silent);
     });
     RunGuarded([&] {
+        CNullReporter silent;
         std::istringstream iss(strText);
         std::vector<CPeptide> vPeptides;
-        ReadAllPeptides(parameters, iss, "peptides.txt", vPeptides);
+        ReadAllPeptides(parameters, iss, "peptides.txt", vPeptides, silent);
     });
     return 0;
 }
