@@ -203,7 +203,6 @@ CDroppedProteinRows LoadDroppedProteinRows(const std::string& strResultDirectory
         });
         MarkIdentifiedDigestedPeptides(basicParameters, vDigested, iThreads, silent);
         const CFeatureCalculator calculator(inputs.m_strAAIndex);
-        CNullReporter silent;
         dropped.m_rows = DigestedPeptideRows(vDigested, vDropped, inputs.m_strCleavageModel, calculator, iThreads, silent);
     } catch (const CError& e) {
         throw CDetectabilityError(e.what());
