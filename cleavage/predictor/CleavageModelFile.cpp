@@ -511,8 +511,8 @@ CCleavageModel ReadCleavageModel(const std::string& strPath)
     CCleavageModel model;
     model.m_strModelType = reader.ReadText("ModelType");
     if (model.m_strModelType != kCleavageModelType) {
-        RefuseModel("the model type of " + strPath + " is \"" + model.m_strModelType + "\"; only \"" +
-                    kCleavageModelType + "\" can be used");
+        RefuseModel("the model type of " + strPath + " is \"" + model.m_strModelType + "\"; only \"" + kCleavageModelType +
+                    "\" can be used");
     }
     model.m_strLetterOrder = reader.ReadText("LetterOrder");
     if (model.m_strLetterOrder != kCleavageModelLetterOrder) {
@@ -527,8 +527,8 @@ CCleavageModel ReadCleavageModel(const std::string& strPath)
     reader.ReadNumbers("Weights", kCleavageModelFeatureNum, true, model.m_vWeights);
     for (size_t i = 0; i < model.m_vWeights.size(); ++i) {
         if (!std::isfinite(model.m_vWeights[i])) {
-            RefuseModel("Weights(" + std::to_string(i + 1) + ") of " + strPath + " is " +
-                        FormatDouble(model.m_vWeights[i]) + ", not a finite number");
+            RefuseModel("Weights(" + std::to_string(i + 1) + ") of " + strPath + " is " + FormatDouble(model.m_vWeights[i]) +
+                        ", not a finite number");
         }
     }
     model.m_dBias = reader.ReadScalar("Bias", true);

@@ -58,8 +58,8 @@ CCleavageTrainSet ReadCleavageTrainSet(std::istream& is, const std::string& strP
         SplitString(strLine, '\t', vFields);
         const std::string strWhere = "line " + std::to_string(iLineNumber) + " of " + strPath;
         if (vFields.size() != kFieldNum) {
-            RefuseTrainSet(strWhere + " has " + std::to_string(vFields.size()) + " fields, not " + std::to_string(kFieldNum) +
-                       " (168 values and the label)");
+            RefuseTrainSet(strWhere + " has " + std::to_string(vFields.size()) + " fields, not " +
+                           std::to_string(kFieldNum) + " (168 values and the label)");
         }
         for (size_t i = 0; i < kFieldNum - 1; ++i) {
             const int iValue = ZeroOrOne(vFields[i]);
@@ -85,7 +85,8 @@ CCleavageTrainSet ReadCleavageTrainSet(std::istream& is, const std::string& strP
         RefuseTrainSet(strPath + " holds no training site");
     }
     if (trainSet.m_iPositiveNum == 0 || trainSet.m_iNegativeNum == 0) {
-        RefuseTrainSet(strPath + " holds no site labelled " +
+        RefuseTrainSet(
+            strPath + " holds no site labelled " +
             (trainSet.m_iPositiveNum == 0 ? std::string("1 (cleavage site)") : std::string("0 (likely missed site)")) +
             "; a model needs sites of both classes");
     }
