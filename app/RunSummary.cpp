@@ -12,6 +12,7 @@
 
 #include "app/RunContext.h"
 #include "cleavage/predictor/CleavageModelFile.h"
+#include "common/Error.h"
 #include "common/InstalledData.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
@@ -165,9 +166,13 @@ nlohmann::ordered_json Counts(const CRunContext& context)
 nlohmann::ordered_json Model()
 {
     CCleavageModel model;
-    std::string strReason;
     std::error_code ec;
-    if (!fs::exists(kCleavageModelFileName, ec) || !ReadCleavageModel(kCleavageModelFileName, model, strReason)) {
+    if (!fs::exists(kCleavageModelFileName, ec)) {
+        return nullptr;
+    }
+    try {
+        model = ReadCleavageModel(kCleavageModelFileName);
+    } catch (const CError&) {
         return nullptr;
     }
     nlohmann::ordered_json json;
@@ -327,10 +332,11 @@ std::vector<std::string> DefaultCleavageModelPaths()
 bool IsDefaultCleavageModel(const CCleavageModel& model)
 {
     for (const std::string& strPath : DefaultCleavageModelPaths()) {
-        CCleavageModel defaultModel;
-        std::string strReason;
-        if (ReadCleavageModel(strPath, defaultModel, strReason)) {
+        try {
+            const CCleavageModel defaultModel = ReadCleavageModel(strPath);
             return defaultModel.m_vWeights == model.m_vWeights && defaultModel.m_dBias == model.m_dBias;
+        } catch (const CError&) {
+            // Not installed here: the next place may hold it.
         }
     }
     return false;
@@ -339,9 +345,12 @@ bool IsDefaultCleavageModel(const CCleavageModel& model)
 std::string ModelSizeWarning(const std::string& strModelPath, const std::string& strTrainSetPath)
 {
     CCleavageModel model;
-    std::string strReason;
-    if (!ReadCleavageModel(strModelPath, model, strReason) || !std::isfinite(model.m_dTrainPositives) ||
-        !std::isfinite(model.m_dTrainNegatives)) {
+    try {
+        model = ReadCleavageModel(strModelPath);
+    } catch (const CError&) {
+        return "";
+    }
+    if (!std::isfinite(model.m_dTrainPositives) || !std::isfinite(model.m_dTrainNegatives)) {
         return "";
     }
     // The shipped default model was trained on other runs on purpose: using it is the documented route.

@@ -12,6 +12,7 @@
 #include "cleavage/CleavageFeatureMatrix.h"
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "cleavage/predictor/SitePredictor.h"
+#include "common/Error.h"
 #include "tests/reference/DenseCleavage.h"
 
 namespace {
@@ -31,9 +32,11 @@ void LoadRandomModel()
     model.m_dBias = 0.3;
     const std::string strPath =
         (std::filesystem::temp_directory_path() / ("predictor_bench_" + std::to_string(::getpid()) + ".mat")).string();
-    std::string strReason;
-    if (!WriteCleavageModel(strPath, model, strReason) || !InitializeSitePredictorFromFile(strPath, strReason)) {
-        std::fprintf(stderr, "model: %s\n", strReason.c_str());
+    try {
+        WriteCleavageModel(strPath, model);
+        InitializeSitePredictorFromFile(strPath);
+    } catch (const CError& error) {
+        std::fprintf(stderr, "model: %s\n", error.what());
         std::exit(1);
     }
     std::filesystem::remove(strPath);
@@ -85,10 +88,11 @@ void BM_PredictSparseSites(benchmark::State& state)
         }
     }
     std::vector<double> vProbabilities(iSamples);
-    std::string strReason;
     for (auto _ : state) {
-        if (!PredictSiteProbabilities(matrix, vProbabilities.data(), strReason)) {
-            state.SkipWithError(strReason.c_str());
+        try {
+            PredictSiteProbabilities(matrix, vProbabilities.data());
+        } catch (const CError& error) {
+            state.SkipWithError(error.what());
             break;
         }
         benchmark::DoNotOptimize(vProbabilities.data());

@@ -32,9 +32,10 @@ void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vec
                            const std::vector<CProtein>& vProteins, std::vector<CPeptide>& vIdentifiedPeptides,
                            CRunReporter& reporter)
 {
-    std::string strReason;
-    if (!InitializeSitePredictor(strReason)) {
-        ThrowPredictorError(strReason);
+    try {
+        InitializeSitePredictor();
+    } catch (const CError& error) {
+        ThrowPredictorError(error.what());
     }
     const std::size_t iSampleNum = CountCleavageSamples(vDigestedPeptides);
     reporter.Console("The number of sampes is " + std::to_string(iSampleNum) + "\n");
@@ -51,9 +52,11 @@ void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vec
         FatalOutOfMemory();
     }
 
-    if (!PredictSiteProbabilities(matrix, vPredicty.data(), strReason)) {
+    try {
+        PredictSiteProbabilities(matrix, vPredicty.data());
+    } catch (const CError& error) {
         TerminateSitePredictor();
-        ThrowPredictorError(strReason);
+        ThrowPredictorError(error.what());
     }
     progress.Advance(iSampleNum);
     progress.Finish();

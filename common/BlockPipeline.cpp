@@ -39,9 +39,12 @@ void RunBlocksInline(size_t iItemNum, size_t iBlockSize, size_t iBlockNum, const
         SetBlockRange(block, b, iBlockSize, iItemNum);
         try {
             fnCompute(block);
-        } catch (const CError&) {
-            // The items before the one that ends the run are written first.
-            fnWrite(block);
+        } catch (const CError& error) {
+            // The items before the one that ends the run are written first; a tool's input error
+            // leaves the block unwritten, as any other failure does.
+            if (!error.IsToolInput()) {
+                fnWrite(block);
+            }
             throw;
         }
         fnWrite(block);
@@ -127,9 +130,9 @@ private:
         SetBlockRange(slot.m_block, iBlock, m_iBlockSize, m_iItemNum);
         try {
             m_fnCompute(slot.m_block);
-        } catch (const CError&) {
+        } catch (const CError& error) {
             slot.m_pError = std::current_exception();
-            slot.m_bPartial = true;
+            slot.m_bPartial = !error.IsToolInput();
         } catch (...) {
             slot.m_pError = std::current_exception();
         }

@@ -35,6 +35,8 @@ public:
 
     // An error of a tool's own input (a table, a rule, a file of masses): what() is the bare reason,
     // which names the file and line where one applies; the tool reports it as "Error:\t<reason>".
+    // The cleavage model's file and predictor, the trainer's files and the detectability tools' inputs
+    // report their faults so; a caller that adds its own words takes the reason from what().
     static CError ToolInput(const std::string& strReason, EExitStatus eStatus = EExitStatus::InputError)
     {
         return CError(CBareReason{}, strReason, "Error:\t" + strReason + "\n", eStatus);
@@ -45,12 +47,13 @@ public:
     EExitStatus Status() const { return m_eStatus; }
     bool IsConsoleOnly() const { return m_bConsoleOnly; }
     bool IsStandardErrorOnly() const { return m_bStandardErrorOnly; }
+    bool IsToolInput() const { return m_bToolInput; }
 
 private:
     // what() is the bare reason; the console and log text carry the "Error:" tag and the line end.
     struct CBareReason {};
     CError(CBareReason, const std::string& strReason, const std::string& strText, EExitStatus eStatus)
-        : std::runtime_error(strReason), m_strConsole(strText), m_strLog(strText), m_eStatus(eStatus)
+        : std::runtime_error(strReason), m_strConsole(strText), m_strLog(strText), m_eStatus(eStatus), m_bToolInput(true)
     {}
 
     std::string m_strConsole;
@@ -58,4 +61,5 @@ private:
     EExitStatus m_eStatus;
     bool m_bConsoleOnly = false;
     bool m_bStandardErrorOnly = false;
+    bool m_bToolInput = false;
 };

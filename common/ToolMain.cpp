@@ -25,6 +25,15 @@ void WriteError(const char* pText)
     (void)iIgnored;
 }
 
+// An error's text as one line end or more: a text without its last line end still ends its line.
+void WriteErrorText(const std::string& strText)
+{
+    WriteError(strText.c_str());
+    if (!strText.empty() && strText.back() != '\n') {
+        WriteError("\n");
+    }
+}
+
 // The signal texts live as long as the process: the handler may run at any moment.
 std::string g_strInterruptText;
 std::string g_strTerminateText;
@@ -47,8 +56,15 @@ int RunToolMain(const char* pToolName, int argc, char** argv, int (*fnMain)(int,
         }
         return iStatus;
     } catch (const CError& error) {
-        // A stage of the run that a tool reuses reports its error as the run does.
-        FatalError(error);
+        // A stage of the run that a tool reuses reports its error as the run does, into the log the
+        // quiet frame gives it. The tool's own input errors, and any error of a tool without a log
+        // (where the run's report would end on the missing log), go to standard error.
+        if (!error.IsToolInput() && IsLogOpen()) {
+            FatalError(error);
+        }
+        WriteErrorText(error.ConsoleText());
+        RemoveTemporaryFiles();
+        return ExitCode(error.Status());
     } catch (const std::bad_alloc&) {
         WriteError("Error:\tOut of memory.\n");
     } catch (const std::system_error& e) {

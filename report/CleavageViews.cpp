@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "cleavage/predictor/CleavageModelFile.h"
+#include "common/Error.h"
 #include "report/MultiQcFiles.h"
 #include "report/QcInputs.h"
 #include "report/QcViewSupport.h"
@@ -78,9 +79,10 @@ bool CleavageWeightsSection(const std::string& strResultPath, CJson& section, CR
         return false;
     }
     CCleavageModel model;
-    std::string strReason;
-    if (!ReadCleavageModel(strPath, model, strReason)) {
-        Warn("the cleavage weights view is left out: " + strReason, reporter);
+    try {
+        model = ReadCleavageModel(strPath);
+    } catch (const CError& error) {
+        Warn(std::string("the cleavage weights view is left out: ") + error.what(), reporter);
         return false;
     }
     const auto itMin = std::min_element(model.m_vWeights.begin(), model.m_vWeights.end());
@@ -141,10 +143,10 @@ std::vector<std::string> WriteCleavageModelQcFiles(const std::string& strResultP
     }
     if (std::isnan(dAuc) && !weights.is_null()) {
         // No cross-validation file: the AUC the trainer stored in the model, when it did.
-        CCleavageModel model;
-        std::string strReason;
-        if (ReadCleavageModel(ResultFile(strResultPath, kCleavageModelFileName), model, strReason)) {
-            dAuc = model.m_dCrossValidatedAUC;
+        try {
+            dAuc = ReadCleavageModel(ResultFile(strResultPath, kCleavageModelFileName)).m_dCrossValidatedAUC;
+        } catch (const CError&) {
+            // A model that cannot be read has no AUC to show.
         }
     }
     if (std::isfinite(dAuc)) {

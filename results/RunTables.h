@@ -15,14 +15,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/Error.h"
 #include "common/UninitialisedAllocator.h"
 #include "features/FeatureNames.h"
 
-// A fault in the input of the detectability tools: the message names the file and, where one is at
-// fault, the line.
-class CDetectabilityError : public std::runtime_error {
+// A fault in the input of the detectability tools: what() names the file and, where one is at fault,
+// the line. It is the program's one error type, of the tool-input kind: a tool reports it as
+// "Error:\t<reason>" with status 1, and a frame that catches CError catches it too.
+class CDetectabilityError : public CError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit CDetectabilityError(const std::string& strReason) : CError(CError::ToolInput(strReason)) {}
 };
 
 // Peptide rows of 588 values (587 features, then the cleavage probability), row-major, as floats:

@@ -72,6 +72,17 @@ CCapture::~CCapture()
     SetEndProcessThrows(false);
 }
 
+std::string ThrownReason(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const CError& error) {
+        return error.what();
+    }
+    ADD_FAILURE() << "no CError was thrown";
+    return std::string();
+}
+
 int StatusOf(const std::function<void()>& fn)
 {
     const bool bOld = EndProcessThrows();

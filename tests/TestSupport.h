@@ -64,6 +64,10 @@ private:
 constexpr int kNoEnd = 12345;
 int StatusOf(const std::function<void()>& fn);
 
+// The reason (what()) of the CError that fn throws; a test failure, and an empty text, when it throws
+// none.
+std::string ThrownReason(const std::function<void()>& fn);
+
 struct CRunResult {
     int m_iStatus = -1000; // the exit status as the shell sees it (0..255)
     std::string m_strStdout;

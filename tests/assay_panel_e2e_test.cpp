@@ -39,8 +39,7 @@ protected:
             {"result", "--train-on", "run", "--no-tune", "--rounds", "30", "--threads", "1", "--folds", "3"}, s_pDir->Str());
         ASSERT_EQ(train.m_iStatus, 0) << train.m_strStderr;
         fs::copy_file(SourcePath("data/aaindex.ini"), s_pDir->File("aaindex.ini"));
-        std::string strReason;
-        ASSERT_TRUE(WriteCleavageModel(s_pDir->File("cleavage.mat"), CCleavageModel(), strReason)) << strReason;
+        ASSERT_NO_THROW(WriteCleavageModel(s_pDir->File("cleavage.mat"), CCleavageModel()));
         WriteFile(s_pDir->File("proteins.fasta"), kFasta);
     }
     static void TearDownTestSuite() { s_pDir.reset(); }

@@ -125,6 +125,44 @@ TEST(BlockPipeline, AFailureReachesTheCallerAfterTheBlocksBeforeIt)
     EXPECT_EQ(iWritten, 5);
 }
 
+TEST(BlockPipeline, AToolInputErrorLeavesItsBlockUnwritten)
+{
+    // A tool's input error (a detectability table that does not read) is no run error with lines
+    // before it to keep: the blocks before the failing one are written, the failing block is not,
+    // and the error reaches the caller with its reason.
+    const struct {
+        int iThreadNum;
+        size_t iBlockSize;
+        size_t iWrittenNum; // the items of the whole blocks before the one holding item 47
+    } aCases[] = {{1, 10, 40}, {2, 10, 40}, {3, 10, 40}, {3, 1, 47}, {4, 100, 0}};
+    for (const auto& c : aCases) {
+        const std::string strCase = std::to_string(c.iThreadNum) + " threads, blocks of " + std::to_string(c.iBlockSize);
+        std::string strText;
+        const auto fnCompute = [&](CRowBlock& block) {
+            UnevenDelay(block.m_iBegin);
+            for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
+                if (i == 47) {
+                    throw CError::ToolInput("row 47 holds 3 values");
+                }
+                block.m_strText += std::to_string(i) + ",";
+            }
+        };
+        const auto fnWrite = [&](CRowBlock& block) { strText += block.m_strText; };
+        std::string strExpectedText;
+        for (size_t i = 0; i < c.iWrittenNum; ++i) {
+            strExpectedText += std::to_string(i) + ",";
+        }
+        try {
+            RunOrderedBlocks(100, c.iBlockSize, c.iThreadNum, fnCompute, fnWrite);
+            ADD_FAILURE() << "no error with " << strCase;
+        } catch (const CError& error) {
+            EXPECT_STREQ(error.what(), "row 47 holds 3 values") << strCase;
+            EXPECT_EQ(error.Status(), EExitStatus::InputError) << strCase;
+        }
+        EXPECT_EQ(strText, strExpectedText) << strCase;
+    }
+}
+
 TEST(BlockPipeline, AnErrorThatEndsTheRunComesAfterTheItemsBeforeIt)
 {
     // Item 47 of 100 ends the run. Whatever thread computes its block, the lines and messages of the

@@ -87,8 +87,7 @@ CCleavageTrainSet ReadTrain(const std::string& strPath)
 {
     std::istringstream iss(ReadFile(strPath));
     CCleavageTrainSet set;
-    std::string strError;
-    EXPECT_TRUE(ReadCleavageTrainSet(iss, strPath, set, strError)) << strError;
+    EXPECT_NO_THROW(set = ReadCleavageTrainSet(iss, strPath));
     return set;
 }
 

@@ -15,6 +15,8 @@
 #include "common/Report.h"
 #include "common/TemporaryFiles.h"
 #include "common/Text.h"
+#include "common/ToolMain.h"
+#include "results/RunTables.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;
@@ -325,4 +327,51 @@ TEST(OutputFile, WritesEverythingAndReportsCreationFailure)
     COutputFile taken;
     EXPECT_FALSE(taken.Open(dir.File("taken")));
     EXPECT_FALSE(std::filesystem::exists(dir.File("taken.part")));
+}
+
+namespace {
+
+// What a tool's main throws in the cases of ToolFrame below.
+const CError* g_pToolError = nullptr;
+
+int ThrowToolError(int, char**)
+{
+    throw *g_pToolError;
+}
+
+// A tool's end as the shell sees it: its main throws the error inside the frame, with no log open.
+[[noreturn]] void EndToolWith(const CError& error)
+{
+    AttachLogStream(nullptr);
+    CloseLogFile();
+    g_pToolError = &error;
+    char acName[] = "Tool";
+    char* apArgs[] = {acName, nullptr};
+    std::exit(RunToolMain("Tool", 1, apArgs, ThrowToolError));
+}
+
+} // namespace
+
+TEST(ToolFrame, ErrorsOfAToolWithoutALogGoToStandardErrorWithTheirStatus)
+{
+    // A tool keeps no run log: the run's way of reporting (console, then log) would end on the
+    // missing log with status -4. The frame writes the error's console text to standard error
+    // instead, ends its last line, and ends the tool with the error's status.
+    const CDetectabilityError detectability("Cannot open run/DetectabilityTrainData.txt.");
+    const struct {
+        const char* pName;
+        CError error;
+        int iStatus;
+        const char* pStderr; // the whole of standard error, as a regular expression
+    } aCases[] = {
+        {"tool input", CError::ToolInput("line 3 of t.txt: the label is \"2\", not 0 or 1"), 1,
+         "^Error:\tline 3 of t\\.txt: the label is \"2\", not 0 or 1\n$"},
+        {"detectability", detectability, 1, "^Error:\tCannot open run/DetectabilityTrainData\\.txt\\.\n$"},
+        {"run stage", CError("Error:\tCannot open x.fasta\n", "Error:\tCannot open x.fasta (log)\n", EExitStatus::Stopped),
+         255, "^Error:\tCannot open x\\.fasta\n$"},
+        {"no line end", CError("Error:\tNo line end", EExitStatus::InputError), 1, "^Error:\tNo line end\n$"},
+    };
+    for (const auto& c : aCases) {
+        EXPECT_EXIT(EndToolWith(c.error), ::testing::ExitedWithCode(c.iStatus), c.pStderr) << c.pName;
+    }
 }

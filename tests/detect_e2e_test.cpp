@@ -29,8 +29,7 @@ struct CFixture {
         WriteFourProteinRun(m_dir, "2", "0");
         fs::copy_file(SourcePath("data/aaindex.ini"), m_dir.File("aaindex.ini"));
         // All weights and the bias 0: every site is cut with probability 1/2.
-        std::string strReason;
-        EXPECT_TRUE(WriteCleavageModel(Out("CleavageModel.mat"), CCleavageModel(), strReason)) << strReason;
+        EXPECT_NO_THROW(WriteCleavageModel(Out("CleavageModel.mat"), CCleavageModel()));
     }
     std::string Out(const std::string& strName) const { return m_dir.File("out/" + strName); }
 };

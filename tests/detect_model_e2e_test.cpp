@@ -126,8 +126,7 @@ TEST(DetectabilityToolsEndToEnd, TrainOnARunThenRankTheProteinsOfAFasta)
     // 1/2, so a peptide has 1/2 per end that must be cut (the protein's C-terminus needs none) and
     // 1/2 per inner K/R.
     fs::copy_file(SourcePath("data/aaindex.ini"), dir.File("aaindex.ini"));
-    std::string strReason;
-    ASSERT_TRUE(WriteCleavageModel(dir.File("cleavage.mat"), CCleavageModel(), strReason)) << strReason;
+    ASSERT_NO_THROW(WriteCleavageModel(dir.File("cleavage.mat"), CCleavageModel()));
     WriteFile(dir.File("proteins.fasta"), ">sp|B|PB\nMDEKGHR\n>sp|C|PC second\nAAAKGGGR\n");
     const std::vector<std::string> vPredict = {"--model",          "result/DetectabilityModel.json",
                                                "--fasta",          "proteins.fasta",
@@ -276,8 +275,7 @@ TEST(DetectabilityToolsEndToEnd, ARealRunWithTooFewProteinsIsRefusedClearly)
     CTempDir dir;
     WriteFourProteinRun(dir, "2", "0");
     fs::copy_file(SourcePath("data/aaindex.ini"), dir.File("aaindex.ini"));
-    std::string strReason;
-    ASSERT_TRUE(WriteCleavageModel(dir.File("out/CleavageModel.mat"), CCleavageModel(), strReason)) << strReason;
+    ASSERT_NO_THROW(WriteCleavageModel(dir.File("out/CleavageModel.mat"), CCleavageModel()));
     ASSERT_EQ(RunOrvan({"parameters.txt"}, dir.Str()).m_iStatus, 0);
 
     const CRunResult result = RunCommand(ToolPath("TrainDetectabilityModel"), Args({"out"}), dir.Str());

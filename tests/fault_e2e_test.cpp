@@ -25,8 +25,7 @@ struct CFullRun {
     {
         WriteFourProteinRun(m_dir, "2", "0");
         fs::copy_file(SourcePath("data/aaindex.ini"), m_dir.File("aaindex.ini"));
-        std::string strReason;
-        EXPECT_TRUE(WriteCleavageModel(Out("CleavageModel.mat"), CCleavageModel(), strReason)) << strReason;
+        EXPECT_NO_THROW(WriteCleavageModel(Out("CleavageModel.mat"), CCleavageModel()));
     }
     std::string Out(const std::string& strName) const { return m_dir.File("out/" + strName); }
     bool Has(const std::string& strName) const { return fs::exists(Out(strName)); }
@@ -161,8 +160,7 @@ TEST(FaultEndToEnd, TheSummaryTellsHowTheRunEnded)
     EXPECT_EQ(run.SummaryStatus(), "cleavage training set only");
     EXPECT_FALSE(run.Has("DetectTestForAllPeptides.txt"));
 
-    std::string strReason;
-    ASSERT_TRUE(WriteCleavageModel(run.Out("CleavageModel.mat"), CCleavageModel(), strReason)) << strReason;
+    ASSERT_NO_THROW(WriteCleavageModel(run.Out("CleavageModel.mat"), CCleavageModel()));
     const CRunResult full = RunOrvan({"parameters.txt"}, run.m_dir.Str());
     EXPECT_EQ(full.m_iStatus, 0);
     const nlohmann::json summary = nlohmann::json::parse(ReadFile(run.Out("RunSummary.json")));

@@ -193,8 +193,7 @@ TEST(InputFeedbackEndToEnd, OnlyAModelOfAnotherRunIsReportedAsSuch)
              CCleavageModel model;
              model.m_dTrainPositives = 100;
              model.m_dTrainNegatives = 47;
-             std::string strReason;
-             ASSERT_TRUE(WriteCleavageModel(strPath, model, strReason)) << strReason;
+             ASSERT_NO_THROW(WriteCleavageModel(strPath, model));
          },
          true},
     };

@@ -69,8 +69,7 @@ struct CFixture {
     {
         CCleavageModel model;
         model.m_vWeights[20] = std::log(9.0);
-        std::string strReason;
-        ASSERT_TRUE(WriteCleavageModel(m_dir.File("CleavageModel.mat"), model, strReason)) << strReason;
+        ASSERT_NO_THROW(WriteCleavageModel(m_dir.File("CleavageModel.mat"), model));
     }
     std::string OutPath() const { return m_dir.File("AllPepCleavageProsUsedInDetectModel.txt"); }
 };
@@ -258,9 +257,8 @@ TEST(CleavagePredictionStep, SparseAndDenseSamplesPredictAlike)
         d = weight(engine);
     }
     model.m_dBias = weight(engine);
-    std::string strReason;
-    ASSERT_TRUE(WriteCleavageModel(dir.File("m.mat"), model, strReason)) << strReason;
-    ASSERT_TRUE(InitializeSitePredictorFromFile(dir.File("m.mat"), strReason)) << strReason;
+    ASSERT_NO_THROW(WriteCleavageModel(dir.File("m.mat"), model));
+    ASSERT_NO_THROW(InitializeSitePredictorFromFile(dir.File("m.mat")));
 
     CCleavageFeatureMatrix matrix;
     matrix.m_vSamples.resize(3000);
@@ -274,7 +272,8 @@ TEST(CleavagePredictionStep, SparseAndDenseSamplesPredictAlike)
     ExpandSamples(matrix, 0, matrix.SampleNum(), vDense.data());
     std::vector<double> vFromSparse(matrix.SampleNum());
     std::vector<double> vFromDense(matrix.SampleNum());
-    ASSERT_TRUE(PredictSiteProbabilities(matrix, vFromSparse.data(), strReason)) << strReason;
+    ASSERT_NO_THROW(PredictSiteProbabilities(matrix, vFromSparse.data()));
+    std::string strReason;
     ASSERT_TRUE(PredictSiteProbabilities(vDense.data(), matrix.SampleNum(), vFromDense.data(), strReason)) << strReason;
     for (size_t k = 0; k < matrix.SampleNum(); ++k) {
         ASSERT_EQ(vFromSparse[k], vFromDense[k]) << "sample " << k;
@@ -284,8 +283,8 @@ TEST(CleavagePredictionStep, SparseAndDenseSamplesPredictAlike)
 
     // A letter index outside the table cannot come from the encoding; it is refused, not read.
     matrix.m_vSamples[7][3] = 21;
-    EXPECT_FALSE(PredictSiteProbabilities(matrix, vFromSparse.data(), strReason));
-    EXPECT_EQ(strReason, "site sample 7 holds a letter outside the letter table");
+    EXPECT_EQ(ThrownReason([&] { PredictSiteProbabilities(matrix, vFromSparse.data()); }),
+              "site sample 7 holds a letter outside the letter table");
     TerminateSitePredictor();
 }
 

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "cleavage/predictor/CleavageModelFile.h"
+#include "common/Error.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;
@@ -96,10 +97,7 @@ void WriteModelVariables(const std::string& strPath, const std::function<bool(CM
 
 std::string ReadReason(const std::string& strPath)
 {
-    CCleavageModel model;
-    std::string strReason;
-    EXPECT_FALSE(ReadCleavageModel(strPath, model, strReason)) << strPath;
-    return strReason;
+    return ThrownReason([&] { ReadCleavageModel(strPath); });
 }
 
 } // namespace
@@ -109,13 +107,12 @@ TEST(CleavageModelFile, WrittenModelReadsBackBitForBit)
     CTempDir dir;
     const std::string strPath = dir.File("CleavageModel.mat");
     const CCleavageModel written = SampleModel();
-    std::string strReason;
-    ASSERT_TRUE(WriteCleavageModel(strPath, written, strReason)) << strReason;
+    ASSERT_NO_THROW(WriteCleavageModel(strPath, written));
     EXPECT_FALSE(std::filesystem::exists(strPath + ".part"));
 
     CCleavageModel read;
     read.m_vWeights.assign(168, 99.0);
-    ASSERT_TRUE(ReadCleavageModel(strPath, read, strReason)) << strReason;
+    ASSERT_NO_THROW(read = ReadCleavageModel(strPath));
     EXPECT_EQ(read.m_strModelType, "logistic");
     EXPECT_EQ(read.m_strLetterOrder, "ANKDCQEGIRLMFPSTWYVHZ");
     EXPECT_EQ(read.m_dFeatureNum, 168.0);
@@ -137,10 +134,9 @@ TEST(CleavageModelFile, ModelWithoutTrainingFactsRoundTripsAsNaN)
     CCleavageModel model = SampleModel();
     model.m_dCrossValidatedAUC = std::numeric_limits<double>::quiet_NaN();
     model.m_dCost = std::numeric_limits<double>::quiet_NaN();
-    std::string strReason;
-    ASSERT_TRUE(WriteCleavageModel(strPath, model, strReason)) << strReason;
+    ASSERT_NO_THROW(WriteCleavageModel(strPath, model));
     CCleavageModel read;
-    ASSERT_TRUE(ReadCleavageModel(strPath, read, strReason)) << strReason;
+    ASSERT_NO_THROW(read = ReadCleavageModel(strPath));
     EXPECT_TRUE(std::isnan(read.m_dCrossValidatedAUC));
     EXPECT_TRUE(std::isnan(read.m_dCost));
 }
@@ -190,8 +186,7 @@ TEST(CleavageModelFile, ModelsOfOtherWritersAreRead)
         const std::string strPath = dir.File(std::string(c.pName) + ".mat");
         WriteModelVariables(strPath, c.fnReplace, c.version);
         CCleavageModel read;
-        std::string strReason;
-        ASSERT_TRUE(ReadCleavageModel(strPath, read, strReason)) << c.pName << ": " << strReason;
+        ASSERT_NO_THROW(read = ReadCleavageModel(strPath)) << c.pName;
         for (int i = 0; i < 168; ++i) {
             const double dExpected =
                 c.bSingle ? static_cast<double>(static_cast<float>(model.m_vWeights[i])) : model.m_vWeights[i];
@@ -294,8 +289,7 @@ TEST(CleavageModelFile, FilesThatAreNoModelFileAtAll)
     EXPECT_EQ(ReadReason(dir.File("v4.mat")), dir.File("v4.mat") + " is not a MAT-file of level 5 or later");
 
     // The name of a variable said to be gigabytes long: refused at once, before any reading of it.
-    std::string strReason;
-    ASSERT_TRUE(WriteCleavageModel(dir.File("good.mat"), SampleModel(), strReason)) << strReason;
+    ASSERT_NO_THROW(WriteCleavageModel(dir.File("good.mat"), SampleModel()));
     std::string strBytes = ReadFile(dir.File("good.mat"));
     const size_t iName = strBytes.find("TrainPositives");
     ASSERT_NE(iName, std::string::npos);
@@ -312,8 +306,7 @@ TEST(CleavageModelFile, DamagedFilesNeverCrashOrLoadNonsense)
     // refuses the file or returns a model that passes every check.
     CTempDir dir;
     const std::string strGood = dir.File("good.mat");
-    std::string strReason;
-    ASSERT_TRUE(WriteCleavageModel(strGood, SampleModel(), strReason)) << strReason;
+    ASSERT_NO_THROW(WriteCleavageModel(strGood, SampleModel()));
     const std::string strBytes = ReadFile(strGood);
     ASSERT_GT(strBytes.size(), 1500u);
     int iFile = 0;
@@ -327,7 +320,14 @@ TEST(CleavageModelFile, DamagedFilesNeverCrashOrLoadNonsense)
         } remove{strDamaged};
         CCleavageModel model;
         std::string strWhy;
-        if (ReadCleavageModel(strDamaged, model, strWhy)) {
+        bool bRead = false;
+        try {
+            model = ReadCleavageModel(strDamaged);
+            bRead = true;
+        } catch (const CError& error) {
+            strWhy = error.what();
+        }
+        if (bRead) {
             ASSERT_EQ(model.m_vWeights.size(), 168u) << strWhat;
             for (double d : model.m_vWeights) {
                 ASSERT_TRUE(std::isfinite(d)) << strWhat;
@@ -354,22 +354,21 @@ TEST(CleavageModelFile, FailedWriteKeepsTheOldModel)
 {
     CTempDir dir;
     const std::string strPath = dir.File("CleavageModel.mat");
-    std::string strReason;
-    ASSERT_TRUE(WriteCleavageModel(strPath, SampleModel(), strReason)) << strReason;
+    ASSERT_NO_THROW(WriteCleavageModel(strPath, SampleModel()));
     const std::string strBefore = ReadFile(strPath);
 
     CCleavageModel bad = SampleModel();
     bad.m_vWeights[3] = std::numeric_limits<double>::infinity();
-    EXPECT_FALSE(WriteCleavageModel(strPath, bad, strReason));
-    EXPECT_EQ(strReason, "the model holds a weight that is not a finite number");
+    EXPECT_EQ(ThrownReason([&] { WriteCleavageModel(strPath, bad); }),
+              "the model holds a weight that is not a finite number");
 
     // A directory where the model should go: nothing can be renamed over it.
     std::filesystem::create_directory(dir.File("taken.mat"));
-    EXPECT_FALSE(WriteCleavageModel(dir.File("taken.mat"), SampleModel(), strReason));
-    EXPECT_EQ(strReason, "cannot write " + dir.File("taken.mat"));
+    EXPECT_EQ(ThrownReason([&] { WriteCleavageModel(dir.File("taken.mat"), SampleModel()); }),
+              "cannot write " + dir.File("taken.mat"));
     EXPECT_FALSE(std::filesystem::exists(dir.File("taken.mat.part")));
 
-    EXPECT_FALSE(WriteCleavageModel(dir.File("no/such/dir/m.mat"), SampleModel(), strReason));
-    EXPECT_EQ(strReason, "cannot create " + dir.File("no/such/dir/m.mat.part"));
+    EXPECT_EQ(ThrownReason([&] { WriteCleavageModel(dir.File("no/such/dir/m.mat"), SampleModel()); }),
+              "cannot create " + dir.File("no/such/dir/m.mat.part"));
     EXPECT_EQ(ReadFile(strPath), strBefore);
 }

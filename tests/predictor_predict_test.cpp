@@ -23,9 +23,8 @@ class CPredictorWithModel {
 public:
     explicit CPredictorWithModel(const CCleavageModel& model)
     {
-        std::string strReason;
-        EXPECT_TRUE(WriteCleavageModel(m_dir.File("CleavageModel.mat"), model, strReason)) << strReason;
-        EXPECT_TRUE(InitializeSitePredictorFromFile(m_dir.File("CleavageModel.mat"), strReason)) << strReason;
+        EXPECT_NO_THROW(WriteCleavageModel(m_dir.File("CleavageModel.mat"), model));
+        EXPECT_NO_THROW(InitializeSitePredictorFromFile(m_dir.File("CleavageModel.mat")));
     }
     ~CPredictorWithModel() { TerminateSitePredictor(); }
     const CTempDir& Dir() const { return m_dir; }
@@ -171,8 +170,8 @@ TEST(SitePredictor, RefusesWhatItCannotScore)
         EXPECT_TRUE(PredictSiteProbabilities(nullptr, 0, nullptr, strReason));
 
         // A failed initialisation does not leave the earlier model in use.
-        EXPECT_FALSE(InitializeSitePredictorFromFile(predictor.Dir().File("absent.mat"), strReason));
-        EXPECT_EQ(strReason, predictor.Dir().File("absent.mat") + " does not exist");
+        EXPECT_EQ(ThrownReason([&] { InitializeSitePredictorFromFile(predictor.Dir().File("absent.mat")); }),
+                  predictor.Dir().File("absent.mat") + " does not exist");
         EXPECT_FALSE(PredictSiteProbabilities(vSite.data(), 1, &dProbability, strReason));
         EXPECT_EQ(strReason, "the predictor was not initialised with a model");
     }
@@ -184,16 +183,14 @@ TEST(SitePredictor, InitialisationReadsTheModelOfTheWorkingDirectory)
     CTempDir dir;
     CCleavageModel model;
     model.m_dBias = std::log(3.0); // probability 0.75 for a site without known residues
-    std::string strReason;
-    ASSERT_TRUE(WriteCleavageModel(dir.File("CleavageModel.mat"), model, strReason)) << strReason;
+    ASSERT_NO_THROW(WriteCleavageModel(dir.File("CleavageModel.mat"), model));
 
-    bool bReady = false;
     {
         CInDirectory inDirectory(dir.Str());
         ASSERT_TRUE(inDirectory.Ok());
-        bReady = InitializeSitePredictor(strReason);
+        ASSERT_NO_THROW(InitializeSitePredictor());
     }
-    ASSERT_TRUE(bReady) << strReason;
+    std::string strReason;
 
     const std::vector<double> vEmpty(168, 0.0);
     double dProbability = 0.0;

@@ -84,8 +84,7 @@ TEST(CleavageWorkflow, AHandMadeModelGivesHandWorkedProbabilities)
     // 0.9 for a site whose nine-mer starts with Z (padding before the protein), 0.5 otherwise.
     CCleavageModel model;
     model.m_vWeights[20] = std::log(9.0);
-    std::string strReason;
-    ASSERT_TRUE(WriteCleavageModel(fixture.Out("CleavageModel.mat"), model, strReason)) << strReason;
+    ASSERT_NO_THROW(WriteCleavageModel(fixture.Out("CleavageModel.mat"), model));
 
     const CRunResult result = RunOrvan({"parameters.txt"}, fixture.m_dir.Str());
     ASSERT_EQ(result.m_iStatus, 0) << result.m_strStdout << result.m_strStderr;

@@ -50,8 +50,7 @@ void WriteModel(const std::string& strPath)
     model.m_vWeights[kProlineAfterSite] = -2.5;
     model.m_vWeights[kLysineAtP5] = 0.75;
     model.m_dBias = 0.5;
-    std::string strReason;
-    ASSERT_TRUE(WriteCleavageModel(strPath, model, strReason)) << strReason;
+    ASSERT_NO_THROW(WriteCleavageModel(strPath, model));
 }
 
 std::map<std::string, long long> FunnelCounts(const CJson& funnel)

@@ -66,8 +66,7 @@ void WriteGeneratedRun(const CTempDir& dir)
                                           "MaxMiss=\"0\"\nMinLeft=\"1\"\nMinRight=\"1\"\nMaxLeft=\"1\"\nMaxRight=\"1\"\n"
                                           "MinMiss=\"1\"\nSCThresholdDetecTrain=\"2\"\nRandomSeed=\"3\"\n");
     fs::copy_file(SourcePath("data/aaindex.ini"), dir.File("aaindex.ini"));
-    std::string strReason;
-    EXPECT_TRUE(WriteCleavageModel(dir.File("out/CleavageModel.mat"), CCleavageModel(), strReason)) << strReason;
+    EXPECT_NO_THROW(WriteCleavageModel(dir.File("out/CleavageModel.mat"), CCleavageModel()));
 }
 
 // The phases' timing lines count whole seconds of the wall clock; everything else must be equal.

@@ -32,8 +32,7 @@ protected:
             ToolPath("TrainDetectabilityModel"),
             {"result", "--train-on", "run", "--no-tune", "--rounds", "10", "--threads", "1", "--folds", "3"}, s_pDir->Str());
         ASSERT_EQ(train.m_iStatus, 0) << train.m_strStdout << train.m_strStderr;
-        std::string strReason;
-        ASSERT_TRUE(WriteCleavageModel(s_pDir->File("cleavage.mat"), CCleavageModel(), strReason)) << strReason;
+        ASSERT_NO_THROW(WriteCleavageModel(s_pDir->File("cleavage.mat"), CCleavageModel()));
     }
     static void TearDownTestSuite()
     {

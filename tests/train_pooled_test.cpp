@@ -73,8 +73,7 @@ CCleavageTrainSet Read(const std::string& strText, const std::string& strName)
 {
     std::istringstream iss(strText);
     CCleavageTrainSet set;
-    std::string strError;
-    EXPECT_TRUE(ReadCleavageTrainSet(iss, strName, set, strError)) << strError;
+    EXPECT_NO_THROW(set = ReadCleavageTrainSet(iss, strName));
     return set;
 }
 
@@ -371,16 +370,14 @@ TEST(PooledCleavageTraining, SeveralCostsChooseTheBestCrossValidatedOne)
               std::string::npos)
         << result.m_strStdout;
     CCleavageModel model;
-    std::string strReason;
-    ASSERT_TRUE(ReadCleavageModel(dir.File("CleavageModel.mat"), model, strReason)) << strReason;
+    ASSERT_NO_THROW(model = ReadCleavageModel(dir.File("CleavageModel.mat")));
     EXPECT_EQ(model.m_dCost, std::stod(strBest));
 }
 
 TEST(DefaultCleavageModel, ShipsAsAModelTheRunLoads)
 {
     CCleavageModel model;
-    std::string strReason;
-    ASSERT_TRUE(ReadCleavageModel(SourcePath("data/CleavageModel-default.mat"), model, strReason)) << strReason;
+    ASSERT_NO_THROW(model = ReadCleavageModel(SourcePath("data/CleavageModel-default.mat")));
     // A proline right after the site blocks trypsin: the most negative weight of the first block
     // after the site.
     const auto itBegin = model.m_vWeights.begin() + 84;

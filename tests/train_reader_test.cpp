@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cleavage/predictor/CleavageTrainSet.h"
+#include "tests/TestSupport.h"
 
 namespace {
 
@@ -22,10 +23,10 @@ std::string Line(const std::vector<int>& vOnes, const std::string& strLabel)
     return strLine + strLabel + "\n";
 }
 
-bool Read(const std::string& strText, CCleavageTrainSet& trainSet, std::string& strError)
+CCleavageTrainSet Read(const std::string& strText)
 {
     std::istringstream iss(strText);
-    return ReadCleavageTrainSet(iss, "train.txt", trainSet, strError);
+    return ReadCleavageTrainSet(iss, "train.txt");
 }
 
 } // namespace
@@ -36,8 +37,7 @@ TEST(CleavageTrainSetReader, ReadsSitesAndLabelsInFileOrder)
     const std::string strText = Line({0, 21, 42, 63, 84, 105, 126, 147}, "1") + "\n" +
                                 Line({20, 41, 62, 74, 100, 123, 141, 159}, "0") + Line({}, "1").insert(168 * 2 + 1, "\r");
     CCleavageTrainSet trainSet;
-    std::string strError;
-    ASSERT_TRUE(Read(strText, trainSet, strError)) << strError;
+    ASSERT_NO_THROW(trainSet = Read(strText));
     ASSERT_EQ(trainSet.SiteNum(), 3u);
     EXPECT_EQ(trainSet.m_iPositiveNum, 2u);
     EXPECT_EQ(trainSet.m_iNegativeNum, 1u);
@@ -55,8 +55,7 @@ TEST(CleavageTrainSetReader, OtherSpellingsOfZeroAndOnePass)
     strLine.replace(0, 1, "0.0");                   // value 1
     strLine.replace(strLine.find("1\t"), 1, "1e0"); // value 4
     CCleavageTrainSet trainSet;
-    std::string strError;
-    ASSERT_TRUE(Read(strLine + Line({}, "0"), trainSet, strError)) << strError;
+    ASSERT_NO_THROW(trainSet = Read(strLine + Line({}, "0")));
     EXPECT_EQ(trainSet.m_vOnes, (std::vector<unsigned char>{3}));
     EXPECT_EQ(trainSet.m_vLabels, (std::vector<unsigned char>{1, 0}));
 }
@@ -95,9 +94,6 @@ TEST(CleavageTrainSetReader, FaultsNameTheFileAndTheLine)
          "line 3 of train.txt: the label is \"" + std::string(40, '7') + "...\", not 0 or 1"},
     };
     for (const Case& c : aCases) {
-        CCleavageTrainSet trainSet;
-        std::string strError;
-        EXPECT_FALSE(Read(c.strText, trainSet, strError)) << c.strError;
-        EXPECT_EQ(strError, c.strError);
+        EXPECT_EQ(testsupport::ThrownReason([&] { Read(c.strText); }), c.strError);
     }
 }

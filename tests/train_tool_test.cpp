@@ -56,8 +56,7 @@ CCleavageTrainSet ReadSet(const std::string& strText)
 {
     std::istringstream iss(strText);
     CCleavageTrainSet trainSet;
-    std::string strError;
-    EXPECT_TRUE(ReadCleavageTrainSet(iss, "set", trainSet, strError)) << strError;
+    EXPECT_NO_THROW(trainSet = ReadCleavageTrainSet(iss, "set"));
     return trainSet;
 }
 
@@ -94,8 +93,7 @@ TEST(CleavageTraining, TheLetterThatAlwaysMeansCutGetsTheWeight)
     ASSERT_EQ(trainSet.m_iPositiveNum, 21u);
     ASSERT_EQ(trainSet.m_iNegativeNum, 420u);
     CCleavageModel model;
-    std::string strError;
-    ASSERT_TRUE(TrainCleavageModel(trainSet, 1.0, 0.5, model, strError)) << strError;
+    ASSERT_NO_THROW(model = TrainCleavageModel(trainSet, 1.0, 0.5));
 
     const int iD = 84 + kLetterD;
     for (int i = 0; i < 168; ++i) {
@@ -182,8 +180,7 @@ TEST(TrainCleavageModelTool, TrainsReportsAndWritesTheModelBesideTheTrainingFile
     EXPECT_EQ(result.m_strStderr, "");
 
     // The program's predictor loads it and gives the D sites the cut.
-    std::string strReason;
-    ASSERT_TRUE(InitializeSitePredictorFromFile(dir.File("CleavageModel.mat"), strReason)) << strReason;
+    ASSERT_NO_THROW(InitializeSitePredictorFromFile(dir.File("CleavageModel.mat")));
     std::vector<double> vSites(2 * 168, 0.0);
     for (int b : {0, 1, 2, 3, 5, 6, 7}) {
         vSites[21 * b] = 1.0;
@@ -192,6 +189,7 @@ TEST(TrainCleavageModelTool, TrainsReportsAndWritesTheModelBesideTheTrainingFile
     vSites[84 + kLetterD] = 1.0; // AAAAKDAAA
     vSites[168 + 84 + 13] = 1.0; // AAAAKPAAA
     double aProbabilities[2] = {-1.0, -1.0};
+    std::string strReason;
     ASSERT_TRUE(PredictSiteProbabilities(vSites.data(), 2, aProbabilities, strReason)) << strReason;
     TerminateSitePredictor();
     EXPECT_GT(aProbabilities[0], 0.5);
@@ -209,8 +207,7 @@ TEST(TrainCleavageModelTool, OptionsCostAndOutput)
         RunCommand(ToolPath("TrainCleavageModel"), {strTrain, "--cost", "0.5", "--output", dir.File("models")}, dir.Str());
     ASSERT_EQ(result.m_iStatus, 0) << result.m_strStderr;
     CCleavageModel model;
-    std::string strReason;
-    ASSERT_TRUE(ReadCleavageModel(dir.File("models/CleavageModel.mat"), model, strReason)) << strReason;
+    ASSERT_NO_THROW(model = ReadCleavageModel(dir.File("models/CleavageModel.mat")));
     EXPECT_EQ(model.m_dCost, 0.5);
     EXPECT_EQ(model.m_dCrossValidatedAUC, 1.0);
     EXPECT_FALSE(std::filesystem::exists(dir.File("CleavageModel.mat")));
@@ -218,7 +215,7 @@ TEST(TrainCleavageModelTool, OptionsCostAndOutput)
     result = RunCommand(ToolPath("TrainCleavageModel"), {strTrain, "-o", dir.File("other.mat"), "-k", "3"}, dir.Str());
     ASSERT_EQ(result.m_iStatus, 0) << result.m_strStderr;
     EXPECT_NE(result.m_strStdout.find("Cross-validated ROC AUC (3 folds, stratified, seed 0): 1.0000\n"), std::string::npos);
-    EXPECT_TRUE(ReadCleavageModel(dir.File("other.mat"), model, strReason)) << strReason;
+    EXPECT_NO_THROW(model = ReadCleavageModel(dir.File("other.mat")));
 
     // Too few sites of a class for the folds: the model is still trained, its AUC left open.
     WriteFile(strTrain, Line({1}, 1) + Line({2}, 0) + Line({3}, 0) + Line({4}, 1));
@@ -227,7 +224,7 @@ TEST(TrainCleavageModelTool, OptionsCostAndOutput)
     EXPECT_NE(result.m_strStdout.find("Cross-validated ROC AUC: not computed (cross-validation with 5 folds needs at "
                                       "least 5 sites of each class)\n"),
               std::string::npos);
-    ASSERT_TRUE(ReadCleavageModel(dir.File("CleavageModel.mat"), model, strReason)) << strReason;
+    ASSERT_NO_THROW(model = ReadCleavageModel(dir.File("CleavageModel.mat")));
     EXPECT_TRUE(std::isnan(model.m_dCrossValidatedAUC));
     EXPECT_EQ(model.m_dTrainPositives, 2.0);
 }
@@ -311,8 +308,7 @@ TEST(TrainCleavageModelTool, MatioOwnToolReadsTheModelFile)
     // The weights as matdump prints them (six significant digits) are the weights we read.
     result = RunCommand(strMatdump, {"-d", strModel, "Weights", "Bias"}, dir.Str());
     CCleavageModel model;
-    std::string strReason;
-    ASSERT_TRUE(ReadCleavageModel(strModel, model, strReason)) << strReason;
+    ASSERT_NO_THROW(model = ReadCleavageModel(strModel));
     std::istringstream iss(result.m_strStdout);
     std::vector<double> vPrinted;
     double d = 0.0;

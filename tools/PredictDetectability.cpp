@@ -8,6 +8,7 @@
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "common/InstalledData.h"
 #include "common/OutputFile.h"
+#include "common/Error.h"
 #include "common/Report.h"
 #include "common/ToolMain.h"
 #include "detectability/model/ProteinScoring.h"
@@ -61,10 +62,10 @@ int Run(int argc, char** argv)
         throw CDetectabilityError("aaindex.ini is neither in the working directory nor in the installed data folder.");
     }
     {
-        CCleavageModel cleavageModel;
-        std::string strReason;
-        if (!ReadCleavageModel(strCleavageModelPath, cleavageModel, strReason)) {
-            throw CDetectabilityError("The cleavage model cannot be used: " + strReason);
+        try {
+            ReadCleavageModel(strCleavageModelPath);
+        } catch (const CError& error) {
+            throw CDetectabilityError(std::string("The cleavage model cannot be used: ") + error.what());
         }
     }
     const CFeatureCalculator calculator(strAAIndexPath);

@@ -26,6 +26,7 @@
 #include "cleavage/predictor/TableTrainSet.h"
 #include "cleavage/predictor/TrainerOutput.h"
 #include "cleavage/predictor/TrainerSettings.h"
+#include "common/Error.h"
 #include "common/Text.h"
 #include "common/ToolMain.h"
 #include "input/TableText.h"
@@ -200,6 +201,7 @@ int ParseOptions(int argc, char** argv, CCleavageTrainerSettings& options)
 }
 
 // Reads the training files and the tables into one pooled set, in the order given (files, then tables).
+// A training file that cannot be used throws; the frame reports its reason.
 bool LoadSources(const CCleavageTrainerSettings& options, CCleavageTrainSet& pooled, std::vector<CTableTrainSet>& vTables,
                  std::vector<std::string>& vNames, std::string& strError)
 {
@@ -209,10 +211,7 @@ bool LoadSources(const CCleavageTrainerSettings& options, CCleavageTrainSet& poo
             strError = "Cannot open " + strPath;
             return false;
         }
-        CCleavageTrainSet set;
-        if (!ReadCleavageTrainSet(ifs, strPath, set, strError)) {
-            return false;
-        }
+        CCleavageTrainSet set = ReadCleavageTrainSet(ifs, strPath);
         if (!options.m_strExcludePath.empty()) {
             std::string strSummary;
             if (!ExcludeProteinSites(strPath, options.m_exclusion, set, strSummary, strError)) {
@@ -247,7 +246,7 @@ bool LoadSources(const CCleavageTrainerSettings& options, CCleavageTrainSet& poo
     return true;
 }
 
-bool SaveTableSites(const std::vector<CTableTrainSet>& vTables, const std::string& strModelPath, std::string& strError)
+void SaveTableSites(const std::vector<CTableTrainSet>& vTables, const std::string& strModelPath)
 {
     std::string strTrain;
     std::string strList = kTableSiteListHeader;
@@ -257,11 +256,9 @@ bool SaveTableSites(const std::vector<CTableTrainSet>& vTables, const std::strin
     }
     const std::string strTrainPath = Beside(strModelPath, kTableTrainFileName);
     const std::string strListPath = Beside(strModelPath, kTableSiteFileName);
-    if (!SaveTextFile(strTrainPath, strTrain, strError) || !SaveTextFile(strListPath, strList, strError)) {
-        return false;
-    }
+    SaveTextFile(strTrainPath, strTrain);
+    SaveTextFile(strListPath, strList);
     std::cerr << "Saved the table sites into " << strTrainPath << " and " << strListPath << "\n";
-    return true;
 }
 
 void ReportLeaveOneOut(const CCleavageTrainSet& pooled, double dCost)
@@ -277,11 +274,7 @@ void ReportLeaveOneOut(const CCleavageTrainSet& pooled, double dCost)
 
 int Evaluate(const CCleavageTrainerSettings& options, const CCleavageTrainSet& pooled)
 {
-    CCleavageModel model;
-    std::string strReason;
-    if (!ReadCleavageModel(options.m_strEvaluate, model, strReason)) {
-        return Fail(strReason);
-    }
+    const CCleavageModel model = ReadCleavageModel(options.m_strEvaluate);
     for (size_t iSource = 0; iSource < pooled.SourceNum(); ++iSource) {
         const CCleavageTrainSet part = SourcePart(pooled, iSource);
         std::cout << "ROC AUC of " << options.m_strEvaluate << " on " << pooled.m_vSourceNames[iSource] << " ("
@@ -336,21 +329,26 @@ int SaveModel(const std::string& strModelPath, const CCleavageTrainSet& pooled, 
 {
     // The scores beside the model always belong to it: without a cross-validation an older file goes.
     const std::string strScoresPath = Beside(strModelPath, kCrossValidationFileName);
-    std::string strError;
     std::error_code ec;
     if (!choice.m_bValidated) {
         if (NonRegularTargetReason(strScoresPath).empty()) {
             fs::remove(strScoresPath, ec);
         }
-    } else if (!SaveTextFile(strScoresPath, CrossValidationText(pooled, choice.m_validation), strError)) {
-        return Fail("The cross-validation scores were not saved: " + strError);
+    } else {
+        try {
+            SaveTextFile(strScoresPath, CrossValidationText(pooled, choice.m_validation));
+        } catch (const CError& error) {
+            return Fail(std::string("The cross-validation scores were not saved: ") + error.what());
+        }
     }
-    if (!SaveCleavageModelFile(strModelPath, model, strError)) {
+    try {
+        SaveCleavageModelFile(strModelPath, model);
+    } catch (const CError& error) {
         // Scores without their model would describe a model that does not exist.
         if (NonRegularTargetReason(strScoresPath).empty()) {
             fs::remove(strScoresPath, ec);
         }
-        return Fail("The cleavage model was not saved: " + strError);
+        return Fail(std::string("The cleavage model was not saved: ") + error.what());
     }
     std::cout << "Saved the cleavage model into " << strModelPath << std::endl;
     // The model's views for the QC report go beside the model and its cross-validation scores. The
@@ -386,8 +384,8 @@ int ToolMain(int argc, char** argv)
     if (!options.m_strEvaluate.empty()) {
         return Evaluate(options, pooled);
     }
-    if (!vTables.empty() && !SaveTableSites(vTables, strModelPath, strError)) {
-        return Fail(strError);
+    if (!vTables.empty()) {
+        SaveTableSites(vTables, strModelPath);
     }
     if (options.m_bSitesOnly) {
         return 0;
@@ -397,11 +395,8 @@ int ToolMain(int argc, char** argv)
     if (options.m_bLeaveOneOut) {
         ReportLeaveOneOut(pooled, choice.m_dCost);
     }
-    CCleavageModel model;
     const double dAUC = choice.m_bValidated ? choice.m_validation.m_dMeanAUC : std::nan("");
-    if (!TrainCleavageModel(pooled, choice.m_dCost, dAUC, model, strError)) {
-        return Fail(strError);
-    }
+    const CCleavageModel model = TrainCleavageModel(pooled, choice.m_dCost, dAUC);
     return SaveModel(strModelPath, pooled, choice, model);
 }
 

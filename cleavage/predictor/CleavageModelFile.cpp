@@ -14,6 +14,7 @@
 #include <new>
 #include <system_error>
 
+#include "common/Error.h"
 #include "common/Number.h"
 #include "common/Report.h"
 
@@ -224,72 +225,64 @@ bool ConvertNumbers(const matvar_t* pVar, size_t iCount, std::vector<double>& vO
     return true;
 }
 
+// A model file that cannot be used: the reason names the file and, where one is at fault, the variable.
+[[noreturn]] void RefuseModel(const std::string& strReason)
+{
+    throw CError::ToolInput(strReason);
+}
+
 class CModelReader {
 public:
     CModelReader(mat_t* pMat, const std::string& strPath) : m_pMat(pMat), m_strPath(strPath) {}
 
-    // A real numeric vector of exactly iCount elements. bRequired false: absence is no error and
-    // bPresent tells whether it was there.
-    bool ReadNumbers(const char* pName, size_t iCount, bool bRequired, std::vector<double>& vValues, bool& bPresent,
-                     std::string& strReason)
+    // A real numeric vector of exactly iCount elements. bRequired false: absence is no error, and the
+    // answer is whether it was there.
+    bool ReadNumbers(const char* pName, size_t iCount, bool bRequired, std::vector<double>& vValues)
     {
-        bPresent = false;
         CMatVar info(ORVAN_MATIO(Mat_VarReadInfo(m_pMat, pName)));
         if (info.Get() == nullptr) {
             if (bRequired) {
-                strReason = m_strPath + " holds no variable " + pName;
-                return false;
+                RefuseModel(m_strPath + " holds no variable " + pName);
             }
-            return true;
+            return false;
         }
         if (!IsRealNumericClass(info.Get())) {
-            strReason = "the variable " + std::string(pName) + " of " + m_strPath + " is not a real numeric matrix";
-            return false;
+            RefuseModel("the variable " + std::string(pName) + " of " + m_strPath + " is not a real numeric matrix");
         }
         if (VectorLength(info.Get()) != static_cast<long long>(iCount)) {
-            strReason = "the variable " + std::string(pName) + " of " + m_strPath + " is " + DimsText(info.Get()) +
-                        ", not " + (iCount == 1 ? std::string("1 x 1") : "1 x " + std::to_string(iCount));
-            return false;
+            RefuseModel("the variable " + std::string(pName) + " of " + m_strPath + " is " + DimsText(info.Get()) +
+                        ", not " + (iCount == 1 ? std::string("1 x 1") : "1 x " + std::to_string(iCount)));
         }
         CMatVar var(ORVAN_MATIO(Mat_VarRead(m_pMat, pName)));
         if (var.Get() == nullptr || var.Get()->class_type != info.Get()->class_type ||
             !ConvertNumbers(var.Get(), iCount, vValues)) {
-            strReason = "the variable " + std::string(pName) + " of " + m_strPath + " cannot be read" + MatioDetail();
-            return false;
+            RefuseModel("the variable " + std::string(pName) + " of " + m_strPath + " cannot be read" + MatioDetail());
         }
-        bPresent = true;
         return true;
     }
 
-    bool ReadScalar(const char* pName, bool bRequired, double& dValue, std::string& strReason)
+    // NaN for an optional variable the file does not hold.
+    double ReadScalar(const char* pName, bool bRequired)
     {
         std::vector<double> vValues;
-        bool bPresent = false;
-        if (!ReadNumbers(pName, 1, bRequired, vValues, bPresent, strReason)) {
-            return false;
-        }
-        dValue = bPresent ? vValues[0] : kNaN;
-        return true;
+        return ReadNumbers(pName, 1, bRequired, vValues) ? vValues[0] : kNaN;
     }
 
     // A character vector; characters outside ASCII become '?' (they match no expected text anyway).
-    bool ReadText(const char* pName, std::string& strText, std::string& strReason)
+    std::string ReadText(const char* pName)
     {
         CMatVar info(ORVAN_MATIO(Mat_VarReadInfo(m_pMat, pName)));
         if (info.Get() == nullptr) {
-            strReason = m_strPath + " holds no variable " + pName;
-            return false;
+            RefuseModel(m_strPath + " holds no variable " + pName);
         }
         const long long iLength = VectorLength(info.Get());
         if (info.Get()->class_type != MAT_C_CHAR || iLength < 0 || iLength > static_cast<long long>(kMaxTextLength)) {
-            strReason = "the variable " + std::string(pName) + " of " + m_strPath + " is not a text";
-            return false;
+            RefuseModel("the variable " + std::string(pName) + " of " + m_strPath + " is not a text");
         }
         CMatVar var(ORVAN_MATIO(Mat_VarRead(m_pMat, pName)));
         const matvar_t* pVar = var.Get();
         if (pVar == nullptr || pVar->class_type != MAT_C_CHAR || (iLength > 0 && pVar->data == nullptr)) {
-            strReason = "the variable " + std::string(pName) + " of " + m_strPath + " cannot be read" + MatioDetail();
-            return false;
+            RefuseModel("the variable " + std::string(pName) + " of " + m_strPath + " cannot be read" + MatioDetail());
         }
         size_t iUnit = 1;
         switch (pVar->data_type) {
@@ -308,7 +301,7 @@ public:
             break;
         }
         const size_t iUnits = std::min(static_cast<size_t>(iLength), pVar->nbytes / iUnit);
-        strText.clear();
+        std::string strText;
         for (size_t i = 0; i < iUnits; ++i) {
             std::uint32_t iCode = 0;
             const unsigned char* p = static_cast<const unsigned char*>(pVar->data) + i * iUnit;
@@ -323,7 +316,7 @@ public:
             }
             strText.push_back(iCode < 128 ? static_cast<char>(iCode) : '?');
         }
-        return true;
+        return strText;
     }
 
 private:
@@ -471,137 +464,116 @@ CCleavageModel::CCleavageModel()
     : m_dCost(kNaN), m_dTrainPositives(kNaN), m_dTrainNegatives(kNaN), m_dCrossValidatedAUC(kNaN)
 {}
 
-bool ReadCleavageModel(const std::string& strPath, CCleavageModel& model, std::string& strReason)
+CCleavageModel ReadCleavageModel(const std::string& strPath)
 {
     QuietMatio();
     std::error_code ec;
     const fs::file_status status = fs::status(strPath, ec);
     if (!fs::exists(status)) {
-        strReason = strPath + " does not exist";
-        return false;
+        RefuseModel(strPath + " does not exist");
     }
     if (fs::is_directory(status)) {
-        strReason = strPath + " is a directory, not a MAT-file";
-        return false;
+        RefuseModel(strPath + " is a directory, not a MAT-file");
     }
     std::ifstream ifs(strPath, std::ios::binary);
     if (!ifs.is_open()) {
-        strReason = "cannot open " + strPath + ": " + std::strerror(errno);
-        return false;
+        RefuseModel("cannot open " + strPath + ": " + std::strerror(errno));
     }
     // A model file is a few kilobytes; anything this large is something else.
     constexpr std::uintmax_t kMaxFileSize = 64 << 20;
     const std::uintmax_t iFileSize = fs::file_size(strPath, ec);
     if (ec) {
-        strReason = "cannot read " + strPath;
-        return false;
+        RefuseModel("cannot read " + strPath);
     }
     if (iFileSize == 0) {
-        strReason = strPath + " is empty, not a MAT-file";
-        return false;
+        RefuseModel(strPath + " is empty, not a MAT-file");
     }
     if (iFileSize > kMaxFileSize) {
-        strReason = strPath + " is larger than 64 MB, too large for a cleavage model";
-        return false;
+        RefuseModel(strPath + " is larger than 64 MB, too large for a cleavage model");
     }
     std::string strBytes(static_cast<size_t>(iFileSize), '\0');
     ifs.read(strBytes.data(), static_cast<std::streamsize>(iFileSize));
     if (static_cast<std::uintmax_t>(ifs.gcount()) != iFileSize) {
-        strReason = "cannot read " + strPath;
-        return false;
+        RefuseModel("cannot read " + strPath);
     }
     if (!Level5LayoutFits(strBytes)) {
-        strReason = strPath + " is a damaged MAT-file: a variable runs past the end of what holds it";
-        return false;
+        RefuseModel(strPath + " is a damaged MAT-file: a variable runs past the end of what holds it");
     }
 
     CMatFile file(ORVAN_MATIO(Mat_Open(strPath.c_str(), MAT_ACC_RDONLY)));
     // matio takes anything it cannot place for the headerless level-4 format; a model is level 5
     // (MATLAB -v6/-v7, Octave -mat, scipy) or level 7.3 (HDF5).
     if (file.Get() == nullptr || Mat_GetVersion(file.Get()) == MAT_FT_MAT4) {
-        strReason = strPath + " is not a MAT-file of level 5 or later";
-        return false;
+        RefuseModel(strPath + " is not a MAT-file of level 5 or later");
     }
     CModelReader reader(file.Get(), strPath);
 
-    CCleavageModel loaded;
-    if (!reader.ReadText("ModelType", loaded.m_strModelType, strReason)) {
-        return false;
+    CCleavageModel model;
+    model.m_strModelType = reader.ReadText("ModelType");
+    if (model.m_strModelType != kCleavageModelType) {
+        RefuseModel("the model type of " + strPath + " is \"" + model.m_strModelType + "\"; only \"" + kCleavageModelType +
+                    "\" can be used");
     }
-    if (loaded.m_strModelType != kCleavageModelType) {
-        strReason = "the model type of " + strPath + " is \"" + loaded.m_strModelType + "\"; only \"" + kCleavageModelType +
-                    "\" can be used";
-        return false;
+    model.m_strLetterOrder = reader.ReadText("LetterOrder");
+    if (model.m_strLetterOrder != kCleavageModelLetterOrder) {
+        RefuseModel("the letter order of " + strPath + " is \"" + model.m_strLetterOrder + "\", not \"" +
+                    kCleavageModelLetterOrder + "\"");
     }
-    if (!reader.ReadText("LetterOrder", loaded.m_strLetterOrder, strReason)) {
-        return false;
+    model.m_dFeatureNum = reader.ReadScalar("FeatureNum", true);
+    if (model.m_dFeatureNum != kCleavageModelFeatureNum) {
+        RefuseModel("the variable FeatureNum of " + strPath + " is " + FormatDouble(model.m_dFeatureNum) + ", not " +
+                    std::to_string(kCleavageModelFeatureNum));
     }
-    if (loaded.m_strLetterOrder != kCleavageModelLetterOrder) {
-        strReason = "the letter order of " + strPath + " is \"" + loaded.m_strLetterOrder + "\", not \"" +
-                    kCleavageModelLetterOrder + "\"";
-        return false;
-    }
-    if (!reader.ReadScalar("FeatureNum", true, loaded.m_dFeatureNum, strReason)) {
-        return false;
-    }
-    if (loaded.m_dFeatureNum != kCleavageModelFeatureNum) {
-        strReason = "the variable FeatureNum of " + strPath + " is " + FormatDouble(loaded.m_dFeatureNum) + ", not " +
-                    std::to_string(kCleavageModelFeatureNum);
-        return false;
-    }
-    bool bPresent = false;
-    if (!reader.ReadNumbers("Weights", kCleavageModelFeatureNum, true, loaded.m_vWeights, bPresent, strReason)) {
-        return false;
-    }
-    for (size_t i = 0; i < loaded.m_vWeights.size(); ++i) {
-        if (!std::isfinite(loaded.m_vWeights[i])) {
-            strReason = "Weights(" + std::to_string(i + 1) + ") of " + strPath + " is " +
-                        FormatDouble(loaded.m_vWeights[i]) + ", not a finite number";
-            return false;
+    reader.ReadNumbers("Weights", kCleavageModelFeatureNum, true, model.m_vWeights);
+    for (size_t i = 0; i < model.m_vWeights.size(); ++i) {
+        if (!std::isfinite(model.m_vWeights[i])) {
+            RefuseModel("Weights(" + std::to_string(i + 1) + ") of " + strPath + " is " + FormatDouble(model.m_vWeights[i]) +
+                        ", not a finite number");
         }
     }
-    if (!reader.ReadScalar("Bias", true, loaded.m_dBias, strReason)) {
-        return false;
+    model.m_dBias = reader.ReadScalar("Bias", true);
+    if (!std::isfinite(model.m_dBias)) {
+        RefuseModel("the variable Bias of " + strPath + " is " + FormatDouble(model.m_dBias) + ", not a finite number");
     }
-    if (!std::isfinite(loaded.m_dBias)) {
-        strReason = "the variable Bias of " + strPath + " is " + FormatDouble(loaded.m_dBias) + ", not a finite number";
-        return false;
-    }
-    if (!reader.ReadScalar("Cost", false, loaded.m_dCost, strReason) ||
-        !reader.ReadScalar("TrainPositives", false, loaded.m_dTrainPositives, strReason) ||
-        !reader.ReadScalar("TrainNegatives", false, loaded.m_dTrainNegatives, strReason) ||
-        !reader.ReadScalar("CrossValidatedAUC", false, loaded.m_dCrossValidatedAUC, strReason)) {
-        return false;
-    }
-    model = std::move(loaded);
-    return true;
+    model.m_dCost = reader.ReadScalar("Cost", false);
+    model.m_dTrainPositives = reader.ReadScalar("TrainPositives", false);
+    model.m_dTrainNegatives = reader.ReadScalar("TrainNegatives", false);
+    model.m_dCrossValidatedAUC = reader.ReadScalar("CrossValidatedAUC", false);
+    return model;
 }
 
-bool WriteCleavageModel(const std::string& strPath, const CCleavageModel& model, std::string& strReason)
-try {
-    QuietMatio();
-    if (model.m_vWeights.size() != static_cast<size_t>(kCleavageModelFeatureNum)) {
-        strReason = "the model has " + std::to_string(model.m_vWeights.size()) + " weights, not " +
-                    std::to_string(kCleavageModelFeatureNum);
+namespace {
+
+// matio does not check every write: the file read back, which also proves it loads, must be the model.
+bool ReadsBackAs(const std::string& strPath, const CCleavageModel& model)
+{
+    try {
+        return WrittenLayoutIsWhole(strPath) && SameModel(model, ReadCleavageModel(strPath));
+    } catch (const CError&) {
         return false;
+    }
+}
+
+void WriteModelVariables(const std::string& strPath, const CCleavageModel& model)
+{
+    if (model.m_vWeights.size() != static_cast<size_t>(kCleavageModelFeatureNum)) {
+        RefuseModel("the model has " + std::to_string(model.m_vWeights.size()) + " weights, not " +
+                    std::to_string(kCleavageModelFeatureNum));
     }
     for (double dWeight : model.m_vWeights) {
         if (!std::isfinite(dWeight)) {
-            strReason = "the model holds a weight that is not a finite number";
-            return false;
+            RefuseModel("the model holds a weight that is not a finite number");
         }
     }
     if (!std::isfinite(model.m_dBias)) {
-        strReason = "the model's bias is not a finite number";
-        return false;
+        RefuseModel("the model's bias is not a finite number");
     }
     // Written beside the target and renamed over it at the end, so that a failed write never
     // destroys a model that was there before.
     const std::string strTemporary = strPath + ".part";
     CMatFile file(ORVAN_MATIO(Mat_CreateVer(strTemporary.c_str(), nullptr, MAT_FT_MAT5)));
     if (file.Get() == nullptr) {
-        strReason = "cannot create " + strTemporary;
-        return false;
+        RefuseModel("cannot create " + strTemporary);
     }
     bool bWritten = WriteText(file.Get(), "ModelType", model.m_strModelType) &&
                     WriteDoubles(file.Get(), "Weights", model.m_vWeights.data(), model.m_vWeights.size()) &&
@@ -612,28 +584,30 @@ try {
                     WriteDoubles(file.Get(), "TrainPositives", &model.m_dTrainPositives, 1) &&
                     WriteDoubles(file.Get(), "TrainNegatives", &model.m_dTrainNegatives, 1) &&
                     WriteDoubles(file.Get(), "CrossValidatedAUC", &model.m_dCrossValidatedAUC, 1);
-    bWritten = file.Close() == 0 && bWritten;
-
-    // matio does not check every write: read the file back, which also proves it loads.
-    CCleavageModel readBack;
-    std::string strReadReason;
-    if (bWritten && (!WrittenLayoutIsWhole(strTemporary) || !ReadCleavageModel(strTemporary, readBack, strReadReason) ||
-                     !SameModel(model, readBack))) {
-        bWritten = false;
-    }
+    bWritten = file.Close() == 0 && bWritten && ReadsBackAs(strTemporary, model);
     std::error_code ec;
     if (bWritten) {
         fs::rename(strTemporary, strPath, ec);
         if (!ec) {
-            return true;
+            return;
         }
     }
     fs::remove(strTemporary, ec);
-    strReason = "cannot write " + strPath;
-    return false;
-} catch (const std::bad_alloc&) {
-    // Out of memory while the model was being written: its temporary file goes with the run.
-    std::error_code ec;
-    fs::remove(strPath + ".part", ec);
-    FatalOutOfMemory();
+    RefuseModel("cannot write " + strPath);
+}
+
+} // namespace
+
+void WriteCleavageModel(const std::string& strPath, const CCleavageModel& model)
+{
+    QuietMatio();
+    try {
+        WriteModelVariables(strPath, model);
+    } catch (const std::bad_alloc&) {
+        // Out of memory while the model was being written: its temporary file goes before the
+        // frame of the program reports the end.
+        std::error_code ec;
+        fs::remove(strPath + ".part", ec);
+        throw;
+    }
 }

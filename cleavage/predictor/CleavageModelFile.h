@@ -40,11 +40,12 @@ public:
     CCleavageModel();
 };
 
-// Writes the model as an uncompressed level-5 MAT-file. On failure returns false with the reason and
-// leaves no partial file behind.
-bool WriteCleavageModel(const std::string& strPath, const CCleavageModel& model, std::string& strReason);
+// Writes the model as an uncompressed level-5 MAT-file. On failure throws a CError whose what() is the
+// reason, and leaves no partial file behind.
+void WriteCleavageModel(const std::string& strPath, const CCleavageModel& model);
 
 // Reads and checks a model file: it must exist, be a MAT-file, hold every required variable with the
 // right class and size, name the model type "logistic" and the letter order above, and hold only
-// finite weights and bias. On failure returns false with a reason that names the file and the variable.
-bool ReadCleavageModel(const std::string& strPath, CCleavageModel& model, std::string& strReason);
+// finite weights and bias. On failure throws a CError whose what() is the reason, which names the file
+// and the variable (CError::ToolInput: a tool reports it as "Error:\t<reason>").
+CCleavageModel ReadCleavageModel(const std::string& strPath);

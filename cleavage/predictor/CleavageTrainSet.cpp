@@ -1,11 +1,10 @@
 #include "cleavage/predictor/CleavageTrainSet.h"
 
 #include <charconv>
-#include <new>
 
 #include "cleavage/NineMerCode.h"
 #include "cleavage/predictor/SitePredictor.h"
-#include "common/Report.h"
+#include "common/Error.h"
 #include "common/Text.h"
 
 namespace {
@@ -37,11 +36,17 @@ std::string Quoted(const std::string& strField)
     return "\"" + (strField.size() > kShown ? strField.substr(0, kShown) + "..." : strField) + "\"";
 }
 
+// A training set that cannot be used: what() names the file and, where one is at fault, the line.
+[[noreturn]] void RefuseTrainSet(const std::string& strReason)
+{
+    throw CError::ToolInput(strReason);
+}
+
 } // namespace
 
-bool ReadCleavageTrainSet(std::istream& is, const std::string& strPath, CCleavageTrainSet& trainSet, std::string& strError)
-try {
-    trainSet = CCleavageTrainSet();
+CCleavageTrainSet ReadCleavageTrainSet(std::istream& is, const std::string& strPath)
+{
+    CCleavageTrainSet trainSet;
     std::string strLine;
     std::vector<std::string> vFields;
     size_t iLineNumber = 0;
@@ -53,15 +58,13 @@ try {
         SplitString(strLine, '\t', vFields);
         const std::string strWhere = "line " + std::to_string(iLineNumber) + " of " + strPath;
         if (vFields.size() != kFieldNum) {
-            strError = strWhere + " has " + std::to_string(vFields.size()) + " fields, not " + std::to_string(kFieldNum) +
-                       " (168 values and the label)";
-            return false;
+            RefuseTrainSet(strWhere + " has " + std::to_string(vFields.size()) + " fields, not " +
+                           std::to_string(kFieldNum) + " (168 values and the label)");
         }
         for (size_t i = 0; i < kFieldNum - 1; ++i) {
             const int iValue = ZeroOrOne(vFields[i]);
             if (iValue < 0) {
-                strError = strWhere + ": value " + std::to_string(i + 1) + " is " + Quoted(vFields[i]) + ", not 0 or 1";
-                return false;
+                RefuseTrainSet(strWhere + ": value " + std::to_string(i + 1) + " is " + Quoted(vFields[i]) + ", not 0 or 1");
             }
             if (iValue == 1) {
                 trainSet.m_vOnes.push_back(static_cast<unsigned char>(i));
@@ -69,31 +72,25 @@ try {
         }
         const int iLabel = ZeroOrOne(vFields[kFieldNum - 1]);
         if (iLabel < 0) {
-            strError = strWhere + ": the label is " + Quoted(vFields[kFieldNum - 1]) + ", not 0 or 1";
-            return false;
+            RefuseTrainSet(strWhere + ": the label is " + Quoted(vFields[kFieldNum - 1]) + ", not 0 or 1");
         }
         trainSet.m_vLabels.push_back(static_cast<unsigned char>(iLabel));
         trainSet.m_vRowStart.push_back(trainSet.m_vOnes.size());
         ++(iLabel == 1 ? trainSet.m_iPositiveNum : trainSet.m_iNegativeNum);
     }
     if (is.bad()) {
-        strError = "cannot read " + strPath;
-        return false;
+        RefuseTrainSet("cannot read " + strPath);
     }
     if (trainSet.SiteNum() == 0) {
-        strError = strPath + " holds no training site";
-        return false;
+        RefuseTrainSet(strPath + " holds no training site");
     }
     if (trainSet.m_iPositiveNum == 0 || trainSet.m_iNegativeNum == 0) {
-        strError =
+        RefuseTrainSet(
             strPath + " holds no site labelled " +
             (trainSet.m_iPositiveNum == 0 ? std::string("1 (cleavage site)") : std::string("0 (likely missed site)")) +
-            "; a model needs sites of both classes";
-        return false;
+            "; a model needs sites of both classes");
     }
-    return true;
-} catch (const std::bad_alloc&) {
-    FatalOutOfMemory();
+    return trainSet;
 }
 
 void CCleavageTrainSet::AddSite(unsigned char cLabel, const std::vector<unsigned char>& vOnes)

@@ -42,7 +42,7 @@ std::vector<unsigned char> NineMerOnes(const std::string& strNineMer);
 // Writes one site as a line of the training file: its 168 values, each followed by a TAB, and the label.
 void AppendTrainSetLine(std::string& strOut, const std::vector<unsigned char>& vOnes, unsigned char cLabel);
 
-// Reads a training set. Blank lines are skipped; any other fault stops the reading and returns false
-// with a message that names strPath and the line: a line with other than 169 fields, a value or a
-// label other than 0 or 1, a file without any site, a file where one of the two classes is absent.
-bool ReadCleavageTrainSet(std::istream& is, const std::string& strPath, CCleavageTrainSet& trainSet, std::string& strError);
+// Reads a training set. Blank lines are skipped; any other fault stops the reading and throws a CError
+// whose what() names strPath and the line: a line with other than 169 fields, a value or a label other
+// than 0 or 1, a file without any site, a file where one of the two classes is absent.
+CCleavageTrainSet ReadCleavageTrainSet(std::istream& is, const std::string& strPath);

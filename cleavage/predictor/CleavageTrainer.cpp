@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <new>
 #include <numeric>
 #include <random>
 #include <unordered_map>
 
 #include "cleavage/predictor/SitePredictor.h"
 #include "common/LogisticRegression.h"
-#include "common/Report.h"
+#include "common/Error.h"
 #include "common/SeededShuffle.h"
 
 namespace {
@@ -99,11 +98,11 @@ double CutProbability(double dScore)
     return 1.0 / (1.0 + std::exp(-dScore));
 }
 
-// The trainer's steps end the process on memory that cannot be had, with the message and status of
-// the program's own out-of-memory end: a bad_alloc left to the tool would abort it by a signal.
+// Memory that cannot be had leaves the trainer's steps as std::bad_alloc, which the frame of the tool
+// reports with the program's own out-of-memory message and status.
 bool CrossValidateCleavageModel(const CCleavageTrainSet& trainSet, double dCost, int iFolds, std::uint32_t iSeed,
                                 CCrossValidation& result, std::string& strError)
-try {
+{
     result = CCrossValidation();
     if (iFolds < 2) {
         strError = "cross-validation needs at least 2 folds";
@@ -172,8 +171,6 @@ try {
     }
     result.m_dMeanAUC = dSum / static_cast<double>(iFoldNum);
     return true;
-} catch (const std::bad_alloc&) {
-    FatalOutOfMemory();
 }
 
 CCostChoice ChooseCleavageCost(const CCleavageTrainSet& trainSet, const std::vector<double>& vCosts, int iFolds,
@@ -257,18 +254,16 @@ double ModelAUC(const CCleavageTrainSet& trainSet, const std::vector<double>& vW
     return RocAuc(vScores, trainSet.m_vLabels);
 }
 
-bool TrainCleavageModel(const CCleavageTrainSet& trainSet, double dCost, double dCrossValidatedAUC, CCleavageModel& model,
-                        std::string& strError)
-try {
-    model = CCleavageModel();
+CCleavageModel TrainCleavageModel(const CCleavageTrainSet& trainSet, double dCost, double dCrossValidatedAUC)
+{
+    CCleavageModel model;
+    std::string strError;
     if (!TrainCleavageWeights(trainSet, {}, dCost, model.m_vWeights, model.m_dBias, strError)) {
-        return false;
+        throw CError::ToolInput(strError);
     }
     model.m_dCost = dCost;
     model.m_dTrainPositives = static_cast<double>(trainSet.m_iPositiveNum);
     model.m_dTrainNegatives = static_cast<double>(trainSet.m_iNegativeNum);
     model.m_dCrossValidatedAUC = dCrossValidatedAUC;
-    return true;
-} catch (const std::bad_alloc&) {
-    FatalOutOfMemory();
+    return model;
 }

@@ -89,6 +89,6 @@ double ModelAUC(const CCleavageTrainSet& trainSet, const std::vector<double>& vW
 double CutProbability(double dScore);
 
 // Trains on the whole set and fills the model with the weights and the training facts
-// (cost, class counts, the AUC given).
-bool TrainCleavageModel(const CCleavageTrainSet& trainSet, double dCost, double dCrossValidatedAUC, CCleavageModel& model,
-                        std::string& strError);
+// (cost, class counts, the AUC given). A set the weights cannot be trained on throws a CError whose
+// what() is the reason.
+CCleavageModel TrainCleavageModel(const CCleavageTrainSet& trainSet, double dCost, double dCrossValidatedAUC);

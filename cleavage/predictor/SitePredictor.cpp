@@ -4,6 +4,7 @@
 
 #include "cleavage/CleavageFeatureMatrix.h"
 #include "cleavage/predictor/CleavageModelFile.h"
+#include "common/Error.h"
 
 static_assert(kSiteFeatureNum == kCleavageModelFeatureNum);
 static_assert(kSiteFeatureNum == kCleavageFeatureNum && kSiteFeatureNum == kNineMerBlockNum * kNineMerLetterNum);
@@ -18,48 +19,47 @@ struct CLoadedModel {
 
 CLoadedModel g_model;
 
+// A prediction that cannot be made: what() is the reason.
+[[noreturn]] void RefusePrediction(const std::string& strReason)
+{
+    throw CError::ToolInput(strReason);
+}
+
 // p = 1 / (1 + exp(-(Bias + sum))), the sum of the weights times the values in ascending index order.
-bool SetProbability(double dSum, size_t k, double* pProbabilities, std::string& strReason)
+void SetProbability(double dSum, size_t k, double* pProbabilities)
 {
     // With one-hot values the sum is a number, or an infinity once it overflows, which later finite
     // terms cannot undo. Should the score still be NaN, there is no score rather than a NaN probability.
     const double dScore = g_model.m_dBias + dSum;
     if (std::isnan(dScore)) {
-        strReason = "the model gives no score for site sample " + std::to_string(k);
-        return false;
+        RefusePrediction("the model gives no score for site sample " + std::to_string(k));
     }
     // exp(+inf) is 0 and exp(-inf) is inf: probabilities 1 and 0 exactly.
     pProbabilities[k] = 1.0 / (1.0 + std::exp(-dScore));
-    return true;
 }
 
 } // namespace
 
-bool InitializeSitePredictorFromFile(const std::string& strModelPath, std::string& strReason)
+void InitializeSitePredictorFromFile(const std::string& strModelPath)
 {
     g_model = CLoadedModel();
-    CCleavageModel model;
-    if (!ReadCleavageModel(strModelPath, model, strReason)) {
-        return false;
-    }
+    const CCleavageModel model = ReadCleavageModel(strModelPath);
     g_model.m_dBias = model.m_dBias;
     for (int i = 0; i < kSiteFeatureNum; ++i) {
         g_model.m_aWeights[i] = model.m_vWeights[i];
     }
     g_model.m_bReady = true;
-    return true;
 }
 
-bool InitializeSitePredictor(std::string& strReason)
+void InitializeSitePredictor()
 {
-    return InitializeSitePredictorFromFile(kCleavageModelFileName, strReason);
+    InitializeSitePredictorFromFile(kCleavageModelFileName);
 }
 
-bool PredictSiteProbabilities(const CCleavageFeatureMatrix& matrix, double* pProbabilities, std::string& strReason)
+void PredictSiteProbabilities(const CCleavageFeatureMatrix& matrix, double* pProbabilities)
 {
     if (!g_model.m_bReady) {
-        strReason = "the predictor was not initialised with a model";
-        return false;
+        RefusePrediction("the predictor was not initialised with a model");
     }
     const double* pWeights = g_model.m_aWeights;
     for (std::size_t k = 0; k < matrix.SampleNum(); ++k) {
@@ -73,16 +73,12 @@ bool PredictSiteProbabilities(const CCleavageFeatureMatrix& matrix, double* pPro
                 continue;
             }
             if (iLetter >= kNineMerLetterNum) {
-                strReason = "site sample " + std::to_string(k) + " holds a letter outside the letter table";
-                return false;
+                RefusePrediction("site sample " + std::to_string(k) + " holds a letter outside the letter table");
             }
             dSum += pWeights[b * kNineMerLetterNum + iLetter];
         }
-        if (!SetProbability(dSum, k, pProbabilities, strReason)) {
-            return false;
-        }
+        SetProbability(dSum, k, pProbabilities);
     }
-    return true;
 }
 
 bool GetSitePredictorModel(const double*& pWeights, double& dBias)

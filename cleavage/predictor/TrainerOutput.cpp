@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "common/Error.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
 #include "common/TemporaryFiles.h"
@@ -30,20 +31,46 @@ bool StampHeaderText(const std::string& strPath)
     return !fs.fail();
 }
 
+// A file the trainer cannot write: what() is the reason.
+[[noreturn]] void RefuseWrite(const std::string& strReason)
+{
+    throw CError::ToolInput(strReason);
+}
+
+// Refuses a target that is not a regular file before anything is written.
+void CheckTarget(const std::string& strPath)
+{
+    const std::string strReason = NonRegularTargetReason(strPath);
+    if (!strReason.empty()) {
+        RefuseWrite(strReason);
+    }
+}
+
 // Renames the finished temporary file over the target, checking the target once more.
-bool MoveIntoPlace(const std::string& strTemporary, const std::string& strPath, std::string& strReason)
+void MoveIntoPlace(const std::string& strTemporary, const std::string& strPath)
 {
     std::error_code ec;
-    strReason = NonRegularTargetReason(strPath);
+    std::string strReason = NonRegularTargetReason(strPath);
     if (strReason.empty()) {
         fs::rename(strTemporary, strPath, ec);
         if (!ec) {
-            return true;
+            return;
         }
         strReason = "cannot write " + strPath + ": " + ec.message();
     }
     fs::remove(strTemporary, ec);
-    return false;
+    RefuseWrite(strReason);
+}
+
+// The written model read back: false when the file does not load as a model.
+bool LoadsAsModel(const std::string& strPath)
+{
+    try {
+        ReadCleavageModel(strPath);
+        return true;
+    } catch (const CError&) {
+        return false;
+    }
 }
 
 } // namespace
@@ -55,40 +82,29 @@ std::string NonRegularTargetReason(const std::string& strPath)
                            : strPath + " is " + strKind + "; the trainer writes only to a new file or over a regular file";
 }
 
-bool SaveCleavageModelFile(const std::string& strPath, const CCleavageModel& model, std::string& strReason)
+void SaveCleavageModelFile(const std::string& strPath, const CCleavageModel& model)
 {
     const std::string strTemporary = strPath + ".new";
     for (const std::string& strTarget : {strPath, strTemporary, strTemporary + ".part"}) {
-        strReason = NonRegularTargetReason(strTarget);
-        if (!strReason.empty()) {
-            return false;
-        }
+        CheckTarget(strTarget);
     }
     // A stop signal while the model is written removes what was begun.
     const CRememberedTemporaryFile rememberTemporary(strTemporary);
     const CRememberedTemporaryFile rememberPart(strTemporary + ".part");
-    if (!WriteCleavageModel(strTemporary, model, strReason)) {
-        return false;
-    }
-    CCleavageModel readBack;
-    std::string strReadReason;
-    if (!StampHeaderText(strTemporary) || !ReadCleavageModel(strTemporary, readBack, strReadReason)) {
+    WriteCleavageModel(strTemporary, model);
+    if (!StampHeaderText(strTemporary) || !LoadsAsModel(strTemporary)) {
         std::error_code ec;
         fs::remove(strTemporary, ec);
-        strReason = "cannot write " + strPath;
-        return false;
+        RefuseWrite("cannot write " + strPath);
     }
-    return MoveIntoPlace(strTemporary, strPath, strReason);
+    MoveIntoPlace(strTemporary, strPath);
 }
 
-bool SaveTextFile(const std::string& strPath, const std::string& strText, std::string& strReason)
+void SaveTextFile(const std::string& strPath, const std::string& strText)
 {
     const std::string strTemporary = strPath + ".new";
     for (const std::string& strTarget : {strPath, strTemporary}) {
-        strReason = NonRegularTargetReason(strTarget);
-        if (!strReason.empty()) {
-            return false;
-        }
+        CheckTarget(strTarget);
     }
     const CRememberedTemporaryFile rememberTemporary(strTemporary);
     std::ofstream ofs(strTemporary, std::ios::binary | std::ios::trunc);
@@ -99,10 +115,9 @@ bool SaveTextFile(const std::string& strPath, const std::string& strText, std::s
     if (!ofs) {
         std::error_code ec;
         fs::remove(strTemporary, ec);
-        strReason = "cannot write " + strPath;
-        return false;
+        RefuseWrite("cannot write " + strPath);
     }
-    return MoveIntoPlace(strTemporary, strPath, strReason);
+    MoveIntoPlace(strTemporary, strPath);
 }
 
 std::string CrossValidationText(const CCleavageTrainSet& trainSet, const CCrossValidation& validation)

@@ -14,11 +14,12 @@
 std::string NonRegularTargetReason(const std::string& strPath);
 
 // Writes the model file. The descriptive text of the MAT-file header is fixed (matio puts the time
-// of writing there), so the same training gives the same bytes.
-bool SaveCleavageModelFile(const std::string& strPath, const CCleavageModel& model, std::string& strReason);
+// of writing there), so the same training gives the same bytes. A file that cannot be written throws a
+// CError whose what() is the reason.
+void SaveCleavageModelFile(const std::string& strPath, const CCleavageModel& model);
 
-// Writes a text file.
-bool SaveTextFile(const std::string& strPath, const std::string& strText, std::string& strReason);
+// Writes a text file; throws as SaveCleavageModelFile does.
+void SaveTextFile(const std::string& strPath, const std::string& strText);
 
 // The cross-validation file: the header "Label\tScore\tFold", then one row per site in set order: its
 // label, the out-of-fold probability that it is cut (%.6g) and the fold (1 to K) it was held out in.

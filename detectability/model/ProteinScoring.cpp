@@ -14,6 +14,7 @@
 #include "cleavage/predictor/SitePredictor.h"
 #include "common/BlockPipeline.h"
 #include "common/Number.h"
+#include "common/Error.h"
 #include "common/RunReporter.h"
 #include "common/WithinKeyRanks.h"
 #include "input/FastaCheck.h"
@@ -52,9 +53,10 @@ void PredictBlockCleavage(std::vector<CPeptide>& vPeptides, size_t iBegin, size_
         }
     }
     vProbabilities.assign(samples.SampleNum(), 0.0);
-    std::string strReason;
-    if (!PredictSiteProbabilities(samples, vProbabilities.data(), strReason)) {
-        throw CDetectabilityError("The cleavage predictor failed: " + strReason);
+    try {
+        PredictSiteProbabilities(samples, vProbabilities.data());
+    } catch (const CError& error) {
+        throw CDetectabilityError(std::string("The cleavage predictor failed: ") + error.what());
     }
     if (!ApplySiteProbabilities(vProbabilities.data(), vProbabilities.size(), vPeptides.data() + iBegin, iEnd - iBegin)) {
         throw CDetectabilityError("The cleavage predictor failed: the peptides hold more sites than were predicted.");
@@ -93,9 +95,10 @@ class CLoadedSitePredictor {
 public:
     explicit CLoadedSitePredictor(const std::string& strModelPath)
     {
-        std::string strReason;
-        if (!InitializeSitePredictorFromFile(strModelPath, strReason)) {
-            throw CDetectabilityError("The cleavage predictor failed: " + strReason);
+        try {
+            InitializeSitePredictorFromFile(strModelPath);
+        } catch (const CError& error) {
+            throw CDetectabilityError(std::string("The cleavage predictor failed: ") + error.what());
         }
     }
     CLoadedSitePredictor(const CLoadedSitePredictor&) = delete;

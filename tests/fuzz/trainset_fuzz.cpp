@@ -6,9 +6,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
 {
     RunGuarded([&] {
         std::istringstream iss(FuzzText(pData, iSize));
-        CCleavageTrainSet trainSet;
-        std::string strError;
-        ReadCleavageTrainSet(iss, "CCleavagePredictorTrainXY.txt", trainSet, strError);
+        ReadCleavageTrainSet(iss, "CCleavagePredictorTrainXY.txt");
     });
     return 0;
 }
