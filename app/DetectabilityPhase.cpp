@@ -38,9 +38,9 @@ void WarnOfEmptyTrainingLists(const CRunContext& context, const CDetectabilityPr
 }
 
 // The names of the values of a detectability row, one a line, for users who label the columns.
-void SaveValueNames(const std::string& strResultPath)
+void SaveValueNames(const std::string& strResultPath, CRunReporter& reporter)
 {
-    const CFeatureCalculator calculator;
+    const CFeatureCalculator calculator(reporter);
     const std::string strPath = OutputPath(strResultPath, EOutputFile::DetectabilityFeatureNames);
     COutputFile file;
     if (!file.Open(strPath)) {
@@ -85,7 +85,7 @@ void RunDetectabilityPhase(CRunContext& context)
     detectability.ConstructTrainData(vHighPeptides, vLowPeptides, vProteins);
     detectability.ConstructTestSet(OutputPath(strResultPath, EOutputFile::DetectTestForAllPeptides), vDigestedPeptides,
                                    vProteins);
-    SaveValueNames(strResultPath);
+    SaveValueNames(strResultPath, context.m_reporter);
 
     ReportPhaseTime("The detectability model use ", iStartMilliseconds, " s\n");
 }

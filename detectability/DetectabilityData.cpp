@@ -126,7 +126,8 @@ size_t WriteTrainRows(const CFeatureCalculator& calculator, const std::vector<CP
 void CDetectabilityPredictor::ConstructTrainData(std::vector<CPeptide>& vHighPeptides, std::vector<CPeptide>& vLowPeptides,
                                                  const std::vector<CProtein>& vProteins) const
 {
-    const CFeatureCalculator calculator;
+    CConsoleLogReporter reporter;
+    const CFeatureCalculator calculator(reporter);
     const std::unordered_map<std::string, size_t> mapProteinIndex = MapProteinNames(vProteins);
     const size_t iWidth = static_cast<size_t>(std::max(m_iFeatureNum, 0));
 
@@ -187,7 +188,8 @@ void CDetectabilityPredictor::ConstructTestSet(const std::string& strPath, const
         Report("Cannot open " + strPath + "\n");
     }
 
-    const CFeatureCalculator calculator;
+    CConsoleLogReporter reporter;
+    const CFeatureCalculator calculator(reporter);
     const std::unordered_map<std::string, size_t> mapProteinIndex = MapProteinNames(vProteins);
     const size_t iWidth = static_cast<size_t>(std::max(m_iFeatureNum, 0));
     const auto fnCompute = [&](CRowBlock& block) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "common/RunReporter.h"
 #include "tests/reference/ReferenceFeatures.h"
 #include "tests/TestSupport.h"
 
@@ -67,7 +68,8 @@ TEST(AAIndexFile, BundledTableFillsAllRowsWithItsMissingValuesFlagged)
     const std::string strPath = SourcePath("data/aaindex.ini");
     const std::string strText = ReadFile(strPath);
     ASSERT_FALSE(strText.empty());
-    auto pCalculator = std::make_unique<CReferenceFeatureCalculator>(strPath);
+    CConsoleLogReporter reporter;
+    auto pCalculator = std::make_unique<CReferenceFeatureCalculator>(strPath, reporter);
     const CReferenceFeatureCalculator& calculator = *pCalculator;
 
     // The first and last data lines of the file, read by eye.
@@ -221,21 +223,30 @@ TEST(AAIndexFile, MissingOrMalformedFileEndsTheRunWithStatus1)
     {
         CCapture capture;
         const std::string strPath = dir.File("missing.ini");
-        EXPECT_EQ(StatusOf([&] { CReferenceFeatureCalculator calculator(strPath); }), 1);
+        EXPECT_EQ(StatusOf([&] {
+            CConsoleLogReporter reporter;
+            CReferenceFeatureCalculator calculator(strPath, reporter);
+        }), 1);
         // The message has no closing quote after the name.
         EXPECT_EQ(capture.Console(), "Error when opening \"" + strPath + "\n");
         EXPECT_EQ(capture.Log(), "Error when opening \"" + strPath + "\n");
     }
     {
         CCapture capture;
-        EXPECT_EQ(StatusOf([&] { CReferenceFeatureCalculator calculator(dir.Str()); }), 1);
+        EXPECT_EQ(StatusOf([&] {
+            CConsoleLogReporter reporter;
+            CReferenceFeatureCalculator calculator(dir.Str(), reporter);
+        }), 1);
         EXPECT_EQ(capture.Console(), "Error when opening \"" + dir.Str() + "\n");
     }
     {
         CCapture capture;
         const std::string strPath = dir.File("bad.ini");
         WriteFile(strPath, std::string(kHeader) + IndexLine("X1", {"1"}) + "\n\n");
-        EXPECT_EQ(StatusOf([&] { CReferenceFeatureCalculator calculator(strPath); }), 1);
+        EXPECT_EQ(StatusOf([&] {
+            CConsoleLogReporter reporter;
+            CReferenceFeatureCalculator calculator(strPath, reporter);
+        }), 1);
         EXPECT_EQ(capture.Console(), "Error:\tThe format of aaindex.ini is wrong.\n");
         EXPECT_EQ(capture.Log(), "Error:\tThe format of aaindex.ini is wrong.\n");
     }
@@ -247,12 +258,16 @@ TEST(AAIndexFile, DefaultCalculatorReadsTheWorkingDirectory)
     CWorkingDirectory cwd(dir.Path());
     {
         CCapture capture;
-        EXPECT_EQ(StatusOf([] { CReferenceFeatureCalculator calculator; }), 1);
+        EXPECT_EQ(StatusOf([] {
+            CConsoleLogReporter reporter;
+            CReferenceFeatureCalculator calculator(reporter);
+        }), 1);
         EXPECT_EQ(capture.Console(), "Error when opening \"aaindex.ini\n");
         EXPECT_EQ(capture.Log(), "Error when opening \"aaindex.ini\n");
     }
     WriteFile(dir.File("aaindex.ini"), std::string(kHeader) + IndexLine("X1", {"2", "NA", "4"}) + "\n");
-    auto pCalculator = std::make_unique<CReferenceFeatureCalculator>();
+    CConsoleLogReporter reporter;
+    auto pCalculator = std::make_unique<CReferenceFeatureCalculator>(reporter);
     EXPECT_EQ(pCalculator->m_strAAIndexFile, "aaindex.ini");
     EXPECT_EQ(pCalculator->m_dAAIndex[0][2], 4.0);
     EXPECT_EQ(pCalculator->m_bAAIndexAvailable[0][1], 0);

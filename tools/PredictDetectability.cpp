@@ -9,6 +9,7 @@
 #include "common/InstalledData.h"
 #include "common/OutputFile.h"
 #include "common/Report.h"
+#include "common/RunReporter.h"
 #include "common/ToolMain.h"
 #include "detectability/model/ProteinScoring.h"
 #include "tools/OptionChecks.h"
@@ -67,7 +68,8 @@ int Run(int argc, char** argv)
             throw CDetectabilityError("The cleavage model cannot be used: " + strReason);
         }
     }
-    const CFeatureCalculator calculator(strAAIndexPath);
+    CConsoleLogReporter reporter;
+    const CFeatureCalculator calculator(strAAIndexPath, reporter);
     const std::vector<CProtein> vProteins = ReadFastaProteins(strFastaPath, strRule);
     const std::vector<CScoredPeptide> vScored =
         ScoreProteins(vProteins, iMinLength, iMaxLength, strCleavageModelPath, calculator, model, iThreads);

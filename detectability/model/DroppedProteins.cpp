@@ -12,6 +12,7 @@
 #include "common/NullBuffer.h"
 #include "common/Path.h"
 #include "common/Report.h"
+#include "common/RunReporter.h"
 #include "detectability/model/ProteinScoring.h"
 #include "input/PeptideTable.h"
 #include "input/ProteinGroups.h"
@@ -176,6 +177,7 @@ CDroppedProteinRows LoadDroppedProteinRows(const std::string& strResultDirectory
     CDroppedProteinRows dropped;
     try {
         const CQuietStages quiet;
+        CNullReporter quietReporter;
         // The run's own first steps: its identified peptides, their proteins, the abundance filter.
         std::vector<CPeptide> vIdentified;
         LoadIdentifiedPeptides(basicParameters, vIdentified, iThreads);
@@ -195,13 +197,16 @@ CDroppedProteinRows LoadDroppedProteinRows(const std::string& strResultDirectory
         for (CProtein& protein : vDropped) {
             protein.m_bSelected = false;
         }
-        InSilicoDigest(basicParameters, vDigested, vDropped, iThreads);
+        InSilicoDigest(basicParameters, vDigested, vDropped, iThreads, quietReporter);
         std::erase_if(vDigested, [&](const CPeptide& peptide) {
             const long long iLength = static_cast<long long>(peptide.m_strSequence.size());
             return iLength < iMinLength || iLength > iMaxLength;
         });
         MarkIdentifiedDigestedPeptides(basicParameters, vDigested, iThreads);
-        const CFeatureCalculator calculator(inputs.m_strAAIndex);
+        // The calculator's only words are the fault of a malformed index file, on standard error,
+        // which the silenced stages never held back.
+        CConsoleLogReporter indexReporter;
+        const CFeatureCalculator calculator(inputs.m_strAAIndex, indexReporter);
         dropped.m_rows = DigestedPeptideRows(vDigested, vDropped, inputs.m_strCleavageModel, calculator, iThreads);
     } catch (const CError& e) {
         throw CDetectabilityError(e.what());

@@ -46,7 +46,7 @@ void PredictBlockCleavage(std::vector<CPeptide>& vPeptides, size_t iBegin, size_
     samples.m_vSamples.clear();
     CPeptideNineMers nineMers;
     for (size_t i = iBegin; i < iEnd; ++i) {
-        if (!AppendPeptideSampleCodes(vPeptides[i], vProteins, false, nineMers, samples.m_vSamples)) {
+        if (!AppendPeptideSampleCodes(vPeptides[i], vProteins, nineMers, samples.m_vSamples)) {
             throw CDetectabilityError("The digested peptide " + vPeptides[i].m_strSequence +
                                       " is not found in its protein sequence.");
         }
