@@ -93,6 +93,40 @@ TEST(EncodeNineMer, UnknownCharactersLeaveTheirBlockZeroAndAreReported)
                               "Unknow chracter :  in peptide sequence.\n");
 }
 
+TEST(EncodeNineMer, EachUnknownCharacterIsOneLineForTheConsoleAndTheLog)
+{
+    struct Case {
+        std::string strNineMer;
+        std::vector<char> vReported; // the unknown residues, in window order
+    };
+    const Case aCases[] = {
+        {"AAAAKAAAA", {}},
+        // The centre is never encoded, so nothing there is unknown.
+        {"AAAAXAAAA", {}},
+        // Positions a short window lacks stay zero without a word.
+        {"AAAA", {}},
+        {"XAAAKAAAB", {'X', 'B'}},
+        {"ZZZZZMAK*", {'*'}},
+    };
+    for (const Case& c : aCases) {
+        CRecordingReporter reporter;
+        CNineMerCode code;
+        EncodeNineMerCode(c.strNineMer, code, reporter);
+        ASSERT_EQ(reporter.Lines().size(), c.vReported.size()) << c.strNineMer;
+        for (size_t i = 0; i < c.vReported.size(); ++i) {
+            const CRecordingReporter::CLine& line = reporter.Lines()[i];
+            EXPECT_EQ(line.m_eKind, CRecordingReporter::EKind::Report) << c.strNineMer;
+            EXPECT_EQ(line.m_strConsole, std::string("Unknow chracter:") + c.vReported[i] + " in nine " + c.strNineMer + "\n");
+            EXPECT_EQ(line.m_strLog, std::string("Unknow chracter :") + c.vReported[i] + " in peptide sequence.\n");
+        }
+
+        // The silent form gives the same code.
+        CNineMerCode silentCode;
+        EncodeNineMerCodeSilently(c.strNineMer, silentCode);
+        EXPECT_EQ(silentCode, code) << c.strNineMer;
+    }
+}
+
 TEST(CleavageFeatureMatrix, SparseSamplesReadAsTheirDenseValues)
 {
     CConsoleLogReporter reporter;

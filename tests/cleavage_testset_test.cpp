@@ -261,3 +261,78 @@ TEST(CalculateTestFeatures, ThreadsFillTheMatrixInSampleOrder)
     vDigested[2500].m_strSequence = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
     EXPECT_EQ(StatusOf([&] { predictor.CalculateTestFeatures(vDigested, vProteins, matrix, iSampleNum, reporter); }), 1);
 }
+
+namespace {
+
+// Proteins "X" + three letters + "K", each a whole digested peptide that ends its protein: one
+// sample per peptide, its left window "ZZZZZX" and the three letters, with the unknown residue X
+// outside the window's centre. The three letters differ from protein to protein, so every report
+// names its own peptide and the order of the reports shows.
+struct CUnknownResidueDigest {
+    std::vector<CProtein> m_vProteins;
+    std::vector<CPeptide> m_vPeptides;
+    std::string m_strConsole; // the reports in list order
+    std::string m_strLog;
+
+    explicit CUnknownResidueDigest(int iProteinNum)
+    {
+        const std::string strLetters = "ACDEFGHILMNQSTVWY";
+        const int iBase = static_cast<int>(strLetters.size());
+        for (int i = 0; i < iProteinNum; ++i) {
+            const std::string strCode = {strLetters[i / (iBase * iBase) % iBase], strLetters[i / iBase % iBase],
+                                         strLetters[i % iBase]};
+            CProtein protein;
+            protein.m_strProteinName = "P" + std::to_string(i);
+            protein.m_strSequence = "X" + strCode + "K";
+            m_vProteins.push_back(protein);
+            m_vPeptides.push_back(Digested(protein.m_strSequence, ' ', i));
+            m_strConsole += "Unknow chracter:X in nine ZZZZZX" + strCode + "\n";
+            m_strLog += "Unknow chracter :X in peptide sequence.\n";
+        }
+    }
+};
+
+} // namespace
+
+TEST(CleavageTestSamples, UnknownResiduesAreReportedInListOrderWhateverTheThreads)
+{
+    // 2,500 peptides: three blocks of peptides for the workers.
+    const CUnknownResidueDigest digest(2500);
+    CTempDir dir;
+    const std::string strPath = dir.File("CleavageTestSet.txt");
+    for (int iThreadNum : {1, 3}) {
+        CCleavagePredictor predictor;
+        predictor.m_iThreadNum = iThreadNum;
+
+        CRecordingReporter features;
+        CCleavageFeatureMatrix matrix;
+        predictor.CalculateTestFeatures(digest.m_vPeptides, digest.m_vProteins, matrix, 2500, features);
+        EXPECT_EQ(features.ConsoleText(), digest.m_strConsole + "Calculated the features for the digested peptides.\n")
+            << iThreadNum << " threads";
+        EXPECT_EQ(features.LogText(), digest.m_strLog) << iThreadNum << " threads";
+
+        CRecordingReporter testSet;
+        predictor.SaveTestSet(strPath, digest.m_vPeptides, digest.m_vProteins, testSet);
+        const std::string strBegin = "Begin to save cleavage site properties into " + strPath + "\n";
+        const std::string strEnd = "Save 2500 cleavage site properties into " + strPath + "\n";
+        EXPECT_EQ(testSet.ConsoleText(), strBegin + digest.m_strConsole + strEnd) << iThreadNum << " threads";
+        EXPECT_EQ(testSet.LogText(), strBegin + digest.m_strLog + strEnd) << iThreadNum << " threads";
+        EXPECT_EQ(testSet.DiagnosticText(), "") << iThreadNum << " threads";
+    }
+}
+
+TEST(CalculateTestFeatures, AMatrixBeyondTheMemoryLeavesAsBadAlloc)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer ends the process on an allocation of this size instead of failing it";
+#else
+    // 2^59 samples of eight bytes: more than any address space holds. The driver reports the
+    // std::bad_alloc as the run's out-of-memory error; the stage itself neither reports nor ends.
+    CRecordingReporter reporter;
+    const CCleavagePredictor predictor;
+    CCleavageFeatureMatrix matrix;
+    EXPECT_THROW(predictor.CalculateTestFeatures(kPeptides, OneProtein("MAKPGRSTK"), matrix, std::size_t{1} << 59, reporter),
+                 std::bad_alloc);
+    EXPECT_TRUE(reporter.Empty());
+#endif
+}

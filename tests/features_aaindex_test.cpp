@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "common/Error.h"
 #include "common/RunReporter.h"
 #include "tests/reference/ReferenceFeatures.h"
 #include "tests/TestSupport.h"
@@ -250,6 +251,32 @@ TEST(AAIndexFile, MissingOrMalformedFileEndsTheRunWithStatus1)
         EXPECT_EQ(capture.Console(), "Error:\tThe format of aaindex.ini is wrong.\n");
         EXPECT_EQ(capture.Log(), "Error:\tThe format of aaindex.ini is wrong.\n");
     }
+}
+
+TEST(AAIndexFile, AMalformedFileIsExplainedOnStandardErrorBeforeTheError)
+{
+    CTempDir dir;
+    const std::string strPath = dir.File("bad.ini");
+    WriteFile(strPath, std::string(kHeader) + IndexLine("X1", {"1"}) + "\n\n");
+    CRecordingReporter reporter;
+    try {
+        CReferenceFeatureCalculator calculator(strPath, reporter);
+        ADD_FAILURE() << "a malformed index file was accepted";
+    } catch (const CError& error) {
+        EXPECT_EQ(error.ConsoleText(), "Error:\tThe format of aaindex.ini is wrong.\n");
+    }
+    // One note that names the file and says what is wrong with it; nothing for the console or the log.
+    ASSERT_EQ(reporter.Lines().size(), 1u);
+    EXPECT_EQ(reporter.Lines()[0].m_eKind, CRecordingReporter::EKind::Diagnostic);
+    const std::string strNote = reporter.DiagnosticText();
+    EXPECT_EQ(strNote.rfind(strPath + ": ", 0), 0u) << strNote;
+    EXPECT_GT(strNote.size(), strPath.size() + 3) << strNote;
+    EXPECT_EQ(strNote.back(), '\n');
+
+    // A file that cannot be opened has no such note: the error names it.
+    CRecordingReporter missing;
+    EXPECT_THROW(CReferenceFeatureCalculator(dir.File("missing.ini"), missing), CError);
+    EXPECT_TRUE(missing.Empty());
 }
 
 TEST(AAIndexFile, DefaultCalculatorReadsTheWorkingDirectory)
