@@ -49,12 +49,12 @@ void WarnOfEmptySiteClasses(const CRunContext& context, const CCleavagePredictor
     }
     if (iMissedNum == 0) {
         reporter.Diagnostic("Warning:\tNo clear missed site: no K or R of the training proteins has at least MinMiss = " +
-                        std::to_string(predictor.m_thresholds.m_iMinMiss) +
-                        " spectra of peptides running across it, at most MaxLeft = " +
-                        std::to_string(predictor.m_thresholds.m_iMaxLeft) +
-                        " ending at it and at most MaxRight = " + std::to_string(predictor.m_thresholds.m_iMaxRight) +
-                        " starting after it." + EmptyClassCause(context, " Lower MinMiss, or raise MaxLeft or MaxRight.") +
-                        " The trainer needs both classes.\n");
+                            std::to_string(predictor.m_thresholds.m_iMinMiss) +
+                            " spectra of peptides running across it, at most MaxLeft = " +
+                            std::to_string(predictor.m_thresholds.m_iMaxLeft) + " ending at it and at most MaxRight = " +
+                            std::to_string(predictor.m_thresholds.m_iMaxRight) + " starting after it." +
+                            EmptyClassCause(context, " Lower MinMiss, or raise MaxLeft or MaxRight.") +
+                            " The trainer needs both classes.\n");
     }
 }
 

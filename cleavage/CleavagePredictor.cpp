@@ -94,8 +94,8 @@ bool CCleavagePredictor::IfCleavageModelExists() const
     return ifs.is_open();
 }
 
-void CCleavagePredictor::SelectMissedSites(const std::vector<CProtein>& vProteins,
-                                           std::vector<CCleavageSite>& vMissedSites, CRunReporter& reporter) const
+void CCleavagePredictor::SelectMissedSites(const std::vector<CProtein>& vProteins, std::vector<CCleavageSite>& vMissedSites,
+                                           CRunReporter& reporter) const
 {
     // Likely missed sites: K/R that identified peptides ran across but rarely ended at.
     vMissedSites.clear();

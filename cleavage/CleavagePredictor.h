@@ -33,8 +33,7 @@ public:
     // Takes the result directory of the basic settings, checks IdentifierParsingRule again and reads
     // the six thresholds from the parameter file (see ReadSiteThresholds); a missing key ends the run
     // (status 1).
-    void SetParameters(const CBasicParameters& basicParameters, const CParameterFile& parameterFile,
-                       CRunReporter& reporter);
+    void SetParameters(const CBasicParameters& basicParameters, const CParameterFile& parameterFile, CRunReporter& reporter);
 
     // True when "CleavageModel.mat" can be opened for reading in the current working directory.
     bool IfCleavageModelExists() const;
@@ -50,8 +49,8 @@ public:
     void SelectCleavageSites(const std::vector<CProtein>& vProteins, std::vector<CCleavageSite>& vCleavageSites) const;
 
     // Encodes the cleavage sites, then the likely missed sites, and writes them with SaveTrainSet.
-    void ConstructTrainSet(const std::vector<CCleavageSite>& vMissedSites,
-                           const std::vector<CCleavageSite>& vCleavageSites, CRunReporter& reporter) const;
+    void ConstructTrainSet(const std::vector<CCleavageSite>& vMissedSites, const std::vector<CCleavageSite>& vCleavageSites,
+                           CRunReporter& reporter) const;
     // Writes CCleavagePredictorTrainXY.txt: the first iCleavageNum rows of vXSpace labelled 1, the next
     // iMissedNum labelled 0. A file that cannot be created ends the run (status -1).
     void SaveTrainSet(const std::vector<CNineMerCode>& vXSpace, std::size_t iCleavageNum, std::size_t iMissedNum,

@@ -26,8 +26,8 @@ bool LocatePeptideInProtein(CPeptide& peptide, CProtein& protein, CRunReporter& 
 // with a message, those that cannot be found; the others keep their order. Linear in the list size.
 // The search and the counting run on up to iThreadNum threads; the result and the messages are the
 // same for any count.
-void LocateIdentifiedPeptides(std::vector<CPeptide>& vIdentifiedPeptides, std::vector<CProtein>& vProteins,
-                              int iThreadNum, CRunReporter& reporter);
+void LocateIdentifiedPeptides(std::vector<CPeptide>& vIdentifiedPeptides, std::vector<CProtein>& vProteins, int iThreadNum,
+                              CRunReporter& reporter);
 
 // Frees every protein's observations (the counters and the peptide lists per position) once the
 // cleavage training set is built from them: the digestion and the detectability sets need the

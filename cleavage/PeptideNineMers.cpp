@@ -123,14 +123,14 @@ bool AppendSampleCodes(const CPeptide& peptide, const std::vector<CProtein>& vPr
 
 } // namespace
 
-bool AppendPeptideSampleCodes(const CPeptide& peptide, const std::vector<CProtein>& vProteins,
-                              CPeptideNineMers& nineMers, std::vector<CNineMerCode>& vCodes, CRunReporter& reporter)
+bool AppendPeptideSampleCodes(const CPeptide& peptide, const std::vector<CProtein>& vProteins, CPeptideNineMers& nineMers,
+                              std::vector<CNineMerCode>& vCodes, CRunReporter& reporter)
 {
     return AppendSampleCodes(peptide, vProteins, nineMers, vCodes, &reporter);
 }
 
-bool AppendPeptideSampleCodes(const CPeptide& peptide, const std::vector<CProtein>& vProteins,
-                              CPeptideNineMers& nineMers, std::vector<CNineMerCode>& vCodes)
+bool AppendPeptideSampleCodes(const CPeptide& peptide, const std::vector<CProtein>& vProteins, CPeptideNineMers& nineMers,
+                              std::vector<CNineMerCode>& vCodes)
 {
     return AppendSampleCodes(peptide, vProteins, nineMers, vCodes, nullptr);
 }

@@ -67,9 +67,9 @@ bool TryGetDigestedPeptideNineMers(const CPeptide& peptide, const std::vector<CP
 // TryGetDigestedPeptideNineMers). nineMers is the caller's scratch space and holds the peptide's
 // nine-mers afterwards. Residues outside the letter table are told to the reporter as
 // EncodeNineMerCode tells them.
-bool AppendPeptideSampleCodes(const CPeptide& peptide, const std::vector<CProtein>& vProteins,
-                              CPeptideNineMers& nineMers, std::vector<CNineMerCode>& vCodes, CRunReporter& reporter);
+bool AppendPeptideSampleCodes(const CPeptide& peptide, const std::vector<CProtein>& vProteins, CPeptideNineMers& nineMers,
+                              std::vector<CNineMerCode>& vCodes, CRunReporter& reporter);
 // The same walk without a word on residues outside the letter table, for callers that have named
 // them already (a tool's FASTA check).
-bool AppendPeptideSampleCodes(const CPeptide& peptide, const std::vector<CProtein>& vProteins,
-                              CPeptideNineMers& nineMers, std::vector<CNineMerCode>& vCodes);
+bool AppendPeptideSampleCodes(const CPeptide& peptide, const std::vector<CProtein>& vProteins, CPeptideNineMers& nineMers,
+                              std::vector<CNineMerCode>& vCodes);

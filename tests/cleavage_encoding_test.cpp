@@ -116,7 +116,8 @@ TEST(EncodeNineMer, EachUnknownCharacterIsOneLineForTheConsoleAndTheLog)
         for (size_t i = 0; i < c.vReported.size(); ++i) {
             const CRecordingReporter::CLine& line = reporter.Lines()[i];
             EXPECT_EQ(line.m_eKind, CRecordingReporter::EKind::Report) << c.strNineMer;
-            EXPECT_EQ(line.m_strConsole, std::string("Unknow chracter:") + c.vReported[i] + " in nine " + c.strNineMer + "\n");
+            EXPECT_EQ(line.m_strConsole,
+                      std::string("Unknow chracter:") + c.vReported[i] + " in nine " + c.strNineMer + "\n");
             EXPECT_EQ(line.m_strLog, std::string("Unknow chracter :") + c.vReported[i] + " in peptide sequence.\n");
         }
 

@@ -91,7 +91,9 @@ TEST(CleavageSetParameters, TheFirstMissingKeyEndsTheRunWithStatusOne)
         vParameters.erase(vParameters.begin() + static_cast<std::ptrdiff_t>(iMissing));
         WriteFile(dir.File("params.txt"), ParameterText(vParameters));
         CCleavagePredictor predictor;
-        EXPECT_EQ(StatusOf([&] { predictor.SetParameters(CBasicParameters(), ReadParameters(dir.File("params.txt")), reporter); }), 1)
+        EXPECT_EQ(
+            StatusOf([&] { predictor.SetParameters(CBasicParameters(), ReadParameters(dir.File("params.txt")), reporter); }),
+            1)
             << strKey;
         const std::string strMessage = iMissing == 0 ? "Parameter IdentifierParsingRule is not correct\n"
                                                      : "Error:\tThe format of parameter " + strKey + " is not correct.\n";
@@ -114,7 +116,8 @@ TEST(CleavageSetParameters, AnInvalidIdentifierRuleEndsTheRun)
     vParameters[0].second = ">([";
     WriteFile(dir.File("params.txt"), ParameterText(vParameters));
     CCleavagePredictor predictor;
-    EXPECT_EQ(StatusOf([&] { predictor.SetParameters(CBasicParameters(), ReadParameters(dir.File("params.txt")), reporter); }), 1);
+    EXPECT_EQ(
+        StatusOf([&] { predictor.SetParameters(CBasicParameters(), ReadParameters(dir.File("params.txt")), reporter); }), 1);
     EXPECT_EQ(capture.Log(), "Set parameters for cleavage predictor model\n"
                              "Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n");
 }
@@ -139,7 +142,9 @@ TEST(CleavageSetParameters, MinLeftOrMinRightBelowOneIsRefused)
         }
         WriteFile(dir.File("params.txt"), ParameterText(vParameters));
         CCleavagePredictor predictor;
-        EXPECT_EQ(StatusOf([&] { predictor.SetParameters(CBasicParameters(), ReadParameters(dir.File("params.txt")), reporter); }), 1)
+        EXPECT_EQ(
+            StatusOf([&] { predictor.SetParameters(CBasicParameters(), ReadParameters(dir.File("params.txt")), reporter); }),
+            1)
             << c.pKey << "=" << c.pValue;
         EXPECT_EQ(capture.Log(), std::string("Set parameters for cleavage predictor model\n"
                                              "Error:\tThe parameter ") +

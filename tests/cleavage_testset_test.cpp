@@ -85,7 +85,8 @@ TEST(GetPeptideNineMers, APeptideItsProteinDoesNotHoldEndsTheRunWithStatusOne)
     const std::vector<CPeptide> vPeptides = {Digested("MAK", 'P', 3)};
     const CCleavagePredictor predictor;
     CCleavageFeatureMatrix matrix;
-    EXPECT_EQ(StatusOf([&] { predictor.CalculateTestFeatures(vPeptides, OneProtein("MAKPGRSTK"), matrix, 2, reporter); }), 1);
+    EXPECT_EQ(StatusOf([&] { predictor.CalculateTestFeatures(vPeptides, OneProtein("MAKPGRSTK"), matrix, 2, reporter); }),
+              1);
     EXPECT_EQ(capture.Console(), "");
     EXPECT_EQ(capture.Log(), "");
 }

@@ -224,30 +224,24 @@ TEST(AAIndexFile, MissingOrMalformedFileEndsTheRunWithStatus1)
     {
         CCapture capture;
         const std::string strPath = dir.File("missing.ini");
-        EXPECT_EQ(StatusOf([&] {
-            CConsoleLogReporter reporter;
-            CReferenceFeatureCalculator calculator(strPath, reporter);
-        }), 1);
+        CConsoleLogReporter reporter;
+        EXPECT_EQ(StatusOf([&] { CReferenceFeatureCalculator calculator(strPath, reporter); }), 1);
         // The message has no closing quote after the name.
         EXPECT_EQ(capture.Console(), "Error when opening \"" + strPath + "\n");
         EXPECT_EQ(capture.Log(), "Error when opening \"" + strPath + "\n");
     }
     {
         CCapture capture;
-        EXPECT_EQ(StatusOf([&] {
-            CConsoleLogReporter reporter;
-            CReferenceFeatureCalculator calculator(dir.Str(), reporter);
-        }), 1);
+        CConsoleLogReporter reporter;
+        EXPECT_EQ(StatusOf([&] { CReferenceFeatureCalculator calculator(dir.Str(), reporter); }), 1);
         EXPECT_EQ(capture.Console(), "Error when opening \"" + dir.Str() + "\n");
     }
     {
         CCapture capture;
         const std::string strPath = dir.File("bad.ini");
         WriteFile(strPath, std::string(kHeader) + IndexLine("X1", {"1"}) + "\n\n");
-        EXPECT_EQ(StatusOf([&] {
-            CConsoleLogReporter reporter;
-            CReferenceFeatureCalculator calculator(strPath, reporter);
-        }), 1);
+        CConsoleLogReporter reporter;
+        EXPECT_EQ(StatusOf([&] { CReferenceFeatureCalculator calculator(strPath, reporter); }), 1);
         EXPECT_EQ(capture.Console(), "Error:\tThe format of aaindex.ini is wrong.\n");
         EXPECT_EQ(capture.Log(), "Error:\tThe format of aaindex.ini is wrong.\n");
     }
@@ -285,10 +279,8 @@ TEST(AAIndexFile, DefaultCalculatorReadsTheWorkingDirectory)
     CWorkingDirectory cwd(dir.Path());
     {
         CCapture capture;
-        EXPECT_EQ(StatusOf([] {
-            CConsoleLogReporter reporter;
-            CReferenceFeatureCalculator calculator(reporter);
-        }), 1);
+        CConsoleLogReporter reporter;
+        EXPECT_EQ(StatusOf([&] { CReferenceFeatureCalculator calculator(reporter); }), 1);
         EXPECT_EQ(capture.Console(), "Error when opening \"aaindex.ini\n");
         EXPECT_EQ(capture.Log(), "Error when opening \"aaindex.ini\n");
     }
