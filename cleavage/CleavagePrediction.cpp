@@ -1,6 +1,5 @@
 #include "cleavage/CleavagePrediction.h"
 
-#include <new>
 #include <string_view>
 #include <unordered_map>
 #include <utility>

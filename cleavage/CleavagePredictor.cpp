@@ -14,7 +14,6 @@
 #include "common/Number.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
-#include "common/Report.h"
 #include "settings/ParameterFile.h"
 #include "results/OutputCatalogue.h"
 #include "settings/RunSettings.h"
