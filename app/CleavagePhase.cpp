@@ -6,7 +6,6 @@
 #include "cleavage/Digestion.h"
 #include "cleavage/PeptideLocation.h"
 #include "results/OutputCatalogue.h"
-#include "common/Report.h"
 #include "common/RunReporter.h"
 #include "input/PeptideTable.h"
 
@@ -37,10 +36,10 @@ std::string EmptyClassCause(const CRunContext& context, const std::string& strTh
 // A class of training sites that came out empty, and its likely cause, on standard error: the trainer
 // needs both classes.
 void WarnOfEmptySiteClasses(const CRunContext& context, const CCleavagePredictor& predictor, size_t iCleavageNum,
-                            size_t iMissedNum)
+                            size_t iMissedNum, CRunReporter& reporter)
 {
     if (iCleavageNum == 0) {
-        WriteDiagnostic(
+        reporter.Diagnostic(
             "Warning:\tNo clear cleavage site: no K or R of the training proteins has at least MinLeft = " +
             std::to_string(predictor.m_thresholds.m_iMinLeft) +
             " spectra of peptides ending at it, MinRight = " + std::to_string(predictor.m_thresholds.m_iMinRight) +
@@ -49,13 +48,13 @@ void WarnOfEmptySiteClasses(const CRunContext& context, const CCleavagePredictor
             " The trainer needs both classes.\n");
     }
     if (iMissedNum == 0) {
-        WriteDiagnostic("Warning:\tNo clear missed site: no K or R of the training proteins has at least MinMiss = " +
-                        std::to_string(predictor.m_thresholds.m_iMinMiss) +
-                        " spectra of peptides running across it, at most MaxLeft = " +
-                        std::to_string(predictor.m_thresholds.m_iMaxLeft) +
-                        " ending at it and at most MaxRight = " + std::to_string(predictor.m_thresholds.m_iMaxRight) +
-                        " starting after it." + EmptyClassCause(context, " Lower MinMiss, or raise MaxLeft or MaxRight.") +
-                        " The trainer needs both classes.\n");
+        reporter.Diagnostic("Warning:\tNo clear missed site: no K or R of the training proteins has at least MinMiss = " +
+                            std::to_string(predictor.m_thresholds.m_iMinMiss) +
+                            " spectra of peptides running across it, at most MaxLeft = " +
+                            std::to_string(predictor.m_thresholds.m_iMaxLeft) + " ending at it and at most MaxRight = " +
+                            std::to_string(predictor.m_thresholds.m_iMaxRight) + " starting after it." +
+                            EmptyClassCause(context, " Lower MinMiss, or raise MaxLeft or MaxRight.") +
+                            " The trainer needs both classes.\n");
     }
 }
 
@@ -64,6 +63,7 @@ void WarnOfEmptySiteClasses(const CRunContext& context, const CCleavagePredictor
 bool RunCleavagePhase(CRunContext& context)
 {
     CBasicParameters& basicParameters = context.m_basicParameters;
+    CRunReporter& reporter = context.m_reporter;
     std::vector<CProtein>& vProteins = context.m_vProteins;
     std::vector<CPeptide>& vIdentifiedPeptides = context.m_vIdentifiedPeptides;
     std::vector<CPeptide>& vDigestedPeptides = context.m_vDigestedPeptides;
@@ -72,17 +72,17 @@ bool RunCleavagePhase(CRunContext& context)
     CCleavagePredictor cleavagePredictor;
     cleavagePredictor.m_iFeatureNum = kCleavageFeatureNum;
     cleavagePredictor.m_iThreadNum = context.m_iThreadNum;
-    cleavagePredictor.SetParameters(basicParameters, context.m_parameterFile);
+    cleavagePredictor.SetParameters(basicParameters, context.m_parameterFile, reporter);
     const std::string& strResultPath = cleavagePredictor.m_strResultPath;
 
     // The training set: observations per residue, example sites of the training half, the site files.
-    LocateIdentifiedPeptides(vIdentifiedPeptides, vProteins, context.m_iThreadNum);
-    SaveLikelyCleavageSites(OutputPath(strResultPath, EOutputFile::AllLikelyCleavageSites), vProteins);
+    LocateIdentifiedPeptides(vIdentifiedPeptides, vProteins, context.m_iThreadNum, reporter);
+    SaveLikelyCleavageSites(OutputPath(strResultPath, EOutputFile::AllLikelyCleavageSites), vProteins, reporter);
     std::vector<CCleavageSite> vCleavageSites;
     std::vector<CCleavageSite> vMissedSites;
-    cleavagePredictor.DistinguishCleaSites(vProteins, vCleavageSites, vMissedSites);
-    cleavagePredictor.ConstructTrainSet(vMissedSites, vCleavageSites);
-    WarnOfEmptySiteClasses(context, cleavagePredictor, vCleavageSites.size(), vMissedSites.size());
+    cleavagePredictor.DistinguishCleaSites(vProteins, vCleavageSites, vMissedSites, reporter);
+    cleavagePredictor.ConstructTrainSet(vMissedSites, vCleavageSites, reporter);
+    WarnOfEmptySiteClasses(context, cleavagePredictor, vCleavageSites.size(), vMissedSites.size(), reporter);
     // The sites and the observations they came from are not read again: their memory goes to the digestion.
     std::vector<CCleavageSite>().swap(vCleavageSites);
     std::vector<CCleavageSite>().swap(vMissedSites);
@@ -90,18 +90,18 @@ bool RunCleavagePhase(CRunContext& context)
 
     // Without a trained model nothing can be predicted: the run stops after the training set.
     if (!cleavagePredictor.IfCleavageModelExists()) {
-        Report("Have constructed the training set for cleavage model.\n");
+        reporter.Report("Have constructed the training set for cleavage model.\n");
         return false;
     }
 
     // The test set: every cleavage site of every candidate peptide of the other half.
-    SetPeptideLengthRange(basicParameters, vIdentifiedPeptides);
-    InSilicoDigest(basicParameters, vDigestedPeptides, vProteins, context.m_iThreadNum);
-    MarkIdentifiedDigestedPeptides(basicParameters, vDigestedPeptides, context.m_iThreadNum, context.m_reporter);
-    cleavagePredictor.SaveTestSet(OutputPath(strResultPath, EOutputFile::CleavageTestSet), vDigestedPeptides, vProteins);
+    SetPeptideLengthRange(basicParameters, vIdentifiedPeptides, reporter);
+    InSilicoDigest(basicParameters, vDigestedPeptides, vProteins, context.m_iThreadNum, reporter);
+    MarkIdentifiedDigestedPeptides(basicParameters, vDigestedPeptides, context.m_iThreadNum, reporter);
+    cleavagePredictor.SaveTestSet(OutputPath(strResultPath, EOutputFile::CleavageTestSet), vDigestedPeptides, vProteins,
+                                  reporter);
 
     // The site probabilities and the peptide probabilities, written and copied to the identified peptides.
-    CConsoleLogReporter reporter;
     RunCleavagePrediction(cleavagePredictor, vDigestedPeptides, vProteins, vIdentifiedPeptides, reporter);
 
     ReportPhaseTime("The cleavage model use ", iStartMilliseconds, " s\n\n");

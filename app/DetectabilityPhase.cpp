@@ -40,7 +40,7 @@ void WarnOfEmptyTrainingLists(const CRunContext& context, const CDetectabilityPr
 // The names of the values of a detectability row, one a line, for users who label the columns.
 void SaveValueNames(const std::string& strResultPath, CRunReporter& reporter)
 {
-    const CFeatureCalculator calculator;
+    const CFeatureCalculator calculator(reporter);
     const std::string strPath = OutputPath(strResultPath, EOutputFile::DetectabilityFeatureNames);
     COutputFile file;
     if (!file.Open(strPath)) {

@@ -14,6 +14,7 @@
 #include "cleavage/Digestion.h"
 #include "cleavage/PeptideNineMers.h"
 #include "common/Report.h"
+#include "common/RunReporter.h"
 
 namespace {
 
@@ -79,7 +80,8 @@ void BM_InSilicoDigest(benchmark::State& state)
     std::vector<CPeptide> vDigested;
     for (auto _ : state) {
         CQuiet quiet;
-        InSilicoDigest(input.m_basicParameters, vDigested, input.m_vProteins);
+        CNullReporter reporter;
+        InSilicoDigest(input.m_basicParameters, vDigested, input.m_vProteins, 1, reporter);
     }
     state.counters["proteins"] = static_cast<double>(input.m_vProteins.size());
     state.counters["peptides"] = static_cast<double>(vDigested.size());
@@ -89,8 +91,9 @@ const std::vector<CPeptide>& Digested()
 {
     static const std::vector<CPeptide> vDigested = [] {
         CQuiet quiet;
+        CNullReporter reporter;
         std::vector<CPeptide> v;
-        InSilicoDigest(Input().m_basicParameters, v, Input().m_vProteins);
+        InSilicoDigest(Input().m_basicParameters, v, Input().m_vProteins, 1, reporter);
         return v;
     }();
     return vDigested;
@@ -104,7 +107,8 @@ void BM_CalculateTestFeatures(benchmark::State& state)
     const size_t iSampleNum = CountCleavageSamples(vDigested);
     for (auto _ : state) {
         CQuiet quiet;
-        predictor.CalculateTestFeatures(vDigested, Input().m_vProteins, matrix, iSampleNum);
+        CNullReporter reporter;
+        predictor.CalculateTestFeatures(vDigested, Input().m_vProteins, matrix, iSampleNum, reporter);
     }
     state.counters["samples"] = static_cast<double>(iSampleNum);
     state.counters["sparse_MB"] = static_cast<double>(matrix.m_vSamples.size() * sizeof(CNineMerCode)) / 1e6;
@@ -118,7 +122,8 @@ void BM_SaveTestSet(benchmark::State& state)
     const std::string strPath = (std::filesystem::temp_directory_path() / "orvan_bench_CleavageTestSet.txt").string();
     for (auto _ : state) {
         CQuiet quiet;
-        predictor.SaveTestSet(strPath, vDigested, Input().m_vProteins);
+        CNullReporter reporter;
+        predictor.SaveTestSet(strPath, vDigested, Input().m_vProteins, reporter);
     }
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(strPath)) / 1e6;
     std::filesystem::remove(strPath);

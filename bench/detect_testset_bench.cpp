@@ -22,6 +22,7 @@
 #include "common/Number.h"
 #include "common/OutputFile.h"
 #include "common/Report.h"
+#include "common/RunReporter.h"
 #include "common/Text.h"
 #include "detectability/DetectabilityPredictor.h"
 #include "common/FastDouble.h"
@@ -181,7 +182,8 @@ void BM_ListCopies(benchmark::State& state)
 
 void BM_RowFeatures(benchmark::State& state)
 {
-    const CReferenceFeatureCalculator calculator;
+    CConsoleLogReporter reporter;
+    const CReferenceFeatureCalculator calculator(reporter);
     const std::vector<CRowSample>& vSamples = RowSamples();
     std::vector<double> vRow(kDetectabilityRowValueNum);
     size_t i = 0;
@@ -207,7 +209,8 @@ void BM_RowContext(benchmark::State& state)
 // Rows of real feature values, formatted as the test set holds them.
 std::vector<std::vector<double>> FeatureRows()
 {
-    const CReferenceFeatureCalculator calculator;
+    CConsoleLogReporter reporter;
+    const CReferenceFeatureCalculator calculator(reporter);
     std::vector<std::vector<double>> vRows;
     for (size_t i = 0; i < 256 && i < RowSamples().size(); ++i) {
         vRows.push_back(calculator.CalculatePeptideFeatures(RowSamples()[i].m_strPeptide, RowSamples()[i].m_strContext));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RunReporter.h"
 #include "tests/reference/ReferenceFeatures.h"
 
 namespace {
@@ -70,8 +71,9 @@ const CBenchData& Data()
 {
     static const CBenchData s_data = [] {
         CBenchData data;
+        CConsoleLogReporter reporter;
         data.m_pCalculator =
-            std::make_unique<CReferenceFeatureCalculator>(std::string(ORVAN_SOURCE_DIR) + "/data/aaindex.ini");
+            std::make_unique<CReferenceFeatureCalculator>(std::string(ORVAN_SOURCE_DIR) + "/data/aaindex.ini", reporter);
         const char* pFasta = std::getenv("ORVAN_BENCH_FASTA");
         const std::string strFasta =
             pFasta != nullptr ? pFasta : std::string(ORVAN_SOURCE_DIR) + "/examples/cptac-yeast-ups/yeast-and-ups.fasta";

@@ -1,6 +1,5 @@
 #include "cleavage/CleavagePrediction.h"
 
-#include <new>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -15,7 +14,6 @@
 #include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/Progress.h"
-#include "common/Report.h"
 #include "common/RunReporter.h"
 #include "results/OutputCatalogue.h"
 
@@ -44,13 +42,9 @@ void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vec
     // instead of 168 doubles), which is what the linear model reads.
     CProgress progress("Cleavage prediction", "sites", iSampleNum);
     CCleavageFeatureMatrix matrix;
-    cleavagePredictor.CalculateTestFeatures(vDigestedPeptides, vProteins, matrix, iSampleNum);
-    std::vector<double> vPredicty;
-    try {
-        vPredicty.assign(iSampleNum, 0.0);
-    } catch (const std::bad_alloc&) {
-        FatalOutOfMemory();
-    }
+    cleavagePredictor.CalculateTestFeatures(vDigestedPeptides, vProteins, matrix, iSampleNum, reporter);
+    // Predictions too many for the memory leave as std::bad_alloc, which the run reports as out of memory.
+    std::vector<double> vPredicty(iSampleNum, 0.0);
 
     try {
         PredictSiteProbabilities(matrix, vPredicty.data());
@@ -65,7 +59,7 @@ void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vec
     TerminateSitePredictor();
     reporter.Console("Terminate the Clevra\n");
 
-    SetCleavageSitePro(vPredicty.data(), vPredicty.size(), vDigestedPeptides);
+    SetCleavageSitePro(vPredicty.data(), vPredicty.size(), vDigestedPeptides, reporter);
     reporter.Console("SetCleavageSitePro\n");
     CCleavageFeatureMatrix().m_vSamples.swap(matrix.m_vSamples);
     reporter.Console("free(pCleavageFeatures);\n");
@@ -78,9 +72,10 @@ void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vec
     CopyCleavageProsToIdentified(vIdentifiedPeptides, vDigestedPeptides, cleavagePredictor.m_iThreadNum);
 }
 
-void SetCleavageSitePro(const double* pPredicty, std::size_t iSampleNum, std::vector<CPeptide>& vDigestedPeptides)
+void SetCleavageSitePro(const double* pPredicty, std::size_t iSampleNum, std::vector<CPeptide>& vDigestedPeptides,
+                        CRunReporter& reporter)
 {
-    WriteConsole("Setting cleavage site pros\n");
+    reporter.Console("Setting cleavage site pros\n");
     if (!ApplySiteProbabilities(pPredicty, iSampleNum, vDigestedPeptides.data(), vDigestedPeptides.size())) {
         throw CError("Error:\tThe digested peptides hold more cleavage sites than the " + std::to_string(iSampleNum) +
                          " predicted.\n",

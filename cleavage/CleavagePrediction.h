@@ -19,7 +19,8 @@ class CCleavagePredictor;
 // probabilities of the digested peptides, write AllPepCleavageProsUsedInDetectModel.txt into the
 // result directory and copy the probabilities to the identified peptides of the same sequence.
 // Each step is told to reporter as it is reached. A model or a prediction that fails ends the run:
-// a CError "Error:\tThe cleavage predictor failed: " and the reason, status -1.
+// a CError "Error:\tThe cleavage predictor failed: " and the reason, status -1. Samples too many for
+// the memory leave as std::bad_alloc.
 void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vector<CPeptide>& vDigestedPeptides,
                            const std::vector<CProtein>& vProteins, std::vector<CPeptide>& vIdentifiedPeptides,
                            CRunReporter& reporter);
@@ -28,7 +29,8 @@ void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vec
 // unless the peptide ends the protein, the inner sites in position order) to the peptides and
 // computes each peptide's m_dCleavagePro. Peptides that claim more sites than were predicted end
 // the run (status -1) rather than read past the predictions.
-void SetCleavageSitePro(const double* pPredicty, std::size_t iSampleNum, std::vector<CPeptide>& vDigestedPeptides);
+void SetCleavageSitePro(const double* pPredicty, std::size_t iSampleNum, std::vector<CPeptide>& vDigestedPeptides,
+                        CRunReporter& reporter);
 // The same for the iPeptideNum peptides at pPeptides, without a word on the console: false when they
 // claim more sites than the iSampleNum predictions (the peptides from that one on are left unset).
 bool ApplySiteProbabilities(const double* pPredicty, std::size_t iSampleNum, CPeptide* pPeptides, std::size_t iPeptideNum);

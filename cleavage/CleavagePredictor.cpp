@@ -14,7 +14,6 @@
 #include "common/Number.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
-#include "common/Report.h"
 #include "settings/ParameterFile.h"
 #include "results/OutputCatalogue.h"
 #include "settings/RunSettings.h"
@@ -55,12 +54,13 @@ CSiteObservations ObservationsAt(const CProtein& protein, int p)
 
 } // namespace
 
-void CCleavagePredictor::SetParameters(const CBasicParameters& basicParameters, const CParameterFile& parameterFile)
+void CCleavagePredictor::SetParameters(const CBasicParameters& basicParameters, const CParameterFile& parameterFile,
+                                       CRunReporter& reporter)
 {
-    Report("Set parameters for cleavage predictor model\n");
+    reporter.Report("Set parameters for cleavage predictor model\n");
     m_strResultPath = basicParameters.m_strResultPath;
 
-    const CParameterMap& mapParameters = parameterFile.Settings();
+    const CParameterMap& mapParameters = parameterFile.Settings(reporter);
     std::string strValue;
     if (!FindParameter(mapParameters, "IdentifierParsingRule", strValue)) {
         throw CError("Parameter IdentifierParsingRule is not correct\n", EExitStatus::InputError);
@@ -93,8 +93,8 @@ bool CCleavagePredictor::IfCleavageModelExists() const
     return ifs.is_open();
 }
 
-void CCleavagePredictor::SelectMissedSites(const std::vector<CProtein>& vProteins,
-                                           std::vector<CCleavageSite>& vMissedSites) const
+void CCleavagePredictor::SelectMissedSites(const std::vector<CProtein>& vProteins, std::vector<CCleavageSite>& vMissedSites,
+                                           CRunReporter& reporter) const
 {
     // Likely missed sites: K/R that identified peptides ran across but rarely ended at.
     vMissedSites.clear();
@@ -104,8 +104,8 @@ void CCleavagePredictor::SelectMissedSites(const std::vector<CProtein>& vProtein
             return;
         }
         if (!IsKOrR(protein.m_strSequence[p])) {
-            WriteConsole("protein " + protein.m_strProteinName + "'s position " + IntToString(p) +
-                         " have observations but not K or R\n");
+            reporter.Console("protein " + protein.m_strProteinName + "'s position " + IntToString(p) +
+                             " have observations but not K or R\n");
             return;
         }
         MakeCleavageSite(protein, p, 0, site);
@@ -128,25 +128,25 @@ void CCleavagePredictor::SelectCleavageSites(const std::vector<CProtein>& vProte
 }
 
 void CCleavagePredictor::SaveSiteFiles(const std::string& strAllPath, EOutputFile eMidR, EOutputFile eMidK,
-                                       const std::vector<CCleavageSite>& vSites) const
+                                       const std::vector<CCleavageSite>& vSites, CRunReporter& reporter) const
 {
-    SaveCleavageSites(strAllPath, vSites, '\0');
-    SaveCleavageSites(OutputPath(m_strResultPath, eMidR), vSites, 'R');
-    SaveCleavageSites(OutputPath(m_strResultPath, eMidK), vSites, 'K');
+    SaveCleavageSites(strAllPath, vSites, '\0', reporter);
+    SaveCleavageSites(OutputPath(m_strResultPath, eMidR), vSites, 'R', reporter);
+    SaveCleavageSites(OutputPath(m_strResultPath, eMidK), vSites, 'K', reporter);
 }
 
 void CCleavagePredictor::DistinguishCleaSites(const std::vector<CProtein>& vProteins,
                                               std::vector<CCleavageSite>& vCleavageSites,
-                                              std::vector<CCleavageSite>& vMissedSites) const
+                                              std::vector<CCleavageSite>& vMissedSites, CRunReporter& reporter) const
 {
-    Report("DistinguishCleaSites\n");
-    SelectMissedSites(vProteins, vMissedSites);
-    Report("Get " + std::to_string(vMissedSites.size()) + " likely missing cut cleavage sites\n");
-    SaveSiteFiles(m_strMcSitesPath, EOutputFile::McSitesMidR, EOutputFile::McSitesMidK, vMissedSites);
+    reporter.Report("DistinguishCleaSites\n");
+    SelectMissedSites(vProteins, vMissedSites, reporter);
+    reporter.Report("Get " + std::to_string(vMissedSites.size()) + " likely missing cut cleavage sites\n");
+    SaveSiteFiles(m_strMcSitesPath, EOutputFile::McSitesMidR, EOutputFile::McSitesMidK, vMissedSites, reporter);
 
     SelectCleavageSites(vProteins, vCleavageSites);
-    Report("Get " + std::to_string(vCleavageSites.size()) + " cleavage sites\n");
-    SaveSiteFiles(m_strNMcSitesPath, EOutputFile::NMcSitesMidR, EOutputFile::NMcSitesMidK, vCleavageSites);
+    reporter.Report("Get " + std::to_string(vCleavageSites.size()) + " cleavage sites\n");
+    SaveSiteFiles(m_strNMcSitesPath, EOutputFile::NMcSitesMidR, EOutputFile::NMcSitesMidK, vCleavageSites, reporter);
 }
 
 std::string CCleavagePredictor::ZeroLine() const
@@ -175,7 +175,7 @@ void CCleavagePredictor::AppendSampleLine(std::string& strBuffer, const std::str
 }
 
 void CCleavagePredictor::ConstructTrainSet(const std::vector<CCleavageSite>& vMissedSites,
-                                           const std::vector<CCleavageSite>& vCleavageSites) const
+                                           const std::vector<CCleavageSite>& vCleavageSites, CRunReporter& reporter) const
 {
     // One row per site, cleavage sites first; each row is kept as the positions of its ones.
     std::vector<CNineMerCode> vXSpace;
@@ -186,17 +186,17 @@ void CCleavagePredictor::ConstructTrainSet(const std::vector<CCleavageSite>& vMi
     }
     size_t iRow = 0;
     for (const CCleavageSite& site : vCleavageSites) {
-        EncodeNineMerCode(site.m_cNineMer, vXSpace[iRow++]);
+        EncodeNineMerCode(site.m_cNineMer, vXSpace[iRow++], reporter);
     }
     for (const CCleavageSite& site : vMissedSites) {
-        EncodeNineMerCode(site.m_cNineMer, vXSpace[iRow++]);
+        EncodeNineMerCode(site.m_cNineMer, vXSpace[iRow++], reporter);
     }
-    Report("Train data for cleavage prediction model is ready\n");
-    SaveTrainSet(vXSpace, vCleavageSites.size(), vMissedSites.size());
+    reporter.Report("Train data for cleavage prediction model is ready\n");
+    SaveTrainSet(vXSpace, vCleavageSites.size(), vMissedSites.size(), reporter);
 }
 
 void CCleavagePredictor::SaveTrainSet(const std::vector<CNineMerCode>& vXSpace, std::size_t iCleavageNum,
-                                      std::size_t iMissedNum) const
+                                      std::size_t iMissedNum, CRunReporter& reporter) const
 {
     const std::string strPath = OutputPath(m_strResultPath, EOutputFile::CleavageTrainSet);
     COutputFile file;
@@ -212,18 +212,18 @@ void CCleavagePredictor::SaveTrainSet(const std::vector<CNineMerCode>& vXSpace, 
         file.Flushed();
     }
     file.Close();
-    Report("Saved the training set of cleavage model into " + strPath + "\n");
+    reporter.Report("Saved the training set of cleavage model into " + strPath + "\n");
 }
 
 void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,
-                                     const std::vector<CProtein>& vProteins) const
+                                     const std::vector<CProtein>& vProteins, CRunReporter& reporter) const
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        Report("Cannot open " + strPath + "\n");
+        reporter.Report("Cannot open " + strPath + "\n");
         return;
     }
-    Report("Begin to save cleavage site properties into " + strPath + "\n");
+    reporter.Report("Begin to save cleavage site properties into " + strPath + "\n");
     std::string strZeroLine;
     try {
         strZeroLine = ZeroLine();
@@ -239,7 +239,7 @@ void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vect
         for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
             const CPeptide& peptide = vDigestedPeptides[i];
             vCodes.clear();
-            if (!AppendPeptideSampleCodes(peptide, vProteins, true, nineMers, vCodes)) {
+            if (!AppendPeptideSampleCodes(peptide, vProteins, nineMers, vCodes, block.m_messages)) {
                 // Not where its protein says: the same look-up again, now with the error that says why.
                 GetDigestedPeptideNineMers(peptide, vProteins, nineMers);
             }
@@ -255,7 +255,7 @@ void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vect
         }
     };
     const auto fnWrite = [&](CRowBlock& block) {
-        { CConsoleLogReporter console; block.m_messages.Emit(console); }
+        block.m_messages.Emit(reporter);
         file.Write(block.m_strText);
         iCount += block.m_iCount;
     };
@@ -267,32 +267,29 @@ void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vect
         });
     }
     file.Close();
-    Report("Save " + std::to_string(iCount) + " cleavage site properties into " + strPath + "\n");
+    reporter.Report("Save " + std::to_string(iCount) + " cleavage site properties into " + strPath + "\n");
 }
 
 namespace {
 
-void ReportSampleCount(std::size_t iCount, std::size_t iSampleNum)
+void ReportSampleCount(std::size_t iCount, std::size_t iSampleNum, CRunReporter& reporter)
 {
     if (iCount != iSampleNum) {
-        Report("There is something wrong with the sample number of digestion model.\n");
+        reporter.Report("There is something wrong with the sample number of digestion model.\n");
     }
-    WriteConsole("Calculated the features for the digested peptides.\n");
+    reporter.Console("Calculated the features for the digested peptides.\n");
 }
 
 } // namespace
 
 void CCleavagePredictor::CalculateTestFeatures(const std::vector<CPeptide>& vDigestedPeptides,
                                                const std::vector<CProtein>& vProteins, CCleavageFeatureMatrix& matrix,
-                                               std::size_t iSampleNum) const
+                                               std::size_t iSampleNum, CRunReporter& reporter) const
 {
     CNineMerCode zeroCode;
     zeroCode.fill(kNoLetter);
-    try {
-        matrix.m_vSamples.assign(iSampleNum, zeroCode);
-    } catch (const std::bad_alloc&) {
-        FatalOutOfMemory();
-    }
+    // A matrix too large for the memory leaves as std::bad_alloc, which the run reports as out of memory.
+    matrix.m_vSamples.assign(iSampleNum, zeroCode);
     // Blocks of peptides are encoded on all threads, each into a list of its own, and copied into the
     // matrix in block order. A peptide that its protein cannot have given ends the run once the
     // blocks before it are in.
@@ -302,7 +299,7 @@ void CCleavagePredictor::CalculateTestFeatures(const std::vector<CPeptide>& vDig
         std::vector<CNineMerCode>& vCodes = vBlockCodes[block.m_iBegin / kSampleBlockPeptideNum];
         CPeptideNineMers nineMers;
         for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
-            if (!AppendPeptideSampleCodes(vDigestedPeptides[i], vProteins, true, nineMers, vCodes)) {
+            if (!AppendPeptideSampleCodes(vDigestedPeptides[i], vProteins, nineMers, vCodes, block.m_messages)) {
                 // Not where its protein says: the same look-up again, now with the error that says why.
                 GetDigestedPeptideNineMers(vDigestedPeptides[i], vProteins, nineMers);
             }
@@ -318,7 +315,8 @@ void CCleavagePredictor::CalculateTestFeatures(const std::vector<CPeptide>& vDig
             ++k;
         }
         std::vector<CNineMerCode>().swap(vCodes);
+        block.m_messages.Emit(reporter);
     };
     RunOrderedBlocks(vDigestedPeptides.size(), kSampleBlockPeptideNum, m_iThreadNum, fnEncode, fnCopy);
-    ReportSampleCount(k, iSampleNum);
+    ReportSampleCount(k, iSampleNum, reporter);
 }

@@ -15,6 +15,8 @@
 #include "settings/ParameterFile.h"
 #include "settings/SiteThresholds.h"
 
+class CRunReporter;
+
 class CCleavagePredictor {
 public:
     // The run's result directory, where the cleavage model writes every file.
@@ -31,7 +33,7 @@ public:
     // Takes the result directory of the basic settings, checks IdentifierParsingRule again and reads
     // the six thresholds from the parameter file (see ReadSiteThresholds); a missing key ends the run
     // (status 1).
-    void SetParameters(const CBasicParameters& basicParameters, const CParameterFile& parameterFile);
+    void SetParameters(const CBasicParameters& basicParameters, const CParameterFile& parameterFile, CRunReporter& reporter);
 
     // True when "CleavageModel.mat" can be opened for reading in the current working directory.
     bool IfCleavageModelExists() const;
@@ -39,36 +41,39 @@ public:
     // Picks the example sites of the proteins selected for training, in protein order then position
     // order, into the two lists (emptied first), and writes the six site files.
     void DistinguishCleaSites(const std::vector<CProtein>& vProteins, std::vector<CCleavageSite>& vCleavageSites,
-                              std::vector<CCleavageSite>& vMissedSites) const;
+                              std::vector<CCleavageSite>& vMissedSites, CRunReporter& reporter) const;
     // The two selections alone, without any file: the likely missed sites (a position with
     // observations that is no K or R is reported on the console and skipped) and the cleavage sites.
-    void SelectMissedSites(const std::vector<CProtein>& vProteins, std::vector<CCleavageSite>& vMissedSites) const;
+    void SelectMissedSites(const std::vector<CProtein>& vProteins, std::vector<CCleavageSite>& vMissedSites,
+                           CRunReporter& reporter) const;
     void SelectCleavageSites(const std::vector<CProtein>& vProteins, std::vector<CCleavageSite>& vCleavageSites) const;
 
     // Encodes the cleavage sites, then the likely missed sites, and writes them with SaveTrainSet.
-    void ConstructTrainSet(const std::vector<CCleavageSite>& vMissedSites,
-                           const std::vector<CCleavageSite>& vCleavageSites) const;
+    void ConstructTrainSet(const std::vector<CCleavageSite>& vMissedSites, const std::vector<CCleavageSite>& vCleavageSites,
+                           CRunReporter& reporter) const;
     // Writes CCleavagePredictorTrainXY.txt: the first iCleavageNum rows of vXSpace labelled 1, the next
     // iMissedNum labelled 0. A file that cannot be created ends the run (status -1).
-    void SaveTrainSet(const std::vector<CNineMerCode>& vXSpace, std::size_t iCleavageNum, std::size_t iMissedNum) const;
+    void SaveTrainSet(const std::vector<CNineMerCode>& vXSpace, std::size_t iCleavageNum, std::size_t iMissedNum,
+                      CRunReporter& reporter) const;
 
     // Writes every sample of the digested peptides (see PeptideNineMers.h for the order), one line of
     // m_iFeatureNum values each followed by a tab. A file that cannot be created is reported and
     // skipped.
     void SaveTestSet(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,
-                     const std::vector<CProtein>& vProteins) const;
+                     const std::vector<CProtein>& vProteins, CRunReporter& reporter) const;
 
     // The feature matrix of all samples for the predictor, iSampleNum being CountCleavageSamples of
     // the list. The matrix is sized to iSampleNum samples; samples the peptides do not fill stay zero,
     // and samples beyond iSampleNum are counted but never stored. A count that differs from
-    // iSampleNum is reported and not corrected.
+    // iSampleNum is reported and not corrected. A matrix that does not fit in memory leaves as
+    // std::bad_alloc.
     void CalculateTestFeatures(const std::vector<CPeptide>& vDigestedPeptides, const std::vector<CProtein>& vProteins,
-                               CCleavageFeatureMatrix& matrix, std::size_t iSampleNum) const;
+                               CCleavageFeatureMatrix& matrix, std::size_t iSampleNum, CRunReporter& reporter) const;
 
 private:
     // The three files of one site list: all sites, those centred on R, those centred on K.
     void SaveSiteFiles(const std::string& strAllPath, EOutputFile eMidR, EOutputFile eMidK,
-                       const std::vector<CCleavageSite>& vSites) const;
+                       const std::vector<CCleavageSite>& vSites, CRunReporter& reporter) const;
     // A line of m_iFeatureNum "0\t" pairs, into which the ones of a sample are set.
     std::string ZeroLine() const;
     void AppendSampleLine(std::string& strBuffer, const std::string& strZeroLine, const CNineMerCode& code) const;

@@ -3,7 +3,7 @@
 #include "common/Error.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
-#include "common/Report.h"
+#include "common/RunReporter.h"
 
 void GetNineMer(const std::string& strSequence, int iPosition, char* pOut)
 {
@@ -68,14 +68,15 @@ void MakeCleavageSite(const CProtein& protein, int iPosition, int iLabel, CCleav
     }
 }
 
-bool SaveCleavageSites(const std::string& strPath, const std::vector<CCleavageSite>& vSites, char cFilter)
+bool SaveCleavageSites(const std::string& strPath, const std::vector<CCleavageSite>& vSites, char cFilter,
+                       CRunReporter& reporter)
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        Report("Error when writing \"" + strPath + "\".\n");
+        reporter.Report("Error when writing \"" + strPath + "\".\n");
         return false;
     }
-    Report("Save cleavage site into " + strPath + "\n");
+    reporter.Report("Save cleavage site into " + strPath + "\n");
     file.Write("m_cNineMer\tm_strProteinName\tm_iMCSiteNum\tm_iLPeptideNum\tm_iRPeptideNum\tIfCleavageSite\n");
     for (const CCleavageSite& site : vSites) {
         if (cFilter != '\0' && (site.m_cNineMer.size() < 5 || site.m_cNineMer[4] != cFilter)) {

@@ -7,6 +7,8 @@
 
 #include "input/Records.h"
 
+class CRunReporter;
+
 class CCleavageSite {
 public:
     // 1 = cleavage site, 0 = likely missed site, 2 = not yet set.
@@ -41,4 +43,5 @@ void MakeCleavageSite(const CProtein& protein, int iPosition, int iLabel, CCleav
 
 // Writes one site file: a header line, then every site (only those whose centre residue is
 // cFilter when cFilter is not '\0'). A file that cannot be created is reported and false returned.
-bool SaveCleavageSites(const std::string& strPath, const std::vector<CCleavageSite>& vSites, char cFilter);
+bool SaveCleavageSites(const std::string& strPath, const std::vector<CCleavageSite>& vSites, char cFilter,
+                       CRunReporter& reporter);

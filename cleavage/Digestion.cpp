@@ -12,7 +12,7 @@
 #include "common/LargePages.h"
 #include "common/Number.h"
 #include "common/Progress.h"
-#include "common/Report.h"
+#include "common/RunReporter.h"
 
 void CEnzyme::DigestSpans(std::string_view s, std::vector<std::pair<size_t, size_t>>& vSpans) const
 {
@@ -88,7 +88,8 @@ std::vector<std::string> CEnzyme::Digest(const std::string& strSequence) const
     return vPeptides;
 }
 
-void SetPeptideLengthRange(CBasicParameters& basicParameters, const std::vector<CPeptide>& vIdentifiedPeptides)
+void SetPeptideLengthRange(CBasicParameters& basicParameters, const std::vector<CPeptide>& vIdentifiedPeptides,
+                           CRunReporter& reporter)
 {
     int iMin = 1000;
     int iMax = 0;
@@ -99,8 +100,8 @@ void SetPeptideLengthRange(CBasicParameters& basicParameters, const std::vector<
     }
     basicParameters.m_iMinPeptideLength = iMin;
     basicParameters.m_iMaxPeptideLength = iMax;
-    Report("The minimum length of identified peptides is " + IntToString(iMin) + "\n");
-    Report("The maximum length of identified peptides is " + IntToString(iMax) + "\n");
+    reporter.Report("The minimum length of identified peptides is " + IntToString(iMin) + "\n");
+    reporter.Report("The maximum length of identified peptides is " + IntToString(iMax) + "\n");
 }
 
 namespace {
@@ -243,14 +244,14 @@ void MakeDigestedPeptide(const CDigestedPiece& piece, const std::vector<CProtein
 } // namespace
 
 void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptide>& vDigestedPeptides,
-                    const std::vector<CProtein>& vProteins, int iThreadNum)
+                    const std::vector<CProtein>& vProteins, int iThreadNum, CRunReporter& reporter)
 {
-    Report("Construct test set by in silico digestion\n");
+    reporter.Report("Construct test set by in silico digestion\n");
     CEnzyme enzyme;
     enzyme.m_iMinLength = basicParameters.m_iMinPeptideLength;
     enzyme.m_iMaxLength = basicParameters.m_iMaxPeptideLength;
     DigestProteins(enzyme, vDigestedPeptides, vProteins, iThreadNum);
-    Report("Get " + std::to_string(vDigestedPeptides.size()) + " digested peptides\n");
+    reporter.Report("Get " + std::to_string(vDigestedPeptides.size()) + " digested peptides\n");
 }
 
 void DigestProteins(const CEnzyme& enzyme, std::vector<CPeptide>& vDigestedPeptides, const std::vector<CProtein>& vProteins,

@@ -9,6 +9,8 @@
 #include "input/Records.h"
 #include "settings/BasicParameters.h"
 
+class CRunReporter;
+
 // Trypsin as this program uses it: cuts after K and R (also before a proline), up to two missed
 // cleavages, peptide lengths within [m_iMinLength, m_iMaxLength]. Cutting before the residues
 // (m_bNTermCleavage true) is not supported; the flag is kept for the record.
@@ -31,7 +33,8 @@ public:
 
 // The shortest and longest identified peptide, stored in m_iMinPeptideLength and
 // m_iMaxPeptideLength (1000 and 0 for an empty list) and reported.
-void SetPeptideLengthRange(CBasicParameters& basicParameters, const std::vector<CPeptide>& vIdentifiedPeptides);
+void SetPeptideLengthRange(CBasicParameters& basicParameters, const std::vector<CPeptide>& vIdentifiedPeptides,
+                           CRunReporter& reporter);
 
 // Digests every protein whose m_bSelected is clear, in list order, into vDigestedPeptides. A sequence
 // produced again (by the same or a later protein) is kept once, owned by the first protein; its
@@ -39,7 +42,7 @@ void SetPeptideLengthRange(CBasicParameters& basicParameters, const std::vector<
 // found through a hash set, so the whole digestion is linear in the number of peptides produced.
 // Proteins are digested and records made on up to iThreadNum threads; the list is the same for any count.
 void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptide>& vDigestedPeptides,
-                    const std::vector<CProtein>& vProteins, int iThreadNum = 1);
+                    const std::vector<CProtein>& vProteins, int iThreadNum, CRunReporter& reporter);
 // The same digestion with the enzyme given, without the run's console and log lines (the progress
 // of the step still goes to standard error).
 void DigestProteins(const CEnzyme& enzyme, std::vector<CPeptide>& vDigestedPeptides, const std::vector<CProtein>& vProteins,

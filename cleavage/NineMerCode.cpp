@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/Report.h"
+#include "common/RunReporter.h"
 
 namespace {
 
@@ -20,16 +20,15 @@ struct CLetterTable {
 
 const CLetterTable g_letterTable;
 
-void ReportUnknownCharacter(char c, std::string_view strNineMer)
+void ReportUnknownCharacter(char c, std::string_view strNineMer, CRunReporter& reporter)
 {
     std::string strConsole = "Unknow chracter:";
     strConsole += c;
     strConsole += " in nine ";
     strConsole.append(strNineMer);
     strConsole += '\n';
-    WriteConsole(strConsole);
-    WriteLog(std::string("Unknow chracter :") + c);
-    WriteLog(" in peptide sequence.\n");
+    // The console names the whole nine-mer; the log keeps the residue alone.
+    reporter.Report(strConsole, std::string("Unknow chracter :") + c + " in peptide sequence.\n");
 }
 
 } // namespace
@@ -41,7 +40,8 @@ std::uint8_t CleavageLetterIndex(char c)
 
 namespace {
 
-void EncodeNineMer(std::string_view strNineMer, CNineMerCode& code, bool bReportUnknown)
+// Without a reporter, residues outside the letter table only leave their blocks zero.
+void EncodeNineMer(std::string_view strNineMer, CNineMerCode& code, CRunReporter* pReporter)
 {
     for (int i = 0; i < kNineMerLength; ++i) {
         if (i == 4) {
@@ -53,8 +53,8 @@ void EncodeNineMer(std::string_view strNineMer, CNineMerCode& code, bool bReport
             continue;
         }
         const std::uint8_t iLetter = CleavageLetterIndex(strNineMer[i]);
-        if (iLetter == kNoLetter && bReportUnknown) {
-            ReportUnknownCharacter(strNineMer[i], strNineMer);
+        if (iLetter == kNoLetter && pReporter != nullptr) {
+            ReportUnknownCharacter(strNineMer[i], strNineMer, *pReporter);
         }
         code[iBlock] = iLetter;
     }
@@ -62,12 +62,12 @@ void EncodeNineMer(std::string_view strNineMer, CNineMerCode& code, bool bReport
 
 } // namespace
 
-void EncodeNineMerCode(std::string_view strNineMer, CNineMerCode& code)
+void EncodeNineMerCode(std::string_view strNineMer, CNineMerCode& code, CRunReporter& reporter)
 {
-    EncodeNineMer(strNineMer, code, true);
+    EncodeNineMer(strNineMer, code, &reporter);
 }
 
 void EncodeNineMerCodeSilently(std::string_view strNineMer, CNineMerCode& code)
 {
-    EncodeNineMer(strNineMer, code, false);
+    EncodeNineMer(strNineMer, code, nullptr);
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+class CRunReporter;
+
 constexpr int kCleavageFeatureNum = 168;
 constexpr int kNineMerLength = 9;
 constexpr int kNineMerBlockNum = 8;
@@ -24,11 +26,11 @@ using CNineMerCode = std::array<std::uint8_t, kNineMerBlockNum>;
 // The letter index of a residue (0 to 20), or kNoLetter.
 std::uint8_t CleavageLetterIndex(char c);
 
-// Encodes a nine-mer into its sparse form. Every character outside the letter table is reported,
-// on the console as "Unknow chracter:c in nine NINEMER" and in the log as
+// Encodes a nine-mer into its sparse form. Every character outside the letter table is told to the
+// reporter, on the console as "Unknow chracter:c in nine NINEMER" and in the log as
 // "Unknow chracter :c in peptide sequence.", and leaves its block zero; the run goes on.
 // Characters missing from a nine-mer shorter than nine count as outside the table, unreported.
-void EncodeNineMerCode(std::string_view strNineMer, CNineMerCode& code);
+void EncodeNineMerCode(std::string_view strNineMer, CNineMerCode& code, CRunReporter& reporter);
 // The same encoding without any report, for callers that check the residues themselves (a tool
 // whose FASTA check has already named every residue outside the twenty).
 void EncodeNineMerCodeSilently(std::string_view strNineMer, CNineMerCode& code);

@@ -6,7 +6,6 @@
 #include "common/BlockPipeline.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
-#include "common/Report.h"
 
 namespace {
 
@@ -117,26 +116,27 @@ constexpr size_t kProteinBlockSize = 64;
 
 } // namespace
 
-bool LocatePeptideInProtein(CPeptide& peptide, CProtein& protein)
+bool LocatePeptideInProtein(CPeptide& peptide, CProtein& protein, CRunReporter& reporter)
 {
     SizeObservationTables(protein);
     const size_t iStart = FindFirstOccurrence(peptide.m_strSequence, protein.m_strSequence);
     if (iStart == std::string::npos) {
-        Report(NotInProteinText(peptide, protein));
+        reporter.Report(NotInProteinText(peptide, protein));
     } else {
         RecordObservations(peptide, iStart, protein);
         peptide.m_bLocated = true;
     }
     if (!peptide.m_bLocated) {
-        Report(ProteinWithoutPeptideText(peptide));
+        reporter.Report(ProteinWithoutPeptideText(peptide));
         return false;
     }
     return true;
 }
 
-void LocateIdentifiedPeptides(std::vector<CPeptide>& vIdentifiedPeptides, std::vector<CProtein>& vProteins, int iThreadNum)
+void LocateIdentifiedPeptides(std::vector<CPeptide>& vIdentifiedPeptides, std::vector<CProtein>& vProteins, int iThreadNum,
+                              CRunReporter& reporter)
 {
-    Report("Locate identified peptides in their protein sequence\n");
+    reporter.Report("Locate identified peptides in their protein sequence\n");
     const size_t iPeptideNum = vIdentifiedPeptides.size();
     const size_t iProteinNum = vProteins.size();
 
@@ -172,7 +172,7 @@ void LocateIdentifiedPeptides(std::vector<CPeptide>& vIdentifiedPeptides, std::v
         }
     };
     RunOrderedBlocks(iPeptideNum, kPeptideBlockSize, iThreadNum, fnSearch,
-                     [](CRowBlock& block) { { CConsoleLogReporter console; block.m_messages.Emit(console); } });
+                     [&reporter](CRowBlock& block) { block.m_messages.Emit(reporter); });
 
     // Then the observations, in blocks of proteins: each protein sizes its count tables and takes its
     // peptides in list order (a counting sort by protein), so its lists come out as a pass over the
@@ -236,13 +236,13 @@ void ReleaseSiteObservations(std::vector<CProtein>& vProteins)
     }
 }
 
-void SaveLikelyCleavageSites(const std::string& strPath, const std::vector<CProtein>& vProteins)
+void SaveLikelyCleavageSites(const std::string& strPath, const std::vector<CProtein>& vProteins, CRunReporter& reporter)
 {
     COutputFile file;
     if (!file.Open(strPath)) {
         throw CError("Can not open " + strPath + "\n", "Can not open " + strPath, EExitStatus::Stopped);
     }
-    WriteConsole("Save K/R's cleavage information into " + strPath + "\n");
+    reporter.Console("Save K/R's cleavage information into " + strPath + "\n");
     file.Write("Protein name\tPosition\tleft_observations\tright_observations\tmissing cut number\n");
     long long iLineNum = 0;
     for (const CProtein& protein : vProteins) {
@@ -267,5 +267,5 @@ void SaveLikelyCleavageSites(const std::string& strPath, const std::vector<CProt
         }
     }
     file.Close();
-    Report("Saved " + std::to_string(iLineNum) + " cleavage sites into " + strPath + "\n");
+    reporter.Report("Saved " + std::to_string(iLineNum) + " cleavage sites into " + strPath + "\n");
 }

@@ -8,6 +8,8 @@
 
 #include "input/Records.h"
 
+class CRunReporter;
+
 // Counts the missed sites of a peptide (K or R anywhere but the last residue) into m_iMCSiteNum and
 // seeds m_mapInnerSitePro with one entry per such site.
 void CountInnerSites(CPeptide& peptide);
@@ -18,14 +20,14 @@ size_t FirstOccurrenceOf(const CPeptide& peptide, const std::string& strProtein)
 
 // Finds the peptide in the protein (its first occurrence) and records its cut and missed sites there,
 // weighted by its spectral count; false, with a message, when the protein does not hold it.
-bool LocatePeptideInProtein(CPeptide& peptide, CProtein& protein);
+bool LocatePeptideInProtein(CPeptide& peptide, CProtein& protein, CRunReporter& reporter);
 
 // Counts and records every identified peptide in its protein (the one at m_iProteinIndex) and drops,
 // with a message, those that cannot be found; the others keep their order. Linear in the list size.
 // The search and the counting run on up to iThreadNum threads; the result and the messages are the
 // same for any count.
-void LocateIdentifiedPeptides(std::vector<CPeptide>& vIdentifiedPeptides, std::vector<CProtein>& vProteins,
-                              int iThreadNum = 1);
+void LocateIdentifiedPeptides(std::vector<CPeptide>& vIdentifiedPeptides, std::vector<CProtein>& vProteins, int iThreadNum,
+                              CRunReporter& reporter);
 
 // Frees every protein's observations (the counters and the peptide lists per position) once the
 // cleavage training set is built from them: the digestion and the detectability sets need the
@@ -35,4 +37,4 @@ void ReleaseSiteObservations(std::vector<CProtein>& vProteins);
 // Writes the observations of every K and R of every protein, one line each:
 // "Protein name\tPosition\tleft_observations\tright_observations\tmissing cut number".
 // A file that cannot be created ends the run (status -1).
-void SaveLikelyCleavageSites(const std::string& strPath, const std::vector<CProtein>& vProteins);
+void SaveLikelyCleavageSites(const std::string& strPath, const std::vector<CProtein>& vProteins, CRunReporter& reporter);

@@ -92,16 +92,19 @@ bool TryGetDigestedPeptideNineMers(const CPeptide& peptide, const std::vector<CP
     return TryGetPeptideNineMersAt(peptide.m_strSequence, strProtein, FirstOccurrenceOf(peptide, strProtein), nineMers);
 }
 
-bool AppendPeptideSampleCodes(const CPeptide& peptide, const std::vector<CProtein>& vProteins, bool bReportUnknown,
-                              CPeptideNineMers& nineMers, std::vector<CNineMerCode>& vCodes)
+namespace {
+
+// The walk itself; without a reporter the residues outside the letter table go untold.
+bool AppendSampleCodes(const CPeptide& peptide, const std::vector<CProtein>& vProteins, CPeptideNineMers& nineMers,
+                       std::vector<CNineMerCode>& vCodes, CRunReporter* pReporter)
 {
     if (!TryGetDigestedPeptideNineMers(peptide, vProteins, nineMers)) {
         return false;
     }
     const auto fnAppend = [&](const std::string& strNineMer) {
         CNineMerCode& code = vCodes.emplace_back();
-        if (bReportUnknown) {
-            EncodeNineMerCode(strNineMer, code);
+        if (pReporter != nullptr) {
+            EncodeNineMerCode(strNineMer, code, *pReporter);
         } else {
             EncodeNineMerCodeSilently(strNineMer, code);
         }
@@ -116,4 +119,18 @@ bool AppendPeptideSampleCodes(const CPeptide& peptide, const std::vector<CProtei
         fnAppend(strNineMer);
     }
     return true;
+}
+
+} // namespace
+
+bool AppendPeptideSampleCodes(const CPeptide& peptide, const std::vector<CProtein>& vProteins, CPeptideNineMers& nineMers,
+                              std::vector<CNineMerCode>& vCodes, CRunReporter& reporter)
+{
+    return AppendSampleCodes(peptide, vProteins, nineMers, vCodes, &reporter);
+}
+
+bool AppendPeptideSampleCodes(const CPeptide& peptide, const std::vector<CProtein>& vProteins, CPeptideNineMers& nineMers,
+                              std::vector<CNineMerCode>& vCodes)
+{
+    return AppendSampleCodes(peptide, vProteins, nineMers, vCodes, nullptr);
 }

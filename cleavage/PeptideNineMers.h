@@ -18,6 +18,8 @@
 #include "cleavage/NineMerCode.h"
 #include "input/Records.h"
 
+class CRunReporter;
+
 class CPeptideNineMers {
 public:
     // Start of the peptide's first occurrence in its protein.
@@ -63,7 +65,11 @@ bool TryGetDigestedPeptideNineMers(const CPeptide& peptide, const std::vector<CP
 // The one walk over the samples of a digested peptide: the codes of its nine-mers, in sample order,
 // appended to vCodes. False, with nothing appended, when its protein cannot have given it (as
 // TryGetDigestedPeptideNineMers). nineMers is the caller's scratch space and holds the peptide's
-// nine-mers afterwards. With bReportUnknown, residues outside the letter table are reported as
-// EncodeNineMerCode reports them.
-bool AppendPeptideSampleCodes(const CPeptide& peptide, const std::vector<CProtein>& vProteins, bool bReportUnknown,
-                              CPeptideNineMers& nineMers, std::vector<CNineMerCode>& vCodes);
+// nine-mers afterwards. Residues outside the letter table are told to the reporter as
+// EncodeNineMerCode tells them.
+bool AppendPeptideSampleCodes(const CPeptide& peptide, const std::vector<CProtein>& vProteins, CPeptideNineMers& nineMers,
+                              std::vector<CNineMerCode>& vCodes, CRunReporter& reporter);
+// The same walk without a word on residues outside the letter table, for callers that have named
+// them already (a tool's FASTA check).
+bool AppendPeptideSampleCodes(const CPeptide& peptide, const std::vector<CProtein>& vProteins, CPeptideNineMers& nineMers,
+                              std::vector<CNineMerCode>& vCodes);

@@ -22,6 +22,18 @@ void CConsoleLogReporter::Diagnostic(const std::string& strText)
     WriteDiagnostic(strText);
 }
 
+void CStandardErrorOnlyReporter::PassErrorLines(const std::string& strText)
+{
+    for (size_t iPos = 0; iPos < strText.size();) {
+        const size_t iEnd = strText.find('\n', iPos);
+        const size_t iStop = iEnd == std::string::npos ? strText.size() : iEnd + 1;
+        if (strText.compare(iPos, 6, "Error:") == 0 || strText.compare(iPos, 11, "Error when ") == 0) {
+            m_target.Diagnostic(strText.substr(iPos, iStop - iPos));
+        }
+        iPos = iStop;
+    }
+}
+
 void CRecordingReporter::Report(const std::string& strConsole, const std::string& strLog)
 {
     m_vLines.push_back({EKind::Report, strConsole, strLog});

@@ -41,6 +41,23 @@ public:
     void Diagnostic(const std::string&) override {}
 };
 
+// A stage run again for its values by another program: its console and log text are the run's, not
+// this program's, and are dropped; its standard-error notes and the error lines of its console (which
+// the run, too, repeats on standard error) pass on to the target.
+class CStandardErrorOnlyReporter : public CRunReporter {
+public:
+    explicit CStandardErrorOnlyReporter(CRunReporter& target) : m_target(target) {}
+    using CRunReporter::Report;
+    void Report(const std::string& strConsole, const std::string&) override { PassErrorLines(strConsole); }
+    void Console(const std::string& strText) override { PassErrorLines(strText); }
+    void Log(const std::string&) override {}
+    void Diagnostic(const std::string& strText) override { m_target.Diagnostic(strText); }
+
+private:
+    void PassErrorLines(const std::string& strText);
+    CRunReporter& m_target;
+};
+
 // Lines kept in their order, to be handed on later (or read by a test).
 class CRecordingReporter : public CRunReporter {
 public:

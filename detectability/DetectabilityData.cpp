@@ -126,7 +126,7 @@ size_t WriteTrainRows(const CFeatureCalculator& calculator, const std::vector<CP
 void CDetectabilityPredictor::ConstructTrainData(std::vector<CPeptide>& vHighPeptides, std::vector<CPeptide>& vLowPeptides,
                                                  const std::vector<CProtein>& vProteins, CRunReporter& reporter) const
 {
-    const CFeatureCalculator calculator;
+    const CFeatureCalculator calculator(reporter);
     const std::unordered_map<std::string, size_t> mapProteinIndex = MapProteinNames(vProteins);
     const size_t iWidth = static_cast<size_t>(std::max(m_iFeatureNum, 0));
 
@@ -189,7 +189,7 @@ void CDetectabilityPredictor::ConstructTestSet(const std::string& strPath, const
         reporter.Report("Cannot open " + strPath + "\n");
     }
 
-    const CFeatureCalculator calculator;
+    const CFeatureCalculator calculator(reporter);
     const std::unordered_map<std::string, size_t> mapProteinIndex = MapProteinNames(vProteins);
     const size_t iWidth = static_cast<size_t>(std::max(m_iFeatureNum, 0));
     const auto fnCompute = [&](CRowBlock& block) {

@@ -108,7 +108,7 @@ void CDetectabilityParameters::SetParameters(const CBasicParameters& basicParame
     reporter.Report("Set parameters for detectability predictor model\n");
     m_strResultPath = basicParameters.m_strResultPath;
 
-    const CParameterMap& mapParameters = parameterFile.Settings();
+    const CParameterMap& mapParameters = parameterFile.Settings(reporter);
     m_iSCThresholdDetecTrain = CountSetting(mapParameters, "SCThresholdDetecTrain");
     m_iRandomSeed = CountSetting(mapParameters, "RandomSeed");
 }

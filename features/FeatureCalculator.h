@@ -11,6 +11,8 @@
 #include "features/AminoAcidTables.h"
 #include "features/ResidueProfile.h"
 
+class CRunReporter;
+
 class CFeatureCalculator {
 public:
     static constexpr int kFeatureNum = 587;
@@ -27,16 +29,17 @@ public:
     static constexpr int kPosLinearProfileScores = 583;
 
     // Built-in constants, then "aaindex.ini" read from the working directory. A missing or malformed
-    // file ends the run (status 1).
-    CFeatureCalculator();
+    // file ends the run (status 1); what is wrong with a malformed one goes to the reporter first.
+    explicit CFeatureCalculator(CRunReporter& reporter);
     // The same with another index file (tests, tools); the messages name that file.
-    explicit CFeatureCalculator(const std::string& strAAIndexFile);
+    CFeatureCalculator(const std::string& strAAIndexFile, CRunReporter& reporter);
     // Built-in constants and an empty index table, for code that loads the table from a stream itself.
     struct CWithoutIndexFile {};
     explicit CFeatureCalculator(CWithoutIndexFile);
 
-    // Reads m_strAAIndexFile into the index table; returns only when it succeeded.
-    void ReadAAIndexFile();
+    // Reads m_strAAIndexFile into the index table; returns only when it succeeded. The fault of a
+    // malformed file, with the file's name, is a diagnostic of the reporter before the error is thrown.
+    void ReadAAIndexFile(CRunReporter& reporter);
     // Reads an index table from a stream (a header line, then one index per line). Returns false with
     // a description of the fault in strError (the table is then incomplete); never ends the process.
     bool ReadAAIndexStream(std::istream& is, std::string& strError);

@@ -137,13 +137,6 @@ void ReadEveryFastaEntry(const CIdentifierRule& rule, std::istream& is, const st
     ReadFastaEntries(rule, is, strPath, vProteins, nullptr, nullptr, reporter);
 }
 
-void ReadEveryFastaEntry(const CIdentifierRule& rule, std::istream& is, const std::string& strPath,
-                         std::vector<CProtein>& vProteins)
-{
-    CConsoleLogReporter console;
-    ReadEveryFastaEntry(rule, is, strPath, vProteins, console);
-}
-
 void ReadFastaFile(const CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,
                    const CProteinGroupMap& mapGroups, CRunReporter& reporter)
 {

@@ -24,10 +24,6 @@ void ReadFastaStream(const CBasicParameters& basicParameters, std::istream& is, 
 // spectral count of 0.
 void ReadEveryFastaEntry(const CIdentifierRule& rule, std::istream& is, const std::string& strPath,
                          std::vector<CProtein>& vProteins, CRunReporter& reporter);
-// The same, reporting on the process's own console, log and standard error, for a caller that is
-// given no reporter.
-void ReadEveryFastaEntry(const CIdentifierRule& rule, std::istream& is, const std::string& strPath,
-                         std::vector<CProtein>& vProteins);
 // The accessions of the groups that found no entry, in accession order.
 std::vector<std::string> GroupsWithoutSequence(const std::vector<CProtein>& vProteins, const CProteinGroupMap& mapGroups);
 void WriteIdentProteinsWithoutSeq(const CBasicParameters& basicParameters, const std::vector<std::string>& vWithout,

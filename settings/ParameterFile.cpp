@@ -101,12 +101,6 @@ const CParameterMap& CParameterFile::Settings(CRunReporter& reporter) const
     return m_mapParameters;
 }
 
-const CParameterMap& CParameterFile::Settings() const
-{
-    CConsoleLogReporter console;
-    return Settings(console);
-}
-
 bool StringToBool(const std::string& strValue, bool& bValue)
 {
     std::string strLower = strValue;

@@ -15,7 +15,7 @@ CParameterMap ReadParameterFile(const std::string& strPath, CRunReporter& report
 CParameterMap ReadParameterStream(std::istream& is, CRunReporter& reporter);
 
 // The parameter file of a run, read from disk once at start-up and kept. Each stage that takes its
-// settings calls Settings(), which repeats on the console what the reading had to say (a file that
+// settings calls Settings(reporter), which repeats on the console what the reading had to say (a file that
 // cannot be opened, a line without a quoted value): the run has always shown those notes once per
 // stage that takes its settings, at that point of the run.
 class CParameterFile {
@@ -26,8 +26,6 @@ public:
     // group of settings looks them up in turn, and each look-up shows the notes as a fresh reading
     // would).
     const CParameterMap& Settings(CRunReporter& reporter) const;
-    // The same, with the notes on the run's own console, for a stage that is given no reporter.
-    const CParameterMap& Settings() const;
     // The settings without the notes (start-up work that is no group's look-up).
     const CParameterMap& Values() const { return m_mapParameters; }
     // The file's text as read (empty when it could not be read), for checks that need its lines.

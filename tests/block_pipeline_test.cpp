@@ -379,6 +379,7 @@ TEST(ThreadedRows, DetectabilityTrainingDataIsTheSameForAnyThreadCount)
 
 TEST(ThreadedRows, CleavageTestSetIsTheSameForAnyThreadCountAndEndsAtTheSamePeptide)
 {
+    CConsoleLogReporter reporter;
     // Peptides of known proteins, with their inner K and R counted (every 131st miscounted on
     // purpose, which the stage reports); the second case puts a peptide its protein does not hold
     // late in the list, which ends the run after the lines before it.
@@ -405,7 +406,7 @@ TEST(ThreadedRows, CleavageTestSetIsTheSameForAnyThreadCountAndEndsAtTheSamePept
             const std::string strPath = dir.File("CleavageTestSet.txt");
             CCapture capture;
             COutputs outputs;
-            outputs.m_iStatus = StatusOf([&] { predictor.SaveTestSet(strPath, *pPeptides, digest.m_vProteins); });
+            outputs.m_iStatus = StatusOf([&] { predictor.SaveTestSet(strPath, *pPeptides, digest.m_vProteins, reporter); });
             outputs.m_strFile = outputs.m_iStatus == kNoEnd ? ReadFile(strPath) : "";
             outputs.m_strConsole = capture.Console();
             outputs.m_strLog = capture.Log();

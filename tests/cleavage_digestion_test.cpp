@@ -6,6 +6,7 @@
 #include <set>
 #include <tuple>
 
+#include "common/RunReporter.h"
 #include "cleavage/Digestion.h"
 #include "tests/TestSupport.h"
 #include "tests/RecordBuilders.h"
@@ -56,16 +57,17 @@ TEST(Digest, TrypsinPiecesInTheirOrder)
 
 TEST(SetPeptideLengthRange, ShortestAndLongestIdentifiedPeptide)
 {
+    CConsoleLogReporter reporter;
     CCapture capture;
     CBasicParameters basicParameters;
     std::vector<CPeptide> vPeptides(3);
     vPeptides[0].m_strSequence = "PEPTIDE";
     vPeptides[1].m_strSequence = "PEPTIDEPEPTI";
     vPeptides[2].m_strSequence = "PEPTIDEPE";
-    SetPeptideLengthRange(basicParameters, vPeptides);
+    SetPeptideLengthRange(basicParameters, vPeptides, reporter);
     EXPECT_EQ(basicParameters.m_iMinPeptideLength, 7);
     EXPECT_EQ(basicParameters.m_iMaxPeptideLength, 12);
-    SetPeptideLengthRange(basicParameters, {});
+    SetPeptideLengthRange(basicParameters, {}, reporter);
     EXPECT_EQ(basicParameters.m_iMinPeptideLength, 1000);
     EXPECT_EQ(basicParameters.m_iMaxPeptideLength, 0);
     const std::string strExpected = "The minimum length of identified peptides is 7\n"
@@ -78,6 +80,7 @@ TEST(SetPeptideLengthRange, ShortestAndLongestIdentifiedPeptide)
 
 TEST(InSilicoDigest, FirstProteinOwnsSharedPeptidesAndFlanksComeFromTheFirstOccurrence)
 {
+    CConsoleLogReporter reporter;
     CCapture capture;
     CBasicParameters basicParameters;
     basicParameters.m_iMinPeptideLength = 1;
@@ -88,7 +91,7 @@ TEST(InSilicoDigest, FirstProteinOwnsSharedPeptidesAndFlanksComeFromTheFirstOccu
         MakeProtein("P3", "WGKRGK", false),                                        // GK is cut at 4 but first occurs at 1
     };
     std::vector<CPeptide> vDigested(2);
-    InSilicoDigest(basicParameters, vDigested, vProteins);
+    InSilicoDigest(basicParameters, vDigested, vProteins, 1, reporter);
 
     struct Expected {
         std::string strSequence;
@@ -140,13 +143,14 @@ TEST(InSilicoDigest, FirstProteinOwnsSharedPeptidesAndFlanksComeFromTheFirstOccu
 
 TEST(InSilicoDigest, EmptyLengthRangeKeepsOnlyProteinsWithoutSites)
 {
+    CConsoleLogReporter reporter;
     CCapture capture;
     CBasicParameters basicParameters;
-    SetPeptideLengthRange(basicParameters, {});
+    SetPeptideLengthRange(basicParameters, {}, reporter);
     const std::vector<CProtein> vProteins = {MakeProtein("P1", "MAKPGRSTK", false), MakeProtein("P2", "AGGHT", false),
                                              MakeProtein("P3", "", false)};
     std::vector<CPeptide> vDigested;
-    InSilicoDigest(basicParameters, vDigested, vProteins);
+    InSilicoDigest(basicParameters, vDigested, vProteins, 1, reporter);
     ASSERT_EQ(vDigested.size(), 1u);
     EXPECT_EQ(vDigested[0].m_strSequence, "AGGHT");
     EXPECT_EQ(vDigested[0].m_cPreResidue, ' ');
@@ -199,6 +203,7 @@ int InnerSiteNum(const std::string& strPeptide)
 
 TEST(InSilicoDigest, ThreadsGiveTheDigestOfOneProteinAfterTheOther)
 {
+    CConsoleLogReporter reporter;
     CBasicParameters basicParameters;
     basicParameters.m_iMinPeptideLength = 4;
     basicParameters.m_iMaxPeptideLength = 30;
@@ -235,7 +240,7 @@ TEST(InSilicoDigest, ThreadsGiveTheDigestOfOneProteinAfterTheOther)
     for (const int iThreadNum : {1, 3}) {
         CCapture capture;
         std::vector<CPeptide> vDigested;
-        InSilicoDigest(basicParameters, vDigested, vProteins, iThreadNum);
+        InSilicoDigest(basicParameters, vDigested, vProteins, iThreadNum, reporter);
         ASSERT_EQ(vDigested.size(), vExpected.size()) << iThreadNum << " threads";
         size_t iDifferent = 0;
         for (size_t i = 0; i < vDigested.size(); ++i) {
@@ -278,6 +283,7 @@ std::string DrawnProtein(size_t iLength, uint32_t iSeed)
 
 TEST(InSilicoDigest, ALongProteinTakesItsFlanksFromTheFirstOccurrenceToo)
 {
+    CConsoleLogReporter reporter;
     // Past a few thousand residues the first occurrences come from an index instead of a plain
     // search. AAAK is cut out after the R at the end, but first occurs at 2, inside MGAAAK (where
     // no cut precedes it): its flanks are G before and W after, as in a short protein.
@@ -287,7 +293,7 @@ TEST(InSilicoDigest, ALongProteinTakesItsFlanksFromTheFirstOccurrenceToo)
     basicParameters.m_iMinPeptideLength = 4;
     basicParameters.m_iMaxPeptideLength = 10;
     std::vector<CPeptide> vDigested;
-    InSilicoDigest(basicParameters, vDigested, {MakeProtein("P1", strProtein)});
+    InSilicoDigest(basicParameters, vDigested, {MakeProtein("P1", strProtein)}, 1, reporter);
     // Within 4..10: MGAAAK; AAAKW (the last piece with the end); the methionine's GAAAK; and AAAK
     // after the R. The 6,000 Gs keep every other piece too long.
     std::map<std::string, std::tuple<char, char, int>> mapFound;
@@ -301,6 +307,7 @@ TEST(InSilicoDigest, ALongProteinTakesItsFlanksFromTheFirstOccurrenceToo)
 
 TEST(InSilicoDigest, AMillionResidueProteinIsDigestedAsAPlainSearchWouldPlaceIt)
 {
+    CConsoleLogReporter reporter;
     // A plain search from the start for each of its ~300,000 peptides would take minutes; the walk
     // takes a fraction of a second. Each peptide's recorded place must hold it, and no earlier
     // place may: checked by a plain search for every 500th peptide.
@@ -310,7 +317,7 @@ TEST(InSilicoDigest, AMillionResidueProteinIsDigestedAsAPlainSearchWouldPlaceIt)
     basicParameters.m_iMinPeptideLength = 7;
     basicParameters.m_iMaxPeptideLength = 30;
     std::vector<CPeptide> vDigested;
-    InSilicoDigest(basicParameters, vDigested, {MakeProtein("P1", strProtein)}, 2);
+    InSilicoDigest(basicParameters, vDigested, {MakeProtein("P1", strProtein)}, 2, reporter);
     ASSERT_GT(vDigested.size(), 50000u);
     for (size_t i = 0; i < vDigested.size(); ++i) {
         const CPeptide& peptide = vDigested[i];

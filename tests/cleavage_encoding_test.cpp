@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/RunReporter.h"
 #include "cleavage/CleavageFeatureMatrix.h"
 #include "cleavage/CleavagePredictor.h"
 #include "tests/TestSupport.h"
@@ -43,6 +44,7 @@ CCleavageSite Site(const std::string& strNineMer)
 
 TEST(EncodeNineMer, OneHotBlocksAroundTheUnencodedCentre)
 {
+    CConsoleLogReporter reporter;
     struct Case {
         std::string strNineMer;
         std::vector<int> vOnes;
@@ -60,7 +62,7 @@ TEST(EncodeNineMer, OneHotBlocksAroundTheUnencodedCentre)
     const CCleavagePredictor predictor;
     for (const Case& c : aCases) {
         std::vector<double> vValues(168, 7.0);
-        EncodeDenseNineMer(c.strNineMer, vValues.data());
+        EncodeDenseNineMer(c.strNineMer, vValues.data(), reporter);
         EXPECT_EQ(OnesOf(vValues), c.vOnes) << c.strNineMer;
     }
     EXPECT_EQ(capture.Console(), "");
@@ -68,17 +70,18 @@ TEST(EncodeNineMer, OneHotBlocksAroundTheUnencodedCentre)
 
 TEST(EncodeNineMer, UnknownCharactersLeaveTheirBlockZeroAndAreReported)
 {
+    CConsoleLogReporter reporter;
     CCapture capture;
     const CCleavagePredictor predictor;
     std::vector<double> vValues(168, 0.0);
-    EncodeDenseNineMer("AAAAKAXAA", vValues.data());
+    EncodeDenseNineMer("AAAAKAXAA", vValues.data(), reporter);
     EXPECT_EQ(OnesOf(vValues), (std::vector<int>{0, 21, 42, 63, 84, 126, 147}));
     EXPECT_EQ(capture.Console(), "Unknow chracter:X in nine AAAAKAXAA\n");
     EXPECT_EQ(capture.Log(), "Unknow chracter :X in peptide sequence.\n");
 
     // Lower case, B, U and blanks are outside the table too: one report each.
     CCapture capture2;
-    EncodeDenseNineMer("aBUAK ZZZ", vValues.data());
+    EncodeDenseNineMer("aBUAK ZZZ", vValues.data(), reporter);
     EXPECT_EQ(OnesOf(vValues), (std::vector<int>{63, 125, 146, 167}));
     EXPECT_EQ(capture2.Console(), "Unknow chracter:a in nine aBUAK ZZZ\n"
                                   "Unknow chracter:B in nine aBUAK ZZZ\n"
@@ -90,14 +93,50 @@ TEST(EncodeNineMer, UnknownCharactersLeaveTheirBlockZeroAndAreReported)
                               "Unknow chracter :  in peptide sequence.\n");
 }
 
+TEST(EncodeNineMer, EachUnknownCharacterIsOneLineForTheConsoleAndTheLog)
+{
+    struct Case {
+        std::string strNineMer;
+        std::vector<char> vReported; // the unknown residues, in window order
+    };
+    const Case aCases[] = {
+        {"AAAAKAAAA", {}},
+        // The centre is never encoded, so nothing there is unknown.
+        {"AAAAXAAAA", {}},
+        // Positions a short window lacks stay zero without a word.
+        {"AAAA", {}},
+        {"XAAAKAAAB", {'X', 'B'}},
+        {"ZZZZZMAK*", {'*'}},
+    };
+    for (const Case& c : aCases) {
+        CRecordingReporter reporter;
+        CNineMerCode code;
+        EncodeNineMerCode(c.strNineMer, code, reporter);
+        ASSERT_EQ(reporter.Lines().size(), c.vReported.size()) << c.strNineMer;
+        for (size_t i = 0; i < c.vReported.size(); ++i) {
+            const CRecordingReporter::CLine& line = reporter.Lines()[i];
+            EXPECT_EQ(line.m_eKind, CRecordingReporter::EKind::Report) << c.strNineMer;
+            EXPECT_EQ(line.m_strConsole,
+                      std::string("Unknow chracter:") + c.vReported[i] + " in nine " + c.strNineMer + "\n");
+            EXPECT_EQ(line.m_strLog, std::string("Unknow chracter :") + c.vReported[i] + " in peptide sequence.\n");
+        }
+
+        // The silent form gives the same code.
+        CNineMerCode silentCode;
+        EncodeNineMerCodeSilently(c.strNineMer, silentCode);
+        EXPECT_EQ(silentCode, code) << c.strNineMer;
+    }
+}
+
 TEST(CleavageFeatureMatrix, SparseSamplesReadAsTheirDenseValues)
 {
+    CConsoleLogReporter reporter;
     CCapture capture;
     const CCleavagePredictor predictor;
     CCleavageFeatureMatrix matrix;
     matrix.m_vSamples.resize(2);
-    EncodeNineMerCode("ZZZMKWVTF", matrix.m_vSamples[0]);
-    EncodeNineMerCode("AAAAKAXAA", matrix.m_vSamples[1]);
+    EncodeNineMerCode("ZZZMKWVTF", matrix.m_vSamples[0], reporter);
+    EncodeNineMerCode("AAAAKAXAA", matrix.m_vSamples[1], reporter);
     std::vector<double> vDense(2 * 168, 5.0);
     ExpandSamples(matrix, 0, 2, vDense.data());
     EXPECT_EQ(OnesOf(std::vector<double>(vDense.begin(), vDense.begin() + 168)),
@@ -115,11 +154,12 @@ TEST(CleavageFeatureMatrix, SparseSamplesReadAsTheirDenseValues)
 
 TEST(ConstructTrainSet, CleavageSitesFirstThenLikelyMissedSites)
 {
+    CConsoleLogReporter reporter;
     CTempDir dir;
     CCapture capture;
     CCleavagePredictor predictor;
     predictor.m_strResultPath = dir.Str();
-    predictor.ConstructTrainSet({Site("ZZZMKWVTF")}, {Site("AAAAKAAAA"), Site("AAAAKAXAA")});
+    predictor.ConstructTrainSet({Site("ZZZMKWVTF")}, {Site("AAAAKAAAA"), Site("AAAAKAXAA")}, reporter);
     const std::string strPath = dir.File("CCleavagePredictorTrainXY.txt");
     EXPECT_EQ(ReadFile(strPath), LineWithOnes({0, 21, 42, 63, 84, 105, 126, 147}) + "1\n" +
                                      LineWithOnes({0, 21, 42, 63, 84, 126, 147}) + "1\n" +
@@ -132,11 +172,12 @@ TEST(ConstructTrainSet, CleavageSitesFirstThenLikelyMissedSites)
 
 TEST(ConstructTrainSet, NoSitesGiveAnEmptyFileAndTheUsualMessages)
 {
+    CConsoleLogReporter reporter;
     CTempDir dir;
     CCapture capture;
     CCleavagePredictor predictor;
     predictor.m_strResultPath = dir.Str();
-    predictor.ConstructTrainSet({}, {});
+    predictor.ConstructTrainSet({}, {}, reporter);
     const std::string strPath = dir.File("CCleavagePredictorTrainXY.txt");
     ASSERT_TRUE(std::filesystem::exists(strPath));
     EXPECT_EQ(ReadFile(strPath), "");
@@ -149,11 +190,12 @@ TEST(ConstructTrainSet, NoSitesGiveAnEmptyFileAndTheUsualMessages)
 
 TEST(ConstructTrainSet, AFileThatCannotBeCreatedEndsTheRun)
 {
+    CConsoleLogReporter reporter;
     CTempDir dir;
     CCapture capture;
     CCleavagePredictor predictor;
     predictor.m_strResultPath = dir.File("absent");
-    EXPECT_EQ(StatusOf([&] { predictor.ConstructTrainSet({}, {Site("AAAAKAAAA")}); }), -1);
+    EXPECT_EQ(StatusOf([&] { predictor.ConstructTrainSet({}, {Site("AAAAKAAAA")}, reporter); }), -1);
     const std::string strMessage = "Cannot open " + dir.File("absent") + "/CCleavagePredictorTrainXY.txt\n";
     EXPECT_EQ(capture.Console(), "Train data for cleavage prediction model is ready\n" + strMessage);
     EXPECT_EQ(capture.Log(), "Train data for cleavage prediction model is ready\n" + strMessage);

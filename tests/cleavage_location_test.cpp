@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/RunReporter.h"
 #include "cleavage/PeptideLocation.h"
 #include "tests/TestSupport.h"
 #include "tests/RecordBuilders.h"
@@ -44,11 +45,12 @@ TEST(CountInnerSites, CountsKAndRButNeverTheLastResidue)
 
 TEST(LocateInProtein, AddsSpectralCountWeightedObservationsAtTheFirstOccurrence)
 {
+    CConsoleLogReporter reporter;
     CCapture capture;
     CProtein protein = MakeObservedProtein("P1", "GGGGGGGGGGAKRGG");
     CPeptide peptide = MakePeptide("AKR", 2);
     CountInnerSites(peptide);
-    ASSERT_TRUE(LocatePeptideInProtein(peptide, protein));
+    ASSERT_TRUE(LocatePeptideInProtein(peptide, protein, reporter));
     EXPECT_TRUE(peptide.m_bLocated);
     EXPECT_EQ(peptide.m_iMCSiteNum, 1);
     EXPECT_EQ(peptide.m_mapInnerSitePro, (std::map<int, double>{{1, 0.0}}));
@@ -68,6 +70,7 @@ TEST(LocateInProtein, AddsSpectralCountWeightedObservationsAtTheFirstOccurrence)
 
 TEST(LocateInProtein, ProteinEndsRepeatsAndZeroCounts)
 {
+    CConsoleLogReporter reporter;
     CCapture capture;
     struct Case {
         std::string strName;
@@ -91,7 +94,7 @@ TEST(LocateInProtein, ProteinEndsRepeatsAndZeroCounts)
     for (const Case& c : aCases) {
         CProtein protein = MakeObservedProtein("P1", c.strProtein);
         CPeptide peptide = MakePeptide(c.strPeptide, c.iSpectralCount);
-        ASSERT_TRUE(LocatePeptideInProtein(peptide, protein)) << c.strName;
+        ASSERT_TRUE(LocatePeptideInProtein(peptide, protein, reporter)) << c.strName;
         EXPECT_EQ(protein.m_vLeftObs, c.vLeft) << c.strName;
         EXPECT_EQ(protein.m_vRightObs, c.vRight) << c.strName;
         EXPECT_EQ(protein.m_vMissedCount, c.vMissed) << c.strName;
@@ -99,18 +102,19 @@ TEST(LocateInProtein, ProteinEndsRepeatsAndZeroCounts)
     // A peptide with spectral count 0 is still listed.
     CProtein protein = MakeObservedProtein("P1", "AKR");
     CPeptide peptide = MakePeptide("AK", 0);
-    ASSERT_TRUE(LocatePeptideInProtein(peptide, protein));
+    ASSERT_TRUE(LocatePeptideInProtein(peptide, protein, reporter));
     EXPECT_EQ(protein.m_mapLeftPeptides.at(1), std::vector<std::string>{"AK"});
 }
 
 TEST(LocateInProtein, UnsizedCountTablesAreSizedInsteadOfOverrun)
 {
+    CConsoleLogReporter reporter;
     CCapture capture;
     CProtein protein;
     protein.m_strProteinName = "P1";
     protein.m_strSequence = "AAKR";
     CPeptide peptide = MakePeptide("KR", 1);
-    ASSERT_TRUE(LocatePeptideInProtein(peptide, protein));
+    ASSERT_TRUE(LocatePeptideInProtein(peptide, protein, reporter));
     EXPECT_EQ(protein.m_vLeftObs, (std::vector<int>{0, 0, 0, 1}));
     EXPECT_EQ(protein.m_vRightObs, (std::vector<int>{0, 1, 0, 0}));
     EXPECT_EQ(protein.m_vMissedCount, (std::vector<int>{0, 0, 1, 0}));
@@ -118,6 +122,7 @@ TEST(LocateInProtein, UnsizedCountTablesAreSizedInsteadOfOverrun)
 
 TEST(LocateIdentifiedPeptides, DropsPeptidesNotFoundAndKeepsTheOrder)
 {
+    CConsoleLogReporter reporter;
     CCapture capture;
     std::vector<CProtein> vProteins = {MakeObservedProtein("P1", "MAKPGRSTK"), MakeObservedProtein("P2", "GGKR")};
     std::vector<CPeptide> vPeptides = {
@@ -125,7 +130,7 @@ TEST(LocateIdentifiedPeptides, DropsPeptidesNotFoundAndKeepsTheOrder)
         MakePeptide("PGR", 1, 7, "P9"), MakePeptide("", 1, 1, "P2"),    MakePeptide("STK", 1, 0, "P1"),
         MakePeptide("MAK", 5, 0, "P1"),
     };
-    LocateIdentifiedPeptides(vPeptides, vProteins);
+    LocateIdentifiedPeptides(vPeptides, vProteins, 1, reporter);
 
     std::vector<std::string> vKept;
     for (const CPeptide& peptide : vPeptides) {
@@ -203,6 +208,7 @@ CLocateFixture MakeLocateFixture()
 
 TEST(LocateIdentifiedPeptides, ThreadsGiveWhatOnePeptideAfterTheOtherGives)
 {
+    CConsoleLogReporter reporter;
     const CLocateFixture fixture = MakeLocateFixture();
 
     // One peptide after the other, each placed in its protein by itself.
@@ -215,7 +221,7 @@ TEST(LocateIdentifiedPeptides, ThreadsGiveWhatOnePeptideAfterTheOtherGives)
             CountInnerSites(peptide);
             const int iProtein = peptide.m_iProteinIndex;
             if (iProtein < 0 || iProtein >= static_cast<int>(vExpectedProteins.size()) ||
-                !LocatePeptideInProtein(peptide, vExpectedProteins[static_cast<size_t>(iProtein)])) {
+                !LocatePeptideInProtein(peptide, vExpectedProteins[static_cast<size_t>(iProtein)], reporter)) {
                 WriteConsole("\tCannot find protein " + peptide.m_strProteinName + " in fasta file\n");
                 continue;
             }
@@ -230,7 +236,7 @@ TEST(LocateIdentifiedPeptides, ThreadsGiveWhatOnePeptideAfterTheOtherGives)
         CCapture capture;
         std::vector<CProtein> vProteins = fixture.m_vProteins;
         std::vector<CPeptide> vPeptides = fixture.m_vPeptides;
-        LocateIdentifiedPeptides(vPeptides, vProteins, iThreadNum);
+        LocateIdentifiedPeptides(vPeptides, vProteins, iThreadNum, reporter);
         EXPECT_EQ(capture.Console(), strExpected) << iThreadNum << " threads";
         EXPECT_EQ(capture.Log(), strExpected) << iThreadNum << " threads";
         ASSERT_EQ(vPeptides.size(), vExpectedPeptides.size()) << iThreadNum << " threads";
@@ -256,6 +262,7 @@ TEST(LocateIdentifiedPeptides, ThreadsGiveWhatOnePeptideAfterTheOtherGives)
 
 TEST(SaveLikelyCleavageSites, WritesEveryKAndROfEveryProtein)
 {
+    CConsoleLogReporter reporter;
     CTempDir dir;
     CCapture capture;
     std::vector<CProtein> vProteins = {MakeObservedProtein("P1", "MKAR"), MakeObservedProtein("P2", "GGG"),
@@ -265,7 +272,7 @@ TEST(SaveLikelyCleavageSites, WritesEveryKAndROfEveryProtein)
     vProteins[2].m_vMissedCount = {7, 0, 0};
     vProteins[2].m_bSelected = true;
     const std::string strPath = dir.File("AllLikelyCleavageSites.txt");
-    SaveLikelyCleavageSites(strPath, vProteins);
+    SaveLikelyCleavageSites(strPath, vProteins, reporter);
     EXPECT_EQ(ReadFile(strPath), "Protein name\tPosition\tleft_observations\tright_observations\tmissing cut number\n"
                                  "P1\t1\t0\t0\t0\n"
                                  "P1\t3\t0\t0\t0\n"
@@ -278,10 +285,11 @@ TEST(SaveLikelyCleavageSites, WritesEveryKAndROfEveryProtein)
 
 TEST(SaveLikelyCleavageSites, AFileThatCannotBeCreatedEndsTheRun)
 {
+    CConsoleLogReporter reporter;
     CTempDir dir;
     CCapture capture;
     const std::string strPath = dir.File("missing/AllLikelyCleavageSites.txt");
-    EXPECT_EQ(StatusOf([&] { SaveLikelyCleavageSites(strPath, {}); }), -1);
+    EXPECT_EQ(StatusOf([&] { SaveLikelyCleavageSites(strPath, {}, reporter); }), -1);
     EXPECT_EQ(capture.Console(), "Can not open " + strPath + "\n");
     EXPECT_EQ(capture.Log(), "Can not open " + strPath);
 }

@@ -3,6 +3,7 @@
 #include <climits>
 #include <filesystem>
 
+#include "common/RunReporter.h"
 #include "cleavage/CleavagePredictor.h"
 #include "tests/TestSupport.h"
 
@@ -46,6 +47,7 @@ private:
 
 TEST(CleavageSetParameters, ThresholdsReadAsStrtolReadsThem)
 {
+    CConsoleLogReporter reporter;
     CTempDir dir;
     CCapture capture;
     WriteFile(dir.File("params.txt"), ParameterText({{"IdentifierParsingRule", ">(\\S+)"},
@@ -62,7 +64,7 @@ TEST(CleavageSetParameters, ThresholdsReadAsStrtolReadsThem)
     basicParameters.m_strExperimentalDesignPath = "/data/ident/experimentalDesignTemplate.txt";
     basicParameters.m_iMinPeptideLength = 6;
     CCleavagePredictor predictor;
-    predictor.SetParameters(basicParameters, ReadParameters(dir.File("params.txt")));
+    predictor.SetParameters(basicParameters, ReadParameters(dir.File("params.txt")), reporter);
     EXPECT_EQ(predictor.m_thresholds.m_iMaxMiss, 2);
     EXPECT_EQ(predictor.m_thresholds.m_iMinLeft, 7);
     EXPECT_EQ(predictor.m_thresholds.m_iMinRight, 4);
@@ -79,6 +81,7 @@ TEST(CleavageSetParameters, ThresholdsReadAsStrtolReadsThem)
 
 TEST(CleavageSetParameters, TheFirstMissingKeyEndsTheRunWithStatusOne)
 {
+    CConsoleLogReporter reporter;
     const std::string strHead = "Set parameters for cleavage predictor model\n";
     for (size_t iMissing = 0; iMissing < kCompleteParameters.size(); ++iMissing) {
         CTempDir dir;
@@ -88,7 +91,9 @@ TEST(CleavageSetParameters, TheFirstMissingKeyEndsTheRunWithStatusOne)
         vParameters.erase(vParameters.begin() + static_cast<std::ptrdiff_t>(iMissing));
         WriteFile(dir.File("params.txt"), ParameterText(vParameters));
         CCleavagePredictor predictor;
-        EXPECT_EQ(StatusOf([&] { predictor.SetParameters(CBasicParameters(), ReadParameters(dir.File("params.txt"))); }), 1)
+        EXPECT_EQ(
+            StatusOf([&] { predictor.SetParameters(CBasicParameters(), ReadParameters(dir.File("params.txt")), reporter); }),
+            1)
             << strKey;
         const std::string strMessage = iMissing == 0 ? "Parameter IdentifierParsingRule is not correct\n"
                                                      : "Error:\tThe format of parameter " + strKey + " is not correct.\n";
@@ -104,19 +109,22 @@ TEST(CleavageSetParameters, TheFirstMissingKeyEndsTheRunWithStatusOne)
 
 TEST(CleavageSetParameters, AnInvalidIdentifierRuleEndsTheRun)
 {
+    CConsoleLogReporter reporter;
     CTempDir dir;
     CCapture capture;
     auto vParameters = kCompleteParameters;
     vParameters[0].second = ">([";
     WriteFile(dir.File("params.txt"), ParameterText(vParameters));
     CCleavagePredictor predictor;
-    EXPECT_EQ(StatusOf([&] { predictor.SetParameters(CBasicParameters(), ReadParameters(dir.File("params.txt"))); }), 1);
+    EXPECT_EQ(
+        StatusOf([&] { predictor.SetParameters(CBasicParameters(), ReadParameters(dir.File("params.txt")), reporter); }), 1);
     EXPECT_EQ(capture.Log(), "Set parameters for cleavage predictor model\n"
                              "Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n");
 }
 
 TEST(CleavageSetParameters, MinLeftOrMinRightBelowOneIsRefused)
 {
+    CConsoleLogReporter reporter;
     // A site no peptide ends at (or starts after) is no clear cleavage site; such a value used to end
     // the run later with an internal "Can not find position" message.
     const struct {
@@ -134,7 +142,9 @@ TEST(CleavageSetParameters, MinLeftOrMinRightBelowOneIsRefused)
         }
         WriteFile(dir.File("params.txt"), ParameterText(vParameters));
         CCleavagePredictor predictor;
-        EXPECT_EQ(StatusOf([&] { predictor.SetParameters(CBasicParameters(), ReadParameters(dir.File("params.txt"))); }), 1)
+        EXPECT_EQ(
+            StatusOf([&] { predictor.SetParameters(CBasicParameters(), ReadParameters(dir.File("params.txt")), reporter); }),
+            1)
             << c.pKey << "=" << c.pValue;
         EXPECT_EQ(capture.Log(), std::string("Set parameters for cleavage predictor model\n"
                                              "Error:\tThe parameter ") +

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/RunReporter.h"
 #include "cleavage/CleavagePredictor.h"
 #include "cleavage/CleavageSite.h"
 #include "cleavage/PeptideLocation.h"
@@ -14,6 +15,7 @@ namespace {
 // Locates identified peptides (sequence, spectral count, protein index) in the proteins.
 void Locate(std::vector<CProtein>& vProteins, const std::vector<std::tuple<std::string, int, int>>& vPeptides)
 {
+    CConsoleLogReporter reporter;
     std::vector<CPeptide> vList;
     for (const auto& [strSequence, iCount, iProtein] : vPeptides) {
         CPeptide peptide;
@@ -23,7 +25,7 @@ void Locate(std::vector<CProtein>& vProteins, const std::vector<std::tuple<std::
         peptide.m_strProteinName = vProteins[iProtein].m_strProteinName;
         vList.push_back(peptide);
     }
-    LocateIdentifiedPeptides(vList, vProteins);
+    LocateIdentifiedPeptides(vList, vProteins, 1, reporter);
     ASSERT_EQ(vList.size(), vPeptides.size());
 }
 
@@ -69,6 +71,7 @@ TEST(GetNineMer, WindowsPaddedWithZOutsideTheProtein)
 
 TEST(DistinguishCleaSites, ClassifiesTheSitesOfSelectedProteinsAndWritesSixFiles)
 {
+    CConsoleLogReporter reporter;
     CTempDir dir;
     CCapture capture;
     std::vector<CProtein> vProteins = {
@@ -93,7 +96,7 @@ TEST(DistinguishCleaSites, ClassifiesTheSitesOfSelectedProteinsAndWritesSixFiles
     const CCleavagePredictor predictor = MakePredictor(dir.Str());
     std::vector<CCleavageSite> vCleavage = {CCleavageSite()};
     std::vector<CCleavageSite> vMissed = {CCleavageSite(), CCleavageSite()};
-    predictor.DistinguishCleaSites(vProteins, vCleavage, vMissed);
+    predictor.DistinguishCleaSites(vProteins, vCleavage, vMissed, reporter);
 
     ASSERT_EQ(vCleavage.size(), 2u);
     EXPECT_EQ(vCleavage[0].m_cNineMer, "ZMGGKAAAK");
@@ -133,6 +136,7 @@ TEST(DistinguishCleaSites, ClassifiesTheSitesOfSelectedProteinsAndWritesSixFiles
 
 TEST(DistinguishCleaSites, ASpannedSiteIsNoCleavageSite)
 {
+    CConsoleLogReporter reporter;
     for (const bool bSpanned : {false, true}) {
         CTempDir dir;
         CCapture capture;
@@ -144,7 +148,7 @@ TEST(DistinguishCleaSites, ASpannedSiteIsNoCleavageSite)
         Locate(vProteins, vPeptides);
         std::vector<CCleavageSite> vCleavage;
         std::vector<CCleavageSite> vMissed;
-        MakePredictor(dir.Str()).DistinguishCleaSites(vProteins, vCleavage, vMissed);
+        MakePredictor(dir.Str()).DistinguishCleaSites(vProteins, vCleavage, vMissed, reporter);
         EXPECT_EQ(vCleavage.size(), bSpanned ? 0u : 1u);
         EXPECT_TRUE(vMissed.empty());
     }
@@ -152,6 +156,7 @@ TEST(DistinguishCleaSites, ASpannedSiteIsNoCleavageSite)
 
 TEST(DistinguishCleaSites, WithMinMissZeroOtherResiduesAreReportedOnTheConsoleOnly)
 {
+    CConsoleLogReporter reporter;
     CTempDir dir;
     CCapture capture;
     std::vector<CProtein> vProteins = {MakeObservedProtein("P", "AK", true)};
@@ -160,7 +165,7 @@ TEST(DistinguishCleaSites, WithMinMissZeroOtherResiduesAreReportedOnTheConsoleOn
     predictor.m_thresholds.m_iMinLeft = 5; // no cleavage site
     std::vector<CCleavageSite> vCleavage;
     std::vector<CCleavageSite> vMissed;
-    predictor.DistinguishCleaSites(vProteins, vCleavage, vMissed);
+    predictor.DistinguishCleaSites(vProteins, vCleavage, vMissed, reporter);
     // The K that no peptide spans has no peptide lists: they count as empty and agree.
     ASSERT_EQ(vMissed.size(), 1u);
     EXPECT_EQ(vMissed[0].m_cNineMer, "ZZZAKZZZZ");
@@ -171,6 +176,7 @@ TEST(DistinguishCleaSites, WithMinMissZeroOtherResiduesAreReportedOnTheConsoleOn
 
 TEST(DistinguishCleaSites, SiteFilesThatCannotBeCreatedAreReportedAndSkipped)
 {
+    CConsoleLogReporter reporter;
     CTempDir dir;
     CCapture capture;
     std::vector<CProtein> vProteins = {MakeObservedProtein("E", "PPKQQK", true)};
@@ -179,7 +185,7 @@ TEST(DistinguishCleaSites, SiteFilesThatCannotBeCreatedAreReportedAndSkipped)
     std::vector<CCleavageSite> vCleavage;
     std::vector<CCleavageSite> vMissed;
     const CCleavagePredictor predictor = MakePredictor(strResult);
-    EXPECT_EQ(StatusOf([&] { predictor.DistinguishCleaSites(vProteins, vCleavage, vMissed); }), kNoEnd);
+    EXPECT_EQ(StatusOf([&] { predictor.DistinguishCleaSites(vProteins, vCleavage, vMissed, reporter); }), kNoEnd);
     EXPECT_EQ(vCleavage.size(), 1u);
     const std::string strLine = "Error when writing \"" + strResult + "/NMcSitesMidK.txt\".\n";
     EXPECT_NE(capture.Console().find(strLine), std::string::npos);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "common/RunReporter.h"
 #include "common/Number.h"
 #include "common/Text.h"
 #include "detectability/DetectabilityPredictor.h"
@@ -57,7 +58,8 @@ std::vector<std::string> Lines(const std::string& strText)
 // as the files hold it (values only, each followed by a tab).
 std::string ExpectedValues(const std::string& strPeptide, const std::string& strContext, double dCleavagePro)
 {
-    const CReferenceFeatureCalculator calculator;
+    CConsoleLogReporter reporter;
+    const CReferenceFeatureCalculator calculator(reporter);
     std::string strRow;
     for (double d : calculator.CalculatePeptideFeatures(strPeptide, strContext)) {
         AppendDouble(strRow, d);

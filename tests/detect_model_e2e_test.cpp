@@ -9,6 +9,7 @@
 #include <set>
 
 #include "cleavage/predictor/CleavageModelFile.h"
+#include "common/RunReporter.h"
 #include "common/Number.h"
 #include "common/Text.h"
 #include "detectability/model/DetectabilityModel.h"
@@ -425,8 +426,11 @@ TEST(DetectabilityToolsEndToEnd, PredictDetectabilityServesTheScoresTheTrainerMe
             setFiltered.insert(strName);
         }
     }
+    // The reused run stages report their loading and digestion lines; none of it is the trainer's to show.
+    CRecordingReporter reporter;
     const CDroppedProteinRows dropped =
-        LoadDroppedProteinRows(dir.File("result"), tables.m_iMinLength, tables.m_iMaxLength, 2);
+        LoadDroppedProteinRows(dir.File("result"), tables.m_iMinLength, tables.m_iMaxLength, 2, reporter);
+    EXPECT_TRUE(reporter.Empty());
     EXPECT_EQ(std::set<std::string>(dropped.m_vProteins.begin(), dropped.m_vProteins.end()), setFiltered);
     EXPECT_EQ(metrics["by_abundance"]["dropped"]["peptides"], dropped.m_vLabels.size());
     EXPECT_EQ(dropped.m_rows.RowNum(), dropped.m_vLabels.size());

@@ -7,6 +7,8 @@
 #include <memory>
 #include <sstream>
 
+#include "common/Error.h"
+#include "common/RunReporter.h"
 #include "tests/reference/ReferenceFeatures.h"
 #include "tests/TestSupport.h"
 
@@ -67,7 +69,8 @@ TEST(AAIndexFile, BundledTableFillsAllRowsWithItsMissingValuesFlagged)
     const std::string strPath = SourcePath("data/aaindex.ini");
     const std::string strText = ReadFile(strPath);
     ASSERT_FALSE(strText.empty());
-    auto pCalculator = std::make_unique<CReferenceFeatureCalculator>(strPath);
+    CConsoleLogReporter reporter;
+    auto pCalculator = std::make_unique<CReferenceFeatureCalculator>(strPath, reporter);
     const CReferenceFeatureCalculator& calculator = *pCalculator;
 
     // The first and last data lines of the file, read by eye.
@@ -221,24 +224,53 @@ TEST(AAIndexFile, MissingOrMalformedFileEndsTheRunWithStatus1)
     {
         CCapture capture;
         const std::string strPath = dir.File("missing.ini");
-        EXPECT_EQ(StatusOf([&] { CReferenceFeatureCalculator calculator(strPath); }), 1);
+        CConsoleLogReporter reporter;
+        EXPECT_EQ(StatusOf([&] { CReferenceFeatureCalculator calculator(strPath, reporter); }), 1);
         // The message has no closing quote after the name.
         EXPECT_EQ(capture.Console(), "Error when opening \"" + strPath + "\n");
         EXPECT_EQ(capture.Log(), "Error when opening \"" + strPath + "\n");
     }
     {
         CCapture capture;
-        EXPECT_EQ(StatusOf([&] { CReferenceFeatureCalculator calculator(dir.Str()); }), 1);
+        CConsoleLogReporter reporter;
+        EXPECT_EQ(StatusOf([&] { CReferenceFeatureCalculator calculator(dir.Str(), reporter); }), 1);
         EXPECT_EQ(capture.Console(), "Error when opening \"" + dir.Str() + "\n");
     }
     {
         CCapture capture;
         const std::string strPath = dir.File("bad.ini");
         WriteFile(strPath, std::string(kHeader) + IndexLine("X1", {"1"}) + "\n\n");
-        EXPECT_EQ(StatusOf([&] { CReferenceFeatureCalculator calculator(strPath); }), 1);
+        CConsoleLogReporter reporter;
+        EXPECT_EQ(StatusOf([&] { CReferenceFeatureCalculator calculator(strPath, reporter); }), 1);
         EXPECT_EQ(capture.Console(), "Error:\tThe format of aaindex.ini is wrong.\n");
         EXPECT_EQ(capture.Log(), "Error:\tThe format of aaindex.ini is wrong.\n");
     }
+}
+
+TEST(AAIndexFile, AMalformedFileIsExplainedOnStandardErrorBeforeTheError)
+{
+    CTempDir dir;
+    const std::string strPath = dir.File("bad.ini");
+    WriteFile(strPath, std::string(kHeader) + IndexLine("X1", {"1"}) + "\n\n");
+    CRecordingReporter reporter;
+    try {
+        CReferenceFeatureCalculator calculator(strPath, reporter);
+        ADD_FAILURE() << "a malformed index file was accepted";
+    } catch (const CError& error) {
+        EXPECT_EQ(error.ConsoleText(), "Error:\tThe format of aaindex.ini is wrong.\n");
+    }
+    // One note that names the file and says what is wrong with it; nothing for the console or the log.
+    ASSERT_EQ(reporter.Lines().size(), 1u);
+    EXPECT_EQ(reporter.Lines()[0].m_eKind, CRecordingReporter::EKind::Diagnostic);
+    const std::string strNote = reporter.DiagnosticText();
+    EXPECT_EQ(strNote.rfind(strPath + ": ", 0), 0u) << strNote;
+    EXPECT_GT(strNote.size(), strPath.size() + 3) << strNote;
+    EXPECT_EQ(strNote.back(), '\n');
+
+    // A file that cannot be opened has no such note: the error names it.
+    CRecordingReporter missing;
+    EXPECT_THROW(CReferenceFeatureCalculator(dir.File("missing.ini"), missing), CError);
+    EXPECT_TRUE(missing.Empty());
 }
 
 TEST(AAIndexFile, DefaultCalculatorReadsTheWorkingDirectory)
@@ -247,12 +279,14 @@ TEST(AAIndexFile, DefaultCalculatorReadsTheWorkingDirectory)
     CWorkingDirectory cwd(dir.Path());
     {
         CCapture capture;
-        EXPECT_EQ(StatusOf([] { CReferenceFeatureCalculator calculator; }), 1);
+        CConsoleLogReporter reporter;
+        EXPECT_EQ(StatusOf([&] { CReferenceFeatureCalculator calculator(reporter); }), 1);
         EXPECT_EQ(capture.Console(), "Error when opening \"aaindex.ini\n");
         EXPECT_EQ(capture.Log(), "Error when opening \"aaindex.ini\n");
     }
     WriteFile(dir.File("aaindex.ini"), std::string(kHeader) + IndexLine("X1", {"2", "NA", "4"}) + "\n");
-    auto pCalculator = std::make_unique<CReferenceFeatureCalculator>();
+    CConsoleLogReporter reporter;
+    auto pCalculator = std::make_unique<CReferenceFeatureCalculator>(reporter);
     EXPECT_EQ(pCalculator->m_strAAIndexFile, "aaindex.ini");
     EXPECT_EQ(pCalculator->m_dAAIndex[0][2], 4.0);
     EXPECT_EQ(pCalculator->m_bAAIndexAvailable[0][1], 0);

@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 
+#include "common/RunReporter.h"
 #include "tests/reference/ReferenceFeatures.h"
 #include "tests/TestSupport.h"
 
@@ -73,8 +74,9 @@ void ExpectSameAsOperations(const CReferenceFeatureCalculator& c, const std::str
 
 const CReferenceFeatureCalculator& Calculator()
 {
+    static CConsoleLogReporter s_reporter;
     static const std::unique_ptr<CReferenceFeatureCalculator> s_pCalculator =
-        std::make_unique<CReferenceFeatureCalculator>(SourcePath("data/aaindex.ini"));
+        std::make_unique<CReferenceFeatureCalculator>(SourcePath("data/aaindex.ini"), s_reporter);
     return *s_pCalculator;
 }
 

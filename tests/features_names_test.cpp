@@ -5,13 +5,15 @@
 #include <set>
 #include <sstream>
 
+#include "common/RunReporter.h"
 #include "features/FeatureNames.h"
 
 namespace {
 
 std::unique_ptr<CFeatureCalculator> ShippedCalculator()
 {
-    return std::make_unique<CFeatureCalculator>(std::string(ORVAN_SOURCE_DIR) + "/data/aaindex.ini");
+    CConsoleLogReporter reporter;
+    return std::make_unique<CFeatureCalculator>(std::string(ORVAN_SOURCE_DIR) + "/data/aaindex.ini", reporter);
 }
 
 size_t Position(const std::vector<std::string>& vNames, const std::string& strName)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/RunReporter.h"
 #include "common/Number.h"
 #include "tests/reference/ReferenceFeatures.h"
 #include "tests/TestSupport.h"
@@ -19,8 +20,9 @@ using C = CReferenceFeatureCalculator;
 
 const CReferenceFeatureCalculator& Calculator()
 {
+    static CConsoleLogReporter s_reporter;
     static const std::unique_ptr<CReferenceFeatureCalculator> s_pCalculator =
-        std::make_unique<CReferenceFeatureCalculator>(SourcePath("data/aaindex.ini"));
+        std::make_unique<CReferenceFeatureCalculator>(SourcePath("data/aaindex.ini"), s_reporter);
     return *s_pCalculator;
 }
 

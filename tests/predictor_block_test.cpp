@@ -98,6 +98,7 @@ std::string StepConsole(int iSampleNum, const std::string& strOutPath)
 
 TEST(SetCleavageSitePro, ProductOfTheEndsCutAndTheInnerSitesNot)
 {
+    CConsoleLogReporter reporter;
     std::vector<CPeptide> vPeptides = {
         Peptide("AAKAAR", 'G', {2}),     // left 0.9, right 0.8, inner 0.25: 0.8 x 0.9 x 0.75
         Peptide("GGGR", ' ', {}),        // ends the protein: right 1, left 0.7 alone
@@ -105,7 +106,7 @@ TEST(SetCleavageSitePro, ProductOfTheEndsCutAndTheInnerSitesNot)
     };
     const double aPredicty[] = {0.9, 0.8, 0.25, 0.7, 1.0, 1.0, 0.5, 0.5};
     CCapture capture;
-    SetCleavageSitePro(aPredicty, 8, vPeptides);
+    SetCleavageSitePro(aPredicty, 8, vPeptides, reporter);
     EXPECT_EQ(capture.Console(), "Setting cleavage site pros\n");
     EXPECT_EQ(capture.Log(), "");
 
@@ -123,11 +124,12 @@ TEST(SetCleavageSitePro, ProductOfTheEndsCutAndTheInnerSitesNot)
 
 TEST(SetCleavageSitePro, NeverReadsPastThePredictions)
 {
+    CConsoleLogReporter reporter;
     // Records that claim more sites than were predicted (the inner map and the count disagree).
     std::vector<CPeptide> vPeptides = {Peptide("AAKAAR", 'G', {2})};
     const double aPredicty[] = {0.9, 0.8};
     CCapture capture;
-    EXPECT_EQ(StatusOf([&] { SetCleavageSitePro(aPredicty, 2, vPeptides); }), -1);
+    EXPECT_EQ(StatusOf([&] { SetCleavageSitePro(aPredicty, 2, vPeptides, reporter); }), -1);
     EXPECT_EQ(capture.Log(), "Error:\tThe digested peptides hold more cleavage sites than the 2 predicted.\n");
 }
 

@@ -10,6 +10,7 @@
 #include "assay/AssayPanel.h"
 #include "common/InstalledData.h"
 #include "common/Report.h"
+#include "common/RunReporter.h"
 #include "common/Text.h"
 #include "common/ToolMain.h"
 #include "detectability/model/ProteinScoring.h"
@@ -101,9 +102,9 @@ int Run(int argc, char** argv)
     if (strAAIndexPath.empty()) {
         throw CDetectabilityError("aaindex.ini is neither in the working directory nor in the installed data folder.");
     }
-    const CFeatureCalculator calculator(strAAIndexPath);
-
     CConsoleLogReporter reporter;
+    const CFeatureCalculator calculator(strAAIndexPath, reporter);
+
     std::vector<CProtein> vProteins = ReadFastaProteins(strFastaPath, strRule, reporter);
     for (CProtein& protein : vProteins) {
         const std::string strOutside = NormaliseProteinSequence(protein.m_strSequence);

@@ -10,6 +10,7 @@
 #include "common/OutputFile.h"
 #include "common/Error.h"
 #include "common/Report.h"
+#include "common/RunReporter.h"
 #include "common/ToolMain.h"
 #include "detectability/model/ProteinScoring.h"
 #include "tools/OptionChecks.h"
@@ -68,8 +69,8 @@ int Run(int argc, char** argv)
             throw CDetectabilityError(std::string("The cleavage model cannot be used: ") + error.what());
         }
     }
-    const CFeatureCalculator calculator(strAAIndexPath);
     CConsoleLogReporter reporter;
+    const CFeatureCalculator calculator(strAAIndexPath, reporter);
     const std::vector<CProtein> vProteins = ReadFastaProteins(strFastaPath, strRule, reporter);
     const std::vector<CScoredPeptide> vScored =
         ScoreProteins(vProteins, iMinLength, iMaxLength, strCleavageModelPath, calculator, model, iThreads, reporter);

@@ -77,6 +77,7 @@ int Run(int argc, char** argv)
 {
     CLI::App app{"Trains the peptide detectability model on the result directories of full runs and measures\n"
                  "it by cross-validation with whole proteins held out (grouped across the runs)."};
+    CConsoleLogReporter reporter;
     std::vector<std::string> vRunDirectories;
     std::string strOutput;
     std::string strTrainOn = "digest";
@@ -219,7 +220,7 @@ int Run(int argc, char** argv)
         const auto start = std::chrono::steady_clock::now();
         try {
             AddDroppedProteins(pooled, LoadDroppedProteinRows(vRunDirectories[r], vLengthRanges[r].first,
-                                                              vLengthRanges[r].second, options.m_iThreads));
+                                                              vLengthRanges[r].second, options.m_iThreads, reporter));
         } catch (const CDetectabilityError& e) {
             std::cerr << "Note:	No figures on the dropped proteins of " << vRunDirectories[r] << ": " << e.what()
                       << std::endl;
@@ -278,7 +279,6 @@ int Run(int argc, char** argv)
     if (vRunDirectories.size() == 1 && fs::equivalent(vRunDirectories.front(), strOutputDirectory)) {
         // The model is the product: views that run out of memory are only missing from the report.
         try {
-            CConsoleLogReporter reporter;
             WriteDetectabilityModelQcFiles(strOutputDirectory, reporter);
         } catch (const std::bad_alloc&) {
             std::cerr << "Warning:\tOut of memory while writing the QC views: the QC report goes without them.\n";

@@ -2,16 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "cleavage/Digestion.h"
 #include "common/Error.h"
-#include "common/NullBuffer.h"
 #include "common/Path.h"
-#include "common/Report.h"
+#include "common/RunReporter.h"
 #include "detectability/model/ProteinScoring.h"
 #include "input/PeptideTable.h"
 #include "input/ProteinGroups.h"
@@ -21,25 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Silences the reused run stages while it lives: their console text and run log are the run's, not
-// the trainer's.
-class CQuietStages {
-public:
-    CQuietStages() : m_osNull(&m_nullBuffer), m_pConsole(std::cout.rdbuf(&m_nullBuffer)) { AttachLogStream(&m_osNull); }
-    ~CQuietStages()
-    {
-        AttachLogStream(nullptr);
-        std::cout.rdbuf(m_pConsole);
-    }
-    CQuietStages(const CQuietStages&) = delete;
-    CQuietStages& operator=(const CQuietStages&) = delete;
-
-private:
-    CNullBuffer m_nullBuffer;
-    std::ostream m_osNull;
-    std::streambuf* m_pConsole;
-};
 
 std::string Setting(const nlohmann::json& summary, const std::string& strKey, const std::string& strPath)
 {
@@ -155,7 +134,7 @@ CRunInputs ReadRunInputs(const std::string& strResultDirectory)
 }
 
 CDroppedProteinRows LoadDroppedProteinRows(const std::string& strResultDirectory, int iMinLength, int iMaxLength,
-                                           int iThreads)
+                                           int iThreads, CRunReporter& reporter)
 {
     const CRunInputs inputs = ReadRunInputs(strResultDirectory);
     CBasicParameters basicParameters;
@@ -175,8 +154,8 @@ CDroppedProteinRows LoadDroppedProteinRows(const std::string& strResultDirectory
     std::vector<CPeptide> vDigested;
     CDroppedProteinRows dropped;
     try {
-        const CQuietStages quiet;
-        CNullReporter silent;
+        // The reused run stages' console and log text is the run's, not the trainer's.
+        CStandardErrorOnlyReporter silent(reporter);
         // The run's own first steps: its identified peptides, their proteins, the abundance filter.
         std::vector<CPeptide> vIdentified;
         LoadIdentifiedPeptides(basicParameters, vIdentified, iThreads, silent);
@@ -196,13 +175,13 @@ CDroppedProteinRows LoadDroppedProteinRows(const std::string& strResultDirectory
         for (CProtein& protein : vDropped) {
             protein.m_bSelected = false;
         }
-        InSilicoDigest(basicParameters, vDigested, vDropped, iThreads);
+        InSilicoDigest(basicParameters, vDigested, vDropped, iThreads, silent);
         std::erase_if(vDigested, [&](const CPeptide& peptide) {
             const long long iLength = static_cast<long long>(peptide.m_strSequence.size());
             return iLength < iMinLength || iLength > iMaxLength;
         });
         MarkIdentifiedDigestedPeptides(basicParameters, vDigested, iThreads, silent);
-        const CFeatureCalculator calculator(inputs.m_strAAIndex);
+        const CFeatureCalculator calculator(inputs.m_strAAIndex, silent);
         dropped.m_rows = DigestedPeptideRows(vDigested, vDropped, inputs.m_strCleavageModel, calculator, iThreads, silent);
     } catch (const CError& e) {
         throw CDetectabilityError(e.what());

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/RunReporter.h"
+
 #include "results/RunTables.h"
 #include "input/Records.h"
 
@@ -54,6 +56,7 @@ void SpreadSample(std::vector<CProtein>& vProteins, std::size_t iMaxProteins);
 
 // Every digested peptide of the dropped proteins (at most kMaxDroppedProteins of them, SpreadSample) within the peptide
 // lengths [iMinLength, iMaxLength] (a sequence two dropped proteins share is kept once, for the first); throws
-// CDetectabilityError. The reused run stages say nothing: their console and log text is dropped.
+// CDetectabilityError. The reused run stages' console and log text is dropped; their standard-error notes and
+// error lines go to the reporter's standard error.
 CDroppedProteinRows LoadDroppedProteinRows(const std::string& strResultDirectory, int iMinLength, int iMaxLength,
-                                           int iThreads);
+                                           int iThreads, CRunReporter& reporter);

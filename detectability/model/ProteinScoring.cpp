@@ -47,7 +47,7 @@ void PredictBlockCleavage(std::vector<CPeptide>& vPeptides, size_t iBegin, size_
     samples.m_vSamples.clear();
     CPeptideNineMers nineMers;
     for (size_t i = iBegin; i < iEnd; ++i) {
-        if (!AppendPeptideSampleCodes(vPeptides[i], vProteins, false, nineMers, samples.m_vSamples)) {
+        if (!AppendPeptideSampleCodes(vPeptides[i], vProteins, nineMers, samples.m_vSamples)) {
             throw CDetectabilityError("The digested peptide " + vPeptides[i].m_strSequence +
                                       " is not found in its protein sequence.");
         }
@@ -282,7 +282,7 @@ std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::s
     }
     std::vector<CProtein> vProteins;
     std::istringstream issEntries(strText);
-    ReadEveryFastaEntry(rule, issEntries, strPath, vProteins);
+    ReadEveryFastaEntry(rule, issEntries, strPath, vProteins, reporter);
     // An entry repeated exactly is ranked once, under its first place.
     std::unordered_set<std::string> setSeen;
     std::erase_if(vProteins, [&](const CProtein& protein) { return !setSeen.insert(protein.m_strProteinName).second; });

@@ -6,11 +6,11 @@
 #include "cleavage/NineMerCode.h"
 #include "cleavage/predictor/SitePredictor.h"
 
-void EncodeDenseNineMer(std::string_view strNineMer, double* pDest)
+void EncodeDenseNineMer(std::string_view strNineMer, double* pDest, CRunReporter& reporter)
 {
     CCleavageFeatureMatrix matrix;
     matrix.m_vSamples.resize(1);
-    EncodeNineMerCode(strNineMer, matrix.m_vSamples[0]);
+    EncodeNineMerCode(strNineMer, matrix.m_vSamples[0], reporter);
     ExpandSample(matrix, 0, pDest);
 }
 
@@ -51,10 +51,11 @@ double SampleDot(const CCleavageFeatureMatrix& matrix, std::size_t k, const doub
 }
 
 void CalculateDenseTestFeatures(const CCleavagePredictor& predictor, const std::vector<CPeptide>& vDigestedPeptides,
-                                const std::vector<CProtein>& vProteins, double* pCleavageFeatures, std::size_t iSampleNum)
+                                const std::vector<CProtein>& vProteins, double* pCleavageFeatures, std::size_t iSampleNum,
+                                CRunReporter& reporter)
 {
     CCleavageFeatureMatrix matrix;
-    predictor.CalculateTestFeatures(vDigestedPeptides, vProteins, matrix, iSampleNum);
+    predictor.CalculateTestFeatures(vDigestedPeptides, vProteins, matrix, iSampleNum, reporter);
     ExpandSamples(matrix, 0, iSampleNum, pCleavageFeatures);
 }
 

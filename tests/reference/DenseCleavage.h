@@ -13,7 +13,7 @@
 #include "cleavage/CleavagePredictor.h"
 
 // The 168 values of a nine-mer into pDest; unknown characters are reported as EncodeNineMerCode says.
-void EncodeDenseNineMer(std::string_view strNineMer, double* pDest);
+void EncodeDenseNineMer(std::string_view strNineMer, double* pDest, CRunReporter& reporter);
 
 // The 168 values of sample k of the matrix into pDest.
 void ExpandSample(const CCleavageFeatureMatrix& matrix, std::size_t k, double* pDest);
@@ -27,7 +27,8 @@ double SampleDot(const CCleavageFeatureMatrix& matrix, std::size_t k, const doub
 // The samples of the digested peptides as a dense block of iSampleNum x 168 values (samples the
 // peptides do not fill stay zero, samples beyond iSampleNum are counted and reported, never stored).
 void CalculateDenseTestFeatures(const CCleavagePredictor& predictor, const std::vector<CPeptide>& vDigestedPeptides,
-                                const std::vector<CProtein>& vProteins, double* pCleavageFeatures, std::size_t iSampleNum);
+                                const std::vector<CProtein>& vProteins, double* pCleavageFeatures, std::size_t iSampleNum,
+                                CRunReporter& reporter);
 
 // The probabilities of iSampleNum dense samples by the model the site predictor holds: per sample
 // 1 / (1 + exp(-(Bias + sum of weight x value))), the sum in ascending index order. Fails like the
