@@ -17,6 +17,7 @@
 #include "settings/ParameterFile.h"
 #include "results/OutputCatalogue.h"
 #include "settings/RunSettings.h"
+#include "results/RunLogLines.h"
 
 namespace {
 
@@ -141,11 +142,11 @@ void CCleavagePredictor::DistinguishCleaSites(const std::vector<CProtein>& vProt
 {
     reporter.Report("DistinguishCleaSites\n");
     SelectMissedSites(vProteins, vMissedSites, reporter);
-    reporter.Report("Get " + std::to_string(vMissedSites.size()) + " likely missing cut cleavage sites\n");
+    reporter.Report(runlog::kMissedSites.Text(static_cast<long long>(vMissedSites.size())));
     SaveSiteFiles(m_strMcSitesPath, EOutputFile::McSitesMidR, EOutputFile::McSitesMidK, vMissedSites, reporter);
 
     SelectCleavageSites(vProteins, vCleavageSites);
-    reporter.Report("Get " + std::to_string(vCleavageSites.size()) + " cleavage sites\n");
+    reporter.Report(runlog::kCleavageSites.Text(static_cast<long long>(vCleavageSites.size())));
     SaveSiteFiles(m_strNMcSitesPath, EOutputFile::NMcSitesMidR, EOutputFile::NMcSitesMidK, vCleavageSites, reporter);
 }
 

@@ -14,6 +14,7 @@
 #include "settings/ParameterFile.h"
 #include "results/OutputCatalogue.h"
 #include "settings/RunSettings.h"
+#include "results/RunLogLines.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ void CDetectabilityPredictor::GetHighDetectedPeptides(const std::vector<CProtein
         }
         vHighPeptides.push_back(peptide);
     }
-    reporter.Report("Get " + IntToString(static_cast<int>(vHighPeptides.size())) + " high detectability peptides.\n");
+    reporter.Report(runlog::kHighPeptides.Text(static_cast<long long>(vHighPeptides.size())));
 }
 
 void CDetectabilityPredictor::GetLowDetectedPeptides(std::vector<CPeptide>& vDigestedPeptides,
@@ -175,7 +176,7 @@ void CDetectabilityPredictor::GetLowDetectedPeptides(std::vector<CPeptide>& vDig
         reporter.Report("Warning:\tOnly " + IntToString(static_cast<int>(vLowPeptides.size())) +
                         " eligible low detectability peptides could be drawn.\n");
     }
-    reporter.Report("Get " + IntToString(static_cast<int>(vLowPeptides.size())) + " low detectability peptides.\n");
+    reporter.Report(runlog::kLowPeptides.Text(static_cast<long long>(vLowPeptides.size())));
 }
 
 void CDetectabilityPredictor::SavePeptideList(const std::string& strPath, const std::vector<CPeptide>& vPeptides) const

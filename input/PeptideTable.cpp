@@ -11,6 +11,7 @@
 #include "common/BlockPipeline.h"
 #include "common/Path.h"
 #include "common/Text.h"
+#include "results/RunLogLines.h"
 
 namespace {
 
@@ -100,9 +101,8 @@ void ExplainMissingColumns(const CColumnMap& mapColumns, const std::string& strH
     for (size_t i = 0; i < vColumns.size() && i < kShownColumns; ++i) {
         strFirst += (i == 0 ? "\"" : ", \"") + vColumns[i] + "\"";
     }
-    reporter.Diagnostic("Error:\t" + strPath + " line 1: the header lacks the column" +
-                        (vMissing.size() == 1 ? " " : "s ") + strMissing +
-                        " of the search engine's peptide table; its first columns are " +
+    reporter.Diagnostic("Error:\t" + strPath + " line 1: the header lacks the column" + (vMissing.size() == 1 ? " " : "s ") +
+                        strMissing + " of the search engine's peptide table; its first columns are " +
                         (strFirst.empty() ? std::string("none") : strFirst) +
                         ". A table of another search engine does not fit: give the folder of the search engine's "
                         "peptides.txt, or name the columns as it does.\n");
@@ -415,11 +415,11 @@ void LoadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicPara
                              const std::string& strPath, std::vector<CPeptide>& vPeptides, int iThreadNum,
                              CRunReporter& reporter)
 {
-    reporter.Report("Load group unique peptides from " + strPath + "\n");
+    reporter.Report(runlog::kPeptideTablePrefix + strPath + "\n");
     std::ifstream ifs;
     OpenPeptideTable(ifs, strPath);
     ReadGroupUniquePeptides(design, basicParameters, ifs, strPath, vPeptides, iThreadNum, reporter);
-    reporter.Report("\tLoaded " + std::to_string(vPeptides.size()) + " group unique peptides.\n");
+    reporter.Report(runlog::kGroupUniquePeptides.Text(static_cast<long long>(vPeptides.size())));
 }
 
 void LoadAllPeptides(const CBasicParameters& basicParameters, const std::string& strPath, std::vector<CPeptide>& vPeptides,

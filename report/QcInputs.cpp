@@ -6,6 +6,7 @@
 #include "common/Text.h"
 #include "results/OutputCatalogue.h"
 #include "results/ResultFiles.h"
+#include "results/RunLogLines.h"
 
 namespace {
 
@@ -102,25 +103,24 @@ bool ParseNumber(const std::string& strText, double& d)
 CRunLogCounts ParseRunLog(std::istream& is)
 {
     CRunLogCounts counts;
-    const std::string strTableLine = "Load group unique peptides from ";
-    const std::string strProteinsLine = "Save identified protein groups into ";
+    const std::string strTableLine = runlog::kPeptideTablePrefix;
+    const std::string strProteinsLine = runlog::kIdentifiedProteinsPrefix;
     const std::string strProteinsFile = std::string("/") + OutputFileName(EOutputFile::AllIdentProteins);
     // Each line of the log, matched against the fixed texts the run writes. A count that comes
     // twice (it never should) keeps the last.
     const struct {
-        const char* pPrefix;
-        const char* pSuffix;
+        const CLogCountLine& line;
         long long CRunLogCounts::*pCount;
     } aCountLines[] = {
-        {"\tLoaded ", " group unique peptides.", &CRunLogCounts::m_iGroupUniquePeptides},
-        {"Load ", " protein groups.", &CRunLogCounts::m_iProteinGroups},
-        {"There are ", " proteins which have sequence in the fasta file.", &CRunLogCounts::m_iProteinsWithSequence},
-        {"After deleting low abundance proteins, leave ", " proteins", &CRunLogCounts::m_iKeptProteins},
-        {"Get ", " cleavage sites", &CRunLogCounts::m_iCleavageSites},
-        {"Get ", " likely missing cut cleavage sites", &CRunLogCounts::m_iMissedSites},
-        {"Get ", " digested peptides", &CRunLogCounts::m_iDigestedPeptides},
-        {"Get ", " high detectability peptides.", &CRunLogCounts::m_iHighPeptides},
-        {"Get ", " low detectability peptides.", &CRunLogCounts::m_iLowPeptides},
+        {runlog::kGroupUniquePeptides, &CRunLogCounts::m_iGroupUniquePeptides},
+        {runlog::kProteinGroups, &CRunLogCounts::m_iProteinGroups},
+        {runlog::kProteinsWithSequence, &CRunLogCounts::m_iProteinsWithSequence},
+        {runlog::kKeptProteins, &CRunLogCounts::m_iKeptProteins},
+        {runlog::kCleavageSites, &CRunLogCounts::m_iCleavageSites},
+        {runlog::kMissedSites, &CRunLogCounts::m_iMissedSites},
+        {runlog::kDigestedPeptides, &CRunLogCounts::m_iDigestedPeptides},
+        {runlog::kHighPeptides, &CRunLogCounts::m_iHighPeptides},
+        {runlog::kLowPeptides, &CRunLogCounts::m_iLowPeptides},
     };
     std::string strLine;
     while (ReadTextLine(is, strLine)) {
@@ -134,7 +134,7 @@ CRunLogCounts ParseRunLog(std::istream& is)
             continue;
         }
         for (const auto& countLine : aCountLines) {
-            const long long iValue = CountBetween(strLine, countLine.pPrefix, countLine.pSuffix);
+            const long long iValue = CountBetween(strLine, countLine.line.m_pPrefix, countLine.line.m_pSuffix);
             if (iValue >= 0) {
                 counts.*countLine.pCount = iValue;
                 break;

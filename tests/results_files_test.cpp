@@ -9,6 +9,7 @@
 #include "report/QcInputs.h"
 #include "results/OutputCatalogue.h"
 #include "results/ResultFiles.h"
+#include "results/RunLogLines.h"
 #include "results/RunTables.h"
 #include "selection/ProteinFilter.h"
 #include "tests/TestSupport.h"
@@ -213,4 +214,40 @@ TEST(RunValueNames, ComeFromTheRunsNamesFile)
     EXPECT_EQ(ReadRunsValueNames({dir.File("named"), dir.File("named")}), vNamed);
     EXPECT_EQ(ReadRunsValueNames({dir.File("unnamed")}), vUnnamed);
     EXPECT_THROW(ReadRunsValueNames({dir.File("named"), dir.File("unnamed"), dir.File("other")}), CDetectabilityError);
+}
+
+TEST(ResultTables, EveryCountLineTheRunLogsIsReadBackIntoItsOwnCount)
+{
+    // Each count line as the stages write it, with a count of its own; "Get N cleavage sites" and
+    // "Get N likely missing cut cleavage sites" share their start and end, and must not be confused.
+    const struct {
+        const CLogCountLine& line;
+        long long iCount;
+        long long CRunLogCounts::*pCount;
+    } aLines[] = {
+        {runlog::kGroupUniquePeptides, 101, &CRunLogCounts::m_iGroupUniquePeptides},
+        {runlog::kProteinGroups, 102, &CRunLogCounts::m_iProteinGroups},
+        {runlog::kProteinsWithSequence, 103, &CRunLogCounts::m_iProteinsWithSequence},
+        {runlog::kKeptProteins, 104, &CRunLogCounts::m_iKeptProteins},
+        {runlog::kMissedSites, 106, &CRunLogCounts::m_iMissedSites},
+        {runlog::kCleavageSites, 105, &CRunLogCounts::m_iCleavageSites},
+        {runlog::kDigestedPeptides, 107, &CRunLogCounts::m_iDigestedPeptides},
+        {runlog::kHighPeptides, 108, &CRunLogCounts::m_iHighPeptides},
+        {runlog::kLowPeptides, 109, &CRunLogCounts::m_iLowPeptides},
+    };
+    std::string strLog = std::string(runlog::kPeptideTablePrefix) + "identification/peptides.txt\n";
+    for (const auto& l : aLines) {
+        strLog += l.line.Text(l.iCount);
+    }
+    strLog += std::string(runlog::kIdentifiedProteinsPrefix) + "out/AllIdentProteins.txt\n";
+    std::istringstream iss(strLog);
+    const CRunLogCounts counts = ParseRunLog(iss);
+    for (const auto& l : aLines) {
+        EXPECT_EQ(counts.*l.pCount, l.iCount) << l.line.m_pSuffix;
+    }
+    EXPECT_EQ(counts.m_strPeptideTablePath, "identification/peptides.txt");
+    EXPECT_EQ(counts.m_strResultPathAsWritten, "out");
+    // The texts themselves: the lines the run's log has always held.
+    EXPECT_EQ(runlog::kGroupUniquePeptides.Text(7), "\tLoaded 7 group unique peptides.\n");
+    EXPECT_EQ(runlog::kKeptProteins.Text(0), "After deleting low abundance proteins, leave 0 proteins\n");
 }
