@@ -1,5 +1,4 @@
 #include "cleavage/CleavagePredictor.h"
-#include "common/RunReporter.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "common/Number.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
+#include "common/RunReporter.h"
 #include "settings/ParameterFile.h"
 #include "results/OutputCatalogue.h"
 #include "settings/RunSettings.h"
@@ -62,17 +62,8 @@ void CCleavagePredictor::SetParameters(const CBasicParameters& basicParameters, 
     m_strResultPath = basicParameters.m_strResultPath;
 
     const CParameterMap& mapParameters = parameterFile.Settings(reporter);
-    std::string strValue;
-    if (!FindParameter(mapParameters, "IdentifierParsingRule", strValue)) {
-        throw CError("Parameter IdentifierParsingRule is not correct\n", EExitStatus::InputError);
-    }
-    // The cleavage model never applies the rule, but the stage has always checked it among its own
-    // settings, with these messages.
-    CIdentifierRule identifierRule;
-    if (!identifierRule.Compile(strValue)) {
-        throw CError("Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n",
-                     EExitStatus::InputError);
-    }
+    // The cleavage model never applies the rule, but the stage has always checked it among its own settings.
+    CheckIdentifierRuleSetting(mapParameters);
     ReadSiteThresholds(mapParameters, m_thresholds);
     m_strMcSitesPath = OutputPath(m_strResultPath, EOutputFile::McSites);
     m_strNMcSitesPath = OutputPath(m_strResultPath, EOutputFile::NMcSites);

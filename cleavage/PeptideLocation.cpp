@@ -1,11 +1,11 @@
 #include "cleavage/PeptideLocation.h"
-#include "common/RunReporter.h"
 
 #include "cleavage/CleavageSite.h"
 #include "common/Error.h"
 #include "common/BlockPipeline.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
+#include "common/RunReporter.h"
 
 namespace {
 

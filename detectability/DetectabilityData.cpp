@@ -1,7 +1,6 @@
 // The feature rows of the detectability model: the training data of the high and low peptides and
 // the test set of every digested peptide.
 #include <algorithm>
-#include "common/RunReporter.h"
 #include <unordered_map>
 
 #include "detectability/PeptideContext.h"
@@ -12,6 +11,7 @@
 #include "common/BlockPipeline.h"
 #include "common/Progress.h"
 #include "common/FastDouble.h"
+#include "common/RunReporter.h"
 #include "detectability/ProteinNameIndex.h"
 #include "features/FeatureCalculator.h"
 #include "results/OutputCatalogue.h"

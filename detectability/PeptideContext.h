@@ -1,9 +1,9 @@
 #pragma once
 // A peptide's context in its protein: the extended sequence that the window and profile features read.
 #include <string>
-#include "common/RunReporter.h"
 
 #include "common/BlockPipeline.h"
+#include "common/RunReporter.h"
 #include "input/Records.h"
 
 // The peptide with up to 15 residues of the protein on each side, or "NULL" when the protein does not

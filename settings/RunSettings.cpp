@@ -1,6 +1,7 @@
 #include "settings/RunSettings.h"
 
 #include "common/Error.h"
+#include "settings/IdentifierRule.h"
 
 const std::vector<CParameterKey>& ParameterKeys()
 {
@@ -74,5 +75,18 @@ void ReadSiteThresholds(const CParameterMap& mapParameters, CSiteThresholds& thr
     if (!strUnseen.empty()) {
         throw CError("Error:\tThe parameter " + strUnseen +
                      " must be at least 1: a clear cleavage site is one that identified peptides end at and start after.\n");
+    }
+}
+
+void CheckIdentifierRuleSetting(const CParameterMap& mapParameters)
+{
+    std::string strValue;
+    if (!FindParameter(mapParameters, "IdentifierParsingRule", strValue)) {
+        throw CError("Parameter IdentifierParsingRule is not correct\n", EExitStatus::InputError);
+    }
+    CIdentifierRule identifierRule;
+    if (!identifierRule.Compile(strValue)) {
+        throw CError("Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n",
+                     EExitStatus::InputError);
     }
 }

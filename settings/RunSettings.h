@@ -25,6 +25,10 @@ std::string ParameterKeyList();
 // A count that has a default: the file's value as strtol reads it, else the key's default.
 int CountSetting(const CParameterMap& mapParameters, const std::string& strKey);
 
+// The IdentifierParsingRule setting: present, and a regular expression that compiles; else throws a CError
+// (status 1) with the run's own message.
+void CheckIdentifierRuleSetting(const CParameterMap& mapParameters);
+
 // Reads the six thresholds into thresholds in the order the run has always checked them (MaxMiss,
 // MinLeft, MinRight, MaxLeft, MaxRight, MinMiss), each as strtol reads it. A missing key throws a
 // CError (status 1) with the thresholds read before it kept; so does a MinLeft or MinRight below 1.

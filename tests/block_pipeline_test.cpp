@@ -2,7 +2,6 @@
 // row writers (detectability test set and training data, cleavage test set) giving the same files,
 // console and log with one thread as with several, on lists long enough for many blocks.
 #include <gtest/gtest.h>
-#include "common/RunReporter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +15,7 @@
 #include "cleavage/PeptideLocation.h"
 #include "common/BlockPipeline.h"
 #include "common/Error.h"
+#include "common/RunReporter.h"
 #include "detectability/DetectabilityPredictor.h"
 #include "tests/RecordBuilders.h"
 #include "tests/TestSupport.h"
