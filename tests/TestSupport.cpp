@@ -83,6 +83,16 @@ std::string ThrownReason(const std::function<void()>& fn)
     return std::string();
 }
 
+std::string RefusalOf(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const CError& error) {
+        return error.what();
+    }
+    return std::string();
+}
+
 int StatusOf(const std::function<void()>& fn)
 {
     const bool bOld = EndProcessThrows();

@@ -67,6 +67,9 @@ int StatusOf(const std::function<void()>& fn);
 // The reason (what()) of the CError that fn throws; a test failure, and an empty text, when it throws
 // none.
 std::string ThrownReason(const std::function<void()>& fn);
+// The same where fn may also succeed: the reason a reader gives for refusing its input, "" when it
+// reads it.
+std::string RefusalOf(const std::function<void()>& fn);
 
 struct CRunResult {
     int m_iStatus = -1000; // the exit status as the shell sees it (0..255)

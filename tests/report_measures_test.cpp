@@ -7,19 +7,11 @@
 #include "report/MultiQcFiles.h"
 #include "report/QcCurves.h"
 #include "report/QcInputs.h"
+#include "tests/TestSupport.h"
+
+using testsupport::RefusalOf;
 
 namespace {
-
-// The reason a reader gives for refusing a table ("" when it reads the table).
-template <typename FnRead> std::string RefusalOf(FnRead fnRead)
-{
-    try {
-        fnRead();
-    } catch (const CError& error) {
-        return error.what();
-    }
-    return "";
-}
 
 // Two positives and two negatives, interleaved: 0.9 P, 0.8 N, 0.7 P, 0.6 N.
 const std::vector<CScoredLabel> kInterleaved = {{0.8, false}, {0.9, true}, {0.6, false}, {0.7, true}};

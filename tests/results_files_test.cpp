@@ -16,21 +16,6 @@
 
 using namespace testsupport;
 
-namespace {
-
-// The reason a reader gives for refusing a table ("" when it reads the table).
-template <typename FnRead> std::string RefusalOf(FnRead fnRead)
-{
-    try {
-        fnRead();
-    } catch (const CError& error) {
-        return error.what();
-    }
-    return "";
-}
-
-} // namespace
-
 TEST(ResultTables, TheReportReadsTheProteinTableTheRunWrites)
 {
     CTempDir dir;
