@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cleavage/TableSites.h"
+#include "common/Error.h"
 
 namespace {
 
@@ -74,9 +75,10 @@ void BM_CountTableSites(benchmark::State& state)
     size_t iSites = 0;
     for (auto _ : state) {
         CTableSiteCounts counts;
-        std::string strError;
-        if (!CountTableSites(strTable, "synthetic", CTableRowFilter(), counts, strError)) {
-            state.SkipWithError(strError.c_str());
+        try {
+            counts = CountTableSites(strTable, "synthetic", CTableRowFilter());
+        } catch (const CError& error) {
+            state.SkipWithError(error.what());
             return;
         }
         iSites = counts.m_mapSites.size();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/Error.h"
+
 namespace {
 
 constexpr std::string_view kNTermWindow = "N-term cleavage window";
@@ -94,9 +96,9 @@ public:
     size_t m_iHighest = 0;
 };
 
-bool FindColumns(const std::vector<std::string_view>& vHeader, const std::string& strPath, CColumns& columns,
-                 std::string& strError)
+CColumns FindColumns(const std::vector<std::string_view>& vHeader, const std::string& strPath)
 {
+    CColumns columns;
     auto find = [&](std::string_view strName, size_t& iColumn) {
         const auto it = std::find(vHeader.begin(), vHeader.end(), strName);
         if (it == vHeader.end()) {
@@ -109,10 +111,9 @@ bool FindColumns(const std::vector<std::string_view>& vHeader, const std::string
     const bool bNTerm = find(kNTermWindow, columns.m_iNTerm);
     const bool bCTerm = find(kCTermWindow, columns.m_iCTerm);
     if (!bNTerm || !bCTerm) {
-        strError = strPath + " has no column \"" + std::string(bNTerm ? kCTermWindow : kNTermWindow) +
-                   "\": the sites are read from the columns \"" + std::string(kNTermWindow) + "\" and \"" +
-                   std::string(kCTermWindow) + "\", which older versions of the search engine do not write";
-        return false;
+        throw CError::ToolInput(strPath + " has no column \"" + std::string(bNTerm ? kCTermWindow : kNTermWindow) +
+                                "\": the sites are read from the columns \"" + std::string(kNTermWindow) + "\" and \"" +
+                                std::string(kCTermWindow) + "\", which older versions of the search engine do not write");
     }
     const std::pair<std::string_view, size_t*> aRequired[] = {
         {"Sequence", &columns.m_iSequence},
@@ -122,15 +123,13 @@ bool FindColumns(const std::vector<std::string_view>& vHeader, const std::string
     };
     for (const auto& [strName, pColumn] : aRequired) {
         if (!find(strName, *pColumn)) {
-            strError = strPath + " has no column \"" + std::string(strName) + "\"";
-            return false;
+            throw CError::ToolInput(strPath + " has no column \"" + std::string(strName) + "\"");
         }
     }
     if (!find("Potential contaminant", columns.m_iContaminant) && !find("Contaminant", columns.m_iContaminant)) {
-        strError = strPath + " has no column \"Potential contaminant\" (nor the older \"Contaminant\")";
-        return false;
+        throw CError::ToolInput(strPath + " has no column \"Potential contaminant\" (nor the older \"Contaminant\")");
     }
-    return true;
+    return columns;
 }
 
 class CSiteCounter {
@@ -205,15 +204,13 @@ private:
 
 } // namespace
 
-bool CountTableSites(std::string_view strText, const std::string& strPath, const CTableRowFilter& filter,
-                     CTableSiteCounts& counts, std::string& strError)
+CTableSiteCounts CountTableSites(std::string_view strText, const std::string& strPath, const CTableRowFilter& filter)
 {
-    counts = CTableSiteCounts();
+    CTableSiteCounts counts;
     size_t iPos = 0;
     std::string_view strLine;
     if (!NextLine(strText, iPos, strLine) || strLine.empty()) {
-        strError = strPath + " has no header line";
-        return false;
+        throw CError::ToolInput(strPath + " has no header line");
     }
     // A byte-order mark before the first column name is not part of it.
     if (strLine.substr(0, 3) == "\xEF\xBB\xBF") {
@@ -221,10 +218,7 @@ bool CountTableSites(std::string_view strText, const std::string& strPath, const
     }
     std::vector<std::string_view> vFields;
     SplitFields(strLine, vFields);
-    CColumns columns;
-    if (!FindColumns(vFields, strPath, columns, strError)) {
-        return false;
-    }
+    const CColumns columns = FindColumns(vFields, strPath);
     CSiteCounter counter(counts);
     size_t iLineNumber = 1;
     while (NextLine(strText, iPos, strLine)) {
@@ -262,10 +256,9 @@ bool CountTableSites(std::string_view strText, const std::string& strPath, const
         ++counts.m_iUsedRowNum;
     }
     if (counts.m_iUsedRowNum == 0) {
-        strError = strPath + " has no peptide row with usable cleavage windows";
-        return false;
+        throw CError::ToolInput(strPath + " has no peptide row with usable cleavage windows");
     }
-    return true;
+    return counts;
 }
 
 std::vector<CTableSite> ClassifyTableSites(const CTableSiteCounts& counts, const CSiteThresholds& thresholds)

@@ -47,11 +47,10 @@ public:
     std::unordered_map<std::string, CSiteObservations> m_mapSites;
 };
 
-// Counts the sites of one peptide table held in memory (strPath names it in messages). Returns false
-// with a reason for a table that cannot be used: no header, a required column missing (a table
-// without the window columns is told so by name), or no row with usable windows.
-bool CountTableSites(std::string_view strText, const std::string& strPath, const CTableRowFilter& filter,
-                     CTableSiteCounts& counts, std::string& strError);
+// Counts the sites of one peptide table held in memory (strPath names it in messages). A table that
+// cannot be used throws a tool-input CError with the reason: no header, a required column missing (a
+// table without the window columns is told so by name), or no row with usable windows.
+CTableSiteCounts CountTableSites(std::string_view strText, const std::string& strPath, const CTableRowFilter& filter);
 
 class CTableSite {
 public:

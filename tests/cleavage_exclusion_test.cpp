@@ -108,20 +108,19 @@ TEST(CleavageExclusion, ReadsIdentifiersOrFastaHeadersThroughTheRule)
     CTempDir dir;
     fs::create_directories(dir.File("B"));
     CProteinExclusion exclusion;
-    std::string strError;
-    ASSERT_TRUE(ReadProteinExclusion(WriteDigestedB(dir), FirstWordRule(), exclusion, strError)) << strError;
+    ASSERT_NO_THROW(exclusion = ReadProteinExclusion(WriteDigestedB(dir), FirstWordRule()));
     // Two headers: the sequence lines ("MKDAAKPLLR", "GGK", "MSTRPK") are no identifiers.
     EXPECT_EQ(exclusion.m_setProteins, (std::unordered_set<std::string>{"PB", "PC"}));
 
     WriteFile(dir.File("list.txt"), "PB\n\nsp|P12345|X\n");
-    ASSERT_TRUE(ReadProteinExclusion(dir.File("list.txt"), FirstWordRule(), exclusion, strError)) << strError;
+    ASSERT_NO_THROW(exclusion = ReadProteinExclusion(dir.File("list.txt"), FirstWordRule()));
     EXPECT_EQ(exclusion.m_setProteins, (std::unordered_set<std::string>{"PB", "sp|P12345|X"}));
 
     // The accession between the bars, as a run with that IdentifierParsingRule reads it.
     WriteFile(dir.File("uniprot.fasta"), ">sp|P12345|NAME_YEAST text\nMK\n");
     CIdentifierRule bars;
     ASSERT_TRUE(bars.Compile(R"(>sp\|(\w+)\|)"));
-    ASSERT_TRUE(ReadProteinExclusion(dir.File("uniprot.fasta"), bars, exclusion, strError)) << strError;
+    ASSERT_NO_THROW(exclusion = ReadProteinExclusion(dir.File("uniprot.fasta"), bars));
     EXPECT_EQ(exclusion.m_setProteins, (std::unordered_set<std::string>{"P12345"}));
 }
 
@@ -134,19 +133,17 @@ TEST(CleavageExclusion, RunBModelHoldsNoSiteOfAProteinRunBDigests)
     const std::string strA = WriteRun(dir, "A", kCutA, kMissedA);
     const std::string strB = WriteRun(dir, "B", kCutB, kMissedB);
     CProteinExclusion exclusion;
-    std::string strError;
-    ASSERT_TRUE(ReadProteinExclusion(WriteDigestedB(dir), FirstWordRule(), exclusion, strError)) << strError;
+    ASSERT_NO_THROW(exclusion = ReadProteinExclusion(WriteDigestedB(dir), FirstWordRule()));
 
     std::vector<std::string> vProteins;
     CCleavageTrainSet setA = ReadTrain(strA);
-    ASSERT_TRUE(ReadSiteProteins(strA, setA, vProteins, strError)) << strError;
+    ASSERT_NO_THROW(vProteins = ReadSiteProteins(strA, setA));
     EXPECT_EQ(vProteins, (std::vector<std::string>{"A1", "PB", "A1", "A1", "PB", "A1", "PB", "A1", "PB"}));
 
     CCleavageTrainSet pooled;
     for (const std::string& strPath : {strA, strB}) {
         CCleavageTrainSet set = ReadTrain(strPath);
-        std::string strSummary;
-        ASSERT_TRUE(ExcludeProteinSites(strPath, exclusion, set, strSummary, strError)) << strError;
+        ASSERT_NO_THROW(ExcludeProteinSites(strPath, exclusion, set));
         AppendCleavageTrainSet(pooled, set, strPath);
     }
     // By hand: A keeps its five A1 sites (three cut, two missed), B all six of B1.

@@ -72,8 +72,7 @@ std::string HandMadeTable()
 CTableSiteCounts Count(const std::string& strText, const CTableRowFilter& filter = CTableRowFilter())
 {
     CTableSiteCounts counts;
-    std::string strError;
-    EXPECT_TRUE(CountTableSites(strText, "peptides.txt", filter, counts, strError)) << strError;
+    EXPECT_NO_THROW(counts = CountTableSites(strText, "peptides.txt", filter));
     return counts;
 }
 
@@ -157,10 +156,8 @@ TEST(TableSites, ThresholdsDecideTheClearSites)
 TEST(TableSites, TrainingLinesAndSiteListOfATable)
 {
     CTableTrainSet tableSet;
-    std::string strError;
-    ASSERT_TRUE(
-        BuildTableTrainSet(HandMadeTable(), "run/peptides.txt", CTableRowFilter(), CSiteThresholds(), tableSet, strError))
-        << strError;
+    ASSERT_NO_THROW(tableSet =
+                        BuildTableTrainSet(HandMadeTable(), "run/peptides.txt", CTableRowFilter(), CSiteThresholds()));
     // The nine-mers around the sites; 'Z' pads the protein's ends as in the run's own encoding.
     std::string strList = kTableSiteListHeader;
     AppendTableSiteList(strList, tableSet);
@@ -205,10 +202,7 @@ TEST(TableSites, TablesThatCannotGiveSites)
         {"", "t.txt has no header line"},
     };
     for (const Case& c : aCases) {
-        CTableSiteCounts counts;
-        std::string strError;
-        EXPECT_FALSE(CountTableSites(c.strText, "t.txt", CTableRowFilter(), counts, strError));
-        EXPECT_EQ(strError, c.strError);
+        EXPECT_EQ(ThrownReason([&] { CountTableSites(c.strText, "t.txt", CTableRowFilter()); }), c.strError);
     }
 }
 

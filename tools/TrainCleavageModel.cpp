@@ -192,16 +192,18 @@ int ParseOptions(int argc, char** argv, CCleavageTrainerSettings& options)
     if (!strProblem.empty()) {
         return OptionFail(strProblem);
     }
-    std::string strError;
-    if (!options.m_strExcludePath.empty() &&
-        !ReadProteinExclusion(options.m_strExcludePath, options.m_rule, options.m_exclusion, strError)) {
-        return Fail("--exclude-proteins: " + strError);
+    if (!options.m_strExcludePath.empty()) {
+        try {
+            options.m_exclusion = ReadProteinExclusion(options.m_strExcludePath, options.m_rule);
+        } catch (const CError& error) {
+            return Fail(std::string("--exclude-proteins: ") + error.what());
+        }
     }
     return -1;
 }
 
 // Reads the training files and the tables into one pooled set, in the order given (files, then tables).
-// A training file that cannot be used throws; the frame reports its reason.
+// A training file or a table that cannot be used throws; the frame reports its reason.
 bool LoadSources(const CCleavageTrainerSettings& options, CCleavageTrainSet& pooled, std::vector<CTableTrainSet>& vTables,
                  std::vector<std::string>& vNames, std::string& strError)
 {
@@ -213,12 +215,13 @@ bool LoadSources(const CCleavageTrainerSettings& options, CCleavageTrainSet& poo
         }
         CCleavageTrainSet set = ReadCleavageTrainSet(ifs, strPath);
         if (!options.m_strExcludePath.empty()) {
-            std::string strSummary;
-            if (!ExcludeProteinSites(strPath, options.m_exclusion, set, strSummary, strError)) {
-                strError = "--exclude-proteins: " + strError;
+            // The site lists are read for the exclusion alone: their faults are told as the option's.
+            try {
+                std::cerr << ExcludeProteinSites(strPath, options.m_exclusion, set) << "\n";
+            } catch (const CError& error) {
+                strError = std::string("--exclude-proteins: ") + error.what();
                 return false;
             }
-            std::cerr << strSummary << "\n";
         }
         AppendCleavageTrainSet(pooled, set, strPath);
         vNames.push_back(strPath);
@@ -229,10 +232,7 @@ bool LoadSources(const CCleavageTrainerSettings& options, CCleavageTrainSet& poo
         if (!ReadTableText(strPath, strText, strName, strError)) {
             return false;
         }
-        CTableTrainSet tableSet;
-        if (!BuildTableTrainSet(strText, strName, options.m_filter, options.m_thresholds, tableSet, strError)) {
-            return false;
-        }
+        CTableTrainSet tableSet = BuildTableTrainSet(strText, strName, options.m_filter, options.m_thresholds);
         std::cerr << TableSummary(tableSet);
         AppendCleavageTrainSet(pooled, tableSet.m_trainSet, strName);
         vNames.push_back(strName);

@@ -25,21 +25,21 @@ public:
 
 // Reads the proteins to leave out: identifiers one a line (blank lines skipped), or a FASTA file
 // (its first non-blank line starts with '>'), whose header lines give them through capture group 1
-// of rule, as the run reads its database. Errors name the file and the line.
-bool ReadProteinExclusion(const std::string& strPath, const CIdentifierRule& rule, CProteinExclusion& exclusion,
-                          std::string& strError);
+// of rule, as the run reads its database. A list that cannot be read throws a tool-input CError
+// whose reason names the file and the line.
+CProteinExclusion ReadProteinExclusion(const std::string& strPath, const CIdentifierRule& rule);
 
 // The protein of each line of the training set read from strTrainPath, from the run's site lists in
 // the same directory. Each listed site must be the site of its training line (the same label and the
-// same 168 values); errors name the list, its line and the training line.
-bool ReadSiteProteins(const std::string& strTrainPath, const CCleavageTrainSet& trainSet,
-                      std::vector<std::string>& vProteins, std::string& strError);
+// same 168 values); a list that does not fit throws a tool-input CError whose reason names the list,
+// its line and the training line.
+std::vector<std::string> ReadSiteProteins(const std::string& strTrainPath, const CCleavageTrainSet& trainSet);
 
 // The sites of trainSet whose protein (vSiteProteins, one per site) is not excluded, in file order.
 CCleavageTrainSet WithoutProteins(const CCleavageTrainSet& trainSet, const std::vector<std::string>& vSiteProteins,
                                   const CProteinExclusion& exclusion);
 
-// Drops from trainSet, read from strTrainPath, the sites of the excluded proteins. strSummary says
-// how many sites of how many proteins went.
-bool ExcludeProteinSites(const std::string& strTrainPath, const CProteinExclusion& exclusion, CCleavageTrainSet& trainSet,
-                         std::string& strSummary, std::string& strError);
+// Drops from trainSet, read from strTrainPath, the sites of the excluded proteins, and returns a line
+// on how many sites of how many proteins went. Site lists that do not fit throw as ReadSiteProteins.
+std::string ExcludeProteinSites(const std::string& strTrainPath, const CProteinExclusion& exclusion,
+                                CCleavageTrainSet& trainSet);

@@ -2,20 +2,18 @@
 
 #include "common/Number.h"
 
-bool BuildTableTrainSet(std::string_view strText, const std::string& strName, const CTableRowFilter& filter,
-                        const CSiteThresholds& thresholds, CTableTrainSet& tableSet, std::string& strError)
+CTableTrainSet BuildTableTrainSet(std::string_view strText, const std::string& strName, const CTableRowFilter& filter,
+                                  const CSiteThresholds& thresholds)
 {
-    tableSet = CTableTrainSet();
+    CTableTrainSet tableSet;
     tableSet.m_strName = strName;
-    if (!CountTableSites(strText, strName, filter, tableSet.m_counts, strError)) {
-        return false;
-    }
+    tableSet.m_counts = CountTableSites(strText, strName, filter);
     tableSet.m_vSites = ClassifyTableSites(tableSet.m_counts, thresholds);
     for (const CTableSite& site : tableSet.m_vSites) {
         tableSet.m_trainSet.AddSite(static_cast<unsigned char>(site.m_iLabel),
                                     NineMerOnes(TableSiteNineMer(site.m_strSite)));
     }
-    return true;
+    return tableSet;
 }
 
 void AppendTableSiteList(std::string& strOut, const CTableTrainSet& tableSet)

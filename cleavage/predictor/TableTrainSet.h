@@ -16,9 +16,10 @@ public:
     CCleavageTrainSet m_trainSet; // the sites in the same order
 };
 
-// Counts, classifies and encodes the sites of one table held in memory.
-bool BuildTableTrainSet(std::string_view strText, const std::string& strName, const CTableRowFilter& filter,
-                        const CSiteThresholds& thresholds, CTableTrainSet& tableSet, std::string& strError);
+// Counts, classifies and encodes the sites of one table held in memory; a table that cannot be used
+// throws a tool-input CError (see CountTableSites).
+CTableTrainSet BuildTableTrainSet(std::string_view strText, const std::string& strName, const CTableRowFilter& filter,
+                                  const CSiteThresholds& thresholds);
 
 // The site list: a header, then one row per site in training-file order: the residues that identify
 // it, its nine-mer, the table, the label and its three observation counts.

@@ -11,12 +11,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
         thresholds.m_iMinRight = 1;
         thresholds.m_iMinMiss = 1;
         CTableTrainSet tableSet;
-        std::string strError;
-        if (BuildTableTrainSet(strText, "peptides.txt", CTableRowFilter(), thresholds, tableSet, strError)) {
-            std::string strOut;
-            AppendTableSiteList(strOut, tableSet);
-            AppendTableTrainLines(strOut, tableSet);
+        try {
+            tableSet = BuildTableTrainSet(strText, "peptides.txt", CTableRowFilter(), thresholds);
+        } catch (const CError&) {
+            return; // a table the trainer refuses with a reason
         }
+        std::string strOut;
+        AppendTableSiteList(strOut, tableSet);
+        AppendTableTrainLines(strOut, tableSet);
     });
     return 0;
 }
