@@ -97,7 +97,10 @@ void ExplainMissingColumns(const CColumnMap& mapColumns, const std::string& strH
     }
     constexpr size_t kShownColumns = 5;
     std::string strFirst;
-    std::vector<std::string> vColumns = SplitString(strHeader, '\t');
+    // The header line keeps its line feed for the column reader; the names shown do not.
+    const std::string strLine =
+        !strHeader.empty() && strHeader.back() == '\n' ? strHeader.substr(0, strHeader.size() - 1) : strHeader;
+    std::vector<std::string> vColumns = SplitString(strLine, '\t');
     for (size_t i = 0; i < vColumns.size() && i < kShownColumns; ++i) {
         strFirst += (i == 0 ? "\"" : ", \"") + vColumns[i] + "\"";
     }

@@ -164,7 +164,10 @@ TEST(GroupUniquePeptides, EachMissingColumnHasItsMessage)
         CCapture capture;
         CConsoleLogReporter reporter;
         std::vector<CPeptide> vPeptides;
-        EXPECT_EQ(StatusOf([&] { ReadGroupUniquePeptides(TwoExperiments(), CBasicParameters(), iss, "p", vPeptides, 1, reporter); }), 1)
+        EXPECT_EQ(StatusOf([&] {
+                      ReadGroupUniquePeptides(TwoExperiments(), CBasicParameters(), iss, "p", vPeptides, 1, reporter);
+                  }),
+                  1)
             << strMissing;
         const auto& [strConsole, strLogKind] = mapMessages.at(strMissing);
         EXPECT_EQ(capture.Console(), strConsole);
@@ -283,10 +286,11 @@ TEST(FastaReader, BadFiles)
         CCapture capture;
         CConsoleLogReporter reporter;
         std::vector<CProtein> vProteins;
-        EXPECT_EQ(StatusOf([&] {
-                      ReadFastaStream(FastaParameters("\\|([^|]+)\\|"), iss, "db", vProteins, {{"P1", 1}}, nullptr, reporter);
-                  }),
-                  c.iStatus);
+        EXPECT_EQ(
+            StatusOf([&] {
+                ReadFastaStream(FastaParameters("\\|([^|]+)\\|"), iss, "db", vProteins, {{"P1", 1}}, nullptr, reporter);
+            }),
+            c.iStatus);
         EXPECT_EQ(capture.Console(), c.strMessage);
         EXPECT_EQ(capture.Log(), c.strMessage);
     }
@@ -488,8 +492,9 @@ std::string KindsAndText(const CRecordingReporter& reporter)
 
 TEST(FastaReader, AnEmptyDatabaseAndAnUnreadableHeaderAreExplainedOnStandardError)
 {
-    const std::string strEmptyAdvice = ". The protein database holds no entry, so no identified protein finds its sequence "
-                                       "and every training set of this run comes out empty: check ProteinSequenceFilePath.\n";
+    const std::string strEmptyAdvice =
+        ". The protein database holds no entry, so no identified protein finds its sequence "
+        "and every training set of this run comes out empty: check ProteinSequenceFilePath.\n";
     const std::string strNoEntry = "report Warning:\tThe protein sequence file db holds no entry.\n";
     const struct {
         std::string strText;
@@ -541,6 +546,13 @@ TEST(PeptideTable, MissingColumnsAreExplainedBeforeTheFirstIsReported)
               "contaminant\" (or \"Contaminant\") of the search engine's peptide table; its first columns are \"A\", "
               "\"B\", \"C\", \"D\", \"E\". A table of another search engine does not fit: give the folder of the search "
               "engine's peptides.txt, or name the columns as it does.\n");
+
+    // A header of fewer columns than are shown: its last name is shown without the line end.
+    std::istringstream issShort("A\tSequence\nAAK\n");
+    CRecordingReporter shortReporter;
+    EXPECT_THROW(ReadAllPeptides(CBasicParameters(), issShort, "p", vPeptides, shortReporter), CError);
+    EXPECT_NE(KindsAndText(shortReporter).find("its first columns are \"A\", \"Sequence\". A table"), std::string::npos)
+        << KindsAndText(shortReporter);
 }
 
 TEST(GroupUniquePeptides, WarningsOfRowsReadOnThreadsGoToTheReporterGiven)
