@@ -56,8 +56,7 @@ void PrepareCleavageModelFile(const CBasicParameters& basicParameters, CRunRepor
         return;
     }
     if (!CopyBinaryFile(strSource, strWorkingCopy, reporter)) {
-        throw CError("Error:\tCannot copy the CleavageModel.mat to the current working directory.\n",
-                     EExitStatus::Stopped);
+        throw CError("Error:\tCannot copy the CleavageModel.mat to the current working directory.\n", EExitStatus::Stopped);
     }
 }
 

@@ -54,9 +54,9 @@ void ReadExperimentalDesignStream(CExperimentalDesign& design, std::istream& is,
     }
 
     std::set<std::string> setExperiments;
-    ForEachDataRow(is, strPath, iExperimentColumn + 1,
-                   [&](const std::vector<std::string>& vRow) { setExperiments.insert(vRow[iExperimentColumn]); },
-                   reporter);
+    ForEachDataRow(
+        is, strPath, iExperimentColumn + 1,
+        [&](const std::vector<std::string>& vRow) { setExperiments.insert(vRow[iExperimentColumn]); }, reporter);
     design.m_iExperimentNum = static_cast<int>(setExperiments.size());
     for (const std::string& strExperiment : setExperiments) {
         design.m_mapIntensityColumns.emplace(strExperiment, "Intensity " + strExperiment);

@@ -29,8 +29,7 @@ bool ReadResultPath(CBasicParameters& basicParameters, const CParameterFile& par
     return FindParameter(mapParameters, "OrvanResultPath", basicParameters.m_strResultPath);
 }
 
-void SetBasicParameters(CBasicParameters& basicParameters, const CParameterFile& parameterFile,
-                        CRunReporter& reporter)
+void SetBasicParameters(CBasicParameters& basicParameters, const CParameterFile& parameterFile, CRunReporter& reporter)
 {
     reporter.Report("\tSet basic parameters\n", "Set basic parameters\n");
     const CParameterMap& mapParameters = parameterFile.Settings(reporter);

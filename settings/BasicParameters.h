@@ -24,5 +24,4 @@ public:
 bool ReadResultPath(CBasicParameters& basicParameters, const CParameterFile& parameterFile, CRunReporter& reporter);
 // The basic settings; a setting that is missing or wrong throws a CError (status 1) with the run's
 // message.
-void SetBasicParameters(CBasicParameters& basicParameters, const CParameterFile& parameterFile,
-                        CRunReporter& reporter);
+void SetBasicParameters(CBasicParameters& basicParameters, const CParameterFile& parameterFile, CRunReporter& reporter);

@@ -67,7 +67,10 @@ TEST(BlockPipeline, WritesEveryItemOnceInOrderWithItsMessages)
         CCapture capture;
         const auto fnWrite = [&](CRowBlock& block) {
             --iInFlight;
-            { CConsoleLogReporter console; block.m_messages.Emit(console); }
+            {
+                CConsoleLogReporter console;
+                block.m_messages.Emit(console);
+            }
             strText += block.m_strText;
             iCount += block.m_iCount;
         };
@@ -189,7 +192,10 @@ TEST(BlockPipeline, AnErrorThatEndsTheRunComesAfterTheItemsBeforeIt)
             }
         };
         const auto fnWrite = [&](CRowBlock& block) {
-            { CConsoleLogReporter console; block.m_messages.Emit(console); }
+            {
+                CConsoleLogReporter console;
+                block.m_messages.Emit(console);
+            }
             strText += block.m_strText;
         };
         std::string strExpectedText;

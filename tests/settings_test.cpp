@@ -152,8 +152,7 @@ TEST(BasicParameters, EachMissingOrBadKeyEndsTheRunWithItsMessage)
         CCapture capture;
         CConsoleLogReporter reporter;
         CBasicParameters parameters;
-        EXPECT_EQ(StatusOf([&] { SetBasicParameters(parameters, ReadParameters(dir.File("p.txt")), reporter); }),
-                  c.iStatus)
+        EXPECT_EQ(StatusOf([&] { SetBasicParameters(parameters, ReadParameters(dir.File("p.txt")), reporter); }), c.iStatus)
             << c.strConsole;
         EXPECT_EQ(capture.Console(), "\tSet basic parameters\n" + c.strConsole);
         EXPECT_EQ(capture.Log(), "Set basic parameters\n" + c.strLog);
