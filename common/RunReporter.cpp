@@ -75,35 +75,28 @@ void CRecordingReporter::Emit(CRunReporter& target)
     m_vLines.clear();
 }
 
-std::string CRecordingReporter::ConsoleText() const
+std::string CRecordingReporter::JoinedText(EKind eKind, std::string CLine::*pText) const
 {
     std::string strText;
     for (const CLine& line : m_vLines) {
-        if (line.m_eKind == EKind::Report || line.m_eKind == EKind::Console) {
-            strText += line.m_strConsole;
+        if (line.m_eKind == eKind || (line.m_eKind == EKind::Report && eKind != EKind::Diagnostic)) {
+            strText += line.*pText;
         }
     }
     return strText;
+}
+
+std::string CRecordingReporter::ConsoleText() const
+{
+    return JoinedText(EKind::Console, &CLine::m_strConsole);
 }
 
 std::string CRecordingReporter::LogText() const
 {
-    std::string strText;
-    for (const CLine& line : m_vLines) {
-        if (line.m_eKind == EKind::Report || line.m_eKind == EKind::Log) {
-            strText += line.m_strLog;
-        }
-    }
-    return strText;
+    return JoinedText(EKind::Log, &CLine::m_strLog);
 }
 
 std::string CRecordingReporter::DiagnosticText() const
 {
-    std::string strText;
-    for (const CLine& line : m_vLines) {
-        if (line.m_eKind == EKind::Diagnostic) {
-            strText += line.m_strConsole;
-        }
-    }
-    return strText;
+    return JoinedText(EKind::Diagnostic, &CLine::m_strConsole);
 }

@@ -85,5 +85,7 @@ public:
     std::string DiagnosticText() const;
 
 private:
+    // The text of the lines of one kind, with the Report lines' console or log text for Console and Log.
+    std::string JoinedText(EKind eKind, std::string CLine::*pText) const;
     std::vector<CLine> m_vLines;
 };
