@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,26 +21,37 @@ std::function<void(int)> g_fnEndAction;
 
 // The reserve of ThrowOutOfMemory: small enough to stay inside the heap when it is freed, so that
 // the exception object that follows is carved from it.
+// Worker threads that run out of memory at the same moment race for it: the reserve is taken by
+// one atomic exchange, so that it is given back once, never twice.
 constexpr size_t kOutOfMemoryReserveSize = 64 * 1024;
-void* g_pOutOfMemoryReserve = nullptr;
-bool g_bOutOfMemoryReported = false;
+std::atomic<void*> g_pOutOfMemoryReserve{nullptr};
+// Set once the run's out-of-memory message has been written in full.
+std::atomic<bool> g_bOutOfMemoryReported{false};
+constexpr std::string_view kOutOfMemoryText = "Error:\tOut of memory.\n";
 
 // No reserve left (it was used, or could not even be set aside at start-up): a throw could end in
 // std::terminate. The message goes out with no allocation at all, and the process ends at once.
+// Two threads without memory may both come here; the first one writes the message and ends the
+// process, the other waits for that end.
 [[noreturn]] void EndWithoutMemory()
 {
-    static const char kText[] = "Error:\tOut of memory.\n";
+    static std::atomic<bool> bEnding{false};
+    if (bEnding.exchange(true)) {
+        for (;;) {
+            ::pause();
+        }
+    }
     std::fflush(stdout);
     if (g_bOutOfMemoryReported) { // the run's summary after the message found no memory either
         RemoveTemporaryFiles();
         ::_exit(255);
     }
-    ssize_t iIgnored = ::write(STDOUT_FILENO, kText, sizeof kText - 1);
-    iIgnored = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+    ssize_t iIgnored = ::write(STDOUT_FILENO, kOutOfMemoryText.data(), kOutOfMemoryText.size());
+    iIgnored = ::write(STDERR_FILENO, kOutOfMemoryText.data(), kOutOfMemoryText.size());
     (void)iIgnored;
     if (g_ofsLog.is_open()) {
         g_ofsLog.clear();
-        g_ofsLog.write(kText, sizeof kText - 1);
+        g_ofsLog.write(kOutOfMemoryText.data(), static_cast<std::streamsize>(kOutOfMemoryText.size()));
         g_ofsLog.flush();
     }
     RemoveTemporaryFiles();
@@ -53,7 +65,7 @@ void OnAllocationFailure()
 
 // Set up before main: the first allocation that fails may come early.
 const bool g_bOutOfMemoryReserveReady = [] {
-    g_pOutOfMemoryReserve = std::malloc(kOutOfMemoryReserveSize);
+    g_pOutOfMemoryReserve.store(std::malloc(kOutOfMemoryReserveSize));
     std::set_new_handler(OnAllocationFailure);
     return true;
 }();
@@ -257,21 +269,27 @@ bool EndProcessThrows()
 
 void FatalOutOfMemory()
 {
-    g_bOutOfMemoryReported = true;
-    // Before the log exists (or in a tool that has none) the console alone tells it.
-    if (!IsLogOpen()) {
-        FatalConsoleOnly("Error:\tOut of memory.\n", EExitStatus::Stopped);
+    // The message is written without taking memory: a failure while it is written would otherwise
+    // end the process with no word. The console tells it, and the log when there is one (before the
+    // log exists, or in a tool that has none, the console alone).
+    WriteConsole(kOutOfMemoryText);
+    if (std::ostream* pLog = ActiveLog()) {
+        pLog->clear();
+        pLog->write(kOutOfMemoryText.data(), static_cast<std::streamsize>(kOutOfMemoryText.size()));
+        pLog->flush();
+        CloseLogFile();
     }
-    Fatal("Error:\tOut of memory.\n", EExitStatus::Stopped);
+    g_bOutOfMemoryReported = true;
+    EndProcess(EExitStatus::Stopped);
 }
 
 void ThrowOutOfMemory()
 {
-    if (g_pOutOfMemoryReserve == nullptr) {
+    void* pReserve = g_pOutOfMemoryReserve.exchange(nullptr);
+    if (pReserve == nullptr) {
         EndWithoutMemory();
     }
-    std::free(g_pOutOfMemoryReserve);
-    g_pOutOfMemoryReserve = nullptr;
+    std::free(pReserve);
     throw std::bad_alloc();
 }
 

@@ -187,7 +187,8 @@ TEST(FaultEndToEnd, AMemoryLimitEndsWithTheOutOfMemoryMessageNeverASignal)
 #else
     // The first run on the bundled example, from a limit the program cannot even be loaded under
     // to one where it completes: every run that got to start ends by itself, and one that ends
-    // with status 255 without completing says why.
+    // with status 255 without completing says why, on the console and in the log. Eight threads
+    // read the peptide table, so that several of them run out of memory at the same moment.
     int iOutOfMemory = 0;
     int iCompleted = 0;
     for (int iLimitMiB = 16; iLimitMiB <= 96; iLimitMiB += 2) {
@@ -199,7 +200,8 @@ TEST(FaultEndToEnd, AMemoryLimitEndsWithTheOutOfMemoryMessageNeverASignal)
         fs::create_symlink(strExample + "/yeast-and-ups.fasta", dir.File("yeast-and-ups.fasta"));
         fs::copy_file(SourcePath("data/aaindex.ini"), dir.File("aaindex.ini"));
         const std::string strScript = "ulimit -v " + std::to_string(iLimitMiB * 1024) + " && exec \"$0\" \"$@\"";
-        const CRunResult result = RunCommand("/bin/sh", {"-c", strScript, ORVAN_PROGRAM, "parameters.txt"}, dir.Str());
+        const CRunResult result =
+            RunCommand("/bin/sh", {"-c", strScript, ORVAN_PROGRAM, "--threads", "8", "parameters.txt"}, dir.Str());
         const bool bStarted = fs::exists(dir.File("result/Log.txt"));
         // Below what the dynamic loader and the libraries' initialisers need, nothing of the program
         // runs (status 127, or an abort inside a library's initialiser); it has not written anything.
@@ -219,6 +221,7 @@ TEST(FaultEndToEnd, AMemoryLimitEndsWithTheOutOfMemoryMessageNeverASignal)
             EXPECT_EQ(result.m_iStatus, 255) << iLimitMiB << " MiB";
             EXPECT_TRUE(EndsWith(result.m_strStdout, "Error:\tOut of memory.\n")) << iLimitMiB << " MiB\n"
                                                                                   << result.m_strStdout;
+            EXPECT_TRUE(EndsWith(ReadFile(dir.File("result/Log.txt")), "Error:\tOut of memory.\n")) << iLimitMiB << " MiB";
             ++iOutOfMemory;
         }
     }
