@@ -152,7 +152,7 @@ bool IsLogOpen()
     return ActiveLog() != nullptr;
 }
 
-void WriteLog(const std::string& strMessage)
+void WriteLog(std::string_view strMessage)
 {
     std::ostream* pLog = ActiveLog();
     if (pLog == nullptr) {
@@ -273,10 +273,8 @@ void FatalOutOfMemory()
     // end the process with no word. The console tells it, and the log when there is one (before the
     // log exists, or in a tool that has none, the console alone).
     WriteConsole(kOutOfMemoryText);
-    if (std::ostream* pLog = ActiveLog()) {
-        pLog->clear();
-        pLog->write(kOutOfMemoryText.data(), static_cast<std::streamsize>(kOutOfMemoryText.size()));
-        pLog->flush();
+    if (IsLogOpen()) {
+        WriteLog(kOutOfMemoryText);
         CloseLogFile();
     }
     g_bOutOfMemoryReported = true;

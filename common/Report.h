@@ -19,7 +19,7 @@ bool OpenLogFile(const std::string& strPath);
 void AttachLogStream(std::ostream* pStream);
 // Appends the message to the log unchanged and flushes it, so that a run that is killed or ends on a
 // fault keeps every line it wrote. Ends the process with status -4 when no log is open.
-void WriteLog(const std::string& strMessage);
+void WriteLog(std::string_view strMessage);
 void CloseLogFile();
 bool IsLogOpen();
 
