@@ -236,3 +236,60 @@ TEST(ResultTables, EveryCountLineTheRunLogsIsReadBackIntoItsOwnCount)
     EXPECT_EQ(runlog::kGroupUniquePeptides.Text(7), "\tLoaded 7 group unique peptides.\n");
     EXPECT_EQ(runlog::kKeptProteins.Text(0), "After deleting low abundance proteins, leave 0 proteins\n");
 }
+
+#include <cmath>
+
+#include "results/RetentionTimes.h"
+
+TEST(ResultTables, RetentionTimesReadBackExactly)
+{
+    std::vector<CRetentionObservation> vRows(2);
+    vRows[0].m_strSequence = "PEPTIDEK";
+    vRows[0].m_strModifiedSequence = "PEPTIDEK";
+    vRows[0].m_iCharge = 2;
+    vRows[0].m_strRun = "run1";
+    vRows[0].m_dRetentionTime = 0.1 + 0.2; // not a short decimal: must survive the round trip bit for bit
+    vRows[1].m_strSequence = "ACDK";
+    vRows[1].m_strModifiedSequence = "AC(UniMod:4)DK";
+    vRows[1].m_strRun = "run 2";
+    vRows[1].m_dRetentionTime = 61.25;
+    vRows[1].m_dIRT = -12.5;
+    std::ostringstream os;
+    WriteRetentionTimes(os, vRows);
+    EXPECT_EQ(os.str(), std::string(kRetentionTimesHeader) +
+                            "\nPEPTIDEK\tPEPTIDEK\t2\trun1\t0.30000000000000004\t\n"
+                            "ACDK\tAC(UniMod:4)DK\t0\trun 2\t61.25\t-12.5\n");
+    std::istringstream is(os.str());
+    std::vector<CRetentionObservation> vRead = ReadRetentionTimes(is, "ident/retentionTimes.txt");
+    ASSERT_EQ(vRead.size(), 2u);
+    EXPECT_EQ(vRead[0].m_dRetentionTime, 0.1 + 0.2);
+    EXPECT_TRUE(std::isnan(vRead[0].m_dIRT));
+    EXPECT_EQ(vRead[1].m_strModifiedSequence, "AC(UniMod:4)DK");
+    EXPECT_EQ(vRead[1].m_iCharge, 0);
+    EXPECT_EQ(vRead[1].m_strRun, "run 2");
+    EXPECT_EQ(vRead[1].m_dIRT, -12.5);
+}
+
+TEST(ResultTables, RetentionTimesRefuseDamagedRowsWithTheirLine)
+{
+    const std::string strHeader = std::string(kRetentionTimesHeader) + "\n";
+    const struct {
+        std::string m_strText;
+        std::string m_strExpected;
+    } aCases[] = {
+        {"Sequence\tCharge\n", "t.txt line 1: the header is not"},
+        {strHeader + "PEPK\t\t2\tr\t1.5\t\n\nPEPK\t\t2\tr\n", "t.txt line 4: it has 4 fields, not 6"},
+        {strHeader + "PEPK\t\t2\tr\tearly\t\n", "t.txt line 2: the retention time \"early\" is not a number"},
+        {strHeader + "PEPK\t\t2.5\tr\t1\t\n", "t.txt line 2: the charge \"2.5\" is not a whole number"},
+        {strHeader + "PEPK\t\t2\tr\t1\tnan\n", "t.txt line 2: the iRT \"nan\" is not a number"},
+    };
+    for (const auto& c : aCases) {
+        std::istringstream is(c.m_strText);
+        try {
+            ReadRetentionTimes(is, "t.txt");
+            ADD_FAILURE() << "accepted: " << c.m_strText;
+        } catch (const CError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.m_strExpected), std::string::npos) << error.what();
+        }
+    }
+}
