@@ -69,8 +69,7 @@ def main(snakemake):
     for run, path in zip(snakemake.params.runs, snakemake.input.single):
         with open(path) as handle:
             rows += detectability_rows(f"run {run} alone", json.load(handle))
-    single_directories = [os.path.dirname(path) for path in snakemake.input.single]
-    rows += leave_one_run_out_rows(pooled, snakemake.params.runs, single_directories)
+    rows += leave_one_run_out_rows(pooled, snakemake.params.runs, snakemake.params.test_folders)
     with open(snakemake.output[0], "w") as handle:
         handle.write("model\twhat\tfigure\tvalue\n")
         for row in rows:
