@@ -49,6 +49,11 @@ if plan "$GOOD" "b	maxquant	ident	db.fasta	none" "c	maxquant	ident	db.fasta" "d	
         "$WORK/out/cleavage-folds/r0f0/CleavageModel.mat" > fold.log 2>&1
     grep -q "cat $WORK/out/runs/a/first/result/IdentifiedProteins.fasta $WORK/out/runs/c/first/result/IdentifiedProteins.fasta >" fold.log || {
         echo "fold r0f0 does not leave out the proteins of runs a and c:"; cat fold.log; FAIL=1; }
+    # Two of the four runs pooled into the detectability model: the first and the third (a and c).
+    snakemake -s "$SOURCE/workflow/Snakefile" --configfile config.yaml --config pooled_detectability_runs=2 -n -p \
+        "$WORK/out/pooled/detectability/DetectabilityModel.json" > pooled.log 2>&1
+    grep -q "TrainDetectabilityModel $WORK/out/runs/a/second/result $WORK/out/runs/c/second/result --output" pooled.log || {
+        echo "the pooled detectability model does not pool runs a and c alone:"; cat pooled.log; FAIL=1; }
 else
     echo "a good sheet was refused:"; cat plan.log; FAIL=1
 fi
