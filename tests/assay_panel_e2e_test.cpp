@@ -44,9 +44,11 @@ protected:
     }
     static void TearDownTestSuite() { s_pDir.reset(); }
 
-    // Runs the tool in the shared directory, writing into a fresh folder out/NAME.
+    // Runs the tool in the shared directory, writing into a fresh folder out/NAME. The fixture's
+    // peptides are short (3 to 17 residues): unless bAssayDefaults, the panel's length, m/z and
+    // ion limits are opened to them.
     static CRunResult Design(const std::string& strName, const std::vector<std::string>& vMore,
-                             const std::string& strFasta = "proteins.fasta")
+                             const std::string& strFasta = "proteins.fasta", bool bAssayDefaults = false)
     {
         std::vector<std::string> vArgs = {"--model",          "result/DetectabilityModel.json",
                                           "--fasta",          strFasta,
@@ -55,6 +57,10 @@ protected:
                                           "--masses",         SourcePath("data/ResidueMasses.tsv"),
                                           "--threads",        "1",
                                           "--output-dir",     "out/" + strName};
+        if (!bAssayDefaults) {
+            vArgs.insert(vArgs.end(), {"--length", "3-30", "--precursor-mz", "100-5000", "--product-mz", "50-5000",
+                                       "--min-ion", "y1", "--min-transitions", "1"});
+        }
         vArgs.insert(vArgs.end(), vMore.begin(), vMore.end());
         return RunCommand(ToolPath("DesignAssayPanel"), vArgs, s_pDir->Str());
     }
@@ -201,7 +207,7 @@ TEST_F(AssayPanelEndToEnd, TransitionListReadsBackWithHandComputedMz)
         const std::vector<std::string> vHeader = SplitString(vLines[0], ',');
         const std::vector<std::string> vExpected = {
             "Protein Name", "Peptide Modified Sequence", "Precursor Charge", "Precursor Mz", "Product Mz", "Product Charge",
-            "Fragment Ion"};
+            "Fragment Ion", "Label Type", "Library Intensity"};
         ASSERT_EQ(vHeader, vExpected);
         std::set<int> setCharges;
         bool bSawCysteine = false;
@@ -211,7 +217,10 @@ TEST_F(AssayPanelEndToEnd, TransitionListReadsBackWithHandComputedMz)
                 continue;
             }
             const std::vector<std::string> v = SplitString(vLines[i], ',');
-            ASSERT_EQ(v.size(), 7u) << vLines[i];
+            ASSERT_EQ(v.size(), 9u) << vLines[i];
+            // Without --heavy every precursor is light; without --library no intensity is known.
+            EXPECT_EQ(v[7], "light");
+            EXPECT_EQ(v[8], "");
             ++iRows;
             // The plain sequence and its modifications.
             std::string strPeptide;
