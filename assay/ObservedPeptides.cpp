@@ -115,7 +115,9 @@ void CObservedPeptides::AddIdentification(std::string_view strSequence, std::str
     std::string strCanonical;
     if (!strModified.empty() && CanonicalPeptide(strModified, strCanonical)) {
         for (std::size_t i = 0; i < strCanonical.size(); ++i) {
-            if (strCanonical[i] == 'C') {
+            if (strCanonical[i] == '[') {
+                i = strCanonical.find(']', i); // a tag's letters are no residues
+            } else if (strCanonical[i] == 'C') {
                 m_iCysteines += iSpectra;
                 m_iCarbamidomethyl += strCanonical.compare(i + 1, 5, "[CAM]") == 0 ? iSpectra : 0;
             }

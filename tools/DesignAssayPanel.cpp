@@ -288,9 +288,6 @@ int Run(int argc, char** argv)
         return ProteinRole(vProteins[i].m_strProteinName, vDecoyPrefixes, vContaminantPrefixes) == EProteinRole::Contaminant;
     });
     settings.m_iContaminantProteinNum = iListed - vPanelProteins.size();
-    WriteDiagnostic("Left out of the panel: " + std::to_string(settings.m_iDecoyProteinNum) +
-                    " decoy proteins (also out of uniqueness), " + std::to_string(settings.m_iContaminantProteinNum) +
-                    " contaminant proteins (they count for uniqueness)\n");
     settings.m_strSettingsText = SettingsText(settings, strLibraryPath, strAllow, vDecoyPrefixes, vContaminantPrefixes);
 
     CSharedPeptides shared;
