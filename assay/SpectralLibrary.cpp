@@ -1,11 +1,18 @@
 #include "assay/SpectralLibrary.h"
 
+#include <sqlite3.h>
+#include <zlib.h>
+
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <map>
 
 #include "assay/AssayRules.h"
+#include "assay/PeptideMasses.h"
 #include "common/Text.h"
 
 namespace {
@@ -157,7 +164,7 @@ std::string CanonicalPeptide(std::string_view strPlain, bool bCarbamidomethyl)
     return strCanonical;
 }
 
-CSpectralLibrary CSpectralLibrary::Load(const std::string& strPath)
+CSpectralLibrary CSpectralLibrary::Load(const std::string& strPath, const CResidueMasses& masses)
 {
     std::ifstream ifs;
     if (!OpenInputFile(ifs, strPath)) {
@@ -167,7 +174,13 @@ CSpectralLibrary CSpectralLibrary::Load(const std::string& strPath)
     std::string strLower = strPath;
     std::transform(strLower.begin(), strLower.end(), strLower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (strLower.size() >= 4 && strLower.compare(strLower.size() - 4, 4, ".msp") == 0) {
+    const auto EndsWith = [&](std::string_view strEnd) {
+        return strLower.size() >= strEnd.size() && strLower.compare(strLower.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
+    };
+    if (EndsWith(".dlib")) {
+        ifs.close();
+        library.ReadDlib(strPath, masses);
+    } else if (EndsWith(".msp")) {
         library.ReadMsp(ifs, strPath);
     } else {
         library.ReadTsv(ifs, strPath);
@@ -366,4 +379,133 @@ void CSpectralLibrary::ReadMsp(std::istream& is, const std::string& strPath)
         }
     }
     Finish();
+}
+
+namespace {
+
+// A zlib-packed array of iValues big-endian values of iWidth bytes (8: double, 4: float).
+bool UnpackArray(const void* pData, int iBytes, int iEncodedBytes, int iWidth, std::vector<double>& vValues)
+{
+    vValues.clear();
+    if (iEncodedBytes <= 0 || iEncodedBytes % iWidth != 0 || iBytes <= 0) {
+        return false;
+    }
+    std::vector<unsigned char> vRaw(static_cast<std::size_t>(iEncodedBytes));
+    uLongf iRawBytes = static_cast<uLongf>(vRaw.size());
+    if (uncompress(vRaw.data(), &iRawBytes, static_cast<const Bytef*>(pData), static_cast<uLong>(iBytes)) != Z_OK ||
+        iRawBytes != vRaw.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < vRaw.size(); i += static_cast<std::size_t>(iWidth)) {
+        std::uint64_t iBits = 0;
+        for (int k = 0; k < iWidth; ++k) {
+            iBits = (iBits << 8) | vRaw[i + static_cast<std::size_t>(k)];
+        }
+        if (iWidth == 8) {
+            vValues.push_back(std::bit_cast<double>(iBits));
+        } else {
+            vValues.push_back(static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(iBits))));
+        }
+    }
+    return true;
+}
+
+// The plain sequence of a canonical peptide and whether each C carries carbamidomethyl; false when
+// it holds another modification.
+bool PlainWithCarbamidomethyl(const std::string& strCanonical, std::string& strPlain, std::vector<bool>& vCam)
+{
+    strPlain.clear();
+    vCam.clear();
+    for (std::size_t i = 0; i < strCanonical.size(); ++i) {
+        if (strCanonical.compare(i, 5, "[CAM]") == 0 && !strPlain.empty()) {
+            vCam.back() = true;
+            i += 4;
+        } else if (strCanonical[i] == '[') {
+            return false;
+        } else {
+            strPlain += strCanonical[i];
+            vCam.push_back(false);
+        }
+    }
+    return true;
+}
+
+class CSqlite {
+public:
+    ~CSqlite()
+    {
+        sqlite3_finalize(m_pStatement);
+        sqlite3_close(m_pDb);
+    }
+    sqlite3* m_pDb = nullptr;
+    sqlite3_stmt* m_pStatement = nullptr;
+};
+
+} // namespace
+
+void CSpectralLibrary::ReadDlib(const std::string& strPath, const CResidueMasses& masses)
+{
+    CSqlite db;
+    if (sqlite3_open_v2(strPath.c_str(), &db.m_pDb, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db.m_pDb,
+                           "SELECT PeptideModSeq, PrecursorCharge, MassEncodedLength, MassArray, IntensityEncodedLength, "
+                           "IntensityArray FROM entries",
+                           -1, &db.m_pStatement, nullptr) != SQLITE_OK) {
+        throw CAssayError("--library " + strPath + ": not a DLIB library (" +
+                          (db.m_pDb != nullptr ? sqlite3_errmsg(db.m_pDb) : "cannot open") + ")");
+    }
+    std::vector<double> vMz;
+    std::vector<double> vIntensity;
+    std::string strCanonical;
+    std::string strPlain;
+    std::vector<bool> vCam;
+    long long iRow = 0;
+    int iStatus = 0;
+    while ((iStatus = sqlite3_step(db.m_pStatement)) == SQLITE_ROW) {
+        ++iRow;
+        const unsigned char* pSequence = sqlite3_column_text(db.m_pStatement, 0);
+        const int iCharge = sqlite3_column_int(db.m_pStatement, 1);
+        const std::string strSequence = pSequence != nullptr ? reinterpret_cast<const char*>(pSequence) : "";
+        if (!UnpackArray(sqlite3_column_blob(db.m_pStatement, 3), sqlite3_column_bytes(db.m_pStatement, 3),
+                         sqlite3_column_int(db.m_pStatement, 2), 8, vMz) ||
+            !UnpackArray(sqlite3_column_blob(db.m_pStatement, 5), sqlite3_column_bytes(db.m_pStatement, 5),
+                         sqlite3_column_int(db.m_pStatement, 4), 4, vIntensity) ||
+            vMz.size() != vIntensity.size()) {
+            throw CAssayError("--library " + strPath + " entry " + std::to_string(iRow) + " (" + strSequence +
+                              "): its peak arrays cannot be unpacked");
+        }
+        if (!CanonicalPeptide(strSequence, strCanonical) || !PlainWithCarbamidomethyl(strCanonical, strPlain, vCam) ||
+            !std::all_of(strPlain.begin(), strPlain.end(), IsStandardResidue)) {
+            continue;
+        }
+        // The residues' masses from each end.
+        const std::size_t n = strPlain.size();
+        std::vector<double> vPrefix(n + 1, 0.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            vPrefix[i + 1] = vPrefix[i] + masses.Residue(strPlain[i]) + (vCam[i] ? masses.Carbamidomethyl() : 0.0);
+        }
+        std::vector<CLibraryIon> vIons;
+        for (std::size_t iNumber = 1; iNumber < n; ++iNumber) {
+            for (const char cType : {'b', 'y'}) {
+                const double dNeutral = cType == 'b' ? vPrefix[iNumber] : vPrefix[n] - vPrefix[n - iNumber] + masses.Water();
+                for (int iIonCharge = 1; iIonCharge <= 2; ++iIonCharge) {
+                    const double dMz = (dNeutral + iIonCharge * masses.Proton()) / iIonCharge;
+                    const double dTolerance = std::max(0.02, dMz * 20e-6);
+                    double dBest = -1.0;
+                    for (std::size_t k = 0; k < vMz.size(); ++k) {
+                        if (std::abs(vMz[k] - dMz) <= dTolerance && vIntensity[k] > dBest) {
+                            dBest = vIntensity[k];
+                        }
+                    }
+                    if (dBest > 0.0) {
+                        vIons.push_back({cType, static_cast<int>(iNumber), iIonCharge, dMz, dBest});
+                    }
+                }
+            }
+        }
+        AddPrecursor(Key(strCanonical, iCharge), std::move(vIons));
+    }
+    if (iStatus != SQLITE_DONE) {
+        throw CAssayError("--library " + strPath + ": reading its entries failed (" + sqlite3_errmsg(db.m_pDb) + ")");
+    }
 }

@@ -4,8 +4,12 @@
 // Unimod residue masses (L 113.084064, P 97.052764, K 128.094963, R 156.101111), water 18.010565
 // and proton 1.007276.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <zlib.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <sstream>
 
 #include "assay/AssayPanel.h"
@@ -186,7 +190,7 @@ TEST(AssayTransitions, RuleOrderForTwoPeptidesByHand)
         {kProline, false, 1500, 3, "y6,y5,y7,y8"},
         // y8 938.70 above the product window.
         {kPlain, false, 900, 3, "y6,y5,y7"},
-        // b5-b8 above the precursor; b before y of the same distance is not taken.
+        // b5-b8 above the precursor too: at each distance from the middle y before b.
         {kPlain, true, 1500, 3, "y6,y5,b6,b5,y7,b7,y8,b8"},
         // --min-ion y6: the series is y6-y8, its middle y7.
         {kPlain, false, 1500, 6, "y7,y8,y6"},
@@ -235,6 +239,7 @@ namespace {
 
 // A hand-made library of LLLLLLLLK 2+ in both formats: y4 (below the precursor), y8, y3 (below),
 // y5, y7, b6, y7^2 and a neutral loss, each with its own intensity; and LLLPLLLLK 2+ with y5 and y6.
+// WriteDlib below writes the same spectra as a DLIB.
 constexpr const char* kTsvLibrary =
     "PrecursorMz\tProductMz\tLibraryIntensity\tPeptideSequence\tModifiedPeptideSequence\tPrecursorCharge\t"
     "ProductCharge\tFragmentType\tFragmentSeriesNumber\tFragmentLossType\tDecoy\n"
@@ -269,12 +274,66 @@ constexpr const char* kMspLibrary = "Name: LLLLLLLLK/2\n"
                                     "599.4\t40\ty5/0.1\n"
                                     "696.5\t20\ty6/0.1\n";
 
+// The zlib-packed big-endian array a DLIB stores: doubles (iWidth 8) or floats (4).
+std::vector<unsigned char> PackedArray(const std::vector<double>& vValues, int iWidth)
+{
+    std::vector<unsigned char> vRaw;
+    for (const double d : vValues) {
+        const std::uint64_t iBits =
+            iWidth == 8 ? std::bit_cast<std::uint64_t>(d) : std::bit_cast<std::uint32_t>(static_cast<float>(d));
+        for (int k = iWidth - 1; k >= 0; --k) {
+            vRaw.push_back(static_cast<unsigned char>(iBits >> (8 * k)));
+        }
+    }
+    uLongf iPacked = compressBound(static_cast<uLong>(vRaw.size()));
+    std::vector<unsigned char> vPacked(iPacked);
+    EXPECT_EQ(compress(vPacked.data(), &iPacked, vRaw.data(), static_cast<uLong>(vRaw.size())), Z_OK);
+    vPacked.resize(iPacked);
+    return vPacked;
+}
+
+// The same two spectra as a DLIB: peaks without annotations, sorted by m/z (y3 373.280932, y7^2
+// 413.312232, y4, an unknown peak at 610.0, b6, y7, y8); LLLLLLLLK's C-free sequence needs no tag.
+void WriteDlib(const std::string& strPath)
+{
+    sqlite3* pDb = nullptr;
+    ASSERT_EQ(sqlite3_open(strPath.c_str(), &pDb), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(pDb,
+                           "CREATE TABLE entries (PrecursorMz double not null, PrecursorCharge int not null, "
+                           "PeptideModSeq string not null, PeptideSeq string not null, MassEncodedLength int not null, "
+                           "MassArray blob not null, IntensityEncodedLength int not null, IntensityArray blob not null)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const auto Insert = [&](const char* pSequence, const std::vector<double>& vMz, const std::vector<double>& vIntensity) {
+        sqlite3_stmt* pStatement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(pDb, "INSERT INTO entries VALUES (0, 2, ?, ?, ?, ?, ?, ?)", -1, &pStatement, nullptr),
+                  SQLITE_OK);
+        const std::vector<unsigned char> vMzPacked = PackedArray(vMz, 8);
+        const std::vector<unsigned char> vIntensityPacked = PackedArray(vIntensity, 4);
+        sqlite3_bind_text(pStatement, 1, pSequence, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(pStatement, 2, pSequence, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(pStatement, 3, static_cast<int>(vMz.size() * 8));
+        sqlite3_bind_blob(pStatement, 4, vMzPacked.data(), static_cast<int>(vMzPacked.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(pStatement, 5, static_cast<int>(vIntensity.size() * 4));
+        sqlite3_bind_blob(pStatement, 6, vIntensityPacked.data(), static_cast<int>(vIntensityPacked.size()),
+                          SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(pStatement), SQLITE_DONE);
+        sqlite3_finalize(pStatement);
+    };
+    Insert("LLLLLLLLK", {373.280932, 413.312232, 486.364996, 599.449060, 610.0, 679.511660, 825.617188, 938.701252},
+           {800, 650, 1000, 500, 2000, 700, 300, 900});
+    Insert("LLLPLLLLK", {599.449060, 696.501824}, {40, 20});
+    // A modification the panel never writes: skipped.
+    Insert("LLLLLLLM[+15.994915]K", {599.449060}, {1});
+    sqlite3_close(pDb);
+}
+
 } // namespace
 
 // The library's ions that pass the limits, most intense first: y8 (900), y5 (500), y7 (300). y4 and
 // y3 lie below the precursor, b6 is no y ion, y7^2 is doubly charged, the H2O loss and the decoy row
-// do not count. The same from both formats.
-TEST(AssayTransitions, LibraryOrderFromBothFormats)
+// do not count. The same from all three formats.
+TEST(AssayTransitions, LibraryOrderFromEveryFormat)
 {
     const CResidueMasses masses = BundledMasses();
     CSpectralLibrary tsv;
@@ -283,7 +342,10 @@ TEST(AssayTransitions, LibraryOrderFromBothFormats)
     CSpectralLibrary msp;
     std::istringstream issMsp(kMspLibrary);
     msp.ReadMsp(issMsp, "lib.msp");
-    for (const CSpectralLibrary* pLibrary : {&tsv, &msp}) {
+    CTempDir dir;
+    WriteDlib(dir.File("lib.dlib"));
+    CSpectralLibrary dlib = CSpectralLibrary::Load(dir.File("lib.dlib"), masses);
+    for (const CSpectralLibrary* pLibrary : {&tsv, &msp, &dlib}) {
         EXPECT_EQ(pLibrary->PrecursorNum(), 2u);
         ASSERT_NE(pLibrary->Find("LLLLLLLLK", 2), nullptr);
         EXPECT_EQ(pLibrary->Find("LLLLLLLLK", 3), nullptr);

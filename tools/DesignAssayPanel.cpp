@@ -175,7 +175,7 @@ int Run(int argc, char** argv)
     app.add_option("--heavy", strHeavy, "heavy-labelled standards beside the light precursors: K, R or K,R")
         ->type_name("RESIDUES");
     app.add_option("--library", strLibraryPath,
-                   "spectral library whose intensities order the transitions (TSV assay library or NIST .msp)")
+                   "spectral library whose intensities order the transitions (TSV assay library, NIST .msp or DLIB)")
         ->type_name("FILE");
     app.add_option("--training-scores", strTrainingScoresPath,
                    "the trainer's DetectabilityScores.txt: each score's percentile among its identified peptides")
@@ -248,7 +248,7 @@ int Run(int argc, char** argv)
     DecideCarbamidomethyl(observed, bNoCarbamidomethyl, settings.m_rules.m_bCarbamidomethyl);
     std::optional<CSpectralLibrary> library;
     if (!strLibraryPath.empty()) {
-        library = CSpectralLibrary::Load(strLibraryPath);
+        library = CSpectralLibrary::Load(strLibraryPath, masses);
         settings.m_pLibrary = &*library;
         WriteDiagnostic("Library " + strLibraryPath + ": " + std::to_string(library->PrecursorNum()) + " precursors\n");
     }
