@@ -352,28 +352,39 @@ void CSpectralLibrary::ReadMsp(std::istream& is, const std::string& strPath)
             }
             continue;
         }
+        // The text after "Key:", without the blanks around it.
+        const auto Value = [&](std::size_t iKeyLength) {
+            std::string_view strValue = std::string_view(strLine).substr(iKeyLength);
+            while (!strValue.empty() && (strValue.front() == ' ' || strValue.front() == '\t')) {
+                strValue.remove_prefix(1);
+            }
+            while (!strValue.empty() && (strValue.back() == ' ' || strValue.back() == '\t')) {
+                strValue.remove_suffix(1);
+            }
+            return strValue;
+        };
         if (strLine.rfind("Name:", 0) == 0) {
             Finish();
-            std::string strName = strLine.substr(5);
-            strName.erase(0, strName.find_first_not_of(' '));
+            vIons.clear();
+            // "PEPTIDEK/2", in some libraries followed by "_..." notes.
+            const std::string_view strName = Value(5);
             const std::size_t iSlash = strName.find('/');
-            if (iSlash == std::string::npos || !ParseInt(std::string_view(strName).substr(iSlash + 1,
-                                                         strName.find_first_of("_ ", iSlash) == std::string::npos
-                                                             ? std::string::npos
-                                                             : strName.find_first_of("_ ", iSlash) - iSlash - 1),
-                                                         iCharge)) {
-                throw CAssayError(strWhere + ": the name " + strName + " is not PEPTIDE/charge");
+            const std::string_view strCharge =
+                iSlash == std::string_view::npos ? std::string_view() : strName.substr(iSlash + 1);
+            if (iSlash == 0 || iSlash == std::string_view::npos ||
+                !ParseInt(strCharge.substr(0, strCharge.find_first_of("_ ")), iCharge) || iCharge < 1) {
+                throw CAssayError(strWhere + ": the name " + std::string(strName) + " is not PEPTIDE/charge");
             }
             strSequence = strName.substr(0, iSlash);
             strMods = "0";
         } else if (strLine.rfind("Comment:", 0) == 0) {
             const std::size_t iMods = strLine.find(" Mods=");
             if (iMods != std::string::npos) {
-                strMods = strLine.substr(iMods + 6, strLine.find(' ', iMods + 6) - iMods - 6);
+                const std::size_t iEnd = strLine.find(' ', iMods + 6);
+                strMods = strLine.substr(iMods + 6, iEnd == std::string::npos ? std::string::npos : iEnd - iMods - 6);
             }
         } else if (strLine.rfind("Num peaks:", 0) == 0 || strLine.rfind("Num Peaks:", 0) == 0) {
-            if (!ParseInt(std::string_view(strLine).substr(strLine.find_first_not_of(' ', 10)), iPeaksLeft) ||
-                iPeaksLeft < 0) {
+            if (!ParseInt(Value(10), iPeaksLeft) || iPeaksLeft < 0) {
                 throw CAssayError(strWhere + ": the number of peaks is not a number");
             }
         }

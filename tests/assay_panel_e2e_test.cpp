@@ -320,12 +320,25 @@ TEST_F(AssayPanelEndToEnd, BadInputEndsWithAClearMessage)
         {{"--observed", "nosequence.txt"}, "--observed nosequence.txt: the table has no column \"Sequence\""},
         {{"--observed", "missing.txt"}, "--observed: Cannot open missing.txt"},
         {{"--allow", "met,oxidation"}, "no rule is named oxidation"},
+        {{"--length", "25-8"}, "--length 25-8: give two whole numbers from 1 up"},
+        {{"--precursor-mz", "1200-400"}, "--precursor-mz 1200-400: give two positive numbers"},
+        {{"--ions", "c,z"}, "--ions c,z: give y or b,y"},
+        {{"--min-ion", "x3"}, "--min-ion x3: give the smallest ion as y3"},
+        {{"--heavy", "S"}, "--heavy S: give K, R or K,R"},
+        {{"--library", "missing.msp"}, "--library: cannot open missing.msp"},
+        {{"--library", "empty.txt"}, "--library empty.txt line 1: the assay library has no column"},
+        {{"--observed-engine", "mascot", "--observed", "empty.txt"}, "--observed-engine mascot: give fragpipe"},
+        {{"--training-scores", "empty.txt"}, "--training-scores empty.txt"},
     };
     for (const CCase& c : aCases) {
-        const CRunResult run = Design("bad", c.m_vArgs);
+        const CRunResult run = Design("bad", c.m_vArgs, "proteins.fasta", true);
         EXPECT_EQ(run.m_iStatus, 1) << c.m_pMessage;
         EXPECT_NE(run.m_strStderr.find(c.m_pMessage), std::string::npos) << run.m_strStderr;
     }
+    // Contradicting options are an option error (status 2), like every other.
+    const CRunResult run = Design("bad", {"--carbamidomethyl", "--no-carbamidomethyl"}, "proteins.fasta", true);
+    EXPECT_EQ(run.m_iStatus, 2);
+    EXPECT_NE(run.m_strStderr.find("--carbamidomethyl excludes --no-carbamidomethyl"), std::string::npos) << run.m_strStderr;
 }
 
 // A residue outside the 20 amino acids is named with its protein, and its peptides break "residue".
