@@ -599,3 +599,53 @@ TEST_F(AssayPanelEndToEnd, LibraryIntensitiesOrderTheBsaTransitions)
     EXPECT_GT(iChecked, 20u);
     EXPECT_NE(run.m_strStderr.find(" light ones by library intensity"), std::string::npos);
 }
+
+// Without --training-scores the trainer's out-of-fold scores beside the model give each panel
+// peptide's percentile among the identified training peptides, recomputed here from that file; a
+// protein is weak below --weak-percentile.
+TEST_F(AssayPanelEndToEnd, PercentilesAmongTheIdentifiedTrainingPeptides)
+{
+    std::vector<double> vIdentified;
+    for (const auto& vRow : Rows(ReadFile(s_pDir->File("result/DetectabilityScores.txt")))) {
+        if (vRow[2] == "1") {
+            vIdentified.push_back(std::stod(vRow[4]));
+        }
+    }
+    ASSERT_FALSE(vIdentified.empty());
+    for (const char* pWeak : {"0", "100"}) {
+        const CRunResult run = Design("percentiles", {"--weak-percentile", pWeak});
+        ASSERT_EQ(run.m_iStatus, 0) << run.m_strStderr;
+        EXPECT_NE(run.m_strStderr.find("Percentiles among the identified training peptides of result"), std::string::npos);
+        const auto vPanel = Rows(Output("percentiles", "AssayPanel.tsv"));
+        ASSERT_FALSE(vPanel.empty());
+        for (const auto& vRow : vPanel) {
+            const double dScore = std::stod(vRow[5]);
+            // The panel writes six significant digits: scores that close count as either side.
+            double dBelow = 0.0;
+            double dClose = 0.0;
+            for (const double d : vIdentified) {
+                const bool bClose = std::abs(d - dScore) <= 1e-5 * std::max(1.0, std::abs(dScore));
+                dClose += bClose;
+                dBelow += !bClose && d < dScore;
+            }
+            const double dExpected = 100.0 * (dBelow + dClose / 2) / static_cast<double>(vIdentified.size());
+            EXPECT_NEAR(std::stod(vRow[8]), dExpected, 100.0 * (dClose / 2 + 1e-3) / static_cast<double>(vIdentified.size()))
+                << vRow[1];
+            // The weak mark follows the protein's first panel peptide; at 0 nothing is weak.
+            if (std::string(pWeak) == "0") {
+                EXPECT_EQ(vRow[9], "0");
+            }
+        }
+        if (std::string(pWeak) == "100") {
+            std::map<std::string, double> mapFirst;
+            for (const auto& vRow : vPanel) {
+                if (vRow[6] == "1") {
+                    mapFirst[vRow[0]] = std::stod(vRow[8]);
+                }
+            }
+            for (const auto& vRow : vPanel) {
+                EXPECT_EQ(vRow[9], mapFirst.at(vRow[0]) < 100.0 ? "1" : "0") << vRow[0];
+            }
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "common/Text.h"
 #include "common/ToolMain.h"
 #include "detectability/model/ProteinScoring.h"
+#include "results/ResultFiles.h"
 #include "tools/OptionChecks.h"
 
 namespace {
@@ -178,7 +180,8 @@ int Run(int argc, char** argv)
                    "spectral library whose intensities order the transitions (TSV assay library, NIST .msp or DLIB)")
         ->type_name("FILE");
     app.add_option("--training-scores", strTrainingScoresPath,
-                   "the trainer's DetectabilityScores.txt: each score's percentile among its identified peptides")
+                   "the trainer's DetectabilityScores.txt: each score's percentile among its identified peptides "
+                   "(default: the one beside --model, when there is one)")
         ->type_name("FILE");
     app.add_option("--weak-percentile", settings.m_dWeakPercentile,
                    "a protein whose first panel peptide lies below this percentile is marked weak")
@@ -251,6 +254,16 @@ int Run(int argc, char** argv)
         library = CSpectralLibrary::Load(strLibraryPath, masses);
         settings.m_pLibrary = &*library;
         WriteDiagnostic("Library " + strLibraryPath + ": " + std::to_string(library->PrecursorNum()) + " precursors\n");
+    }
+    if (strTrainingScoresPath.empty()) {
+        // The trainer writes its out-of-fold scores beside the model.
+        const std::filesystem::path besideModel =
+            std::filesystem::path(strModelPath).parent_path() / kDetectabilityScoresFileName;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(besideModel, ec)) {
+            strTrainingScoresPath = besideModel.string();
+            WriteDiagnostic("Percentiles among the identified training peptides of " + strTrainingScoresPath + "\n");
+        }
     }
     if (!strTrainingScoresPath.empty()) {
         settings.m_vIdentifiedScores = ReadIdentifiedScores(strTrainingScoresPath);
