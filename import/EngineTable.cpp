@@ -502,6 +502,8 @@ public:
                 m_iUnique = finder.Require("unique");
                 m_iSpectra = finder.Require("spectra_ref");
                 m_iDecoy = finder.Optional("opt_global_cv_MS:1002217_decoy_peptide");
+                m_iCharge = finder.Optional("charge");
+                m_iModifications = finder.Optional("modifications");
                 iNeeded = finder.Check();
                 bHeader = true;
             } else if (strLine.rfind("PSM\t", 0) == 0) {
@@ -552,11 +554,41 @@ private:
         row.m_strRunName = it != mapRunLocations.end() ? it->second : strRun;
         row.m_strExperiment = it != mapRunLocations.end() ? RunStem(it->second) : strRun;
         row.m_bUnique = vFields[m_iUnique] == "1";
+        row.m_iCharge = m_iCharge >= 0 ? std::atoi(vFields[m_iCharge].c_str()) : 0;
+        row.m_strModifiedSequence =
+            m_iModifications >= 0 ? WithModifications(row.m_strSequence, vFields[m_iModifications]) : "";
         return std::nullopt;
     }
 
+    // "4-UNIMOD:4,5-UNIMOD:35" (1-based positions, 0 the N terminus; "null" for none) written into
+    // the sequence as "C(UNIMOD:4)"; terminal ones are left out. An empty field says nothing (some
+    // writers leave fixed modifications out): "" for not known.
+    static std::string WithModifications(const std::string& strSequence, std::string strModifications)
+    {
+        std::erase(strModifications, '"');
+        if (strModifications.empty()) {
+            return "";
+        }
+        std::vector<std::string> vTags(strSequence.size());
+        std::vector<std::string> vMods;
+        SplitList(strModifications, ",", vMods);
+        for (const std::string& strMod : vMods) {
+            const size_t iDash = strMod.find('-');
+            const size_t iPosition = static_cast<size_t>(std::atoi(strMod.c_str()));
+            if (iDash != std::string::npos && iPosition >= 1 && iPosition <= strSequence.size()) {
+                vTags[iPosition - 1] += "(" + strMod.substr(iDash + 1) + ")";
+            }
+        }
+        std::string strModified;
+        for (size_t i = 0; i < strSequence.size(); ++i) {
+            strModified += strSequence[i];
+            strModified += vTags[i];
+        }
+        return strModified;
+    }
+
     size_t m_iSequence = 0, m_iPsmId = 0, m_iAccession = 0, m_iUnique = 0, m_iSpectra = 0;
-    int m_iDecoy = -1;
+    int m_iDecoy = -1, m_iCharge = -1, m_iModifications = -1;
 };
 
 } // namespace
