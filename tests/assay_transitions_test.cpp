@@ -512,4 +512,30 @@ TEST(AssayEvidence, EngineRowsCarryChargeAndModifications)
     EXPECT_EQ(vRows[0].m_strModifiedSequence, "YTPC[+57.0214]SYRGM[+15.9949]EER");
     EXPECT_EQ(vRows[1].m_iCharge, 2);
     EXPECT_EQ(vRows[1].m_strModifiedSequence, "LQNTALC[+57.0214]R");
+
+    // mzTab: "modifications" as position-accession pairs; "null" is none, an empty field unknown.
+    const std::string strMzTab =
+        "MTD\tmzTab-version\t1.0.0\n"
+        "PSH\tsequence\tPSM_ID\taccession\tunique\tmodifications\tcharge\tspectra_ref\n"
+        "PSM\tTSACCPSCR\t1\tP1\t1\t\"4-UNIMOD:4,5-UNIMOD:4,8-UNIMOD:4\"\t2\tms_run[1]:index=5\n"
+        "PSM\tPEPCK\t2\tP1\t1\tnull\t3\tms_run[1]:index=6\n"
+        "PSM\tPEPCK\t3\tP1\t1\t\t3\tms_run[1]:index=7\n";
+    std::istringstream issMzTab(strMzTab);
+    vRows.clear();
+    MakeEngineReader(EEngine::MzTab, CImportOptions())->Read(issMzTab, "x.mzTab", tally, [&](CPsmRow& row) {
+        vRows.push_back(row);
+    });
+    ASSERT_EQ(vRows.size(), 3u);
+    EXPECT_EQ(vRows[0].m_strModifiedSequence, "TSAC(UNIMOD:4)C(UNIMOD:4)PSC(UNIMOD:4)R");
+    EXPECT_EQ(vRows[0].m_iCharge, 2);
+    EXPECT_EQ(vRows[1].m_strModifiedSequence, "PEPCK");
+    EXPECT_EQ(vRows[2].m_strModifiedSequence, "");
+    // Only the rows that say how their cysteines were modified count: 3 of 4 carry carbamidomethyl.
+    CObservedPeptides observed;
+    for (const CPsmRow& row : vRows) {
+        observed.AddIdentification(row.m_strSequence, row.m_strModifiedSequence, row.m_iCharge, 1);
+    }
+    EXPECT_EQ(observed.CysteineNum(), 4);
+    EXPECT_EQ(observed.CarbamidomethylNum(), 3);
+    EXPECT_EQ(observed.Charges("PEPCK"), (std::vector<int>{3}));
 }
