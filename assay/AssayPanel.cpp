@@ -174,7 +174,13 @@ std::vector<double> ReadIdentifiedScores(const std::string& strPath)
 EProteinRole ProteinRole(const std::string& strName, const std::vector<std::string>& vDecoyPrefixes,
                          const std::vector<std::string>& vContaminantPrefixes)
 {
-    const auto Starts = [&](const std::string& strPrefix) { return !strPrefix.empty() && strName.rfind(strPrefix, 0) == 0; };
+    // UniProt identifiers carry their database before the accession ("tr|CONTAMINANT_Q2KIG3|..."):
+    // a prefix may follow that tag.
+    const std::string_view strAfterTag =
+        strName.rfind("sp|", 0) == 0 || strName.rfind("tr|", 0) == 0 ? std::string_view(strName).substr(3) : "";
+    const auto Starts = [&](const std::string& strPrefix) {
+        return !strPrefix.empty() && (strName.rfind(strPrefix, 0) == 0 || strAfterTag.starts_with(strPrefix));
+    };
     if (std::any_of(vDecoyPrefixes.begin(), vDecoyPrefixes.end(), Starts)) {
         return EProteinRole::Decoy;
     }

@@ -90,7 +90,7 @@ double ScorePercentile(const std::vector<double>& vSorted, double dScore);
 // The identified peptides' scores of a trainer's DetectabilityScores.txt, ascending; throws CAssayError.
 std::vector<double> ReadIdentifiedScores(const std::string& strPath);
 
-// A FASTA entry's role by its identifier's prefix.
+// A FASTA entry's role by its identifier's prefix (at its start, or after a UniProt "sp|" or "tr|").
 enum class EProteinRole { Target, Decoy, Contaminant };
 extern const std::vector<std::string> kDefaultDecoyPrefixes;
 extern const std::vector<std::string> kDefaultContaminantPrefixes;

@@ -124,6 +124,9 @@ TEST(AssayConventionRules, DecoyAndContaminantPrefixes)
         {"decoy_P1", EProteinRole::Decoy},       {"MINE_P1", EProteinRole::Decoy},
         {"CON__P02769", EProteinRole::Contaminant}, {"CONTAMINANT_K1C9", EProteinRole::Contaminant},
         {"sp|CONTAMINANT_K1C9|X", EProteinRole::Contaminant}, {"sp|P1|REV__A", EProteinRole::Target},
+        {"tr|CONTAMINANT_Q2KIG3|X", EProteinRole::Contaminant}, // after the UniProt tag
+        {"tr|DECOY_Q2KIG3|X", EProteinRole::Decoy},             // likewise
+        {"xx|CONTAMINANT_Q2KIG3|X", EProteinRole::Target},      // no UniProt tag
         {"REV_P1", EProteinRole::Target}, // one underscore is no prefix of REV__
     };
     for (const CCase& c : aCases) {
