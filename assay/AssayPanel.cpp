@@ -308,11 +308,13 @@ std::string UnimodSequence(const std::string& strPeptide, bool bCarbamidomethyl,
         strModified += c;
         if (c == 'C' && bCarbamidomethyl) {
             strModified += "(UniMod:4)";
-        } else if (bHeavy && c == 'K' && ions.m_bHeavyK) {
-            strModified += "(UniMod:259)";
-        } else if (bHeavy && c == 'R' && ions.m_bHeavyR) {
-            strModified += "(UniMod:267)";
         }
+    }
+    // The label sits on the C-terminal residue only.
+    if (bHeavy && strPeptide.back() == 'K' && ions.m_bHeavyK) {
+        strModified += "(UniMod:259)";
+    } else if (bHeavy && strPeptide.back() == 'R' && ions.m_bHeavyR) {
+        strModified += "(UniMod:267)";
     }
     return strModified;
 }

@@ -19,13 +19,6 @@ double IonMz(std::string_view strPeptide, char cType, int iNumber, const CResidu
     return ResidueSum(strPeptide.substr(0, n), masses, bCarbamidomethyl) + masses.Proton();
 }
 
-// The residues an ion holds.
-std::string_view IonResidues(std::string_view strPeptide, char cType, int iNumber)
-{
-    const std::size_t n = static_cast<std::size_t>(iNumber);
-    return cType == 'y' ? strPeptide.substr(strPeptide.size() - n) : strPeptide.substr(0, n);
-}
-
 // Whether the ion comes from the bond N-terminal to a proline: the gas-phase cleavage there is the
 // most favoured of the backbone, so such a y ion (starting with P) is usually the spectrum's tallest.
 bool BeforeProline(std::string_view strPeptide, char cType, int iNumber)
@@ -85,23 +78,10 @@ void ParseHeavyResidues(const std::string& strValue, bool& bHeavyK, bool& bHeavy
     }
 }
 
-double HeavyShift(std::string_view strPart, const CResidueMasses& masses, const CIonSettings& settings)
+double HeavyLabel(std::string_view strPeptide, const CResidueMasses& masses, const CIonSettings& settings)
 {
-    double dShift = 0.0;
-    for (const char c : strPart) {
-        if (c == 'K' && settings.m_bHeavyK) {
-            dShift += masses.HeavyLysine();
-        } else if (c == 'R' && settings.m_bHeavyR) {
-            dShift += masses.HeavyArginine();
-        }
-    }
-    return dShift;
-}
-
-bool HasHeavyResidue(std::string_view strPeptide, const CIonSettings& settings)
-{
-    return std::any_of(strPeptide.begin(), strPeptide.end(),
-                       [&](char c) { return (c == 'K' && settings.m_bHeavyK) || (c == 'R' && settings.m_bHeavyR); });
+    const char c = strPeptide.empty() ? ' ' : strPeptide.back();
+    return c == 'K' && settings.m_bHeavyK ? masses.HeavyLysine() : c == 'R' && settings.m_bHeavyR ? masses.HeavyArginine() : 0.0;
 }
 
 std::vector<int> PrecursorCharges(std::string_view strPeptide, const CResidueMasses& masses, bool bCarbamidomethyl,
@@ -197,7 +177,7 @@ CPeptideAssay DesignPeptideAssay(std::string_view strPeptide, const CResidueMass
         return assay;
     }
     const std::string strCanonical = pLibrary != nullptr ? CanonicalPeptide(strPeptide, bCarbamidomethyl) : "";
-    const bool bHeavy = HasHeavyResidue(strPeptide, settings);
+    const double dHeavyLabel = HeavyLabel(strPeptide, masses, settings);
     for (const int iCharge : vCharges) {
         const std::vector<CLibraryIon>* pIons = pLibrary != nullptr ? pLibrary->Find(strCanonical, iCharge) : nullptr;
         std::vector<CTransition> vIons = UsableIons(strPeptide, masses, bCarbamidomethyl, iCharge, settings, pIons);
@@ -212,18 +192,18 @@ CPeptideAssay DesignPeptideAssay(std::string_view strPeptide, const CResidueMass
         light.m_dMz = vIons.front().m_dPrecursorMz;
         light.m_bFromLibrary = pIons != nullptr;
         light.m_vTransitions = std::move(vIons);
-        if (!bHeavy) {
+        if (dHeavyLabel == 0.0) {
             continue;
         }
-        // The standard's ions are the light ones, each shifted by the labels it holds.
+        // The standard's ions are the light ones; the y ions hold the labelled C-terminal residue,
+        // the b ions (at most n-1 residues) do not.
         CPrecursor heavy = light;
         heavy.m_bHeavy = true;
-        heavy.m_dMz = light.m_dMz + HeavyShift(strPeptide, masses, settings) / iCharge;
+        heavy.m_dMz = light.m_dMz + dHeavyLabel / iCharge;
         for (CTransition& transition : heavy.m_vTransitions) {
             transition.m_bHeavy = true;
             transition.m_dPrecursorMz = heavy.m_dMz;
-            transition.m_dProductMz +=
-                HeavyShift(IonResidues(strPeptide, transition.m_cIonType, transition.m_iIonLength), masses, settings);
+            transition.m_dProductMz += transition.m_cIonType == 'y' ? dHeavyLabel : 0.0;
         }
         assay.m_vPrecursors.push_back(std::move(heavy));
     }

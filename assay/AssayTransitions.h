@@ -35,7 +35,8 @@ public:
 };
 
 // A peptide's assay: its light precursors in charge order of preference, each followed by its heavy
-// twin when heavy standards are asked for; empty with a reason when no precursor is usable.
+// twin when heavy standards are asked for (and its C-terminal residue takes the label); empty with a
+// reason when no precursor is usable.
 class CPeptideAssay {
 public:
     std::vector<CPrecursor> m_vPrecursors;
@@ -65,7 +66,7 @@ CPeptideAssay DesignPeptideAssay(std::string_view strPeptide, const CResidueMass
                                  const std::vector<int>& vObservedCharges, const CIonSettings& settings,
                                  const CSpectralLibrary* pLibrary);
 
-// The heavy label added to the residues of strPart (K and R as asked).
-double HeavyShift(std::string_view strPart, const CResidueMasses& masses, const CIonSettings& settings);
-// Whether the peptide holds a residue that the heavy label marks.
-bool HasHeavyResidue(std::string_view strPeptide, const CIonSettings& settings);
+// The heavy label of the peptide's standard: synthetic standards carry it on their C-terminal K or R
+// alone (an inner K of a missed cleavage stays light), as Skyline's "C-term K/R" labels do; 0 when
+// that residue is not labelled.
+double HeavyLabel(std::string_view strPeptide, const CResidueMasses& masses, const CIonSettings& settings);

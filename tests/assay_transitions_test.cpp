@@ -425,7 +425,8 @@ TEST(AssayLibrary, NotationsMeetInOneCanonicalForm)
     }
 }
 
-// Heavy standards: Lys +8.014199, Arg +10.008269 on the precursor and on every ion that holds them.
+// Heavy standards: Lys +8.014199, Arg +10.008269 on the C-terminal residue, so on the precursor and
+// every y ion.
 TEST(AssayTransitions, HeavyStandardsByHand)
 {
     const CResidueMasses masses = BundledMasses();
@@ -455,6 +456,18 @@ TEST(AssayTransitions, HeavyStandardsByHand)
     ASSERT_EQ(r.m_vPrecursors.size(), 2u);
     EXPECT_NEAR(r.m_vPrecursors[1].m_dMz, 545.403505, 1e-6);
     EXPECT_EQ(DesignPeptideAssay(kPlain, masses, false, {}, onlyR, nullptr).m_vPrecursors.size(), 1u);
+
+    // LLLKLLLLK (a missed cleavage allowed): only the C-terminal K carries the label, once. Residues
+    // 7 x 113.084064 + 2 x 128.094963 = 1047.778374, M = 1065.788939; light 2+ 533.901746, heavy
+    // 537.908846; y5 LLLLK 599.449060 light, 607.463259 heavy.
+    CIonSettings onlyK;
+    onlyK.m_bHeavyK = true;
+    const CPeptideAssay missed = DesignPeptideAssay("LLLKLLLLK", masses, false, {}, onlyK, nullptr);
+    ASSERT_EQ(missed.m_vPrecursors.size(), 2u);
+    EXPECT_NEAR(missed.m_vPrecursors[0].m_dMz, 533.901746, 1e-6);
+    EXPECT_NEAR(missed.m_vPrecursors[1].m_dMz, 537.908846, 1e-6);
+    ASSERT_EQ(IonNames(missed.m_vPrecursors[1].m_vTransitions), "y6,y5,y7,y8");
+    EXPECT_NEAR(missed.m_vPrecursors[1].m_vTransitions[1].m_dProductMz, 607.463259, 1e-6);
 }
 
 // Evidence: charges most spectra first; carbamidomethyl detected when nearly every cysteine carries it.
