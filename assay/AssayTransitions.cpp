@@ -52,7 +52,8 @@ bool ParseIonTypes(const std::string& strValue)
 
 int ParseMinIon(const std::string& strValue)
 {
-    const std::string strNumber = !strValue.empty() && (strValue[0] == 'y' || strValue[0] == 'b') ? strValue.substr(1) : strValue;
+    const std::string strNumber =
+        !strValue.empty() && (strValue[0] == 'y' || strValue[0] == 'b') ? strValue.substr(1) : strValue;
     if (strNumber.empty() || strNumber.size() > 3 || strNumber.find_first_not_of("0123456789") != std::string::npos ||
         std::stoi(strNumber) < 1) {
         throw CAssayError("--min-ion " + strValue + ": give the smallest ion as y3 (or 3), 1 or more");
@@ -81,7 +82,9 @@ void ParseHeavyResidues(const std::string& strValue, bool& bHeavyK, bool& bHeavy
 double HeavyLabel(std::string_view strPeptide, const CResidueMasses& masses, const CIonSettings& settings)
 {
     const char c = strPeptide.empty() ? ' ' : strPeptide.back();
-    return c == 'K' && settings.m_bHeavyK ? masses.HeavyLysine() : c == 'R' && settings.m_bHeavyR ? masses.HeavyArginine() : 0.0;
+    return c == 'K' && settings.m_bHeavyK   ? masses.HeavyLysine()
+           : c == 'R' && settings.m_bHeavyR ? masses.HeavyArginine()
+                                            : 0.0;
 }
 
 std::vector<int> PrecursorCharges(std::string_view strPeptide, const CResidueMasses& masses, bool bCarbamidomethyl,
@@ -149,10 +152,11 @@ std::vector<CTransition> UsableIons(std::string_view strPeptide, const CResidueM
     // near the precursor); y before b, the longer ion on a tie.
     const double dMiddle = (settings.m_iMinIon + iLength - 1) / 2.0;
     const auto Key = [&](const CTransition& t) {
-        return std::make_tuple(!BeforeProline(strPeptide, t.m_cIonType, t.m_iIonLength),
-                               std::abs(t.m_iIonLength - dMiddle), t.m_cIonType != 'y', -t.m_iIonLength);
+        return std::make_tuple(!BeforeProline(strPeptide, t.m_cIonType, t.m_iIonLength), std::abs(t.m_iIonLength - dMiddle),
+                               t.m_cIonType != 'y', -t.m_iIonLength);
     };
-    std::stable_sort(vIons.begin(), vIons.end(), [&](const CTransition& a, const CTransition& b) { return Key(a) < Key(b); });
+    std::stable_sort(vIons.begin(), vIons.end(),
+                     [&](const CTransition& a, const CTransition& b) { return Key(a) < Key(b); });
     return vIons;
 }
 

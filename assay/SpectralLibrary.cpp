@@ -27,7 +27,8 @@ bool IsCarbamidomethyl(std::string_view strText)
     if (strLower == "unimod:4" || strLower.rfind("carbamidomethyl", 0) == 0 || strLower == "cam") {
         return true;
     }
-    const std::string_view strNumber = strLower[0] == '+' ? std::string_view(strLower).substr(1) : std::string_view(strLower);
+    const std::string_view strNumber =
+        strLower[0] == '+' ? std::string_view(strLower).substr(1) : std::string_view(strLower);
     double d = 0.0;
     const auto result = std::from_chars(strNumber.data(), strNumber.data() + strNumber.size(), d);
     if (result.ec != std::errc() || result.ptr != strNumber.data() + strNumber.size()) {
@@ -175,7 +176,8 @@ CSpectralLibrary CSpectralLibrary::Load(const std::string& strPath, const CResid
     std::transform(strLower.begin(), strLower.end(), strLower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const auto EndsWith = [&](std::string_view strEnd) {
-        return strLower.size() >= strEnd.size() && strLower.compare(strLower.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
+        return strLower.size() >= strEnd.size() &&
+               strLower.compare(strLower.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
     };
     if (EndsWith(".dlib")) {
         ifs.close();
@@ -226,9 +228,12 @@ void CSpectralLibrary::ReadTsv(std::istream& is, const std::string& strPath)
     const int iDecoy = FindColumn(vHeader, {"Decoy", "decoy"});
     const int iProductMz = FindColumn(vHeader, {"ProductMz"});
     std::string strMissing;
-    for (const auto& [iColumn, pName] : {std::pair{iPeptide, "PeptideSequence"}, {iCharge, "PrecursorCharge"},
-                                         {iIntensity, "LibraryIntensity"}, {iType, "FragmentType"},
-                                         {iNumber, "FragmentSeriesNumber"}, {iProductCharge, "ProductCharge"},
+    for (const auto& [iColumn, pName] : {std::pair{iPeptide, "PeptideSequence"},
+                                         {iCharge, "PrecursorCharge"},
+                                         {iIntensity, "LibraryIntensity"},
+                                         {iType, "FragmentType"},
+                                         {iNumber, "FragmentSeriesNumber"},
+                                         {iProductCharge, "ProductCharge"},
                                          {iProductMz, "ProductMz"}}) {
         if (iColumn < 0) {
             strMissing += (strMissing.empty() ? "\"" : ", \"") + std::string(pName) + "\"";
@@ -237,9 +242,9 @@ void CSpectralLibrary::ReadTsv(std::istream& is, const std::string& strPath)
     if (!strMissing.empty()) {
         throw CAssayError("--library " + strPath + " line 1: the assay library has no column " + strMissing);
     }
-    const std::size_t iNeeded =
-        static_cast<std::size_t>(std::max({iPeptide, iCharge, iIntensity, iType, iNumber, iProductCharge, iLoss, iDecoy,
-                                           iProductMz})) + 1;
+    const std::size_t iNeeded = static_cast<std::size_t>(std::max({iPeptide, iCharge, iIntensity, iType, iNumber,
+                                                                   iProductCharge, iLoss, iDecoy, iProductMz})) +
+                                1;
     // Rows of a precursor need not be adjacent; they are gathered first.
     std::map<std::string, std::vector<CLibraryIon>> mapGathered;
     while (ReadTextLine(is, strLine)) {
@@ -254,8 +259,7 @@ void CSpectralLibrary::ReadTsv(std::istream& is, const std::string& strPath)
                               std::to_string(vHeader.size()));
         }
         const auto Field = [&](int iColumn) -> const std::string& { return vFields[static_cast<std::size_t>(iColumn)]; };
-        if ((iDecoy >= 0 && Field(iDecoy) == "1") ||
-            (iLoss >= 0 && !Field(iLoss).empty() && Field(iLoss) != "noloss")) {
+        if ((iDecoy >= 0 && Field(iDecoy) == "1") || (iLoss >= 0 && !Field(iLoss).empty() && Field(iLoss) != "noloss")) {
             continue;
         }
         CLibraryIon ion;
@@ -326,10 +330,9 @@ void CSpectralLibrary::ReadMsp(std::istream& is, const std::string& strPath)
             const std::size_t iTab2 = iTab1 == std::string::npos ? iTab1 : strLine.find_first_of("\t ", iTab1 + 1);
             double dMz = 0.0;
             double dIntensity = 0.0;
-            if (iTab1 == std::string::npos ||
-                !ParseDouble(std::string_view(strLine).substr(0, iTab1), dMz) ||
-                !ParseDouble(std::string_view(strLine).substr(iTab1 + 1, (iTab2 == std::string::npos ? strLine.size() : iTab2) -
-                                                                             iTab1 - 1),
+            if (iTab1 == std::string::npos || !ParseDouble(std::string_view(strLine).substr(0, iTab1), dMz) ||
+                !ParseDouble(std::string_view(strLine).substr(
+                                 iTab1 + 1, (iTab2 == std::string::npos ? strLine.size() : iTab2) - iTab1 - 1),
                              dIntensity)) {
                 throw CAssayError(strWhere + ": a peak needs an m/z and an intensity");
             }

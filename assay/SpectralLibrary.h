@@ -2,8 +2,9 @@
 // A spectral library's fragment intensities, for choosing the transitions of a targeted assay by what
 // the instrument measured (or a predictor learnt) rather than by a rule of thumb. Reads the TSV assay
 // libraries that OpenSWATH and DIA-NN write (one row per transition), NIST .msp files (annotated
-// peaks) and EncyclopeDIA's DLIB (SQLite; peaks without annotations, matched to b and y ions here). Precursors are keyed by their peptide in one canonical notation and their charge, so that
-// libraries written in any of the usual modification notations meet the panel's peptides.
+// peaks) and EncyclopeDIA's DLIB (SQLite; peaks without annotations, matched to b and y ions here). Precursors are keyed by
+// their peptide in one canonical notation and their charge, so that libraries written in any of the usual modification
+// notations meet the panel's peptides.
 #include <istream>
 #include <string>
 #include <string_view>

@@ -30,8 +30,8 @@ std::string IonNames(const std::vector<CTransition>& vTransitions)
 {
     std::string strNames;
     for (const CTransition& transition : vTransitions) {
-        strNames += (strNames.empty() ? "" : ",") + std::string(1, transition.m_cIonType) +
-                    std::to_string(transition.m_iIonLength);
+        strNames +=
+            (strNames.empty() ? "" : ",") + std::string(1, transition.m_cIonType) + std::to_string(transition.m_iIonLength);
     }
     return strNames;
 }
@@ -58,14 +58,20 @@ TEST(AssayConventionRules, KPAndLengthOnPeptidesThatBreakExactlyThem)
         const char* m_pExpected;
     };
     const CCase aCases[] = {
-        {"AAAKPGGGGGGGRAAA", 4, 9, "kp"},        // K|P before the peptide
-        {"GGGGGGGGRPAAK", 0, 9, "kp"},           // its R followed by P
-        {"PGGGGGGGRAAA", 0, 9, "-"},             // a P that starts the protein has no bond before it
-        {"AAAKGPGGGGGGRAAA", 4, 9, "-"},         // an inner P is no cut
-        {"AAAKGGGGGGKAAA", 4, 7, "length"},      // 7 residues
-        {"AAAKGGGGGGGKAAA", 4, 8, "-"},          // 8: the shortest kept
-        {"AAAK" "GGGGGGGGGGGGGGGGGGGGGGGGK" "AAA", 4, 25, "-"},
-        {"AAAK" "GGGGGGGGGGGGGGGGGGGGGGGGGK" "AAA", 4, 26, "length"},
+        {"AAAKPGGGGGGGRAAA", 4, 9, "kp"},   // K|P before the peptide
+        {"GGGGGGGGRPAAK", 0, 9, "kp"},      // its R followed by P
+        {"PGGGGGGGRAAA", 0, 9, "-"},        // a P that starts the protein has no bond before it
+        {"AAAKGPGGGGGGRAAA", 4, 9, "-"},    // an inner P is no cut
+        {"AAAKGGGGGGKAAA", 4, 7, "length"}, // 7 residues
+        {"AAAKGGGGGGGKAAA", 4, 8, "-"},     // 8: the shortest kept
+        {"AAAK"
+         "GGGGGGGGGGGGGGGGGGGGGGGGK"
+         "AAA",
+         4, 25, "-"},
+        {"AAAK"
+         "GGGGGGGGGGGGGGGGGGGGGGGGGK"
+         "AAA",
+         4, 26, "length"},
     };
     const CAssayRuleSettings rules;
     for (const CCase& c : aCases) {
@@ -119,15 +125,20 @@ TEST(AssayConventionRules, DecoyAndContaminantPrefixes)
     };
     const std::vector<std::string> vDecoys = {"DECOY_", "rev_", "REV__", "XXX_", "decoy_", "MINE_"};
     const CCase aCases[] = {
-        {"DECOY_sp|P1|A", EProteinRole::Decoy},  {"rev_P1", EProteinRole::Decoy},
-        {"REV__P1", EProteinRole::Decoy},        {"XXX_P1", EProteinRole::Decoy},
-        {"decoy_P1", EProteinRole::Decoy},       {"MINE_P1", EProteinRole::Decoy},
-        {"CON__P02769", EProteinRole::Contaminant}, {"CONTAMINANT_K1C9", EProteinRole::Contaminant},
-        {"sp|CONTAMINANT_K1C9|X", EProteinRole::Contaminant}, {"sp|P1|REV__A", EProteinRole::Target},
+        {"DECOY_sp|P1|A", EProteinRole::Decoy},
+        {"rev_P1", EProteinRole::Decoy},
+        {"REV__P1", EProteinRole::Decoy},
+        {"XXX_P1", EProteinRole::Decoy},
+        {"decoy_P1", EProteinRole::Decoy},
+        {"MINE_P1", EProteinRole::Decoy},
+        {"CON__P02769", EProteinRole::Contaminant},
+        {"CONTAMINANT_K1C9", EProteinRole::Contaminant},
+        {"sp|CONTAMINANT_K1C9|X", EProteinRole::Contaminant},
+        {"sp|P1|REV__A", EProteinRole::Target},
         {"tr|CONTAMINANT_Q2KIG3|X", EProteinRole::Contaminant}, // after the UniProt tag
         {"tr|DECOY_Q2KIG3|X", EProteinRole::Decoy},             // likewise
         {"xx|CONTAMINANT_Q2KIG3|X", EProteinRole::Target},      // no UniProt tag
-        {"REV_P1", EProteinRole::Target}, // one underscore is no prefix of REV__
+        {"REV_P1", EProteinRole::Target},                       // one underscore is no prefix of REV__
     };
     for (const CCase& c : aCases) {
         EXPECT_EQ(ProteinRole(c.m_pName, vDecoys, kDefaultContaminantPrefixes), c.m_eRole) << c.m_pName;
@@ -148,14 +159,14 @@ TEST(AssayPrecursors, ChargesFromEvidenceAndFromTheWindow)
         std::vector<int> m_vExpected;
     };
     const CCase aCases[] = {
-        {{}, 400, 1200, {2}},         // 3+ at 351.27 lies below the window
-        {{}, 300, 1200, {2, 3}},      // 2 before 3
-        {{}, 300, 500, {3}},          // 2+ at 526.40 lies above it
-        {{}, 600, 1200, {}},          // no charge in the window
-        {{3, 2}, 300, 1200, {3, 2}},  // the evidence's order (most spectra first)
-        {{3, 2}, 400, 1200, {2}},     // an observed charge outside the window is dropped
-        {{1}, 400, 1200, {1}},        // 1+ at 1051.79: observed, so kept
-        {{3}, 400, 1200, {}},         // the only observed charge is outside: no fallback to 2
+        {{}, 400, 1200, {2}},        // 3+ at 351.27 lies below the window
+        {{}, 300, 1200, {2, 3}},     // 2 before 3
+        {{}, 300, 500, {3}},         // 2+ at 526.40 lies above it
+        {{}, 600, 1200, {}},         // no charge in the window
+        {{3, 2}, 300, 1200, {3, 2}}, // the evidence's order (most spectra first)
+        {{3, 2}, 400, 1200, {2}},    // an observed charge outside the window is dropped
+        {{1}, 400, 1200, {1}},       // 1+ at 1051.79: observed, so kept
+        {{3}, 400, 1200, {}},        // the only observed charge is outside: no fallback to 2
     };
     for (const CCase& c : aCases) {
         CIonSettings settings;
@@ -203,8 +214,7 @@ TEST(AssayTransitions, RuleOrderForTwoPeptidesByHand)
         settings.m_bBIons = c.m_bBIons;
         settings.m_dProductMzMax = c.m_dProductMax;
         settings.m_iMinIon = c.m_iMinIon;
-        EXPECT_EQ(IonNames(UsableIons(c.m_pPeptide, masses, false, 2, settings, nullptr)), c.m_pExpected)
-            << c.m_pPeptide;
+        EXPECT_EQ(IonNames(UsableIons(c.m_pPeptide, masses, false, 2, settings, nullptr)), c.m_pExpected) << c.m_pPeptide;
     }
     // y6 is first for the proline peptide because of the P: LLLPLLLLK's middle ions are y5 and y6 too,
     // so check one where the P sits at an end of the series: LPLLLLLLK, y8 = PLLLLLLK.
@@ -388,10 +398,15 @@ TEST(AssayLibrary, NotationsMeetInOneCanonicalForm)
         const char* m_pCanonical;
     };
     const CCase aCases[] = {
-        {"AC(UniMod:4)DK", "AC[CAM]DK"},      {"AC[+57.021464]DK", "AC[CAM]DK"}, {"AC[+57.0215]DK", "AC[CAM]DK"},
-        {"AC[160]DK", "AC[CAM]DK"},           {"_AC[Carbamidomethyl (C)]DK_", "AC[CAM]DK"},
-        {"AC(Carbamidomethyl)DK", "AC[CAM]DK"}, {"AM(UniMod:35)DK", "AM[UniMod:35]DK"},
-        {"AC[+58.0]DK", "AC[+58.0]DK"},       {"ACDK", "ACDK"},
+        {"AC(UniMod:4)DK", "AC[CAM]DK"},
+        {"AC[+57.021464]DK", "AC[CAM]DK"},
+        {"AC[+57.0215]DK", "AC[CAM]DK"},
+        {"AC[160]DK", "AC[CAM]DK"},
+        {"_AC[Carbamidomethyl (C)]DK_", "AC[CAM]DK"},
+        {"AC(Carbamidomethyl)DK", "AC[CAM]DK"},
+        {"AM(UniMod:35)DK", "AM[UniMod:35]DK"},
+        {"AC[+58.0]DK", "AC[+58.0]DK"},
+        {"ACDK", "ACDK"},
     };
     for (const CCase& c : aCases) {
         std::string strCanonical;
@@ -445,7 +460,7 @@ TEST(AssayTransitions, HeavyStandardsByHand)
     ASSERT_EQ(IonNames(heavy.m_vTransitions), IonNames(light.m_vTransitions));
     ASSERT_EQ(IonNames(heavy.m_vTransitions), "y6,y5,b6,b5");
     EXPECT_NEAR(heavy.m_vTransitions[0].m_dProductMz, 712.533124 + 8.014199, 1e-6); // y6 holds the K
-    EXPECT_NEAR(heavy.m_vTransitions[2].m_dProductMz, 679.511660, 1e-6);           // b6 does not
+    EXPECT_NEAR(heavy.m_vTransitions[2].m_dProductMz, 679.511660, 1e-6);            // b6 does not
     EXPECT_NEAR(heavy.m_vTransitions[0].m_dPrecursorMz, 530.403396, 1e-6);
 
     // LLLLLLLLR: residues 8 x 113.084064 + 156.101111 = 1060.773623, M = 1078.784188; heavy 2+:
@@ -530,12 +545,11 @@ TEST(AssayEvidence, EngineRowsCarryChargeAndModifications)
     EXPECT_EQ(vRows[1].m_strModifiedSequence, "LQNTALC[+57.0214]R");
 
     // mzTab: "modifications" as position-accession pairs; "null" is none, an empty field unknown.
-    const std::string strMzTab =
-        "MTD\tmzTab-version\t1.0.0\n"
-        "PSH\tsequence\tPSM_ID\taccession\tunique\tmodifications\tcharge\tspectra_ref\n"
-        "PSM\tTSACCPSCR\t1\tP1\t1\t\"4-UNIMOD:4,5-UNIMOD:4,8-UNIMOD:4\"\t2\tms_run[1]:index=5\n"
-        "PSM\tPEPCK\t2\tP1\t1\tnull\t3\tms_run[1]:index=6\n"
-        "PSM\tPEPCK\t3\tP1\t1\t\t3\tms_run[1]:index=7\n";
+    const std::string strMzTab = "MTD\tmzTab-version\t1.0.0\n"
+                                 "PSH\tsequence\tPSM_ID\taccession\tunique\tmodifications\tcharge\tspectra_ref\n"
+                                 "PSM\tTSACCPSCR\t1\tP1\t1\t\"4-UNIMOD:4,5-UNIMOD:4,8-UNIMOD:4\"\t2\tms_run[1]:index=5\n"
+                                 "PSM\tPEPCK\t2\tP1\t1\tnull\t3\tms_run[1]:index=6\n"
+                                 "PSM\tPEPCK\t3\tP1\t1\t\t3\tms_run[1]:index=7\n";
     std::istringstream issMzTab(strMzTab);
     vRows.clear();
     MakeEngineReader(EEngine::MzTab, CImportOptions())->Read(issMzTab, "x.mzTab", tally, [&](CPsmRow& row) {
