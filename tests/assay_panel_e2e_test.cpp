@@ -321,6 +321,7 @@ TEST_F(AssayPanelEndToEnd, BadInputEndsWithAClearMessage)
         {{"--observed", "missing.txt"}, "--observed: Cannot open missing.txt"},
         {{"--allow", "met,oxidation"}, "no rule is named oxidation"},
         {{"--length", "25-8"}, "--length 25-8: give two whole numbers from 1 up"},
+        {{"--length", "31-40"}, "--length 31-40 lies outside the model's length range 3-30"},
         {{"--precursor-mz", "1200-400"}, "--precursor-mz 1200-400: give two positive numbers"},
         {{"--ions", "c,z"}, "--ions c,z: give y or b,y"},
         {{"--min-ion", "x3"}, "--min-ion x3: give the smallest ion as y3"},

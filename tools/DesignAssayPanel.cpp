@@ -61,12 +61,17 @@ void KeepInsideModelRange(CAssaySettings& settings)
     CAssayRuleSettings& rules = settings.m_rules;
     const int iMin = std::max(rules.m_iMinLength, settings.m_iMinLength);
     const int iMax = std::min(rules.m_iMaxLength, settings.m_iMaxLength);
+    if (iMin > iMax) {
+        throw CAssayError("--length " + std::to_string(rules.m_iMinLength) + "-" + std::to_string(rules.m_iMaxLength) +
+                          " lies outside the model's length range " + std::to_string(settings.m_iMinLength) + "-" +
+                          std::to_string(settings.m_iMaxLength));
+    }
     if (iMin != rules.m_iMinLength || iMax != rules.m_iMaxLength) {
         WriteDiagnostic("--length " + std::to_string(rules.m_iMinLength) + "-" + std::to_string(rules.m_iMaxLength) +
                         " is cut to the model's range: " + std::to_string(iMin) + "-" + std::to_string(iMax) + "\n");
     }
     rules.m_iMinLength = iMin;
-    rules.m_iMaxLength = std::max(iMin, iMax);
+    rules.m_iMaxLength = iMax;
 }
 
 std::string Join(const std::vector<std::string>& vItems)
