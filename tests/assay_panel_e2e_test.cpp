@@ -406,6 +406,13 @@ TEST_F(AssayPanelEndToEnd, DecoyAndContaminantEntries)
         EXPECT_EQ(Cell(mapCandidates, "T1", "SSSSYYYYK", kProteins), c.m_vArgs.empty() ? "2" : "1");
         EXPECT_EQ(Proteins(Rows(Output("decoys", "AssayLibrary.tsv"))).count("C1"), 0u);
     }
+    // A decoy or contaminant named by --proteins is left out as one.
+    WriteFile(s_pDir->File("named.txt"), "DECOY_T2\nCON__C2\nT1\n");
+    const CRunResult run = Design("named", {"--proteins", "named.txt"}, "decoys.fasta", true);
+    ASSERT_EQ(run.m_iStatus, 0) << run.m_strStderr;
+    EXPECT_NE(run.m_strStderr.find("2 decoy proteins (and out of uniqueness), 1 contaminant proteins"), std::string::npos)
+        << run.m_strStderr;
+    EXPECT_EQ(Proteins(Rows(Output("named", "AssayCandidates.tsv"))), (std::set<std::string>{"T1"}));
 }
 
 // The charges of the user's evidence, where their m/z lies in the window: WWWWWWWWK (M 1634.742)

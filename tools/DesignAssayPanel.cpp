@@ -295,17 +295,35 @@ int Run(int argc, char** argv)
     }
     // Decoys leave the database: a peptide shared only with a decoy is unique. Contaminants stay for
     // uniqueness (a peptide a contaminant holds too cannot be told apart) but get no panel peptides.
-    const std::size_t iAllProteins = vProteins.size();
-    std::erase_if(vProteins, [&](const CProtein& protein) {
-        return ProteinRole(protein.m_strProteinName, vDecoyPrefixes, vContaminantPrefixes) == EProteinRole::Decoy;
-    });
-    settings.m_iDecoyProteinNum = iAllProteins - vProteins.size();
-    std::vector<std::size_t> vPanelProteins = PanelProteins(vProteins, strProteinsPath, strFastaPath);
-    const std::size_t iListed = vPanelProteins.size();
-    std::erase_if(vPanelProteins, [&](std::size_t i) {
-        return ProteinRole(vProteins[i].m_strProteinName, vDecoyPrefixes, vContaminantPrefixes) == EProteinRole::Contaminant;
-    });
-    settings.m_iContaminantProteinNum = iListed - vPanelProteins.size();
+    // The proteins named by --proteins are looked up before the decoys leave, so that a decoy named
+    // there is left out as one rather than reported unknown.
+    const std::vector<std::size_t> vListed = PanelProteins(vProteins, strProteinsPath, strFastaPath);
+    std::vector<EProteinRole> vRoles;
+    for (const CProtein& protein : vProteins) {
+        vRoles.push_back(ProteinRole(protein.m_strProteinName, vDecoyPrefixes, vContaminantPrefixes));
+    }
+    // Each protein's index once the decoys are gone.
+    std::vector<std::size_t> vNewIndex(vProteins.size(), 0);
+    std::size_t iKept = 0;
+    for (std::size_t i = 0; i < vProteins.size(); ++i) {
+        vNewIndex[i] = iKept;
+        if (vRoles[i] != EProteinRole::Decoy) {
+            if (iKept != i) {
+                vProteins[iKept] = std::move(vProteins[i]);
+            }
+            ++iKept;
+        }
+    }
+    settings.m_iDecoyProteinNum = vProteins.size() - iKept;
+    vProteins.resize(iKept);
+    std::vector<std::size_t> vPanelProteins;
+    for (const std::size_t i : vListed) {
+        if (vRoles[i] == EProteinRole::Target) {
+            vPanelProteins.push_back(vNewIndex[i]);
+        } else if (vRoles[i] == EProteinRole::Contaminant) {
+            ++settings.m_iContaminantProteinNum;
+        }
+    }
     settings.m_strSettingsText = SettingsText(settings, strLibraryPath, strAllow, vDecoyPrefixes, vContaminantPrefixes);
 
     CSharedPeptides shared;
