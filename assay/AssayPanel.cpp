@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <unordered_map>
@@ -10,12 +11,18 @@
 #include "common/Text.h"
 #include "detectability/model/ScoreTable.h"
 #include "report/MultiQcFiles.h"
+#include "report/QcInputs.h"
 
 const char* const kPanelFileName = "AssayPanel.tsv";
 const char* const kCandidatesFileName = "AssayCandidates.tsv";
 const char* const kWithoutPeptideFileName = "AssayProteinsWithoutPeptide.tsv";
 const char* const kTransitionsFileName = "AssayTransitions.csv";
 const char* const kPeptideListFileName = "AssayPeptideList.tsv";
+const char* const kAssayLibraryFileName = "AssayLibrary.tsv";
+const char* const kSettingsFileName = "AssaySettings.txt";
+
+const std::vector<std::string> kDefaultDecoyPrefixes = {"DECOY_", "rev_", "REV__", "XXX_", "decoy_"};
+const std::vector<std::string> kDefaultContaminantPrefixes = {"CON__", "CONTAMINANT_", "sp|CONTAMINANT_"};
 
 namespace {
 
@@ -105,8 +112,12 @@ std::vector<CAssayCandidate> MakeCandidates(const CProtein& protein, const std::
         candidate.m_dScore = vScores[iFirst + k];
         candidate.m_iProteinNum = shared.ProteinCount(peptide.m_strSequence);
         candidate.m_iSpectra = observed.Spectra(peptide.m_strSequence);
-        candidate.m_iBroken = BrokenRules(protein.m_strSequence, iStart, peptide.m_strSequence.size(),
-                                          settings.m_rules.m_bCarbamidomethyl, settings.m_rules.m_iSkipNTerm);
+        if (candidate.m_iSpectra > 0) {
+            candidate.m_vObservedCharges = observed.Charges(peptide.m_strSequence);
+        }
+        candidate.m_iBroken =
+            BrokenRules(protein.m_strSequence, iStart, peptide.m_strSequence.size(), settings.m_rules);
+        candidate.m_dPercentile = ScorePercentile(settings.m_vIdentifiedScores, candidate.m_dScore);
     }
     for (std::size_t a = 0; a < iNum; ++a) {
         for (std::size_t b = a + 1; b < iNum; ++b) {
@@ -119,7 +130,68 @@ std::vector<CAssayCandidate> MakeCandidates(const CProtein& protein, const std::
     return vCandidates;
 }
 
-void RankAndChoose(std::vector<CAssayCandidate>& vCandidates, const CAssaySettings& settings)
+bool CAssayDesigner::Design(CAssayCandidate& candidate) const
+{
+    candidate.m_assay = DesignPeptideAssay(candidate.m_strPeptide, m_masses, m_settings.m_rules.m_bCarbamidomethyl,
+                                           candidate.m_vObservedCharges, m_settings.m_ions, m_settings.m_pLibrary);
+    return !candidate.m_assay.m_vPrecursors.empty();
+}
+
+double ScorePercentile(const std::vector<double>& vSorted, double dScore)
+{
+    if (vSorted.empty()) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    const auto itLow = std::lower_bound(vSorted.begin(), vSorted.end(), dScore);
+    const auto itHigh = std::upper_bound(itLow, vSorted.end(), dScore);
+    const double dBelow = static_cast<double>(itLow - vSorted.begin()) + 0.5 * static_cast<double>(itHigh - itLow);
+    return 100.0 * dBelow / static_cast<double>(vSorted.size());
+}
+
+std::vector<double> ReadIdentifiedScores(const std::string& strPath)
+{
+    std::ifstream ifs;
+    if (!OpenInputFile(ifs, strPath)) {
+        throw CAssayError("--training-scores: cannot open " + strPath);
+    }
+    std::vector<double> vScores;
+    try {
+        for (const CDetectabilityScore& row : ReadDetectabilityScores(ifs)) {
+            if (row.m_bIdentified) {
+                vScores.push_back(row.m_dScore);
+            }
+        }
+    } catch (const CError& error) {
+        throw CAssayError("--training-scores " + strPath + ": " + error.what());
+    }
+    if (vScores.empty()) {
+        throw CAssayError("--training-scores " + strPath + " holds no identified peptide");
+    }
+    std::sort(vScores.begin(), vScores.end());
+    return vScores;
+}
+
+EProteinRole ProteinRole(const std::string& strName, const std::vector<std::string>& vDecoyPrefixes,
+                         const std::vector<std::string>& vContaminantPrefixes)
+{
+    // UniProt identifiers carry their database before the accession ("tr|CONTAMINANT_Q2KIG3|..."):
+    // a prefix may follow that tag.
+    const std::string_view strAfterTag =
+        strName.rfind("sp|", 0) == 0 || strName.rfind("tr|", 0) == 0 ? std::string_view(strName).substr(3) : "";
+    const auto Starts = [&](const std::string& strPrefix) {
+        return !strPrefix.empty() && (strName.rfind(strPrefix, 0) == 0 || strAfterTag.starts_with(strPrefix));
+    };
+    if (std::any_of(vDecoyPrefixes.begin(), vDecoyPrefixes.end(), Starts)) {
+        return EProteinRole::Decoy;
+    }
+    if (std::any_of(vContaminantPrefixes.begin(), vContaminantPrefixes.end(), Starts)) {
+        return EProteinRole::Contaminant;
+    }
+    return EProteinRole::Target;
+}
+
+void RankAndChoose(std::vector<CAssayCandidate>& vCandidates, const CAssaySettings& settings,
+                   const CAssayDesigner* pDesigner)
 {
     // Scores lie in [0, 1]: two more put the peptides the user's runs identified before all others.
     std::vector<double> vKeys(vCandidates.size());
@@ -146,6 +218,11 @@ void RankAndChoose(std::vector<CAssayCandidate>& vCandidates, const CAssaySettin
                                [&](std::size_t c) { return Nest(vCandidates[c], candidate); })) {
             candidate.m_eStatus = ECandidateStatus::Nested;
         } else if (static_cast<int>(vChosen.size()) < settings.m_iTop) {
+            if (pDesigner != nullptr && !pDesigner->Design(candidate)) {
+                candidate.m_eStatus = candidate.m_assay.m_bNoPrecursor ? ECandidateStatus::NoPrecursor
+                                                                       : ECandidateStatus::FewTransitions;
+                continue;
+            }
             vChosen.push_back(k);
             candidate.m_eStatus = ECandidateStatus::Panel;
             candidate.m_iPanelRank = static_cast<int>(vChosen.size());
@@ -176,7 +253,10 @@ std::string NoPeptideReason(const std::vector<CAssayCandidate>& vCandidates, con
     if (iRule == vCandidates.size()) {
         return "all break a rule";
     }
-    return "all shared or break a rule";
+    if (iShared + iRule == vCandidates.size()) {
+        return "all shared or break a rule";
+    }
+    return "all shared, break a rule or have no usable precursor";
 }
 
 const char* StatusName(ECandidateStatus eStatus)
@@ -190,11 +270,174 @@ const char* StatusName(ECandidateStatus eStatus)
         return "rule";
     case ECandidateStatus::Nested:
         return "nested";
+    case ECandidateStatus::NoPrecursor:
+        return "no-precursor";
+    case ECandidateStatus::FewTransitions:
+        return "few-transitions";
     case ECandidateStatus::BelowTop:
         break;
     }
     return "below-top";
 }
+
+namespace {
+
+// What a transition row's columns are made from.
+class CTransitionRow {
+public:
+    const std::string& m_strProtein;
+    const CAssayCandidate& m_candidate;
+    const CPrecursor& m_precursor;
+    const CTransition& m_transition;
+    int m_iOrder; // 0 for the precursor's first transition
+};
+
+// One column of a transition list: its header name and how a row's field is written.
+class CTransitionColumn {
+public:
+    const char* m_pName;
+    void (*m_fnAppend)(std::string& strOut, const CTransitionRow& row, const CAssaySettings& settings);
+};
+
+// The peptide with its modifications as Unimod accessions, as OpenSWATH and DIA-NN libraries write
+// them; the heavy twin names its labels.
+std::string UnimodSequence(const std::string& strPeptide, bool bCarbamidomethyl, bool bHeavy, const CIonSettings& ions)
+{
+    std::string strModified;
+    for (const char c : strPeptide) {
+        strModified += c;
+        if (c == 'C' && bCarbamidomethyl) {
+            strModified += "(UniMod:4)";
+        }
+    }
+    // The label sits on the C-terminal residue only.
+    if (bHeavy && strPeptide.back() == 'K' && ions.m_bHeavyK) {
+        strModified += "(UniMod:259)";
+    } else if (bHeavy && strPeptide.back() == 'R' && ions.m_bHeavyR) {
+        strModified += "(UniMod:267)";
+    }
+    return strModified;
+}
+
+void AppendFragment(std::string& strOut, const CTransition& transition)
+{
+    strOut += transition.m_cIonType;
+    AppendInt(strOut, transition.m_iIonLength);
+}
+
+// A known library intensity; without one, the transition list leaves the field empty and the assay
+// library (whose readers need a number) gives the rule's order, the first ion the largest value.
+void AppendIntensity(std::string& strOut, const CTransitionRow& row, bool bOrderWhenUnknown)
+{
+    if (!std::isnan(row.m_transition.m_dLibraryIntensity)) {
+        AppendDouble(strOut, row.m_transition.m_dLibraryIntensity);
+    } else if (bOrderWhenUnknown) {
+        AppendInt(strOut, static_cast<long long>(row.m_precursor.m_vTransitions.size()) - row.m_iOrder);
+    }
+}
+
+// The transition list as Skyline's importer names its columns. The heavy twin keeps the light
+// sequence: its "Label Type" names the isotope labels, as Skyline's own lists do.
+const std::vector<CTransitionColumn>& SkylineColumns()
+{
+    static const std::vector<CTransitionColumn> vColumns = {
+        {"Protein Name", [](std::string& s, const CTransitionRow& r, const CAssaySettings&) { AppendCsvField(s, r.m_strProtein); }},
+        {"Peptide Modified Sequence",
+         [](std::string& s, const CTransitionRow& r, const CAssaySettings& settings) {
+             s += ModifiedSequence(r.m_candidate.m_strPeptide, settings.m_rules.m_bCarbamidomethyl);
+         }},
+        {"Precursor Charge", [](std::string& s, const CTransitionRow& r, const CAssaySettings&) { AppendInt(s, r.m_precursor.m_iCharge); }},
+        {"Precursor Mz", [](std::string& s, const CTransitionRow& r, const CAssaySettings&) { AppendMz(s, r.m_precursor.m_dMz); }},
+        {"Product Mz", [](std::string& s, const CTransitionRow& r, const CAssaySettings&) { AppendMz(s, r.m_transition.m_dProductMz); }},
+        {"Product Charge",
+         [](std::string& s, const CTransitionRow& r, const CAssaySettings&) { AppendInt(s, r.m_transition.m_iProductCharge); }},
+        {"Fragment Ion", [](std::string& s, const CTransitionRow& r, const CAssaySettings&) { AppendFragment(s, r.m_transition); }},
+        {"Label Type",
+         [](std::string& s, const CTransitionRow& r, const CAssaySettings&) { s += r.m_precursor.m_bHeavy ? "heavy" : "light"; }},
+        {"Library Intensity", [](std::string& s, const CTransitionRow& r, const CAssaySettings&) { AppendIntensity(s, r, false); }},
+    };
+    return vColumns;
+}
+
+std::string GroupId(const CTransitionRow& r, const CAssaySettings& settings)
+{
+    return UnimodSequence(r.m_candidate.m_strPeptide, settings.m_rules.m_bCarbamidomethyl, r.m_precursor.m_bHeavy,
+                          settings.m_ions) +
+           "_" + std::to_string(r.m_precursor.m_iCharge);
+}
+
+// The same transitions as a TSV assay library, the columns OpenSWATH reads.
+const std::vector<CTransitionColumn>& LibraryColumns()
+{
+    static const std::vector<CTransitionColumn> vColumns = {
+        {"PrecursorMz", [](std::string& s, const CTransitionRow& r, const CAssaySettings&) { AppendMz(s, r.m_precursor.m_dMz); }},
+        {"ProductMz", [](std::string& s, const CTransitionRow& r, const CAssaySettings&) { AppendMz(s, r.m_transition.m_dProductMz); }},
+        {"LibraryIntensity", [](std::string& s, const CTransitionRow& r, const CAssaySettings&) { AppendIntensity(s, r, true); }},
+        {"NormalizedRetentionTime", [](std::string&, const CTransitionRow&, const CAssaySettings&) {}},
+        {"PeptideSequence", [](std::string& s, const CTransitionRow& r, const CAssaySettings&) { s += r.m_candidate.m_strPeptide; }},
+        {"ModifiedPeptideSequence",
+         [](std::string& s, const CTransitionRow& r, const CAssaySettings& settings) {
+             s += UnimodSequence(r.m_candidate.m_strPeptide, settings.m_rules.m_bCarbamidomethyl, r.m_precursor.m_bHeavy,
+                                 settings.m_ions);
+         }},
+        {"PrecursorCharge", [](std::string& s, const CTransitionRow& r, const CAssaySettings&) { AppendInt(s, r.m_precursor.m_iCharge); }},
+        {"ProductCharge",
+         [](std::string& s, const CTransitionRow& r, const CAssaySettings&) { AppendInt(s, r.m_transition.m_iProductCharge); }},
+        {"FragmentType", [](std::string& s, const CTransitionRow& r, const CAssaySettings&) { s += r.m_transition.m_cIonType; }},
+        {"FragmentSeriesNumber",
+         [](std::string& s, const CTransitionRow& r, const CAssaySettings&) { AppendInt(s, r.m_transition.m_iIonLength); }},
+        {"ProteinId", [](std::string& s, const CTransitionRow& r, const CAssaySettings&) { s += r.m_strProtein; }},
+        {"Decoy", [](std::string& s, const CTransitionRow&, const CAssaySettings&) { s += '0'; }},
+        {"LabelType",
+         [](std::string& s, const CTransitionRow& r, const CAssaySettings&) { s += r.m_precursor.m_bHeavy ? "heavy" : "light"; }},
+        {"TransitionGroupId", [](std::string& s, const CTransitionRow& r, const CAssaySettings& settings) { s += GroupId(r, settings); }},
+        {"TransitionId",
+         [](std::string& s, const CTransitionRow& r, const CAssaySettings& settings) {
+             s += GroupId(r, settings) + "_";
+             AppendFragment(s, r.m_transition);
+         }},
+    };
+    return vColumns;
+}
+
+std::string HeaderLine(const std::vector<CTransitionColumn>& vColumns, char cSeparator)
+{
+    std::string strLine;
+    for (const CTransitionColumn& column : vColumns) {
+        strLine += strLine.empty() ? "" : std::string(1, cSeparator);
+        strLine += column.m_pName;
+    }
+    return strLine + '\n';
+}
+
+void AppendRow(std::string& strOut, const std::vector<CTransitionColumn>& vColumns, char cSeparator,
+               const CTransitionRow& row, const CAssaySettings& settings)
+{
+    for (std::size_t i = 0; i < vColumns.size(); ++i) {
+        if (i > 0) {
+            strOut += cSeparator;
+        }
+        vColumns[i].m_fnAppend(strOut, row, settings);
+    }
+    strOut += '\n';
+}
+
+void AppendPercentile(std::string& strOut, double dPercentile)
+{
+    if (std::isnan(dPercentile)) {
+        strOut += "NA";
+    } else {
+        AppendDouble(strOut, dPercentile);
+    }
+}
+
+// "1" when the percentile is below the weak limit, "0" above it, "NA" when unknown.
+const char* WeakFlag(double dPercentile, const CAssaySettings& settings)
+{
+    return std::isnan(dPercentile) ? "NA" : dPercentile < settings.m_dWeakPercentile ? "1" : "0";
+}
+
+} // namespace
 
 CAssayPanelWriter::CAssayPanelWriter(const CAssaySettings& settings, const CResidueMasses& masses)
     : m_settings(settings), m_masses(masses)
@@ -209,21 +452,40 @@ void CAssayPanelWriter::Open()
     OpenFile(m_withoutPeptide, m_settings, kWithoutPeptideFileName);
     OpenFile(m_transitions, m_settings, kTransitionsFileName);
     OpenFile(m_peptideList, m_settings, kPeptideListFileName);
+    OpenFile(m_library, m_settings, kAssayLibraryFileName);
+    OpenFile(m_settingsFile, m_settings, kSettingsFileName);
+    m_counts.m_iDecoyProteinNum = m_settings.m_iDecoyProteinNum;
+    m_counts.m_iContaminantProteinNum = m_settings.m_iContaminantProteinNum;
     const char* pScoreDefinition = m_settings.m_bRankingScores ? kRankingDefinition : kProbabilityDefinition;
+    constexpr const char* kPercentileDefinition =
+        "# Percentile: the share (%) of the identified training peptides (--training-scores) that scored below the\n"
+        "#   peptide, NA without them. WeakProtein: 1 when the protein's best candidate lies below --weak-percentile.\n";
     m_panel.Write(pScoreDefinition);
     m_panel.Write(kCleavageDefinition);
-    m_panel.Write("Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank\tObservedSpectra\n");
+    m_panel.Write(kPercentileDefinition);
+    m_panel.Write(m_settings.m_strSettingsText);
+    m_panel.Write("Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank\tObservedSpectra\tPercentile\t"
+                  "WeakProtein\tPrecursorCharges\n");
     m_candidates.Write(pScoreDefinition);
     m_candidates.Write(kCleavageDefinition);
     m_candidates.Write(
         "# Proteins: how many proteins of the whole database hold the peptide (I and L as one residue unless\n"
         "#   --distinguish-il). BrokenRules: every assay rule it breaks, allowed or not. Status: panel, shared,\n"
-        "#   rule (breaks a rule kept), nested (inside or around a better panel peptide) or below-top.\n");
+        "#   rule (breaks a rule kept), nested (inside or around a better panel peptide), below-top, no-precursor\n"
+        "#   (no charge with m/z in the precursor window) or few-transitions (too few usable fragment ions).\n");
+    m_candidates.Write(kPercentileDefinition);
+    m_candidates.Write(m_settings.m_strSettingsText);
     m_candidates.Write("Protein\tPeptide\tStart\tEnd\tLength\tMissedCleavages\tCleavageProbability\tScore\tRank\t"
-                       "ObservedSpectra\tProteins\tNested\tBrokenRules\tStatus\tPanelRank\n");
-    m_withoutPeptide.Write("Protein\tReason\tCandidates\tShared\tBreakingRules\n");
-    m_transitions.Write(
-        "Protein Name,Peptide Modified Sequence,Precursor Charge,Precursor Mz,Product Mz,Product Charge,Fragment Ion\n");
+                       "ObservedSpectra\tProteins\tNested\tBrokenRules\tStatus\tPanelRank\tPercentile\tReason\n");
+    m_withoutPeptide.Write(m_settings.m_strSettingsText);
+    m_withoutPeptide.Write("Protein\tReason\tCandidates\tShared\tBreakingRules\tBestPercentile\tWeakProtein\n");
+    m_transitions.Write(HeaderLine(SkylineColumns(), ','));
+    m_library.Write(HeaderLine(LibraryColumns(), '\t'));
+    // The importers of the transition list and the assay library read no comment lines: this file
+    // states their settings.
+    m_settingsFile.Write("# The settings " + std::string(kTransitionsFileName) + ", " + kAssayLibraryFileName + ", " +
+                         kPeptideListFileName + " and the other panel files were made with.\n");
+    m_settingsFile.Write(m_settings.m_strSettingsText);
 }
 
 void CAssayPanelWriter::WriteProtein(const std::string& strProtein, const std::vector<CAssayCandidate>& vCandidates)
@@ -234,6 +496,7 @@ void CAssayPanelWriter::WriteProtein(const std::string& strProtein, const std::v
     std::string& strCandidates = m_candidates.Buffer();
     std::size_t iShared = 0;
     std::size_t iRule = 0;
+    double dBestPercentile = std::numeric_limits<double>::quiet_NaN();
     for (const CAssayCandidate& candidate : vCandidates) {
         if (candidate.m_iProteinNum > 1) {
             ++iShared;
@@ -242,7 +505,12 @@ void CAssayPanelWriter::WriteProtein(const std::string& strProtein, const std::v
                 m_counts.m_vRuleNum[r] += (candidate.m_iBroken >> r) & 1u;
             }
         }
+        if (candidate.m_iRank == 1) {
+            dBestPercentile = candidate.m_dPercentile;
+        }
         iRule += candidate.m_eStatus == ECandidateStatus::Rule;
+        m_counts.m_iNoPrecursorNum += candidate.m_eStatus == ECandidateStatus::NoPrecursor;
+        m_counts.m_iFewTransitionsNum += candidate.m_eStatus == ECandidateStatus::FewTransitions;
         if (candidate.m_iPanelRank > 0) {
             vPanel.push_back(&candidate);
         }
@@ -273,6 +541,10 @@ void CAssayPanelWriter::WriteProtein(const std::string& strProtein, const std::v
         strCandidates += StatusName(candidate.m_eStatus);
         strCandidates += '\t';
         AppendInt(strCandidates, candidate.m_iPanelRank);
+        strCandidates += '\t';
+        AppendPercentile(strCandidates, candidate.m_dPercentile);
+        strCandidates += '\t';
+        strCandidates += candidate.m_assay.m_strReason.empty() ? "-" : candidate.m_assay.m_strReason;
         strCandidates += '\n';
         m_candidates.Flushed();
     }
@@ -286,6 +558,10 @@ void CAssayPanelWriter::WriteProtein(const std::string& strProtein, const std::v
         AppendInt(strLine, static_cast<long long>(iShared));
         strLine += '\t';
         AppendInt(strLine, static_cast<long long>(iRule));
+        strLine += '\t';
+        AppendPercentile(strLine, dBestPercentile);
+        strLine += '\t';
+        strLine += WeakFlag(dBestPercentile, m_settings);
         strLine += '\n';
         m_withoutPeptide.Write(strLine);
         return;
@@ -294,6 +570,9 @@ void CAssayPanelWriter::WriteProtein(const std::string& strProtein, const std::v
     m_counts.m_iPanelNum += vPanel.size();
     std::sort(vPanel.begin(), vPanel.end(),
               [](const CAssayCandidate* a, const CAssayCandidate* b) { return a->m_iPanelRank < b->m_iPanelRank; });
+    // The protein is as weak as its first panel peptide.
+    const char* pWeak = WeakFlag(vPanel.front()->m_dPercentile, m_settings);
+    m_counts.m_iWeakProteinNum += std::string_view(pWeak) == "1";
     const bool bCarbamidomethyl = m_settings.m_rules.m_bCarbamidomethyl;
     for (const CAssayCandidate* pCandidate : vPanel) {
         const CAssayCandidate& candidate = *pCandidate;
@@ -309,30 +588,34 @@ void CAssayPanelWriter::WriteProtein(const std::string& strProtein, const std::v
         AppendInt(strLine, candidate.m_iPanelRank);
         strLine += '\t';
         AppendInt(strLine, candidate.m_iSpectra);
+        strLine += '\t';
+        AppendPercentile(strLine, candidate.m_dPercentile);
+        strLine += '\t';
+        strLine += pWeak;
+        strLine += '\t';
+        std::string strCharges;
+        for (const CPrecursor& precursor : candidate.m_assay.m_vPrecursors) {
+            if (!precursor.m_bHeavy) {
+                strCharges += (strCharges.empty() ? "" : ",") + std::to_string(precursor.m_iCharge);
+            }
+        }
+        strLine += strCharges.empty() ? "-" : strCharges;
         strLine += '\n';
         m_panel.Write(strLine);
 
-        const std::string strModified = ModifiedSequence(candidate.m_strPeptide, bCarbamidomethyl);
-        m_peptideList.Write(strModified + '\t' + strProtein + '\n');
-        for (int iCharge : {2, 3}) {
-            for (const CTransition& transition :
-                 SelectTransitions(candidate.m_strPeptide, m_masses, bCarbamidomethyl, iCharge, m_settings.m_iTransitions)) {
+        m_peptideList.Write(ModifiedSequence(candidate.m_strPeptide, bCarbamidomethyl) + '\t' + strProtein + '\n');
+        for (const CPrecursor& precursor : candidate.m_assay.m_vPrecursors) {
+            ++m_counts.m_iPrecursorNum;
+            m_counts.m_iLibraryPrecursorNum += precursor.m_bFromLibrary && !precursor.m_bHeavy;
+            for (std::size_t i = 0; i < precursor.m_vTransitions.size(); ++i) {
+                ++m_counts.m_iTransitionNum;
+                const CTransitionRow row{strProtein, candidate, precursor, precursor.m_vTransitions[i], static_cast<int>(i)};
                 std::string strRow;
-                AppendCsvField(strRow, strProtein);
-                strRow += ',';
-                strRow += strModified;
-                strRow += ',';
-                AppendInt(strRow, transition.m_iPrecursorCharge);
-                strRow += ',';
-                AppendMz(strRow, transition.m_dPrecursorMz);
-                strRow += ',';
-                AppendMz(strRow, transition.m_dProductMz);
-                strRow += ',';
-                AppendInt(strRow, transition.m_iProductCharge);
-                strRow += ",y";
-                AppendInt(strRow, transition.m_iIonLength);
-                strRow += '\n';
+                AppendRow(strRow, SkylineColumns(), ',', row, m_settings);
                 m_transitions.Write(strRow);
+                strRow.clear();
+                AppendRow(strRow, LibraryColumns(), '\t', row, m_settings);
+                m_library.Write(strRow);
             }
         }
     }
@@ -345,6 +628,8 @@ void CAssayPanelWriter::Close()
     m_withoutPeptide.Close();
     m_transitions.Close();
     m_peptideList.Close();
+    m_library.Close();
+    m_settingsFile.Close();
 }
 
 void DesignAssayPanel(const std::vector<CProtein>& vProteins, const std::vector<std::size_t>& vPanelProteins,
@@ -352,6 +637,7 @@ void DesignAssayPanel(const std::vector<CProtein>& vProteins, const std::vector<
                       const CPeptideScorer& scorer, CAssayPanelWriter& writer)
 {
     const CEnzyme enzyme = AssayEnzyme(settings);
+    const CAssayDesigner designer(writer.Masses(), settings);
     const std::size_t iBlock =
         settings.m_iBlockProteins == 0 ? std::max<std::size_t>(vPanelProteins.size(), 1) : settings.m_iBlockProteins;
     std::vector<CPeptide> vPeptides;
@@ -371,7 +657,7 @@ void DesignAssayPanel(const std::vector<CProtein>& vProteins, const std::vector<
             const std::size_t iFirst = vFirst[i - iBegin];
             std::vector<CAssayCandidate> vCandidates = MakeCandidates(
                 protein, vPeptides, vScores, iFirst, vFirst[i - iBegin + 1] - iFirst, settings, shared, observed);
-            RankAndChoose(vCandidates, settings);
+            RankAndChoose(vCandidates, settings, &designer);
             writer.WriteProtein(protein.m_strProteinName, vCandidates);
         }
     }
@@ -414,6 +700,10 @@ std::string WritePanelQcSection(const std::string& strDir, const CPanelCounts& c
     for (const CAssayRuleInfo& rule : AssayRules()) {
         Add(std::string("rule ") + rule.m_pName, counts.m_vRuleNum[static_cast<unsigned>(rule.m_eRule)]);
     }
+    Add("no precursor in the window", counts.m_iNoPrecursorNum);
+    Add("too few usable ions", counts.m_iFewTransitionsNum);
+    Add("decoy proteins left out", counts.m_iDecoyProteinNum);
+    Add("contaminant proteins left out", counts.m_iContaminantProteinNum);
     section["data"] = data;
     return WriteQcSection(strDir, section, reporter);
 }
@@ -470,5 +760,14 @@ std::string PanelSummaryText(const CPanelCounts& counts)
         strSummary +=
             std::string(" ") + rule.m_pName + " " + std::to_string(counts.m_vRuleNum[static_cast<unsigned>(rule.m_eRule)]);
     }
-    return strSummary + "\n";
+    strSummary += "\nLeft out of the panel: " + std::to_string(counts.m_iDecoyProteinNum) +
+                  " decoy proteins (and out of uniqueness), " + std::to_string(counts.m_iContaminantProteinNum) +
+                  " contaminant proteins (counted for uniqueness); " + std::to_string(counts.m_iNoPrecursorNum) +
+                  " candidates without a precursor in the window, " + std::to_string(counts.m_iFewTransitionsNum) +
+                  " with too few usable ions\n";
+    strSummary += "Transitions: " + std::to_string(counts.m_iTransitionNum) + " of " +
+                  std::to_string(counts.m_iPrecursorNum) + " precursors (" + std::to_string(counts.m_iLibraryPrecursorNum) +
+                  " light ones by library intensity); " + std::to_string(counts.m_iWeakProteinNum) +
+                  " proteins whose first panel peptide is weak\n";
+    return strSummary;
 }

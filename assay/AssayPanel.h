@@ -5,11 +5,13 @@
 // without a peptide, a transition list and a peptide list for the assay software).
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "assay/AssayCandidates.h"
 #include "assay/AssayRules.h"
+#include "assay/AssayTransitions.h"
 #include "assay/ObservedPeptides.h"
 #include "assay/PeptideMasses.h"
 #include "common/OutputFile.h"
@@ -18,7 +20,6 @@
 class CAssaySettings {
 public:
     int m_iTop = 3;
-    int m_iTransitions = 4;
     bool m_bDistinguishIL = false;
     bool m_bRankByScore = false;
     CAssayRuleSettings m_rules;
@@ -30,10 +31,23 @@ public:
     // but are not probabilities, and the files say so.
     bool m_bRankingScores = false;
     std::string m_strOutputDir = ".";
+    // Precursors and transitions.
+    CIonSettings m_ions;
+    // Where transition intensities come from (nullptr: the rule of thumb).
+    const CSpectralLibrary* m_pLibrary = nullptr;
+    // The scores of the identified training peptides, ascending, for each score's percentile
+    // among them (empty: no percentile), and the percentile below which a candidate is weak.
+    std::vector<double> m_vIdentifiedScores;
+    double m_dWeakPercentile = 10.0;
+    // Proteins of the FASTA left out of everything (decoys) or out of the panel (contaminants).
+    std::size_t m_iDecoyProteinNum = 0;
+    std::size_t m_iContaminantProteinNum = 0;
+    // "# Settings:" lines that every panel file carries (or names, where its importer reads no comments).
+    std::string m_strSettingsText;
 };
 
 // Why a candidate is or is not in the panel.
-enum class ECandidateStatus { Panel, Shared, Rule, Nested, BelowTop };
+enum class ECandidateStatus { Panel, Shared, Rule, Nested, BelowTop, NoPrecursor, FewTransitions };
 
 class CAssayCandidate {
 public:
@@ -50,7 +64,38 @@ public:
     int m_iRank = 0;             // within the protein, 1 = best
     int m_iPanelRank = 0;        // 0 when not in the panel
     ECandidateStatus m_eStatus = ECandidateStatus::BelowTop;
+    std::vector<int> m_vObservedCharges; // most spectra first
+    // The score's percentile among the identified training peptides (NaN when unknown).
+    double m_dPercentile = std::numeric_limits<double>::quiet_NaN();
+    // Precursors and transitions, for the candidates that got as far as needing them.
+    CPeptideAssay m_assay;
 };
+
+// Makes the precursors and transitions of candidates as the panel is chosen: only a candidate that
+// would be chosen needs them.
+class CAssayDesigner {
+public:
+    CAssayDesigner(const CResidueMasses& masses, const CAssaySettings& settings) : m_masses(masses), m_settings(settings) {}
+    // Sets candidate.m_assay; false when the candidate has no usable precursor.
+    bool Design(CAssayCandidate& candidate) const;
+
+private:
+    const CResidueMasses& m_masses;
+    const CAssaySettings& m_settings;
+};
+
+// The percentile (0-100) of dScore among the ascending vSorted: the share of them below it, ties
+// counting half; NaN when vSorted is empty.
+double ScorePercentile(const std::vector<double>& vSorted, double dScore);
+// The identified peptides' scores of a trainer's DetectabilityScores.txt, ascending; throws CAssayError.
+std::vector<double> ReadIdentifiedScores(const std::string& strPath);
+
+// A FASTA entry's role by its identifier's prefix (at its start, or after a UniProt "sp|" or "tr|").
+enum class EProteinRole { Target, Decoy, Contaminant };
+extern const std::vector<std::string> kDefaultDecoyPrefixes;
+extern const std::vector<std::string> kDefaultContaminantPrefixes;
+EProteinRole ProteinRole(const std::string& strName, const std::vector<std::string>& vDecoyPrefixes,
+                         const std::vector<std::string>& vContaminantPrefixes);
 
 // The candidates of one protein from its digested peptides (in the digestion's order) and their
 // scores: the rules, the proteins holding each peptide, the user's spectra, the nested ones.
@@ -61,9 +106,11 @@ std::vector<CAssayCandidate> MakeCandidates(const CProtein& protein, const std::
 
 // Ranks a protein's candidates (observed ones first unless settings rank by score alone; equal keys
 // keep the digestion's order) and chooses the panel: in rank order, the candidates held by no other
-// protein that break no rule kept, skipping one nested in or holding a peptide already chosen,
-// until settings.m_iTop are chosen. Sets rank, panel rank and status of every candidate.
-void RankAndChoose(std::vector<CAssayCandidate>& vCandidates, const CAssaySettings& settings);
+// protein that break no rule kept, skipping one nested in or holding a peptide already chosen and,
+// with a designer, one without a usable precursor, until settings.m_iTop are chosen. Sets rank,
+// panel rank and status of every candidate.
+void RankAndChoose(std::vector<CAssayCandidate>& vCandidates, const CAssaySettings& settings,
+                   const CAssayDesigner* pDesigner = nullptr);
 
 // Why a protein has no panel peptide ("" when it has one).
 std::string NoPeptideReason(const std::vector<CAssayCandidate>& vCandidates, const CAssaySettings& settings);
@@ -80,9 +127,18 @@ public:
     std::size_t m_iPanelNum = 0;
     // Candidates held by this protein alone that break each rule (allowed or not).
     std::vector<std::size_t> m_vRuleNum = std::vector<std::size_t>(kAssayRuleNum, 0);
+    // Candidates left out for want of a precursor in the window, or of enough usable ions.
+    std::size_t m_iNoPrecursorNum = 0;
+    std::size_t m_iFewTransitionsNum = 0;
+    std::size_t m_iPrecursorNum = 0;
+    std::size_t m_iTransitionNum = 0;
+    std::size_t m_iLibraryPrecursorNum = 0;
+    std::size_t m_iWeakProteinNum = 0;
+    std::size_t m_iDecoyProteinNum = 0;
+    std::size_t m_iContaminantProteinNum = 0;
 };
 
-// The five files, written as the proteins come (each under a temporary name until Close).
+// The panel's files, written as the proteins come (each under a temporary name until Close).
 class CAssayPanelWriter {
 public:
     CAssayPanelWriter(const CAssaySettings& settings, const CResidueMasses& masses);
@@ -91,6 +147,7 @@ public:
     void WriteProtein(const std::string& strProtein, const std::vector<CAssayCandidate>& vCandidates);
     void Close();
     const CPanelCounts& Counts() const { return m_counts; }
+    const CResidueMasses& Masses() const { return m_masses; }
 
 private:
     const CAssaySettings& m_settings;
@@ -100,6 +157,8 @@ private:
     COutputFile m_withoutPeptide;
     COutputFile m_transitions;
     COutputFile m_peptideList;
+    COutputFile m_library;
+    COutputFile m_settingsFile;
     CPanelCounts m_counts;
 };
 
@@ -114,6 +173,8 @@ extern const char* const kCandidatesFileName;
 extern const char* const kWithoutPeptideFileName;
 extern const char* const kTransitionsFileName;
 extern const char* const kPeptideListFileName;
+extern const char* const kAssayLibraryFileName;
+extern const char* const kSettingsFileName;
 
 // Scores the peptides of a block (digested by DigestOwnPeptides from the database's proteins): sets
 // their cleavage probabilities and returns one score per peptide.

@@ -25,6 +25,8 @@ const std::vector<CAssayRuleInfo>& AssayRules()
         {EAssayRule::Ragged, "ragged", "K or R next to a cleavage site (KK, RR, KR, RK)"},
         {EAssayRule::SignalPeptide, "nterm", "inside the first --skip-nterm residues of the protein"},
         {EAssayRule::Residue, "residue", "a residue outside the 20 amino acids"},
+        {EAssayRule::KP, "kp", "an end at a K-P or R-P bond (trypsin hardly cuts before P)"},
+        {EAssayRule::Length, "length", "outside the panel's length range (--length)"},
     };
     return vRules;
 }
@@ -117,10 +119,78 @@ std::uint32_t BrokenRules(std::string_view strProtein, std::size_t iStart, std::
     if (bRaggedStart || bRaggedEnd) {
         iMask |= RuleBit(EAssayRule::Ragged);
     }
+    // The run's digestion cuts before P on purpose (it models what the engines searched); an assay
+    // needs the cut trypsin makes reliably.
+    const bool bKPStart = iStart > 0 && !s.empty() && IsCleavageResidue(strProtein[iStart - 1]) && s[0] == 'P';
+    const bool bKPEnd = !s.empty() && iEnd < strProtein.size() && IsCleavageResidue(s.back()) && strProtein[iEnd] == 'P';
+    if (bKPStart || bKPEnd) {
+        iMask |= RuleBit(EAssayRule::KP);
+    }
     if (iSkipNTerm > 0 && iStart < static_cast<std::size_t>(iSkipNTerm)) {
         iMask |= RuleBit(EAssayRule::SignalPeptide);
     }
     return iMask;
+}
+
+std::uint32_t BrokenRules(std::string_view strProtein, std::size_t iStart, std::size_t iLength,
+                          const CAssayRuleSettings& rules)
+{
+    std::uint32_t iMask = BrokenRules(strProtein, iStart, iLength, rules.m_bCarbamidomethyl, rules.m_iSkipNTerm);
+    if (static_cast<long long>(iLength) < rules.m_iMinLength || static_cast<long long>(iLength) > rules.m_iMaxLength) {
+        iMask |= RuleBit(EAssayRule::Length);
+    }
+    return iMask;
+}
+
+namespace {
+
+// The two sides of "A-B"; false when there is no single '-' between two non-empty parts.
+bool SplitRange(const std::string& strValue, std::string& strLow, std::string& strHigh)
+{
+    const std::size_t iDash = strValue.find('-', 1);
+    if (iDash == std::string::npos || iDash + 1 >= strValue.size()) {
+        return false;
+    }
+    strLow = strValue.substr(0, iDash);
+    strHigh = strValue.substr(iDash + 1);
+    return true;
+}
+
+bool ParsePositive(const std::string& strText, double& d)
+{
+    try {
+        std::size_t iUsed = 0;
+        d = std::stod(strText, &iUsed);
+        return iUsed == strText.size() && d > 0.0 && d < 1e9;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+void ParseWholeRange(const std::string& strOption, const std::string& strValue, int& iMin, int& iMax)
+{
+    std::string strLow;
+    std::string strHigh;
+    double dLow = 0.0;
+    double dHigh = 0.0;
+    if (!SplitRange(strValue, strLow, strHigh) || !ParsePositive(strLow, dLow) || !ParsePositive(strHigh, dHigh) ||
+        dLow != static_cast<int>(dLow) || dHigh != static_cast<int>(dHigh) || dLow > dHigh) {
+        throw CAssayError(strOption + " " + strValue + ": give two whole numbers from 1 up, the first not above the second (8-25)");
+    }
+    iMin = static_cast<int>(dLow);
+    iMax = static_cast<int>(dHigh);
+}
+
+void ParseNumberRange(const std::string& strOption, const std::string& strValue, double& dMin, double& dMax)
+{
+    std::string strLow;
+    std::string strHigh;
+    if (!SplitRange(strValue, strLow, strHigh) || !ParsePositive(strLow, dMin) || !ParsePositive(strHigh, dMax) ||
+        dMin >= dMax) {
+        throw CAssayError(strOption + " " + strValue + ": give two positive numbers, the first below the second (400-1200)");
+    }
 }
 
 std::string RuleNames(std::uint32_t iMask)

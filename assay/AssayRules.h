@@ -23,8 +23,10 @@ enum class EAssayRule : unsigned {
     Ragged,        // K or R beside a cleavage site (KK, RR, KR...): trypsin cuts either bond
     SignalPeptide, // inside the first --skip-nterm residues of the protein
     Residue,       // a residue outside the 20 amino acids (no mass, no reliable features)
+    KP,            // an end at a K-P or R-P bond, which trypsin hardly cuts
+    Length,        // outside the panel's length range (an assay measures 8-25 residues well)
 };
-constexpr unsigned kAssayRuleNum = 11;
+constexpr unsigned kAssayRuleNum = 13;
 
 // The rule's bit in a mask of rules.
 constexpr std::uint32_t RuleBit(EAssayRule eRule)
@@ -47,6 +49,9 @@ public:
     std::uint32_t m_iAllowed = 0;
     bool m_bCarbamidomethyl = false;
     int m_iSkipNTerm = 0;
+    // The panel's length range (the digestion keeps the model's, which may be wider).
+    int m_iMinLength = 8;
+    int m_iMaxLength = 25;
 };
 
 // The mask of the rules named in a comma-separated list ("met,nterm-q"). Throws CAssayError naming an
@@ -58,6 +63,15 @@ std::uint32_t ParseAllowedRules(const std::string& strList);
 // rule needs the 20 upper-case letters.
 std::uint32_t BrokenRules(std::string_view strProtein, std::size_t iStart, std::size_t iLength, bool bCarbamidomethyl,
                           int iSkipNTerm);
+// The same with the settings' alkylation, N-terminal residues and panel length range.
+std::uint32_t BrokenRules(std::string_view strProtein, std::size_t iStart, std::size_t iLength,
+                          const CAssayRuleSettings& rules);
+
+// "8-25" as a range of whole numbers from 1 up, the first not above the second; throws CAssayError
+// naming the option otherwise.
+void ParseWholeRange(const std::string& strOption, const std::string& strValue, int& iMin, int& iMax);
+// "400-1200" as a range of positive numbers; throws CAssayError naming the option otherwise.
+void ParseNumberRange(const std::string& strOption, const std::string& strValue, double& dMin, double& dMax);
 
 // The names of the rules in a mask, comma-separated in rule order; "-" for none.
 std::string RuleNames(std::uint32_t iMask);

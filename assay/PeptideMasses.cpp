@@ -52,6 +52,10 @@ CResidueMasses CResidueMasses::Read(std::istream& is, const std::string& strPath
         } else if (strName == "Proton") {
             masses.m_dProton = dMass;
             bProton = true;
+        } else if (strName == "HeavyLysine") {
+            masses.m_dHeavyLysine = dMass;
+        } else if (strName == "HeavyArginine") {
+            masses.m_dHeavyArginine = dMass;
         } else if (strName == "Carbamidomethyl") {
             masses.m_dCarbamidomethyl = dMass;
             bCarbamidomethyl = true;

@@ -3,6 +3,7 @@
 // The masses come from a table (data/ResidueMasses.tsv) whose source its provenance note names.
 #include <array>
 #include <istream>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,12 +20,18 @@ public:
     double Water() const { return m_dWater; }
     double Proton() const { return m_dProton; }
     double Carbamidomethyl() const { return m_dCarbamidomethyl; }
+    // The heavy-isotope labels of the usual internal standards (Unimod 259, 13C(6)15N(2) on K, and
+    // 267, 13C(6)15N(4) on R); 0 when the table gives none.
+    double HeavyLysine() const { return m_dHeavyLysine; }
+    double HeavyArginine() const { return m_dHeavyArginine; }
 
 private:
     std::array<double, 256> m_adResidue{};
     double m_dWater = 0.0;
     double m_dProton = 0.0;
     double m_dCarbamidomethyl = 0.0;
+    double m_dHeavyLysine = 0.0;
+    double m_dHeavyArginine = 0.0;
 };
 
 // One row of a transition list: a y ion of the peptide at one precursor charge.
@@ -35,6 +42,10 @@ public:
     double m_dProductMz = 0.0;
     int m_iProductCharge = 1;
     int m_iIonLength = 0; // y1, y2, ...
+    char m_cIonType = 'y';
+    bool m_bHeavy = false;
+    // The ion's intensity in the spectral library; NaN when no library gave it.
+    double m_dLibraryIntensity = std::numeric_limits<double>::quiet_NaN();
 };
 
 // The residue masses of the peptide (carbamidomethyl added to every C when asked), without water.

@@ -289,6 +289,8 @@ protected:
         m_iMapped = finder.Require("Mapped Proteins");
         m_iUnique = finder.Require("Is Unique");
         m_iIntensity = finder.Optional("Intensity");
+        m_iCharge = finder.Optional("Charge");
+        m_iAssigned = finder.Optional("Assigned Modifications");
     }
 
     std::optional<ESkipReason> ReadRow(const std::vector<std::string>& vFields, CPsmRow& row) override
@@ -307,12 +309,36 @@ protected:
         if (m_iIntensity >= 0) {
             ParseNumber(vFields[m_iIntensity], row.m_dIntensity);
         }
+        row.m_iCharge = m_iCharge >= 0 ? std::atoi(vFields[m_iCharge].c_str()) : 0;
+        row.m_strModifiedSequence = m_iAssigned >= 0 ? WithAssignedModifications(row.m_strSequence, vFields[m_iAssigned]) : "";
         return std::nullopt;
     }
 
 private:
+    // "4C(57.0214), 9M(15.9949)" (1-based positions; fixed modifications too) written into the
+    // sequence as "C[+57.0214]"; terminal ones are left out.
+    static std::string WithAssignedModifications(const std::string& strSequence, const std::string& strAssigned)
+    {
+        std::vector<std::string> vTags(strSequence.size());
+        std::vector<std::string> vMods;
+        SplitList(strAssigned, ",", vMods);
+        for (const std::string& strMod : vMods) {
+            const size_t iOpen = strMod.find('(');
+            const size_t iPosition = static_cast<size_t>(std::atoi(strMod.c_str()));
+            if (iOpen != std::string::npos && iPosition >= 1 && iPosition <= strSequence.size()) {
+                vTags[iPosition - 1] += "[+" + strMod.substr(iOpen + 1, strMod.find(')', iOpen) - iOpen - 1) + "]";
+            }
+        }
+        std::string strModified;
+        for (size_t i = 0; i < strSequence.size(); ++i) {
+            strModified += strSequence[i];
+            strModified += vTags[i];
+        }
+        return strModified;
+    }
+
     size_t m_iSpectrum = 0, m_iSpectrumFile = 0, m_iPeptide = 0, m_iProtein = 0, m_iMapped = 0, m_iUnique = 0;
-    int m_iModified = -1, m_iIntensity = -1;
+    int m_iModified = -1, m_iIntensity = -1, m_iCharge = -1, m_iAssigned = -1;
 };
 
 // DIA-NN main report: one row per precursor and run. The count of a peptide in a run is the number
@@ -332,6 +358,7 @@ protected:
         m_iQValue = finder.Require("Q.Value");
         m_iProteotypic = finder.Require("Proteotypic");
         m_iQuantity = finder.Optional("Precursor.Quantity");
+        m_iCharge = finder.Optional("Precursor.Charge");
     }
 
     std::optional<ESkipReason> ReadRow(const std::vector<std::string>& vFields, CPsmRow& row) override
@@ -352,12 +379,14 @@ protected:
         if (m_iQuantity >= 0) {
             ParseNumber(vFields[m_iQuantity], row.m_dIntensity);
         }
+        row.m_iCharge = m_iCharge >= 0 ? std::atoi(vFields[m_iCharge].c_str()) : 0;
+        row.m_strModifiedSequence = vFields[m_iModified];
         return std::nullopt;
     }
 
 private:
     size_t m_iFile = 0, m_iProteins = 0, m_iModified = 0, m_iStripped = 0, m_iQValue = 0, m_iProteotypic = 0;
-    int m_iRun = -1, m_iQuantity = -1;
+    int m_iRun = -1, m_iQuantity = -1, m_iCharge = -1;
 };
 
 // Sage results.sage.tsv: one row per PSM; "label" -1 marks a decoy. Sage has no uniqueness flag:
@@ -374,6 +403,7 @@ protected:
         m_iFile = finder.Require("filename");
         m_iLabel = finder.Require("label");
         m_iQValue = finder.Require("spectrum_q");
+        m_iCharge = finder.Optional("charge");
     }
 
     std::optional<ESkipReason> ReadRow(const std::vector<std::string>& vFields, CPsmRow& row) override
@@ -391,11 +421,14 @@ protected:
         row.m_strRunName = vFields[m_iFile];
         row.m_strExperiment = RunStem(vFields[m_iFile]);
         row.m_bUnique = row.m_vProteins.size() == 1;
+        row.m_iCharge = m_iCharge >= 0 ? std::atoi(vFields[m_iCharge].c_str()) : 0;
+        row.m_strModifiedSequence = vFields[m_iPeptide];
         return std::nullopt;
     }
 
 private:
     size_t m_iPeptide = 0, m_iProteins = 0, m_iFile = 0, m_iLabel = 0, m_iQValue = 0;
+    int m_iCharge = -1;
 };
 
 // Percolator's tab output: one row per PSM; the proteins are "proteinIds" and every field after it
@@ -469,6 +502,8 @@ public:
                 m_iUnique = finder.Require("unique");
                 m_iSpectra = finder.Require("spectra_ref");
                 m_iDecoy = finder.Optional("opt_global_cv_MS:1002217_decoy_peptide");
+                m_iCharge = finder.Optional("charge");
+                m_iModifications = finder.Optional("modifications");
                 iNeeded = finder.Check();
                 bHeader = true;
             } else if (strLine.rfind("PSM\t", 0) == 0) {
@@ -519,11 +554,41 @@ private:
         row.m_strRunName = it != mapRunLocations.end() ? it->second : strRun;
         row.m_strExperiment = it != mapRunLocations.end() ? RunStem(it->second) : strRun;
         row.m_bUnique = vFields[m_iUnique] == "1";
+        row.m_iCharge = m_iCharge >= 0 ? std::atoi(vFields[m_iCharge].c_str()) : 0;
+        row.m_strModifiedSequence =
+            m_iModifications >= 0 ? WithModifications(row.m_strSequence, vFields[m_iModifications]) : "";
         return std::nullopt;
     }
 
+    // "4-UNIMOD:4,5-UNIMOD:35" (1-based positions, 0 the N terminus; "null" for none) written into
+    // the sequence as "C(UNIMOD:4)"; terminal ones are left out. An empty field says nothing (some
+    // writers leave fixed modifications out): "" for not known.
+    static std::string WithModifications(const std::string& strSequence, std::string strModifications)
+    {
+        std::erase(strModifications, '"');
+        if (strModifications.empty()) {
+            return "";
+        }
+        std::vector<std::string> vTags(strSequence.size());
+        std::vector<std::string> vMods;
+        SplitList(strModifications, ",", vMods);
+        for (const std::string& strMod : vMods) {
+            const size_t iDash = strMod.find('-');
+            const size_t iPosition = static_cast<size_t>(std::atoi(strMod.c_str()));
+            if (iDash != std::string::npos && iPosition >= 1 && iPosition <= strSequence.size()) {
+                vTags[iPosition - 1] += "(" + strMod.substr(iDash + 1) + ")";
+            }
+        }
+        std::string strModified;
+        for (size_t i = 0; i < strSequence.size(); ++i) {
+            strModified += strSequence[i];
+            strModified += vTags[i];
+        }
+        return strModified;
+    }
+
     size_t m_iSequence = 0, m_iPsmId = 0, m_iAccession = 0, m_iUnique = 0, m_iSpectra = 0;
-    int m_iDecoy = -1;
+    int m_iDecoy = -1, m_iCharge = -1, m_iModifications = -1;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <istream>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -68,6 +69,10 @@ struct CPsmRow {
     bool m_bSameSpectrum = false;         // another row of the spectrum of the previous row (more proteins, no new count)
     double m_dIntensity = 0.0;
     long long m_iLine = 0;
+    int m_iCharge = 0;
+    std::string m_strModifiedSequence;
+    double m_dRetentionTime = std::numeric_limits<double>::quiet_NaN(); // minutes
+    double m_dIRT = std::numeric_limits<double>::quiet_NaN();
 };
 
 using CPsmRowSink = std::function<void(CPsmRow&)>;

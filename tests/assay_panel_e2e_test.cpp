@@ -3,8 +3,11 @@
 // protein's fate is known.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -44,9 +47,11 @@ protected:
     }
     static void TearDownTestSuite() { s_pDir.reset(); }
 
-    // Runs the tool in the shared directory, writing into a fresh folder out/NAME.
+    // Runs the tool in the shared directory, writing into a fresh folder out/NAME. The fixture's
+    // peptides are short (3 to 17 residues): unless bAssayDefaults, the panel's length, m/z and
+    // ion limits are opened to them.
     static CRunResult Design(const std::string& strName, const std::vector<std::string>& vMore,
-                             const std::string& strFasta = "proteins.fasta")
+                             const std::string& strFasta = "proteins.fasta", bool bAssayDefaults = false)
     {
         std::vector<std::string> vArgs = {"--model",          "result/DetectabilityModel.json",
                                           "--fasta",          strFasta,
@@ -55,6 +60,10 @@ protected:
                                           "--masses",         SourcePath("data/ResidueMasses.tsv"),
                                           "--threads",        "1",
                                           "--output-dir",     "out/" + strName};
+        if (!bAssayDefaults) {
+            vArgs.insert(vArgs.end(), {"--length", "3-30", "--precursor-mz", "100-5000", "--product-mz", "50-5000",
+                                       "--min-ion", "y1", "--min-transitions", "1"});
+        }
         vArgs.insert(vArgs.end(), vMore.begin(), vMore.end());
         return RunCommand(ToolPath("DesignAssayPanel"), vArgs, s_pDir->Str());
     }
@@ -201,7 +210,7 @@ TEST_F(AssayPanelEndToEnd, TransitionListReadsBackWithHandComputedMz)
         const std::vector<std::string> vHeader = SplitString(vLines[0], ',');
         const std::vector<std::string> vExpected = {
             "Protein Name", "Peptide Modified Sequence", "Precursor Charge", "Precursor Mz", "Product Mz", "Product Charge",
-            "Fragment Ion"};
+            "Fragment Ion", "Label Type", "Library Intensity"};
         ASSERT_EQ(vHeader, vExpected);
         std::set<int> setCharges;
         bool bSawCysteine = false;
@@ -211,7 +220,10 @@ TEST_F(AssayPanelEndToEnd, TransitionListReadsBackWithHandComputedMz)
                 continue;
             }
             const std::vector<std::string> v = SplitString(vLines[i], ',');
-            ASSERT_EQ(v.size(), 7u) << vLines[i];
+            ASSERT_EQ(v.size(), 9u) << vLines[i];
+            // Without --heavy every precursor is light; without --library no intensity is known.
+            EXPECT_EQ(v[7], "light");
+            EXPECT_EQ(v[8], "");
             ++iRows;
             // The plain sequence and its modifications.
             std::string strPeptide;
@@ -308,12 +320,26 @@ TEST_F(AssayPanelEndToEnd, BadInputEndsWithAClearMessage)
         {{"--observed", "nosequence.txt"}, "--observed nosequence.txt: the table has no column \"Sequence\""},
         {{"--observed", "missing.txt"}, "--observed: Cannot open missing.txt"},
         {{"--allow", "met,oxidation"}, "no rule is named oxidation"},
+        {{"--length", "25-8"}, "--length 25-8: give two whole numbers from 1 up"},
+        {{"--length", "31-40"}, "--length 31-40 lies outside the model's length range 3-30"},
+        {{"--precursor-mz", "1200-400"}, "--precursor-mz 1200-400: give two positive numbers"},
+        {{"--ions", "c,z"}, "--ions c,z: give y or b,y"},
+        {{"--min-ion", "x3"}, "--min-ion x3: give the smallest ion as y3"},
+        {{"--heavy", "S"}, "--heavy S: give K, R or K,R"},
+        {{"--library", "missing.msp"}, "--library: cannot open missing.msp"},
+        {{"--library", "empty.txt"}, "--library empty.txt line 1: the assay library has no column"},
+        {{"--observed-engine", "mascot", "--observed", "empty.txt"}, "--observed-engine mascot: give fragpipe"},
+        {{"--training-scores", "empty.txt"}, "--training-scores empty.txt"},
     };
     for (const CCase& c : aCases) {
-        const CRunResult run = Design("bad", c.m_vArgs);
+        const CRunResult run = Design("bad", c.m_vArgs, "proteins.fasta", true);
         EXPECT_EQ(run.m_iStatus, 1) << c.m_pMessage;
         EXPECT_NE(run.m_strStderr.find(c.m_pMessage), std::string::npos) << run.m_strStderr;
     }
+    // Contradicting options are an option error (status 2), like every other.
+    const CRunResult run = Design("bad", {"--carbamidomethyl", "--no-carbamidomethyl"}, "proteins.fasta", true);
+    EXPECT_EQ(run.m_iStatus, 2);
+    EXPECT_NE(run.m_strStderr.find("--carbamidomethyl excludes --no-carbamidomethyl"), std::string::npos) << run.m_strStderr;
 }
 
 // A residue outside the 20 amino acids is named with its protein, and its peptides break "residue".
@@ -329,4 +355,305 @@ TEST_F(AssayPanelEndToEnd, ResiduesOutsideTheAlphabetAreNamed)
     EXPECT_EQ(Cell(mapCandidates, "PX", "AAXAK", kBrokenRules), "residue");
     EXPECT_EQ(Cell(mapCandidates, "PX", "GGGR", kBrokenRules), "-");
     EXPECT_EQ(Cell(mapCandidates, "PX", "WWWK", kBrokenRules), "-");
+}
+
+namespace {
+
+// T1's peptides: GGGGLLLLK (also in the decoy DECOY_T2: still T1's own), AAAAWWWWR (also in the
+// contaminant CONTAMINANT_C1: shared), SSSSYYYYK and WWWWWWWWK. MINE_T3 is a decoy only with
+// --decoy-prefix MINE_. Every name comes from the rule >sp\|(\w+)\|.
+constexpr const char* kDecoyFasta = ">sp|T1|T1_HUMAN\nGGGGLLLLKAAAAWWWWRSSSSYYYYKWWWWWWWWK\n"
+                                    ">sp|DECOY_T2|X\nGGGGLLLLKDDDDFFFFR\n"
+                                    ">sp|rev_T1|X\nKWWWWWWWWKYYYYSSSSRWWWWAAAAKLLLLGGGG\n"
+                                    ">sp|CONTAMINANT_C1|X\nAAAAWWWWREEEEFFFFK\n"
+                                    ">sp|CON__C2|X\nHHHHFFFFKHHHHWWWWK\n"
+                                    ">sp|MINE_T3|X\nSSSSYYYYKHHHHFFFFR\n";
+
+std::set<std::string> Proteins(const std::vector<std::vector<std::string>>& vRows)
+{
+    std::set<std::string> setProteins;
+    for (const auto& vRow : vRows) {
+        setProteins.insert(vRow[0]);
+    }
+    return setProteins;
+}
+
+} // namespace
+
+// Decoys leave the panel and uniqueness; contaminants leave the panel but count for uniqueness.
+TEST_F(AssayPanelEndToEnd, DecoyAndContaminantEntries)
+{
+    WriteFile(s_pDir->File("decoys.fasta"), kDecoyFasta);
+    struct CCase {
+        std::vector<std::string> m_vArgs;
+        std::set<std::string> m_setProteins;
+        const char* m_pCounts;
+    };
+    const CCase aCases[] = {
+        {{}, {"T1", "MINE_T3"}, "Left out of the panel: 2 decoy proteins (and out of uniqueness), 2 contaminant proteins"},
+        {{"--decoy-prefix", "MINE_"}, {"T1"}, "Left out of the panel: 3 decoy proteins (and out of uniqueness), 2 contaminant"},
+    };
+    for (const CCase& c : aCases) {
+        const CRunResult run = Design("decoys", c.m_vArgs, "decoys.fasta", true);
+        ASSERT_EQ(run.m_iStatus, 0) << run.m_strStderr;
+        EXPECT_NE(run.m_strStderr.find(c.m_pCounts), std::string::npos) << run.m_strStderr;
+        const auto mapCandidates = Candidates("decoys");
+        EXPECT_EQ(Proteins(Rows(Output("decoys", "AssayCandidates.tsv"))), c.m_setProteins);
+        EXPECT_EQ(Cell(mapCandidates, "T1", "GGGGLLLLK", kProteins), "1");
+        EXPECT_EQ(Cell(mapCandidates, "T1", "AAAAWWWWR", kProteins), "2");
+        EXPECT_EQ(Cell(mapCandidates, "T1", "AAAAWWWWR", kStatus), "shared");
+        // SSSSYYYYK is shared with MINE_T3 unless that is a decoy.
+        EXPECT_EQ(Cell(mapCandidates, "T1", "SSSSYYYYK", kProteins), c.m_vArgs.empty() ? "2" : "1");
+        EXPECT_EQ(Proteins(Rows(Output("decoys", "AssayLibrary.tsv"))).count("C1"), 0u);
+    }
+    // A decoy or contaminant named by --proteins is left out as one.
+    WriteFile(s_pDir->File("named.txt"), "DECOY_T2\nCON__C2\nT1\n");
+    const CRunResult run = Design("named", {"--proteins", "named.txt"}, "decoys.fasta", true);
+    ASSERT_EQ(run.m_iStatus, 0) << run.m_strStderr;
+    EXPECT_NE(run.m_strStderr.find("2 decoy proteins (and out of uniqueness), 1 contaminant proteins"), std::string::npos)
+        << run.m_strStderr;
+    EXPECT_EQ(Proteins(Rows(Output("named", "AssayCandidates.tsv"))), (std::set<std::string>{"T1"}));
+}
+
+// The charges of the user's evidence, where their m/z lies in the window: WWWWWWWWK (M 1634.742)
+// seen at 3+ (m/z 545.92) is measured at 3+ alone; GGGGLLLLK (M 826.528) seen at 3+ only (m/z 276.52,
+// below 400) has no precursor; unseen SSSSYYYYK (M 1146.487) is 2+ (574.25; 3+ at 383.17 is outside).
+TEST_F(AssayPanelEndToEnd, PrecursorChargesFromEvidenceAndWindow)
+{
+    WriteFile(s_pDir->File("decoys.fasta"), kDecoyFasta);
+    WriteFile(s_pDir->File("charges.txt"), "Sequence\tCharges\tMS/MS Count\nWWWWWWWWK\t3\t4\nGGGGLLLLK\t3\t2\n");
+    ASSERT_EQ(Design("charges", {"--observed", "charges.txt", "--decoy-prefix", "MINE_"}, "decoys.fasta", true).m_iStatus, 0);
+    std::map<std::string, std::string> mapCharges;
+    for (const auto& vRow : Rows(Output("charges", "AssayPanel.tsv"))) {
+        mapCharges[vRow[1]] = vRow[10];
+    }
+    EXPECT_EQ(mapCharges, (std::map<std::string, std::string>{{"WWWWWWWWK", "3"}, {"SSSSYYYYK", "2"}}));
+    const auto mapCandidates = Candidates("charges");
+    EXPECT_EQ(Cell(mapCandidates, "T1", "GGGGLLLLK", kStatus), "no-precursor");
+    EXPECT_EQ(Cell(mapCandidates, "T1", "GGGGLLLLK", 16), "no observed charge (3) with m/z in 400-1200");
+    // Without evidence GGGGLLLLK is a 2+ precursor at 414.27.
+    ASSERT_EQ(Design("nocharges", {}, "decoys.fasta", true).m_iStatus, 0);
+    EXPECT_EQ(Cell(Candidates("nocharges"), "T1", "GGGGLLLLK", kStatus), "panel");
+    // Every panel file states its settings.
+    for (const char* pName : {"AssayPanel.tsv", "AssayCandidates.tsv", "AssayProteinsWithoutPeptide.tsv", "AssaySettings.txt"}) {
+        EXPECT_NE(Output("charges", pName).find("# Settings: --length 8-25 "), std::string::npos) << pName;
+    }
+}
+
+// Heavy twins in both lists: GGGGLLLLK 2+ light at (826.527640 + 2.014552) / 2 = 414.271096, heavy
+// 4.007100 higher; its y ions as light plus 8.014199.
+TEST_F(AssayPanelEndToEnd, HeavyStandardsInTheTransitionListAndTheLibrary)
+{
+    WriteFile(s_pDir->File("decoys.fasta"), kDecoyFasta);
+    ASSERT_EQ(Design("heavy", {"--heavy", "K,R"}, "decoys.fasta", true).m_iStatus, 0);
+    std::map<std::string, std::vector<std::vector<std::string>>> mapByLabel;
+    for (const auto& vRow : Rows(Output("heavy", "AssayTransitions.csv"), ',')) {
+        if (vRow[1] == "GGGGLLLLK") {
+            mapByLabel[vRow[7]].push_back(vRow);
+        }
+    }
+    ASSERT_EQ(mapByLabel["light"].size(), 4u);
+    ASSERT_EQ(mapByLabel["heavy"].size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        const auto& light = mapByLabel["light"][i];
+        const auto& heavy = mapByLabel["heavy"][i];
+        EXPECT_NEAR(std::stod(light[3]), 414.271096, 1e-5);
+        EXPECT_NEAR(std::stod(heavy[3]), 414.271096 + 8.014199 / 2, 1e-5);
+        EXPECT_EQ(heavy[6], light[6]);
+        EXPECT_NEAR(std::stod(heavy[4]) - std::stod(light[4]), 8.014199, 1e-5);
+    }
+    // The assay library names the labels by their Unimod accessions.
+    std::set<std::string> setSequences;
+    for (const auto& vRow : Rows(Output("heavy", "AssayLibrary.tsv"))) {
+        if (vRow[4] == "GGGGLLLLK") {
+            setSequences.insert(vRow[5] + " " + vRow[12]);
+        }
+    }
+    EXPECT_EQ(setSequences, (std::set<std::string>{"GGGGLLLLK light", "GGGGLLLLK(UniMod:259) heavy"}));
+}
+
+namespace {
+
+std::string LibraryData()
+{
+    const char* pData = std::getenv("ORVAN_LIBRARY_DATA");
+    return pData != nullptr ? pData : SourcePath("../shared/data/libraries");
+}
+
+std::string RealData()
+{
+    const char* pData = std::getenv("ORVAN_REAL_DATA");
+    return pData != nullptr ? pData : SourcePath("../shared/data/real");
+}
+
+// The singly charged y ions of the NIST library's spectra, read here on their own: the first
+// spectrum of each peptide/charge whose only modifications are carbamidomethyl on every C, each
+// y ion's intensity the largest of the peaks whose annotations name it plainly ("y7", no loss, no
+// isotope, no charge).
+std::map<std::pair<std::string, int>, std::map<int, double>> NistYIons(const std::string& strPath)
+{
+    std::map<std::pair<std::string, int>, std::map<int, double>> mapSpectra;
+    std::ifstream ifs(strPath);
+    std::string strLine;
+    std::pair<std::string, int> key;
+    bool bKeep = false;
+    std::map<int, double> mapIons;
+    const auto Finish = [&]() {
+        if (bKeep && mapSpectra.count(key) == 0) {
+            mapSpectra[key] = mapIons;
+        }
+        mapIons.clear();
+        bKeep = false;
+    };
+    while (std::getline(ifs, strLine)) {
+        if (strLine.rfind("Name: ", 0) == 0) {
+            Finish();
+            const size_t iSlash = strLine.find('/');
+            key = {strLine.substr(6, iSlash - 6), std::stoi(strLine.substr(iSlash + 1))};
+        } else if (strLine.rfind("Comment: ", 0) == 0) {
+            const size_t iMods = strLine.find(" Mods=");
+            const std::string strMods = strLine.substr(iMods + 6, strLine.find(' ', iMods + 6) - iMods - 6);
+            const int iCysteines = static_cast<int>(std::count(key.first.begin(), key.first.end(), 'C'));
+            int iCam = 0;
+            for (size_t i = strMods.find(",C,Carbamidomethyl"); i != std::string::npos;
+                 i = strMods.find(",C,Carbamidomethyl", i + 1)) {
+                ++iCam;
+            }
+            bKeep = std::stoi(strMods) == iCysteines && iCam == iCysteines;
+        } else if (!strLine.empty() && std::isdigit(static_cast<unsigned char>(strLine[0]))) {
+            const std::vector<std::string> vParts = SplitString(strLine, '\t');
+            if (vParts.size() < 3) {
+                continue;
+            }
+            std::string strNotes = vParts[2].substr(1, vParts[2].find(' ') - 1); // without the quote
+            for (const std::string& strNote : SplitString(strNotes, ',')) {
+                const std::string strIon = strNote.substr(0, strNote.find('/'));
+                if (strIon.size() >= 2 && strIon[0] == 'y' &&
+                    strIon.find_first_not_of("0123456789", 1) == std::string::npos) {
+                    double& d = mapIons[std::stoi(strIon.substr(1))];
+                    d = std::max(d, std::stod(vParts[1]));
+                }
+            }
+        }
+    }
+    Finish();
+    return mapSpectra;
+}
+
+} // namespace
+
+// With the NIST BSA library, every panel precursor the library holds gets the library's most
+// intense y ions that pass the limits (y3 to y(n-1), above the precursor m/z, product m/z in
+// 300-1500), in that order.
+TEST_F(AssayPanelEndToEnd, LibraryIntensitiesOrderTheBsaTransitions)
+{
+    const std::string strLibrary = LibraryData() + "/mzspeclib_nist_bsa/nist-bsa_consensus.msp";
+    const std::string strFasta = RealData() + "/bsa-single-protein/4f5s_A.fasta";
+    if (!fs::exists(strLibrary) || !fs::exists(strFasta)) {
+        GTEST_SKIP() << "the NIST BSA library or the BSA set is not in " << LibraryData() << " and " << RealData();
+    }
+    const CRunResult run = RunCommand(
+        ToolPath("DesignAssayPanel"),
+        {"--model", "result/DetectabilityModel.json", "--fasta", strFasta, "--cleavage-model", "cleavage.mat", "--masses",
+         SourcePath("data/ResidueMasses.tsv"), "--threads", "1", "--output-dir", "out/bsa", "--carbamidomethyl", "--top",
+         "100", "--library", strLibrary},
+        s_pDir->Str());
+    ASSERT_EQ(run.m_iStatus, 0) << run.m_strStderr;
+    const auto mapSpectra = NistYIons(strLibrary);
+    const std::map<char, double> mapMass = {{'G', 57.021464},  {'A', 71.037114},  {'S', 87.032028},  {'P', 97.052764},
+                                            {'V', 99.068414},  {'T', 101.047679}, {'C', 160.030649}, {'L', 113.084064},
+                                            {'I', 113.084064}, {'N', 114.042927}, {'D', 115.026943}, {'Q', 128.058578},
+                                            {'K', 128.094963}, {'E', 129.042593}, {'M', 131.040485}, {'H', 137.058912},
+                                            {'F', 147.068414}, {'R', 156.101111}, {'Y', 163.063329}, {'W', 186.079313}};
+    // The tool's ions per precursor, in the list's order.
+    std::map<std::pair<std::string, int>, std::vector<std::pair<int, double>>> mapListed;
+    for (const auto& vRow : Rows(Output("bsa", "AssayLibrary.tsv"))) {
+        ASSERT_EQ(vRow[8], "y");
+        mapListed[{vRow[4], std::stoi(vRow[6])}].emplace_back(std::stoi(vRow[9]), std::stod(vRow[2]));
+    }
+    size_t iChecked = 0;
+    for (const auto& [key, vListed] : mapListed) {
+        const auto it = mapSpectra.find(key);
+        if (it == mapSpectra.end()) {
+            continue;
+        }
+        const std::string& strPeptide = key.first;
+        double dMass = 18.010565;
+        for (char c : strPeptide) {
+            dMass += mapMass.at(c);
+        }
+        const double dPrecursorMz = (dMass + key.second * 1.007276) / key.second;
+        std::vector<std::pair<double, int>> vPassing; // (-intensity, ion)
+        for (const auto& [iIon, dIntensity] : it->second) {
+            double dMz = 18.010565 + 1.007276;
+            for (size_t k = strPeptide.size() - static_cast<size_t>(iIon); k < strPeptide.size(); ++k) {
+                dMz += mapMass.at(strPeptide[k]);
+            }
+            if (iIon >= 3 && iIon < static_cast<int>(strPeptide.size()) && dMz > dPrecursorMz && dMz >= 300.0 &&
+                dMz <= 1500.0) {
+                vPassing.emplace_back(-dIntensity, iIon);
+            }
+        }
+        std::stable_sort(vPassing.begin(), vPassing.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::pair<int, double>> vExpected;
+        for (size_t i = 0; i < vPassing.size() && i < 4; ++i) {
+            vExpected.emplace_back(vPassing[i].second, -vPassing[i].first);
+        }
+        EXPECT_EQ(vListed, vExpected) << strPeptide << " " << key.second;
+        ++iChecked;
+    }
+    // Most of BSA's panel precursors are in the library.
+    EXPECT_GT(iChecked, 20u);
+    EXPECT_NE(run.m_strStderr.find(" light ones by library intensity"), std::string::npos);
+}
+
+// Without --training-scores the trainer's out-of-fold scores beside the model give each panel
+// peptide's percentile among the identified training peptides, recomputed here from that file; a
+// protein is weak below --weak-percentile.
+TEST_F(AssayPanelEndToEnd, PercentilesAmongTheIdentifiedTrainingPeptides)
+{
+    std::vector<double> vIdentified;
+    for (const auto& vRow : Rows(ReadFile(s_pDir->File("result/DetectabilityScores.txt")))) {
+        if (vRow[2] == "1") {
+            vIdentified.push_back(std::stod(vRow[4]));
+        }
+    }
+    ASSERT_FALSE(vIdentified.empty());
+    for (const char* pWeak : {"0", "100"}) {
+        const CRunResult run = Design("percentiles", {"--weak-percentile", pWeak});
+        ASSERT_EQ(run.m_iStatus, 0) << run.m_strStderr;
+        EXPECT_NE(run.m_strStderr.find("Percentiles among the identified training peptides of result"), std::string::npos);
+        const auto vPanel = Rows(Output("percentiles", "AssayPanel.tsv"));
+        ASSERT_FALSE(vPanel.empty());
+        for (const auto& vRow : vPanel) {
+            const double dScore = std::stod(vRow[5]);
+            // The panel writes six significant digits: scores that close count as either side.
+            double dBelow = 0.0;
+            double dClose = 0.0;
+            for (const double d : vIdentified) {
+                const bool bClose = std::abs(d - dScore) <= 1e-5 * std::max(1.0, std::abs(dScore));
+                dClose += bClose;
+                dBelow += !bClose && d < dScore;
+            }
+            const double dExpected = 100.0 * (dBelow + dClose / 2) / static_cast<double>(vIdentified.size());
+            EXPECT_NEAR(std::stod(vRow[8]), dExpected, 100.0 * (dClose / 2 + 1e-3) / static_cast<double>(vIdentified.size()))
+                << vRow[1];
+            // The weak mark follows the protein's first panel peptide; at 0 nothing is weak.
+            if (std::string(pWeak) == "0") {
+                EXPECT_EQ(vRow[9], "0");
+            }
+        }
+        if (std::string(pWeak) == "100") {
+            std::map<std::string, double> mapFirst;
+            for (const auto& vRow : vPanel) {
+                if (vRow[6] == "1") {
+                    mapFirst[vRow[0]] = std::stod(vRow[8]);
+                }
+            }
+            for (const auto& vRow : vPanel) {
+                EXPECT_EQ(vRow[9], mapFirst.at(vRow[0]) < 100.0 ? "1" : "0") << vRow[0];
+            }
+        }
+    }
 }

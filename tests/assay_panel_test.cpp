@@ -301,6 +301,15 @@ TEST(AssayPanelFiles, BlocksGiveTheSameFilesAsOneBlock)
     CAssaySettings settings;
     settings.m_iMinLength = 3;
     settings.m_iMaxLength = 30;
+    // The fixture's peptides are short: the panel's limits are opened to them.
+    settings.m_rules.m_iMinLength = 3;
+    settings.m_rules.m_iMaxLength = 30;
+    settings.m_ions.m_dPrecursorMzMin = 100.0;
+    settings.m_ions.m_dPrecursorMzMax = 5000.0;
+    settings.m_ions.m_dProductMzMin = 50.0;
+    settings.m_ions.m_dProductMzMax = 5000.0;
+    settings.m_ions.m_iMinIon = 1;
+    settings.m_ions.m_iMinTransitions = 1;
     settings.m_iTop = 2;
     CSharedPeptides shared;
     shared.Build(AssayEnzyme(settings), vProteins, false);
@@ -329,7 +338,8 @@ TEST(AssayPanelFiles, BlocksGiveTheSameFilesAsOneBlock)
         writer.Close();
         std::string strAll;
         for (const char* pName :
-             {kPanelFileName, kCandidatesFileName, kWithoutPeptideFileName, kTransitionsFileName, kPeptideListFileName}) {
+             {kPanelFileName, kCandidatesFileName, kWithoutPeptideFileName, kTransitionsFileName, kPeptideListFileName,
+              kAssayLibraryFileName, kSettingsFileName}) {
             strAll += ReadFile(settings.m_strOutputDir + "/" + pName);
         }
         mapFiles[iBlock] = strAll;
@@ -339,10 +349,12 @@ TEST(AssayPanelFiles, BlocksGiveTheSameFilesAsOneBlock)
     EXPECT_EQ(mapFiles[2], mapFiles[0]);
     // P4 (no K or R, 40 residues) has no candidate; YYYK, seen in two spectra, leads P3's panel.
     const std::string strWithout = ReadFile(dir.File("block0/") + kWithoutPeptideFileName);
-    EXPECT_NE(strWithout.find("P4\tno peptide in the length range 3-30\t0\t0\t0\n"), std::string::npos) << strWithout;
+    EXPECT_NE(strWithout.find("P4\tno peptide in the length range 3-30\t0\t0\t0\tNA\tNA\n"), std::string::npos) << strWithout;
     const std::string strPanel = ReadFile(dir.File("block0/") + kPanelFileName);
     EXPECT_NE(strPanel.find("P3\tYYYK\t5\t8\t1\t"), std::string::npos) << strPanel;
-    EXPECT_NE(strPanel.find("\t1\t2\n"), std::string::npos) << strPanel;
+    // Rank 1, two spectra, no percentile without training scores; YYYK (m/z 318.7 at 2+, 212.8 at
+    // 3+) has a y ion above its precursor at both charges.
+    EXPECT_NE(strPanel.find("\t1\t2\tNA\tNA\t2,3\n"), std::string::npos) << strPanel;
     // AAAR lies in P2 and P3: shared in both, in neither panel.
     const std::string strCandidates = ReadFile(dir.File("block0/") + kCandidatesFileName);
     EXPECT_NE(strCandidates.find("P2\tAAAR\t6\t9\t"), std::string::npos);

@@ -3,17 +3,23 @@
 // holds and that break none of the assay rules kept, with the lists the assay software imports.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "assay/AssayPanel.h"
+#include "assay/SpectralLibrary.h"
 #include "common/InstalledData.h"
+#include "common/Number.h"
 #include "common/Report.h"
 #include "common/RunReporter.h"
 #include "common/Text.h"
 #include "common/ToolMain.h"
 #include "detectability/model/ProteinScoring.h"
+#include "results/ResultFiles.h"
 #include "tools/OptionChecks.h"
 
 namespace {
@@ -27,11 +33,80 @@ std::string RuleHelp()
     return strHelp;
 }
 
+// Fixed carbamidomethyl C unless the user said otherwise: the identifications show it when nearly
+// every cysteine carries +57.021.
+void DecideCarbamidomethyl(const CObservedPeptides& observed, bool bNo, bool& bCarbamidomethyl)
+{
+    if (bNo) {
+        bCarbamidomethyl = false;
+        return;
+    }
+    if (bCarbamidomethyl || observed.CysteineNum() == 0) {
+        return;
+    }
+    const std::string strCounts = std::to_string(observed.CarbamidomethylNum()) + " of " +
+                                  std::to_string(observed.CysteineNum()) + " cysteines of the identified peptides carry +57.021";
+    if (observed.CarbamidomethylDetected()) {
+        bCarbamidomethyl = true;
+        WriteDiagnostic("Carbamidomethyl C detected as fixed (" + strCounts + "); --no-carbamidomethyl to override\n");
+    } else {
+        WriteDiagnostic("Carbamidomethyl C not detected (" + strCounts +
+                        "): peptides with C break the rule cys; --carbamidomethyl to override\n");
+    }
+}
+
+// The panel's length range lies inside the model's: the model has not learnt other lengths.
+void KeepInsideModelRange(CAssaySettings& settings)
+{
+    CAssayRuleSettings& rules = settings.m_rules;
+    const int iMin = std::max(rules.m_iMinLength, settings.m_iMinLength);
+    const int iMax = std::min(rules.m_iMaxLength, settings.m_iMaxLength);
+    if (iMin > iMax) {
+        throw CAssayError("--length " + std::to_string(rules.m_iMinLength) + "-" + std::to_string(rules.m_iMaxLength) +
+                          " lies outside the model's length range " + std::to_string(settings.m_iMinLength) + "-" +
+                          std::to_string(settings.m_iMaxLength));
+    }
+    if (iMin != rules.m_iMinLength || iMax != rules.m_iMaxLength) {
+        WriteDiagnostic("--length " + std::to_string(rules.m_iMinLength) + "-" + std::to_string(rules.m_iMaxLength) +
+                        " is cut to the model's range: " + std::to_string(iMin) + "-" + std::to_string(iMax) + "\n");
+    }
+    rules.m_iMinLength = iMin;
+    rules.m_iMaxLength = iMax;
+}
+
+std::string Join(const std::vector<std::string>& vItems)
+{
+    std::string strJoined;
+    for (const std::string& strItem : vItems) {
+        strJoined += (strJoined.empty() ? "" : ",") + strItem;
+    }
+    return strJoined;
+}
+
+std::string SettingsText(const CAssaySettings& settings, const std::string& strLibraryPath, const std::string& strAllow,
+                         const std::vector<std::string>& vDecoyPrefixes, const std::vector<std::string>& vContaminantPrefixes)
+{
+    const CIonSettings& ions = settings.m_ions;
+    std::string strHeavy = ions.m_bHeavyK && ions.m_bHeavyR ? "K,R" : ions.m_bHeavyK ? "K" : ions.m_bHeavyR ? "R" : "none";
+    return "# Settings: --length " + std::to_string(settings.m_rules.m_iMinLength) + "-" +
+           std::to_string(settings.m_rules.m_iMaxLength) + " --allow " + (strAllow.empty() ? "none" : strAllow) +
+           " --carbamidomethyl " + (settings.m_rules.m_bCarbamidomethyl ? "yes" : "no") + " --top " +
+           std::to_string(settings.m_iTop) + " --rank-by " + (settings.m_bRankByScore ? "score" : "observed") +
+           "\n# Settings: --precursor-mz " + FormatDouble(ions.m_dPrecursorMzMin) + "-" +
+           FormatDouble(ions.m_dPrecursorMzMax) + " --product-mz " + FormatDouble(ions.m_dProductMzMin) + "-" +
+           FormatDouble(ions.m_dProductMzMax) + " --ions " + (ions.m_bBIons ? "b,y" : "y") + " --min-ion " +
+           std::to_string(ions.m_iMinIon) + " --transitions " + std::to_string(ions.m_iTransitions) +
+           " --min-transitions " + std::to_string(ions.m_iMinTransitions) + " --heavy " + strHeavy + " --library " +
+           (strLibraryPath.empty() ? "none" : strLibraryPath) + "\n# Settings: --decoy-prefix " + Join(vDecoyPrefixes) +
+           " --contaminant-prefix " + Join(vContaminantPrefixes) + "\n";
+}
+
 int Run(int argc, char** argv)
 {
     CLI::App app{"Chooses the peptides of a targeted assay panel: per protein of a FASTA file, its best-ranked\n"
                  "tryptic peptides (detectability model) that no other protein holds and that break no assay\n"
-                 "rule, with a Skyline transition list and peptide list."};
+                 "rule, with their precursors and transitions as a Skyline transition list, a TSV assay library\n"
+                 "and a peptide list."};
     std::string strModelPath;
     std::string strFastaPath;
     std::string strRule = ">(\\S+)";
@@ -41,6 +116,20 @@ int Run(int argc, char** argv)
     std::string strRankBy = "observed";
     std::string strMassesPath;
     std::vector<std::string> vObserved;
+    std::string strObservedEngine;
+    std::string strLength = "8-25";
+    std::string strPrecursorMz = "400-1200";
+    std::string strProductMz = "300-1500";
+    std::string strIons = "y";
+    std::string strMinIon = "y3";
+    std::string strHeavy;
+    std::string strLibraryPath;
+    std::string strTrainingScoresPath;
+    std::vector<std::string> vDecoyPrefixes = kDefaultDecoyPrefixes;
+    std::vector<std::string> vContaminantPrefixes = kDefaultContaminantPrefixes;
+    std::vector<std::string> vMoreDecoyPrefixes;
+    std::vector<std::string> vMoreContaminantPrefixes;
+    bool bNoCarbamidomethyl = false;
     CAssaySettings settings;
     int iThreads = 2;
     app.add_option("--model", strModelPath, "DetectabilityModel.json")->required();
@@ -52,19 +141,66 @@ int Run(int argc, char** argv)
     app.add_option("--proteins", strProteinsPath, "the proteins of the panel, one identifier per line (default: all)");
     app.add_flag("--distinguish-il", settings.m_bDistinguishIL, "tell I and L apart when deciding uniqueness");
     app.add_option("--allow", strAllow, RuleHelp());
-    app.add_flag("--carbamidomethyl", settings.m_rules.m_bCarbamidomethyl,
-                 "C is carbamidomethylated (fixed +57.021464): C is allowed and its mass added");
+    CLI::Option* pCam = app.add_flag("--carbamidomethyl", settings.m_rules.m_bCarbamidomethyl,
+                                     "C is carbamidomethylated (fixed +57.021464): C is allowed and its mass added "
+                                     "(default: as the --observed identifications show)");
+    app.add_flag("--no-carbamidomethyl", bNoCarbamidomethyl, "C is not alkylated, whatever --observed shows")->excludes(pCam);
     app.add_option("--skip-nterm", settings.m_rules.m_iSkipNTerm,
                    "avoid peptides that start in the first N residues of the protein (signal peptides)")
         ->check(optionchecks::WholeAtLeast(0, "give 0 or more residues"));
-    app.add_option("--observed", vObserved, "peptide tables of the user's runs (peptides.txt, or a zip holding one)");
+    app.add_option("--observed", vObserved,
+                   "identifications of the user's runs: peptide tables (peptides.txt, a zip holding one, or an "
+                   "identification folder), or with --observed-engine that engine's tables")
+        ->type_name("PATH");
+    app.add_option("--observed-engine", strObservedEngine,
+                   "read --observed as this engine's tables: fragpipe, diann, sage, percolator or mztab")
+        ->type_name("ENGINE");
+    app.add_option("--length", strLength, "the panel's peptide lengths, inside the model's range")
+        ->type_name("MIN-MAX")
+        ->capture_default_str();
+    app.add_option("--decoy-prefix", vMoreDecoyPrefixes,
+                   "one more identifier prefix of decoy entries (left out of the panel and of uniqueness; "
+                   "DECOY_, rev_, REV__, XXX_, decoy_ always)")
+        ->type_name("PREFIX");
+    app.add_option("--contaminant-prefix", vMoreContaminantPrefixes,
+                   "one more identifier prefix of contaminant entries (left out of the panel, counted for "
+                   "uniqueness; CON__, CONTAMINANT_, sp|CONTAMINANT_ always)")
+        ->type_name("PREFIX");
+    app.add_option("--precursor-mz", strPrecursorMz, "the instrument's precursor m/z window")
+        ->type_name("MIN-MAX")
+        ->capture_default_str();
+    app.add_option("--product-mz", strProductMz, "the instrument's product m/z window")
+        ->type_name("MIN-MAX")
+        ->capture_default_str();
+    app.add_option("--ions", strIons, "fragment ion types: y or b,y")->type_name("TYPES")->capture_default_str();
+    app.add_option("--min-ion", strMinIon, "the shortest fragment ion")->type_name("ION")->capture_default_str();
+    app.add_option("--min-transitions", settings.m_ions.m_iMinTransitions,
+                   "a precursor with fewer usable ions is left out")
+        ->type_name("N")
+        ->check(optionchecks::WholeAtLeast(1, "give 1 or more ions"))
+        ->capture_default_str();
+    app.add_option("--heavy", strHeavy, "heavy-labelled standards beside the light precursors: K, R or K,R")
+        ->type_name("RESIDUES");
+    app.add_option("--library", strLibraryPath,
+                   "spectral library whose intensities order the transitions (TSV assay library, NIST .msp or DLIB)")
+        ->type_name("FILE");
+    app.add_option("--training-scores", strTrainingScoresPath,
+                   "the trainer's DetectabilityScores.txt: each score's percentile among its identified peptides "
+                   "(default: the one beside --model, when there is one)")
+        ->type_name("FILE");
+    app.add_option("--weak-percentile", settings.m_dWeakPercentile,
+                   "a protein whose first panel peptide lies below this percentile is marked weak")
+        ->type_name("PERCENT")
+        ->check(CLI::Range(0.0, 100.0))
+        ->capture_default_str();
     app.add_option("--rank-by", strRankBy, "observed: identified peptides first, then by score; score: by score alone")
         ->check(CLI::IsMember({"observed", "score"}))
         ->capture_default_str();
     app.add_option("--top", settings.m_iTop, "panel peptides per protein")
         ->check(optionchecks::WholeAtLeast(1, "give 1 or more peptides per protein"))
         ->capture_default_str();
-    app.add_option("--transitions", settings.m_iTransitions, "y ions per precursor in the transition list")
+    app.add_option("--transitions", settings.m_ions.m_iTransitions, "fragment ions per precursor in the transition list")
+        ->type_name("N")
         ->check(optionchecks::WholeAtLeast(1, "give 1 or more y ions per precursor"))
         ->capture_default_str();
     app.add_option("-o,--output-dir", settings.m_strOutputDir, "directory for the panel's files")->capture_default_str();
@@ -81,6 +217,20 @@ int Run(int argc, char** argv)
     }
     settings.m_rules.m_iAllowed = ParseAllowedRules(strAllow);
     settings.m_bRankByScore = strRankBy == "score";
+    ParseWholeRange("--length", strLength, settings.m_rules.m_iMinLength, settings.m_rules.m_iMaxLength);
+    ParseNumberRange("--precursor-mz", strPrecursorMz, settings.m_ions.m_dPrecursorMzMin, settings.m_ions.m_dPrecursorMzMax);
+    ParseNumberRange("--product-mz", strProductMz, settings.m_ions.m_dProductMzMin, settings.m_ions.m_dProductMzMax);
+    settings.m_ions.m_bBIons = ParseIonTypes(strIons);
+    settings.m_ions.m_iMinIon = ParseMinIon(strMinIon);
+    if (!strHeavy.empty()) {
+        ParseHeavyResidues(strHeavy, settings.m_ions.m_bHeavyK, settings.m_ions.m_bHeavyR);
+    }
+    EEngine eObservedEngine = EEngine::FragPipe;
+    if (!strObservedEngine.empty() && !ParseEngine(strObservedEngine, eObservedEngine)) {
+        throw CAssayError("--observed-engine " + strObservedEngine + ": give fragpipe, diann, sage, percolator or mztab");
+    }
+    vDecoyPrefixes.insert(vDecoyPrefixes.end(), vMoreDecoyPrefixes.begin(), vMoreDecoyPrefixes.end());
+    vContaminantPrefixes.insert(vContaminantPrefixes.end(), vMoreContaminantPrefixes.begin(), vMoreContaminantPrefixes.end());
 
     if (strMassesPath.empty()) {
         strMassesPath = FindDataFile(argv[0], "ResidueMasses.tsv");
@@ -90,13 +240,42 @@ int Run(int argc, char** argv)
         }
     }
     const CResidueMasses masses = CResidueMasses::Load(strMassesPath);
+    if ((settings.m_ions.m_bHeavyK && !(masses.HeavyLysine() > 0.0)) ||
+        (settings.m_ions.m_bHeavyR && !(masses.HeavyArginine() > 0.0))) {
+        throw CAssayError("--heavy: the residue mass table " + strMassesPath + " holds no HeavyLysine or HeavyArginine");
+    }
     CObservedPeptides observed;
     observed.m_bDistinguishIL = settings.m_bDistinguishIL;
     for (const std::string& strTable : vObserved) {
-        observed.AddTableFile(strTable);
+        if (strObservedEngine.empty()) {
+            observed.AddTableFile(strTable);
+        } else {
+            observed.AddEngineFile(eObservedEngine, CImportOptions(), strTable);
+        }
+    }
+    DecideCarbamidomethyl(observed, bNoCarbamidomethyl, settings.m_rules.m_bCarbamidomethyl);
+    std::optional<CSpectralLibrary> library;
+    if (!strLibraryPath.empty()) {
+        library = CSpectralLibrary::Load(strLibraryPath, masses);
+        settings.m_pLibrary = &*library;
+        WriteDiagnostic("Library " + strLibraryPath + ": " + std::to_string(library->PrecursorNum()) + " precursors\n");
+    }
+    if (strTrainingScoresPath.empty()) {
+        // The trainer writes its out-of-fold scores beside the model.
+        const std::filesystem::path besideModel =
+            std::filesystem::path(strModelPath).parent_path() / kDetectabilityScoresFileName;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(besideModel, ec)) {
+            strTrainingScoresPath = besideModel.string();
+            WriteDiagnostic("Percentiles among the identified training peptides of " + strTrainingScoresPath + "\n");
+        }
+    }
+    if (!strTrainingScoresPath.empty()) {
+        settings.m_vIdentifiedScores = ReadIdentifiedScores(strTrainingScoresPath);
     }
     const CDetectabilityModel model = CDetectabilityModel::Load(strModelPath, iThreads);
     ModelLengthRange(model, settings.m_iMinLength, settings.m_iMaxLength);
+    KeepInsideModelRange(settings);
     settings.m_bRankingScores = IsRankingObjective(model.Attribute("objective"));
     const std::string strAAIndexPath = FindAAIndexFile(argv[0]);
     if (strAAIndexPath.empty()) {
@@ -114,7 +293,38 @@ int Run(int argc, char** argv)
                             "); its peptides with them break the rule \"residue\".\n");
         }
     }
-    const std::vector<std::size_t> vPanelProteins = PanelProteins(vProteins, strProteinsPath, strFastaPath);
+    // Decoys leave the database: a peptide shared only with a decoy is unique. Contaminants stay for
+    // uniqueness (a peptide a contaminant holds too cannot be told apart) but get no panel peptides.
+    // The proteins named by --proteins are looked up before the decoys leave, so that a decoy named
+    // there is left out as one rather than reported unknown.
+    const std::vector<std::size_t> vListed = PanelProteins(vProteins, strProteinsPath, strFastaPath);
+    std::vector<EProteinRole> vRoles;
+    for (const CProtein& protein : vProteins) {
+        vRoles.push_back(ProteinRole(protein.m_strProteinName, vDecoyPrefixes, vContaminantPrefixes));
+    }
+    // Each protein's index once the decoys are gone.
+    std::vector<std::size_t> vNewIndex(vProteins.size(), 0);
+    std::size_t iKept = 0;
+    for (std::size_t i = 0; i < vProteins.size(); ++i) {
+        vNewIndex[i] = iKept;
+        if (vRoles[i] != EProteinRole::Decoy) {
+            if (iKept != i) {
+                vProteins[iKept] = std::move(vProteins[i]);
+            }
+            ++iKept;
+        }
+    }
+    settings.m_iDecoyProteinNum = vProteins.size() - iKept;
+    vProteins.resize(iKept);
+    std::vector<std::size_t> vPanelProteins;
+    for (const std::size_t i : vListed) {
+        if (vRoles[i] == EProteinRole::Target) {
+            vPanelProteins.push_back(vNewIndex[i]);
+        } else if (vRoles[i] == EProteinRole::Contaminant) {
+            ++settings.m_iContaminantProteinNum;
+        }
+    }
+    settings.m_strSettingsText = SettingsText(settings, strLibraryPath, strAllow, vDecoyPrefixes, vContaminantPrefixes);
 
     CSharedPeptides shared;
     shared.Build(AssayEnzyme(settings), vProteins, settings.m_bDistinguishIL);
