@@ -4,6 +4,7 @@
 #include <charconv>
 #include <initializer_list>
 #include <map>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -11,6 +12,7 @@
 
 #include "common/Text.h"
 #include "import/Modifications.h"
+#include "input/DelimitedTable.h"
 #include "input/TableText.h"
 
 namespace {
@@ -40,6 +42,27 @@ bool ParseNumber(std::string_view str, double& d)
     }
     const auto result = std::from_chars(str.data(), str.data() + str.size(), d);
     return result.ec == std::errc() && result.ptr == str.data() + str.size();
+}
+
+// A charge field ("2", "+2", "2+"); 0 when it is none.
+int ParseCharge(std::string_view str)
+{
+    while (!str.empty() && (str.front() == ' ' || str.front() == '+')) {
+        str.remove_prefix(1);
+    }
+    while (!str.empty() && (str.back() == ' ' || str.back() == '+')) {
+        str.remove_suffix(1);
+    }
+    int iCharge = 0;
+    const auto result = std::from_chars(str.data(), str.data() + str.size(), iCharge);
+    return result.ec == std::errc() && result.ptr == str.data() + str.size() && iCharge > 0 ? iCharge : 0;
+}
+
+// A time field in the engine's unit, as minutes (dToMinutes: minutes per unit); NaN when it is none.
+double ParseTime(std::string_view str, double dToMinutes)
+{
+    double d = 0.0;
+    return ParseNumber(str, d) ? d * dToMinutes : std::numeric_limits<double>::quiet_NaN();
 }
 
 // Splits on a separator text, leaving out empty pieces and the blanks around each piece.
@@ -110,8 +133,9 @@ std::string RunStem(std::string_view strPath)
 // Where the columns of one engine stand in a header; every missing required column is named at once.
 class CColumnFinder {
 public:
-    CColumnFinder(const std::vector<std::string>& vHeader, std::string strPath, long long iLine, EEngine eEngine)
-        : m_vHeader(vHeader), m_strPath(std::move(strPath)), m_iLine(iLine), m_eEngine(eEngine)
+    CColumnFinder(const std::vector<std::string>& vHeader, std::string strPath, long long iLine, EEngine eEngine,
+                  char cSeparator = '\t')
+        : m_vHeader(vHeader), m_strPath(std::move(strPath)), m_iLine(iLine), m_eEngine(eEngine), m_cSeparator(cSeparator)
     {}
 
     size_t Require(std::string_view strName)
@@ -126,11 +150,10 @@ public:
     // The column, or -1 when the header lacks it.
     int Optional(std::string_view strName)
     {
-        const auto it = std::find(m_vHeader.begin(), m_vHeader.end(), strName);
-        if (it == m_vHeader.end()) {
+        const int iColumn = FindUniqueColumn(m_vHeader, strName, m_strPath + ":" + std::to_string(m_iLine) + ": ");
+        if (iColumn < 0) {
             return -1;
         }
-        const int iColumn = static_cast<int>(it - m_vHeader.begin());
         m_iFieldsNeeded = std::max(m_iFieldsNeeded, static_cast<size_t>(iColumn) + 1);
         return iColumn;
     }
@@ -140,7 +163,10 @@ public:
         if (!m_strMissing.empty()) {
             throw CImportError(m_strPath, m_iLine,
                                std::string("not a ") + EngineTitle(m_eEngine) + ": the header lacks the column" +
-                                   (m_strMissing.find(',') == std::string::npos ? " " : "s ") + m_strMissing);
+                                   (m_strMissing.find(',') == std::string::npos ? " " : "s ") + m_strMissing +
+                                   (m_cSeparator == ',' ? " (the table is comma-separated; its header has " +
+                                                              std::to_string(m_vHeader.size()) + " columns)"
+                                                        : std::string()));
         }
         return m_iFieldsNeeded;
     }
@@ -150,16 +176,11 @@ private:
     std::string m_strPath;
     long long m_iLine;
     EEngine m_eEngine;
+    char m_cSeparator;
     std::string m_strMissing;
     size_t m_iFieldsNeeded = 0;
 };
 
-[[noreturn]] void ThrowShortRow(const std::string& strPath, long long iLine, size_t iFields, size_t iNeeded)
-{
-    throw CImportError(strPath, iLine,
-                       "the row has " + std::to_string(iFields) + " fields, but the columns read need " +
-                           std::to_string(iNeeded) + ": the file is cut short or damaged");
-}
 
 // What every engine's reader shares: the prefixes, and the sorting of a row's proteins.
 class CTableReader : public CEngineReader {
@@ -173,41 +194,45 @@ public:
 
     void Read(std::istream& is, const std::string& strPath, CImportTally& tally, const CPsmRowSink& sink) override
     {
-        std::string strLine;
-        long long iLine = 0;
-        while (ReadTextLine(is, strLine)) {
-            ++iLine;
-            if (!strLine.empty()) {
-                break;
-            }
-        }
-        if (strLine.empty()) {
-            throw CImportError(strPath, iLine,
-                               std::string("empty file: a ") + EngineTitle(m_eEngine) + " starts with its header");
-        }
-        const std::vector<std::string> vHeader = SplitString(strLine, '\t');
-        CColumnFinder finder(vHeader, strPath, iLine, m_eEngine);
-        FindColumns(finder);
-        const size_t iNeeded = finder.Check();
-        std::vector<std::string> vFields;
-        CPsmRow row;
-        while (ReadTextLine(is, strLine)) {
-            ++iLine;
-            if (strLine.empty()) {
-                continue;
-            }
-            SplitString(strLine, '\t', vFields);
-            if (vFields.size() < iNeeded) {
-                ThrowShortRow(strPath, iLine, vFields.size(), iNeeded);
-            }
-            ++tally.m_iRowsRead;
-            row = CPsmRow();
-            row.m_iLine = iLine;
-            Deliver(ReadRow(vFields, row), row, tally, sink);
+        try {
+            ReadTable(is, strPath, tally, sink);
+        } catch (const CImportError&) {
+            throw;
+        } catch (const CError& error) {
+            throw CImportError(error);
         }
     }
 
 protected:
+    void ReadTable(std::istream& is, const std::string& strPath, CImportTally& tally, const CPsmRowSink& sink)
+    {
+        CDelimitedTable table(is, strPath, RaggedTail());
+        std::vector<std::string> vHeader;
+        if (!table.ReadHeader(vHeader)) {
+            throw CImportError(strPath, table.Line(),
+                               std::string("empty file: a ") + EngineTitle(m_eEngine) + " starts with its header");
+        }
+        if (table.Separator() == ',') {
+            tally.m_vNotes.push_back(strPath + ": the table is comma-separated (read as such)");
+        }
+        CColumnFinder finder(vHeader, strPath, table.Line(), m_eEngine, table.Separator());
+        FindColumns(finder);
+        finder.Check();
+        std::vector<std::string> vFields;
+        CPsmRow row;
+        while (table.ReadRow(vFields)) {
+            ++tally.m_iRowsRead;
+            row = CPsmRow();
+            row.m_iLine = table.Line();
+            Deliver(ReadRow(vFields, row), row, tally, sink);
+        }
+        Finish(strPath, tally);
+    }
+
+    // Whether rows may hold more fields than the header (a list that runs over the last fields).
+    virtual bool RaggedTail() const { return false; }
+    // Called after the last row, for the notes on the table as a whole.
+    virtual void Finish(const std::string&, CImportTally&) {}
     virtual void FindColumns(CColumnFinder& finder) = 0;
     // Fills the row from its fields, or gives the reason it cannot be used.
     virtual std::optional<ESkipReason> ReadRow(const std::vector<std::string>& vFields, CPsmRow& row) = 0;
@@ -289,10 +314,36 @@ protected:
         m_iMapped = finder.Require("Mapped Proteins");
         m_iUnique = finder.Require("Is Unique");
         m_iIntensity = finder.Optional("Intensity");
+        m_iCharge = finder.Optional("Charge");
+        m_iRetention = finder.Optional("Retention");
+        m_iProbability = finder.Optional("PeptideProphet Probability");
+        if (m_options.m_dMinProbability > 0.0 && m_iProbability < 0) {
+            finder.Require("PeptideProphet Probability");
+        }
+    }
+
+    void Finish(const std::string& strPath, CImportTally& tally) override
+    {
+        if (m_iBelowHalf > 0 && m_options.m_dMinProbability <= 0.0) {
+            tally.m_vNotes.push_back(strPath + ": " + std::to_string(m_iBelowHalf) +
+                                     " PSMs have a PeptideProphet probability below 0.5 (an unfiltered search?); "
+                                     "--min-probability 0.9 would keep only the confident ones");
+        }
+        m_iBelowHalf = 0;
     }
 
     std::optional<ESkipReason> ReadRow(const std::vector<std::string>& vFields, CPsmRow& row) override
     {
+        if (m_iProbability >= 0) {
+            double dProbability = 0.0;
+            const bool bNumber = ParseNumber(vFields[m_iProbability], dProbability);
+            if (bNumber && dProbability < 0.5) {
+                ++m_iBelowHalf;
+            }
+            if (m_options.m_dMinProbability > 0.0 && (!bNumber || dProbability < m_options.m_dMinProbability)) {
+                return ESkipReason::BelowProbability;
+            }
+        }
         SplitList(vFields[m_iProtein], ",", row.m_vProteins);
         SplitList(vFields[m_iMapped], ",", row.m_vProteins);
         if (auto eSkip = SortProteins(row.m_vProteins, false)) {
@@ -307,12 +358,22 @@ protected:
         if (m_iIntensity >= 0) {
             ParseNumber(vFields[m_iIntensity], row.m_dIntensity);
         }
+        // An unmodified peptide has an empty "Modified Peptide".
+        row.m_strModifiedSequence = m_iModified >= 0 && !vFields[m_iModified].empty() ? vFields[m_iModified]
+                                                                                       : vFields[m_iPeptide];
+        if (m_iCharge >= 0) {
+            row.m_iCharge = ParseCharge(vFields[m_iCharge]);
+        }
+        if (m_iRetention >= 0) {
+            row.m_dRetentionTime = ParseTime(vFields[m_iRetention], 1.0 / 60.0); // seconds
+        }
         return std::nullopt;
     }
 
 private:
     size_t m_iSpectrum = 0, m_iSpectrumFile = 0, m_iPeptide = 0, m_iProtein = 0, m_iMapped = 0, m_iUnique = 0;
-    int m_iModified = -1, m_iIntensity = -1;
+    int m_iModified = -1, m_iIntensity = -1, m_iCharge = -1, m_iRetention = -1, m_iProbability = -1;
+    long long m_iBelowHalf = 0;
 };
 
 // DIA-NN main report: one row per precursor and run. The count of a peptide in a run is the number
@@ -332,6 +393,9 @@ protected:
         m_iQValue = finder.Require("Q.Value");
         m_iProteotypic = finder.Require("Proteotypic");
         m_iQuantity = finder.Optional("Precursor.Quantity");
+        m_iCharge = finder.Optional("Precursor.Charge");
+        m_iRT = finder.Optional("RT");
+        m_iIRT = finder.Optional("iRT");
     }
 
     std::optional<ESkipReason> ReadRow(const std::vector<std::string>& vFields, CPsmRow& row) override
@@ -352,12 +416,22 @@ protected:
         if (m_iQuantity >= 0) {
             ParseNumber(vFields[m_iQuantity], row.m_dIntensity);
         }
+        row.m_strModifiedSequence = vFields[m_iModified];
+        if (m_iCharge >= 0) {
+            row.m_iCharge = ParseCharge(vFields[m_iCharge]);
+        }
+        if (m_iRT >= 0) {
+            row.m_dRetentionTime = ParseTime(vFields[m_iRT], 1.0); // minutes
+        }
+        if (m_iIRT >= 0) {
+            row.m_dIRT = ParseTime(vFields[m_iIRT], 1.0);
+        }
         return std::nullopt;
     }
 
 private:
     size_t m_iFile = 0, m_iProteins = 0, m_iModified = 0, m_iStripped = 0, m_iQValue = 0, m_iProteotypic = 0;
-    int m_iRun = -1, m_iQuantity = -1;
+    int m_iRun = -1, m_iQuantity = -1, m_iCharge = -1, m_iRT = -1, m_iIRT = -1;
 };
 
 // Sage results.sage.tsv: one row per PSM; "label" -1 marks a decoy. Sage has no uniqueness flag:
@@ -374,6 +448,8 @@ protected:
         m_iFile = finder.Require("filename");
         m_iLabel = finder.Require("label");
         m_iQValue = finder.Require("spectrum_q");
+        m_iCharge = finder.Optional("charge");
+        m_iRT = finder.Optional("rt");
     }
 
     std::optional<ESkipReason> ReadRow(const std::vector<std::string>& vFields, CPsmRow& row) override
@@ -391,11 +467,19 @@ protected:
         row.m_strRunName = vFields[m_iFile];
         row.m_strExperiment = RunStem(vFields[m_iFile]);
         row.m_bUnique = row.m_vProteins.size() == 1;
+        row.m_strModifiedSequence = vFields[m_iPeptide];
+        if (m_iCharge >= 0) {
+            row.m_iCharge = ParseCharge(vFields[m_iCharge]);
+        }
+        if (m_iRT >= 0) {
+            row.m_dRetentionTime = ParseTime(vFields[m_iRT], 1.0); // Sage writes minutes
+        }
         return std::nullopt;
     }
 
 private:
     size_t m_iPeptide = 0, m_iProteins = 0, m_iFile = 0, m_iLabel = 0, m_iQValue = 0;
+    int m_iCharge = -1, m_iRT = -1;
 };
 
 // Percolator's tab output: one row per PSM; the proteins are "proteinIds" and every field after it
@@ -411,7 +495,13 @@ protected:
         m_iQValue = finder.Require("q-value");
         m_iPeptide = finder.Require("peptide");
         m_iProteins = finder.Require("proteinIds");
+        m_iRT = finder.Optional("retentionTime");
+        if (m_iRT < 0) {
+            m_iRT = finder.Optional("rt");
+        }
     }
+
+    bool RaggedTail() const override { return true; }
 
     std::optional<ESkipReason> ReadRow(const std::vector<std::string>& vFields, CPsmRow& row) override
     {
@@ -427,14 +517,28 @@ protected:
         if (auto eSkip = ReadSequence(vFields[m_iPeptide], "", row)) {
             return eSkip;
         }
-        row.m_strExperiment = DropLastFields(vFields[m_iId], '_', 3);
+        const std::string_view strId = vFields[m_iId];
+        row.m_strExperiment = DropLastFields(strId, '_', 3);
         row.m_strRunName = row.m_strExperiment;
         row.m_bUnique = row.m_vProteins.size() == 1;
+        row.m_strModifiedSequence = vFields[m_iPeptide];
+        // "run_scan_charge_rank": the charge is the field before the rank.
+        const std::string_view strBeforeRank = DropLastFields(strId, '_', 1);
+        if (strBeforeRank.size() < strId.size()) {
+            const size_t iUnderscore = strBeforeRank.rfind('_');
+            if (iUnderscore != std::string_view::npos) {
+                row.m_iCharge = ParseCharge(strBeforeRank.substr(iUnderscore + 1));
+            }
+        }
+        if (m_iRT >= 0) {
+            row.m_dRetentionTime = ParseTime(vFields[m_iRT], 1.0);
+        }
         return std::nullopt;
     }
 
 private:
     size_t m_iId = 0, m_iQValue = 0, m_iPeptide = 0, m_iProteins = 0;
+    int m_iRT = -1;
 };
 
 // mzTab: the PSM section's header is the "PSH" line, its rows the "PSM" lines; a PSM that matches
@@ -449,19 +553,39 @@ public:
         std::vector<std::string> vFields;
         std::map<std::string, std::string> mapRunLocations; // "ms_run[1]" -> its location
         std::unordered_set<std::string> setSpectra;
-        size_t iNeeded = 0;
+        size_t iHeaderFields = 0;
         bool bHeader = false;
         long long iLine = 0;
+        bool bHadLineFeed = false;
+        // The format's unit of retention_time is the second; a "colunit-psm" line may say otherwise,
+        // and MaxQuant writes its own minutes.
+        m_dToMinutes = 1.0 / 60.0;
+        bool bUnitGiven = false;
         CPsmRow row;
-        while (ReadTextLine(is, strLine)) {
+        while (ReadTextLine(is, strLine, bHadLineFeed)) {
             ++iLine;
-            if (strLine.rfind("MTD\t", 0) == 0) {
-                SplitString(strLine, '\t', vFields);
-                if (vFields.size() >= 3 && vFields[1].size() > 9 && vFields[1].ends_with("-location")) {
-                    mapRunLocations[vFields[1].substr(0, vFields[1].size() - 9)] = vFields[2];
+            if (!strLine.empty() && strLine.back() == '\r') {
+                strLine.pop_back();
+            }
+            if (iLine == 1 && strLine.starts_with("\xEF\xBB\xBF")) {
+                strLine.erase(0, 3);
+            }
+            const std::string_view strTag = std::string_view(strLine).substr(0, 4);
+            if (strTag != "MTD\t" && strTag != "PSH\t" && strTag != "PSM\t") {
+                continue;
+            }
+            if (!SplitDelimitedLine(strLine, '\t', vFields)) {
+                throw CImportError(strPath, iLine,
+                                   bHadLineFeed ? "a quoted field is never closed on its line"
+                                                : "a quoted field is never closed: the file is cut short");
+            }
+            if (strTag == "MTD\t") {
+                ReadMetadata(vFields, mapRunLocations, bUnitGiven);
+            } else if (strTag == "PSH\t") {
+                // Cells a spreadsheet added after the last column are empty: they do not count.
+                while (!vFields.empty() && vFields.back().empty()) {
+                    vFields.pop_back();
                 }
-            } else if (strLine.rfind("PSH\t", 0) == 0) {
-                SplitString(strLine, '\t', vFields);
                 CColumnFinder finder(vFields, strPath, iLine, m_eEngine);
                 m_iSequence = finder.Require("sequence");
                 m_iPsmId = finder.Require("PSM_ID");
@@ -469,15 +593,22 @@ public:
                 m_iUnique = finder.Require("unique");
                 m_iSpectra = finder.Require("spectra_ref");
                 m_iDecoy = finder.Optional("opt_global_cv_MS:1002217_decoy_peptide");
-                iNeeded = finder.Check();
+                m_iCharge = finder.Optional("charge");
+                m_iRT = finder.Optional("retention_time");
+                m_iPeptidoform = finder.Optional("opt_global_cv_MS:1000889_peptidoform_sequence");
+                finder.Check();
+                iHeaderFields = vFields.size();
                 bHeader = true;
-            } else if (strLine.rfind("PSM\t", 0) == 0) {
+            } else {
                 if (!bHeader) {
                     throw CImportError(strPath, iLine, "a PSM row before the PSH header of the PSM section");
                 }
-                SplitString(strLine, '\t', vFields);
-                if (vFields.size() < iNeeded) {
-                    ThrowShortRow(strPath, iLine, vFields.size(), iNeeded);
+                if (vFields.size() < iHeaderFields) {
+                    throw CImportError(strPath, iLine,
+                                       "the row has " + std::to_string(vFields.size()) + " fields where the PSH header has " +
+                                           std::to_string(iHeaderFields) +
+                                           (bHadLineFeed ? ": the row is damaged"
+                                                         : " and no line feed ends it: the file is cut short"));
                 }
                 ++tally.m_iRowsRead;
                 row = CPsmRow();
@@ -499,6 +630,28 @@ protected:
     std::optional<ESkipReason> ReadRow(const std::vector<std::string>&, CPsmRow&) override { return std::nullopt; }
 
 private:
+    void ReadMetadata(const std::vector<std::string>& vFields, std::map<std::string, std::string>& mapRunLocations,
+                      bool& bUnitGiven)
+    {
+        if (vFields.size() < 3) {
+            return;
+        }
+        const std::string& strKey = vFields[1];
+        const std::string& strValue = vFields[2];
+        if (strKey.size() > 9 && strKey.ends_with("-location")) {
+            mapRunLocations[strKey.substr(0, strKey.size() - 9)] = strValue;
+        } else if (strKey == "colunit-psm" && strValue.starts_with("retention_time=")) {
+            bUnitGiven = true;
+            if (strValue.find("UO:0000031") != std::string::npos || strValue.find("minute") != std::string::npos) {
+                m_dToMinutes = 1.0;
+            } else if (strValue.find("UO:0000032") != std::string::npos || strValue.find("hour") != std::string::npos) {
+                m_dToMinutes = 60.0;
+            }
+        } else if (!bUnitGiven && strKey.starts_with("software[") && strValue.find("MaxQuant") != std::string::npos) {
+            m_dToMinutes = 1.0;
+        }
+    }
+
     std::optional<ESkipReason> ReadRow(const std::vector<std::string>& vFields, CPsmRow& row,
                                        const std::map<std::string, std::string>& mapRunLocations) const
     {
@@ -519,11 +672,24 @@ private:
         row.m_strRunName = it != mapRunLocations.end() ? it->second : strRun;
         row.m_strExperiment = it != mapRunLocations.end() ? RunStem(it->second) : strRun;
         row.m_bUnique = vFields[m_iUnique] == "1";
+        row.m_strModifiedSequence = m_iPeptidoform >= 0 && !vFields[m_iPeptidoform].empty() &&
+                                            vFields[m_iPeptidoform] != "null"
+                                        ? vFields[m_iPeptidoform]
+                                        : vFields[m_iSequence];
+        if (m_iCharge >= 0) {
+            row.m_iCharge = ParseCharge(vFields[m_iCharge]);
+        }
+        if (m_iRT >= 0) {
+            // A PSM of several spectra lists one time per spectrum ("1203.5|1210.2"): the first is taken.
+            const std::string& strTimes = vFields[m_iRT];
+            row.m_dRetentionTime = ParseTime(std::string_view(strTimes).substr(0, strTimes.find('|')), m_dToMinutes);
+        }
         return std::nullopt;
     }
 
     size_t m_iSequence = 0, m_iPsmId = 0, m_iAccession = 0, m_iUnique = 0, m_iSpectra = 0;
-    int m_iDecoy = -1;
+    int m_iDecoy = -1, m_iCharge = -1, m_iRT = -1, m_iPeptidoform = -1;
+    double m_dToMinutes = 1.0 / 60.0;
 };
 
 } // namespace
@@ -546,8 +712,12 @@ const char* EngineName(EEngine eEngine)
 
 const char* SkipReasonText(ESkipReason eReason)
 {
-    static const char* const kTexts[kSkipReasonNum] = {"decoy", "contaminant", "no protein in the FASTA",
-                                                       "unparsable modification", "above the q-value filter"};
+    static const char* const kTexts[kSkipReasonNum] = {"decoy",
+                                                       "contaminant",
+                                                       "no protein in the FASTA",
+                                                       "unparsable modification",
+                                                       "above the q-value filter",
+                                                       "below the probability filter"};
     return kTexts[static_cast<size_t>(eReason)];
 }
 
@@ -585,6 +755,8 @@ std::string CImportTally::Describe() const
 CImportError::CImportError(const std::string& strPath, long long iLine, const std::string& strReason)
     : CError(CError::ToolInput(strPath + (iLine > 0 ? ":" + std::to_string(iLine) : std::string()) + ": " + strReason))
 {}
+
+CImportError::CImportError(const CError& tableError) : CError(CError::ToolInput(tableError.what())) {}
 
 std::string DefaultDecoyPrefix(EEngine eEngine)
 {
@@ -625,12 +797,64 @@ std::unique_ptr<CEngineReader> MakeEngineReader(EEngine eEngine, const CImportOp
     return nullptr;
 }
 
+namespace {
+
+constexpr size_t kDigestPiece = 1 << 20;
+
+unsigned long long AddPiece(unsigned long long iDigest, std::string_view strPiece)
+{
+    return iDigest * 1099511628211ULL ^ std::hash<std::string_view>()(strPiece);
+}
+
+std::string Canonical(const std::string& strPath)
+{
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::weakly_canonical(strPath, ec);
+    return ec ? strPath : path.string();
+}
+
+} // namespace
+
+unsigned long long TextDigest(std::string_view strText)
+{
+    unsigned long long iDigest = 14695981039346656037ULL;
+    for (size_t i = 0; i < strText.size(); i += kDigestPiece) {
+        iDigest = AddPiece(iDigest, strText.substr(i, kDigestPiece));
+    }
+    return iDigest;
+}
+
+void CSeenInputs::CheckPath(const std::string& strPath)
+{
+    const auto [it, bNew] = m_mapPaths.emplace(Canonical(strPath), strPath);
+    if (!bNew) {
+        throw CImportError(strPath, 0,
+                           "given twice (also as " + it->second + "): its identifications would count twice; give it once");
+    }
+}
+
+void CSeenInputs::CheckContent(const std::string& strName, unsigned long long iSize, unsigned long long iDigest)
+{
+    if (iSize == 0) {
+        return; // empty tables are refused by the reader
+    }
+    const auto [it, bNew] = m_mapContents.emplace(std::to_string(iSize) + ":" + std::to_string(iDigest), strName);
+    if (!bNew) {
+        throw CImportError(strName, 0,
+                           "holds the same table as " + it->second +
+                               ": its identifications would count twice; give each table once");
+    }
+}
+
 void ReadEngineInput(CEngineReader& reader, const std::string& strPath, const CPsmRowSink& sink, CImportTally& total,
-                     const std::function<void(const std::string&, const CImportTally&)>& fnTable)
+                     const std::function<void(const std::string&, const CImportTally&)>& fnTable, CSeenInputs* pSeen)
 {
     std::ifstream ifs;
     if (!OpenInputFile(ifs, strPath)) {
         throw CImportError(strPath, 0, "cannot open the file");
+    }
+    if (pSeen != nullptr) {
+        pSeen->CheckPath(strPath);
     }
     char acStart[4] = {0, 0, 0, 0};
     ifs.read(acStart, sizeof acStart);
@@ -644,6 +868,20 @@ void ReadEngineInput(CEngineReader& reader, const std::string& strPath, const CP
     if (!bZip) {
         ifs.clear();
         ifs.seekg(0);
+        if (pSeen != nullptr) {
+            // The digest is taken in a first pass, so that a large table is not held in memory whole.
+            std::string strPiece(kDigestPiece, '\0');
+            unsigned long long iDigest = 14695981039346656037ULL;
+            unsigned long long iSize = 0;
+            while (ifs.read(strPiece.data(), static_cast<std::streamsize>(kDigestPiece)) || ifs.gcount() > 0) {
+                const size_t iRead = static_cast<size_t>(ifs.gcount());
+                iDigest = AddPiece(iDigest, std::string_view(strPiece).substr(0, iRead));
+                iSize += iRead;
+            }
+            pSeen->CheckContent(strPath, iSize, iDigest);
+            ifs.clear();
+            ifs.seekg(0);
+        }
         fnRead(ifs, strPath);
         return;
     }
@@ -652,6 +890,11 @@ void ReadEngineInput(CEngineReader& reader, const std::string& strPath, const CP
     std::string strError;
     if (!ReadZipMembers(strPath, vMembers, strError)) {
         throw CImportError(strPath, 0, strError);
+    }
+    if (pSeen != nullptr) {
+        for (const auto& [strName, strText] : vMembers) {
+            pSeen->CheckContent(strName, strText.size(), TextDigest(strText));
+        }
     }
     for (auto& [strName, strText] : vMembers) {
         std::istringstream iss(std::move(strText));

@@ -6,10 +6,12 @@
 #include <array>
 #include <functional>
 #include <istream>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/Error.h"
@@ -27,14 +29,18 @@ enum class ESkipReason {
     NoProteinInFasta,       // none of its proteins is in the FASTA with the peptide inside it
     UnparsableModification, // a modified sequence whose notation cannot be read
     AboveQValue,            // above the q-value filter (engines that report one per row)
+    BelowProbability,       // below the PeptideProphet probability filter (FragPipe)
 };
-constexpr size_t kSkipReasonNum = 5;
+constexpr size_t kSkipReasonNum = 6;
 const char* SkipReasonText(ESkipReason eReason);
 
 struct CImportTally {
     long long m_iRowsRead = 0;
     long long m_iRowsKept = 0;
     std::array<long long, kSkipReasonNum> m_aSkipped{};
+    // What the reader noticed about the table as a whole (a comma-separated table, rows below a
+    // probability no filter removed), one line each, for standard error.
+    std::vector<std::string> m_vNotes;
 
     void Skip(ESkipReason eReason, long long iRows = 1) { m_aSkipped[static_cast<size_t>(eReason)] += iRows; }
     long long Skipped(ESkipReason eReason) const { return m_aSkipped[static_cast<size_t>(eReason)]; }
@@ -48,6 +54,8 @@ struct CImportTally {
 class CImportError : public CError {
 public:
     CImportError(const std::string& strPath, long long iLine, const std::string& strReason);
+    // A table reader's error, whose reason already names the file and the line.
+    explicit CImportError(const CError& tableError);
 };
 
 struct CImportOptions {
@@ -56,6 +64,8 @@ struct CImportOptions {
     std::string m_strContaminantPrefix;
     // Rows of a larger q-value are skipped (DIA-NN, Sage, Percolator report one per row).
     double m_dMaxQValue = 0.01;
+    // FragPipe rows of a smaller PeptideProphet probability are skipped; 0 keeps every row.
+    double m_dMinProbability = 0.0;
 };
 
 // One usable identification row.
@@ -68,6 +78,10 @@ struct CPsmRow {
     bool m_bSameSpectrum = false;         // another row of the spectrum of the previous row (more proteins, no new count)
     double m_dIntensity = 0.0;
     long long m_iLine = 0;
+    int m_iCharge = 0;                    // precursor charge, 0 when the engine gives none
+    std::string m_strModifiedSequence;    // the modified sequence as the engine wrote it
+    double m_dRetentionTime = std::numeric_limits<double>::quiet_NaN(); // minutes, whatever the engine's unit
+    double m_dIRT = std::numeric_limits<double>::quiet_NaN();           // the engine's indexed retention time
 };
 
 using CPsmRowSink = std::function<void(CPsmRow&)>;
@@ -86,8 +100,27 @@ std::unique_ptr<CEngineReader> MakeEngineReader(EEngine eEngine, const CImportOp
 std::string DefaultDecoyPrefix(EEngine eEngine);
 std::string DefaultContaminantPrefix(EEngine eEngine);
 
+// The tables read so far, by path and by content: a table given twice (the same path, a copy, or
+// the same table inside a zip archive) would count every identification twice.
+class CSeenInputs {
+public:
+    // Throws CImportError naming both inputs when strPath names a file already given.
+    void CheckPath(const std::string& strPath);
+    // Throws CImportError naming both tables when a table of the same content was read before.
+    void CheckContent(const std::string& strName, unsigned long long iSize, unsigned long long iDigest);
+
+private:
+    std::unordered_map<std::string, std::string> m_mapPaths;   // canonical path -> as given
+    std::unordered_map<std::string, std::string> m_mapContents; // size and digest -> name
+};
+
+// The digest CSeenInputs compares: text cut into 1 MiB pieces, each hashed.
+unsigned long long TextDigest(std::string_view strText);
+
 // Reads the input at strPath with the reader: a table, or a zip archive whose every file is one
 // table. fnTable(strName, tally) is called after each table with the name shown in messages
-// ("archive.zip:member" inside an archive) and its own tally; total gets every table's rows.
+// ("archive.zip:member" inside an archive) and its own tally; total gets every table's rows. With
+// pSeen, a table read before (by path or content) is refused before any of its rows is read.
 void ReadEngineInput(CEngineReader& reader, const std::string& strPath, const CPsmRowSink& sink, CImportTally& total,
-                     const std::function<void(const std::string&, const CImportTally&)>& fnTable);
+                     const std::function<void(const std::string&, const CImportTally&)>& fnTable,
+                     CSeenInputs* pSeen = nullptr);

@@ -171,7 +171,7 @@ TEST(ImportIdentificationTool, RefusesBadInputsWithFileAndLine)
          "\"Modified.Sequence\", \"Stripped.Sequence\", \"Q.Value\", \"Proteotypic\""},
         {{"--engine", "fragpipe", "cut.tsv", "--fasta", "db.fasta", "-o", "out"},
          1,
-         "cut.tsv:4: the row has 2 fields, but the columns read need 7"},
+         "cut.tsv:4: the row has 2 fields where the header has 7 and no line feed ends it: the file is cut short"},
         {{"--engine", "fragpipe", "psm.tsv", "--fasta", "missing.fasta", "-o", "out"},
          1,
          "missing.fasta: cannot open the FASTA file"},

@@ -375,7 +375,7 @@ TEST(ImportReaders, RefuseWrongEngineAndTruncatedFilesNamingColumnsAndLine)
          "fixture.tsv:1: not a DIA-NN report: the header lacks the column \"Proteotypic\""},
         // The last row cut short after its third field (line 3).
         {EEngine::DiaNN, strDiaNNHeader + "r.raw\tQ1\tACK\tACK\t0.001\t1\nr.raw\tQ1\tAC",
-         "fixture.tsv:3: the row has 3 fields, but the columns read need 6"},
+         "fixture.tsv:3: the row has 3 fields where the header has 6 and no line feed ends it: the file is cut short"},
         {EEngine::MzTab, "MTD\tmzTab-version\t1.0.0\nPSM\tPEPK\t1\n", "fixture.tsv:2: a PSM row before the PSH header"},
         {EEngine::MzTab, "MTD\tmzTab-version\t1.0.0\n", "lacks the column \"PSH\""},
         {EEngine::FragPipe, "", "fixture.tsv: empty file"},
