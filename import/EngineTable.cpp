@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr const char* kEngineNames[] = {"fragpipe", "diann", "sage", "percolator", "mztab"};
-constexpr const char* kEngineTitles[] = {"FragPipe psm.tsv", "DIA-NN report", "Sage results.sage.tsv",
-                                         "Percolator PSM table", "mzTab PSM section"};
+constexpr const char* kEngineNames[] = {"fragpipe", "diann", "sage", "percolator", "mztab", "mokapot"};
+constexpr const char* kEngineTitles[] = {"FragPipe psm.tsv",     "DIA-NN report",     "Sage results.sage.tsv",
+                                         "Percolator PSM table", "mzTab PSM section", "mokapot PSM table"};
 
 const char* EngineTitle(EEngine eEngine)
 {
@@ -29,6 +29,12 @@ const char* EngineTitle(EEngine eEngine)
 bool StartsWith(std::string_view str, std::string_view strPrefix)
 {
     return !strPrefix.empty() && str.substr(0, strPrefix.size()) == strPrefix;
+}
+
+bool StartsWithAny(std::string_view str, const std::vector<std::string>& vPrefixes)
+{
+    return std::any_of(vPrefixes.begin(), vPrefixes.end(),
+                       [&](const std::string& strPrefix) { return StartsWith(str, strPrefix); });
 }
 
 // A number field; false when it is no number (an empty field included).
@@ -187,9 +193,11 @@ class CTableReader : public CEngineReader {
 public:
     CTableReader(EEngine eEngine, const CImportOptions& options)
         : m_eEngine(eEngine), m_options(options),
-          m_strDecoyPrefix(options.m_strDecoyPrefix.empty() ? DefaultDecoyPrefix(eEngine) : options.m_strDecoyPrefix),
-          m_strContaminantPrefix(options.m_strContaminantPrefix.empty() ? DefaultContaminantPrefix(eEngine)
-                                                                        : options.m_strContaminantPrefix)
+          m_vDecoyPrefixes(options.m_strDecoyPrefix.empty() ? DefaultDecoyPrefixes()
+                                                            : std::vector<std::string>{options.m_strDecoyPrefix}),
+          m_vContaminantPrefixes(options.m_strContaminantPrefix.empty()
+                                     ? DefaultContaminantPrefixes()
+                                     : std::vector<std::string>{options.m_strContaminantPrefix})
     {}
 
     void Read(std::istream& is, const std::string& strPath, CImportTally& tally, const CPsmRowSink& sink) override
@@ -258,11 +266,11 @@ protected:
         if (vProteins.empty()) {
             return ESkipReason::NoProteinInFasta;
         }
-        std::erase_if(vProteins, [&](const std::string& str) { return StartsWith(str, m_strDecoyPrefix); });
+        std::erase_if(vProteins, [&](const std::string& str) { return StartsWithAny(str, m_vDecoyPrefixes); });
         if (vProteins.empty()) {
             return ESkipReason::Decoy;
         }
-        std::erase_if(vProteins, [&](const std::string& str) { return StartsWith(str, m_strContaminantPrefix); });
+        std::erase_if(vProteins, [&](const std::string& str) { return StartsWithAny(str, m_vContaminantPrefixes); });
         if (vProteins.empty()) {
             return ESkipReason::Contaminant;
         }
@@ -293,8 +301,8 @@ protected:
 
     EEngine m_eEngine;
     CImportOptions m_options;
-    std::string m_strDecoyPrefix;
-    std::string m_strContaminantPrefix;
+    std::vector<std::string> m_vDecoyPrefixes;
+    std::vector<std::string> m_vContaminantPrefixes;
 };
 
 // FragPipe psm.tsv: one row per PSM. "Protein" is the first protein, "Mapped Proteins" the others
@@ -503,6 +511,20 @@ protected:
 
     bool RaggedTail() const override { return true; }
 
+    void Finish(const std::string& strPath, CImportTally& tally) override
+    {
+        // Percolator writes its peptide-level table in the same layout as its PSM table: each row is
+        // then a peptide's best PSM, and its count is 1 whatever the number of spectra.
+        std::string strName = strPath.substr(strPath.find_last_of("/:\\") + 1);
+        std::transform(strName.begin(), strName.end(), strName.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (strName.find("peptides") != std::string::npos) {
+            tally.m_vNotes.push_back(strPath + ": read as a Percolator peptide-level table (its name says so): one row "
+                                               "per peptide, so each peptide counts one spectrum; give the PSM "
+                                               "tables (.psms) for spectral counts");
+        }
+    }
+
     std::optional<ESkipReason> ReadRow(const std::vector<std::string>& vFields, CPsmRow& row) override
     {
         for (size_t i = m_iProteins; i < vFields.size(); ++i) {
@@ -539,6 +561,78 @@ protected:
 private:
     size_t m_iId = 0, m_iQValue = 0, m_iPeptide = 0, m_iProteins = 0;
     int m_iRT = -1;
+};
+
+// mokapot 0.10 and later (as MS2Rescore writes it): one row per PSM, targets and decoys in their own
+// tables or together; "is_target" True/False, the proteins a Python list ("['A', 'B']"), the
+// retention time in the search engine's unit (minutes from Sage, the usual engine under it).
+class CMokapotReader : public CTableReader {
+public:
+    using CTableReader::CTableReader;
+
+protected:
+    void FindColumns(CColumnFinder& finder) override
+    {
+        m_iPeptide = finder.Require("peptide");
+        m_iTarget = finder.Require("is_target");
+        m_iRun = finder.Require("run");
+        m_iQValue = finder.Require("mokapot q-value");
+        m_iProteins = finder.Require("protein_list");
+        m_iCharge = finder.Optional("charge");
+        m_iRT = finder.Optional("retention_time");
+    }
+
+    std::optional<ESkipReason> ReadRow(const std::vector<std::string>& vFields, CPsmRow& row) override
+    {
+        ReadProteinList(vFields[m_iProteins], row.m_vProteins);
+        const std::string& strTarget = vFields[m_iTarget];
+        const bool bDecoy = strTarget == "False" || strTarget == "false" || strTarget == "0";
+        if (auto eSkip = SortProteins(row.m_vProteins, bDecoy)) {
+            return eSkip;
+        }
+        if (auto eSkip = CheckQValue(vFields[m_iQValue])) {
+            return eSkip;
+        }
+        if (auto eSkip = ReadSequence(vFields[m_iPeptide], "", row)) {
+            return eSkip;
+        }
+        row.m_strRunName = vFields[m_iRun];
+        row.m_strExperiment = RunStem(vFields[m_iRun]);
+        row.m_bUnique = row.m_vProteins.size() == 1;
+        row.m_strModifiedSequence = vFields[m_iPeptide];
+        if (m_iCharge >= 0) {
+            row.m_iCharge = ParseCharge(vFields[m_iCharge]);
+        }
+        if (m_iRT >= 0) {
+            row.m_dRetentionTime = ParseTime(vFields[m_iRT], 1.0);
+        }
+        return std::nullopt;
+    }
+
+private:
+    // "['A', 'B']" (or a plain "A;B" or "A\tB" list of older versions) -> A, B.
+    static void ReadProteinList(std::string_view str, std::vector<std::string>& vProteins)
+    {
+        if (str.size() >= 2 && str.front() == '[' && str.back() == ']') {
+            str = str.substr(1, str.size() - 2);
+            std::vector<std::string> vPieces;
+            SplitList(str, ",", vPieces);
+            for (std::string& strPiece : vPieces) {
+                if (strPiece.size() >= 2 && (strPiece.front() == '\'' || strPiece.front() == '"') &&
+                    strPiece.back() == strPiece.front()) {
+                    strPiece = strPiece.substr(1, strPiece.size() - 2);
+                }
+                if (!strPiece.empty()) {
+                    vProteins.push_back(std::move(strPiece));
+                }
+            }
+            return;
+        }
+        SplitList(str, ";", vProteins);
+    }
+
+    size_t m_iPeptide = 0, m_iTarget = 0, m_iRun = 0, m_iQValue = 0, m_iProteins = 0;
+    int m_iCharge = -1, m_iRT = -1;
 };
 
 // mzTab: the PSM section's header is the "PSH" line, its rows the "PSM" lines; a PSM that matches
@@ -780,6 +874,18 @@ std::string DefaultContaminantPrefix(EEngine eEngine)
     }
 }
 
+const std::vector<std::string>& DefaultDecoyPrefixes()
+{
+    static const std::vector<std::string> s_vPrefixes = {"DECOY_", "rev_", "REV__", "XXX_"};
+    return s_vPrefixes;
+}
+
+const std::vector<std::string>& DefaultContaminantPrefixes()
+{
+    static const std::vector<std::string> s_vPrefixes = {"CON__", "CONTAMINANT_", "sp|CONTAMINANT_", "contam_"};
+    return s_vPrefixes;
+}
+
 std::unique_ptr<CEngineReader> MakeEngineReader(EEngine eEngine, const CImportOptions& options)
 {
     switch (eEngine) {
@@ -793,6 +899,8 @@ std::unique_ptr<CEngineReader> MakeEngineReader(EEngine eEngine, const CImportOp
         return std::make_unique<CPercolatorReader>(eEngine, options);
     case EEngine::MzTab:
         return std::make_unique<CMzTabReader>(eEngine, options);
+    case EEngine::Mokapot:
+        return std::make_unique<CMokapotReader>(eEngine, options);
     }
     return nullptr;
 }
@@ -891,6 +999,13 @@ void ReadEngineInput(CEngineReader& reader, const std::string& strPath, const CP
     if (!ReadZipMembers(strPath, vMembers, strError)) {
         throw CImportError(strPath, 0, strError);
     }
+    // An archive may carry the FASTA the engine searched beside its tables.
+    std::erase_if(vMembers, [](const std::pair<std::string, std::string>& member) {
+        std::string strLower = member.first;
+        std::transform(strLower.begin(), strLower.end(), strLower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return strLower.ends_with(".fasta") || strLower.ends_with(".fa") || strLower.ends_with(".fas");
+    });
     if (pSeen != nullptr) {
         for (const auto& [strName, strText] : vMembers) {
             pSeen->CheckContent(strName, strText.size(), TextDigest(strText));

@@ -16,9 +16,9 @@
 
 #include "common/Error.h"
 
-enum class EEngine { FragPipe, DiaNN, Sage, Percolator, MzTab };
+enum class EEngine { FragPipe, DiaNN, Sage, Percolator, MzTab, Mokapot };
 
-// "fragpipe", "diann", "sage", "percolator", "mztab"; false for another name.
+// "fragpipe", "diann", "sage", "percolator", "mztab", "mokapot"; false for another name.
 bool ParseEngine(std::string_view strName, EEngine& eEngine);
 const char* EngineName(EEngine eEngine);
 
@@ -59,7 +59,8 @@ public:
 };
 
 struct CImportOptions {
-    // Accessions of decoys and of contaminants start with these; empty takes the engine's own prefix.
+    // Accessions of decoys and of contaminants start with these; empty takes every usual prefix
+    // (DefaultDecoyPrefixes, DefaultContaminantPrefixes).
     std::string m_strDecoyPrefix;
     std::string m_strContaminantPrefix;
     // Rows of a larger q-value are skipped (DIA-NN, Sage, Percolator report one per row).
@@ -99,6 +100,10 @@ std::unique_ptr<CEngineReader> MakeEngineReader(EEngine eEngine, const CImportOp
 // The prefixes an engine marks decoy and contaminant accessions with when the options give none.
 std::string DefaultDecoyPrefix(EEngine eEngine);
 std::string DefaultContaminantPrefix(EEngine eEngine);
+// The prefixes the readers take when the options give none, whatever the engine: "DECOY_", "rev_",
+// "REV__", "XXX_" for decoys; "CON__", "CONTAMINANT_", "sp|CONTAMINANT_", "contam_" for contaminants.
+const std::vector<std::string>& DefaultDecoyPrefixes();
+const std::vector<std::string>& DefaultContaminantPrefixes();
 
 // The tables read so far, by path and by content: a table given twice (the same path, a copy, or
 // the same table inside a zip archive) would count every identification twice.

@@ -81,9 +81,9 @@ int Run(int argc, char** argv)
     std::string strOutput;
     std::string strRule;
     CImportOptions options;
-    app.add_option("--engine", strEngine, "fragpipe, diann, sage, percolator or mztab")
+    app.add_option("--engine", strEngine, "fragpipe, diann, sage, percolator, mztab or mokapot")
         ->required()
-        ->check(CLI::IsMember({"fragpipe", "diann", "sage", "percolator", "mztab"}));
+        ->check(CLI::IsMember({"fragpipe", "diann", "sage", "percolator", "mztab", "mokapot"}));
     app.add_option(
            "inputs", vInputs,
            "the engine's tables (psm.tsv, report.tsv, results.sage.tsv, the PSM tables, .mztab), or zip archives of them")
@@ -94,10 +94,11 @@ int Run(int argc, char** argv)
                    "regular expression whose group 1 gives, from a FASTA header, the accession the engine writes "
                    "(default: read from the header's style: UniProt, UPS, ENSEMBL, RefSeq or the first word)");
     app.add_option("--decoy-prefix", options.m_strDecoyPrefix,
-                   "accessions of decoys start with this (default: rev_, or REV__ for percolator and mztab)");
+                   "accessions of decoys start with this (default: any of DECOY_, rev_, REV__, XXX_)");
     app.add_option("--contaminant-prefix", options.m_strContaminantPrefix,
-                   "accessions of contaminants start with this (default: contam_, or CON__ for percolator and mztab)");
-    app.add_option("--max-q-value", options.m_dMaxQValue, "rows of a larger q-value are skipped (diann, sage, percolator)")
+                   "accessions of contaminants start with this (default: any of CON__, CONTAMINANT_, "
+                   "sp|CONTAMINANT_, contam_)");
+    app.add_option("--max-q-value", options.m_dMaxQValue, "rows of a larger q-value are skipped (diann, sage, percolator, mokapot)")
         ->check(CLI::Range(0.0, 1.0))
         ->capture_default_str();
     app.add_option("--min-probability", options.m_dMinProbability,
