@@ -104,7 +104,8 @@ CDelimitedTable::CDelimitedTable(std::istream& is, std::string strPath, bool bRa
 
 std::string CDelimitedTable::Where() const
 {
-    return m_strPath + ":" + std::to_string(m_iRowLine) + ": ";
+    return m_strPath.empty() ? "line " + std::to_string(m_iRowLine) + ": "
+                             : m_strPath + ":" + std::to_string(m_iRowLine) + ": ";
 }
 
 bool CDelimitedTable::ReadRecord(std::vector<std::string>& vFields, bool& bHadLineFeed)

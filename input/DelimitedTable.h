@@ -31,7 +31,8 @@ public:
     // The line the last header or row started on (1-based).
     long long Line() const { return m_iRowLine; }
     const std::string& Path() const { return m_strPath; }
-    // "file:line: " for messages about the last row read.
+    // "file:line: " for messages about the last row read ("line N: " when the path is empty: the
+    // caller names the file).
     std::string Where() const;
 
 private:
