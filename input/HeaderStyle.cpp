@@ -123,35 +123,50 @@ CIdentifierChoice ChooseIdentifierRule(std::istream& isFasta, const std::vector<
 {
     CIdentifierChoice choice;
     const std::unordered_set<std::string> setWanted(vAccessions.begin(), vAccessions.end());
-    // Each wanted accession with the entry's other form, found by its first word or by its accession.
-    std::unordered_map<std::string, std::string> mapByWord;      // word -> accession
-    std::unordered_map<std::string, std::string> mapByAccession; // accession -> word
+    // Every entry's two forms, each keyed by the other (the first entry of a form wins).
+    std::unordered_map<std::string, std::string> mapWordToAccession;
+    std::unordered_map<std::string, std::string> mapAccessionToWord;
     std::string strLine;
     while (ReadTextLine(isFasta, strLine)) {
         if (strLine.empty() || strLine.front() != '>') {
             continue;
         }
-        const CHeaderIdentifier identifier = ParseHeaderIdentifier(strLine);
+        CHeaderIdentifier identifier = ParseHeaderIdentifier(strLine);
         ++choice.m_aStyleCounts[static_cast<size_t>(identifier.m_eStyle)];
-        if (setWanted.count(identifier.m_strWord) > 0) {
-            mapByWord.emplace(identifier.m_strWord, identifier.m_strAccession);
-        }
-        if (setWanted.count(identifier.m_strAccession) > 0) {
-            mapByAccession.emplace(identifier.m_strAccession, identifier.m_strWord);
-        }
+        mapAccessionToWord.emplace(identifier.m_strAccession, identifier.m_strWord);
+        mapWordToAccession.emplace(std::move(identifier.m_strWord), std::move(identifier.m_strAccession));
     }
     choice.m_iAccessionNum = setWanted.size();
-    const bool bAccession = mapByAccession.size() > mapByWord.size();
+    size_t iByWord = 0;
+    size_t iByAccession = 0;
+    for (const std::string& strWanted : setWanted) {
+        iByWord += mapWordToAccession.count(strWanted);
+        iByAccession += mapAccessionToWord.count(strWanted);
+    }
+    const bool bAccession = iByAccession > iByWord;
     choice.m_strRule = bAccession ? kAccessionRule : kFirstWordRule;
-    // The accessions of the other form are renamed to the rule's form of their entry.
-    const auto& mapSame = bAccession ? mapByAccession : mapByWord;
-    const auto& mapOther = bAccession ? mapByWord : mapByAccession;
-    for (const auto& [strAccession, strRuleForm] : mapOther) {
-        if (mapSame.count(strAccession) == 0 && strAccession != strRuleForm) {
-            choice.m_mapRenamed.emplace(strAccession, strRuleForm);
+    // Each wanted identifier in the rule's form of its entry: found in that form, found in the other
+    // form, or found by its own accession ("sp|P11484|HSP75_YEAST" of an older release, whose entry
+    // name changed since, is the entry of accession P11484).
+    const auto& mapSame = bAccession ? mapAccessionToWord : mapWordToAccession;
+    const auto& mapOther = bAccession ? mapWordToAccession : mapAccessionToWord;
+    for (const std::string& strWanted : setWanted) {
+        if (mapSame.count(strWanted) > 0) {
+            ++choice.m_iMatchedNum;
+            continue;
+        }
+        if (const auto it = mapOther.find(strWanted); it != mapOther.end()) {
+            choice.m_mapRenamed.emplace(strWanted, it->second);
+            ++choice.m_iMatchedNum;
+            continue;
+        }
+        const std::string strOwnAccession = ParseHeaderIdentifier(strWanted).m_strAccession;
+        if (const auto it = mapAccessionToWord.find(strOwnAccession);
+            strOwnAccession != strWanted && it != mapAccessionToWord.end()) {
+            choice.m_mapRenamed.emplace(strWanted, bAccession ? strOwnAccession : it->second);
+            ++choice.m_iMatchedNum;
         }
     }
-    choice.m_iMatchedNum = mapSame.size() + choice.m_mapRenamed.size();
     return choice;
 }
 

@@ -40,8 +40,9 @@ struct CIdentifierChoice {
     std::array<size_t, kHeaderStyleNum> m_aStyleCounts{}; // header lines per style
     size_t m_iAccessionNum = 0;                             // distinct accessions asked for
     size_t m_iMatchedNum = 0;                               // of them, those with an entry (by either form)
-    // The accessions written in the other form than the rule's, with the rule's identifier of their
-    // entry (an engine that wrote "P47095" for ">sp|P47095|MTNB_YEAST" under the first-word rule).
+    // The accessions written in another form than the rule's, with the rule's identifier of their
+    // entry: an engine that wrote "P47095" for ">sp|P47095|MTNB_YEAST" under the first-word rule, or
+    // "sp|P11484|HSP75_YEAST" for an entry whose name changed to ">sp|P11484|SSB1_YEAST" since.
     std::unordered_map<std::string, std::string> m_mapRenamed;
     // "header styles: UniProt sp|ACC|NAME 6049, UPS ACCups|NAME 48; identifiers by the rule >(\S+):
     // 494 of 494 accessions found an entry"
@@ -49,7 +50,8 @@ struct CIdentifierChoice {
 };
 
 // Reads the header lines of the FASTA stream and chooses the rule for vAccessions (the first word
-// when no accession is given, or when it finds at least as many as the accession does).
+// when no accession is given, or when it finds at least as many as the accession does). An
+// identifier that is not an entry's first word or accession is looked up by its own accession.
 CIdentifierChoice ChooseIdentifierRule(std::istream& isFasta, const std::vector<std::string>& vAccessions);
 
 // The identifiers of a list file, one a line (blank lines and the blanks around each left out); an

@@ -7,12 +7,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
 #include "common/RunReporter.h"
+#include "common/Text.h"
 #include "import/EngineTable.h"
 #include "import/IdentificationFolder.h"
 #include "input/DelimitedTable.h"
@@ -252,6 +254,11 @@ TEST(HeaderStyle, TheRuleFollowsTheFormTheEngineWrites)
          {{"P02768ups|ALBU_HUMAN_UPS", "P02768ups"}}},
         // A tie keeps the first word (the rule users of the run know); the bare one is renamed.
         {"a tie", {"P47095", "sp|Q12345|ABC_YEAST"}, kFirstWordRule, 2, {{"P47095", "sp|P47095|MTNB_YEAST"}}},
+        // An entry name that changed since the search: found by the accession.
+        {"a renamed entry", {"sp|P47095|OLD_YEAST", "P02768ups|ALBU_HUMAN_UPS"}, kFirstWordRule, 2,
+         {{"sp|P47095|OLD_YEAST", "sp|P47095|MTNB_YEAST"}}},
+        {"a renamed entry, bare accessions", {"sp|P47095|OLD_YEAST", "Q12345", "A0A0B1"}, kAccessionRule, 3,
+         {{"sp|P47095|OLD_YEAST", "P47095"}}},
         {"nothing matches", {"NOPE1"}, kFirstWordRule, 0, {}},
         {"no accession given", {}, kFirstWordRule, 0, {}},
     };
@@ -521,4 +528,39 @@ TEST(ImportFolder, RetentionTimesOfThePlacedIdentificationsOnly)
     CIdentificationFolder untimed;
     EXPECT_EQ(untimed.WriteRetentionTimes(dir.Str()), 0u);
     EXPECT_FALSE(fs::exists(dir.File(kRetentionTimesFileName)));
+}
+
+// The bundled example: its peptide table names yeast proteins as "sp|ACC|NAME" and the UPS standards
+// as "ACCups|NAME"; without a rule, every protein group it names finds its FASTA entry.
+TEST(HeaderStyle, EveryProteinOfTheBundledExampleFindsItsEntry)
+{
+    std::istringstream issTable(ReadFile(SourcePath("examples/cptac-yeast-ups/identification/peptides.txt")));
+    std::string strLine;
+    ASSERT_TRUE(ReadTextLine(issTable, strLine));
+    const std::vector<std::string> vHeader = SplitString(strLine, '\t');
+    const int iProteins = FindUniqueColumn(vHeader, "Proteins", "");
+    ASSERT_GE(iProteins, 0);
+    std::set<std::string> setAccessions;
+    std::vector<std::string> vFields;
+    while (ReadTextLine(issTable, strLine)) {
+        SplitString(strLine, '\t', vFields);
+        for (const std::string& strAccession : SplitString(vFields.at(static_cast<size_t>(iProteins)), ';')) {
+            if (!strAccession.empty() && !strAccession.starts_with("CON__") && !strAccession.starts_with("REV__")) {
+                setAccessions.insert(strAccession);
+            }
+        }
+    }
+    ASSERT_GT(setAccessions.size(), 100u);
+    std::istringstream issFasta(ReadFile(SourcePath("examples/cptac-yeast-ups/yeast-and-ups.fasta")));
+    const CIdentifierChoice choice =
+        ChooseIdentifierRule(issFasta, std::vector<std::string>(setAccessions.begin(), setAccessions.end()));
+    EXPECT_EQ(choice.m_strRule, kFirstWordRule);
+    EXPECT_EQ(choice.m_iMatchedNum, setAccessions.size()) << choice.Describe();
+    EXPECT_GT(choice.m_aStyleCounts[static_cast<size_t>(EHeaderStyle::Ups)], 0u);
+    EXPECT_GT(choice.m_aStyleCounts[static_cast<size_t>(EHeaderStyle::UniProt)], 0u);
+    // Three entries changed their names since the search (the example's provenance says so): they
+    // are found by their accession and written under the FASTA's first word.
+    EXPECT_EQ(choice.m_mapRenamed.at("sp|P11484|HSP75_YEAST"), "sp|P11484|SSB1_YEAST");
+    EXPECT_EQ(choice.m_mapRenamed.at("sp|P53914|KRE33_YEAST"), "sp|P53914|NAT10_YEAST");
+    EXPECT_EQ(choice.m_mapRenamed.size(), 4u);
 }

@@ -2,6 +2,7 @@
 // Sage, Percolator, mzTab) into the identification folder the run and the cleavage trainer read.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -40,8 +41,9 @@ CIdentifierChoice ChooseRule(const std::string& strFasta, const std::vector<std:
 }
 
 // The likely cause when no row is left, for the one line that ends the tool.
-std::string NothingKeptCause(const CImportTally& beforeFasta, const CImportTally& total, size_t iProteinsFound,
-                             size_t iAccessions, const std::string& strFasta, bool bRuleGiven)
+std::string NothingKeptCause(const CImportTally& beforeFasta, const CImportTally& total,
+                             const std::vector<CProtein>& vProteins, size_t iAccessions, const std::string& strFasta,
+                             bool bRuleGiven)
 {
     if (total.m_iRowsRead == 0) {
         return "the inputs hold no identification row (a table with its header only, or an archive without a table)";
@@ -62,10 +64,14 @@ std::string NothingKeptCause(const CImportTally& beforeFasta, const CImportTally
         return "every row was skipped before the FASTA was read, most as " + std::string(SkipReasonText(eReason)) +
                pAdvice;
     }
-    if (iProteinsFound == 0) {
+    if (vProteins.empty()) {
         return "none of the " + std::to_string(iAccessions) + " accessions of the tables names an entry of " + strFasta +
                (bRuleGiven ? ": check --rule against the accessions and the FASTA headers"
                            : ": is it the FASTA the engine searched?");
+    }
+    if (std::all_of(vProteins.begin(), vProteins.end(),
+                    [](const CProtein& protein) { return protein.m_strSequence.empty(); })) {
+        return "the entries of " + strFasta + " hold no residues (a file of header lines only?)";
     }
     return "no peptide lies in the sequence of its proteins in " + strFasta + ": is it the FASTA the engine searched?";
 }
@@ -136,7 +142,7 @@ int Run(int argc, char** argv)
         }
         WriteDiagnostic("All inputs: " + total.Describe() + "\n");
         throw CImportError(strOutput, 0,
-                           "not written: no peptide was kept: " + NothingKeptCause(total, total, 0, 0, strFasta, false));
+                           "not written: no peptide was kept: " + NothingKeptCause(total, total, {}, 0, strFasta, false));
     }
     const CProteinGroupMap mapAccessions = folder.Accessions();
     const bool bRuleGiven = !strRule.empty();
@@ -160,7 +166,7 @@ int Run(int argc, char** argv)
     if (folder.PeptideNum() == 0) {
         throw CImportError(strOutput, 0,
                            "not written: no peptide was kept: " +
-                               NothingKeptCause(beforeFasta, total, vProteins.size(), mapAccessions.size(), strFasta,
+                               NothingKeptCause(beforeFasta, total, vProteins, mapAccessions.size(), strFasta,
                                                 bRuleGiven));
     }
     folder.Write(strOutput);
