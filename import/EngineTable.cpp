@@ -17,9 +17,10 @@
 
 namespace {
 
-constexpr const char* kEngineNames[] = {"fragpipe", "diann", "sage", "percolator", "mztab", "mokapot"};
+constexpr const char* kEngineNames[] = {"fragpipe", "diann", "sage", "percolator", "mztab", "mokapot", "maxquant"};
 constexpr const char* kEngineTitles[] = {"FragPipe psm.tsv",     "DIA-NN report",     "Sage results.sage.tsv",
-                                         "Percolator PSM table", "mzTab PSM section", "mokapot PSM table"};
+                                         "Percolator PSM table", "mzTab PSM section", "mokapot PSM table",
+                                         "MaxQuant evidence.txt"};
 
 const char* EngineTitle(EEngine eEngine)
 {
@@ -635,6 +636,61 @@ private:
     int m_iCharge = -1, m_iRT = -1;
 };
 
+// MaxQuant evidence.txt: one row per evidence (a peptide's feature in a raw file, at MaxQuant's own
+// FDR), with its "Retention time" in minutes; "Reverse" and "Potential contaminant" are "+" for
+// decoys and contaminants. Its peptides.txt has no times: users give evidence.txt for them.
+class CMaxQuantReader : public CTableReader {
+public:
+    using CTableReader::CTableReader;
+
+protected:
+    void FindColumns(CColumnFinder& finder) override
+    {
+        m_iSequence = finder.Require("Sequence");
+        m_iProteins = finder.Require("Proteins");
+        m_iRawFile = finder.Require("Raw file");
+        m_iRetention = finder.Require("Retention time");
+        m_iModified = finder.Optional("Modified sequence");
+        m_iCharge = finder.Optional("Charge");
+        m_iExperiment = finder.Optional("Experiment");
+        m_iReverse = finder.Optional("Reverse");
+        m_iContaminant = finder.Optional("Potential contaminant");
+        m_iIntensity = finder.Optional("Intensity");
+    }
+
+    std::optional<ESkipReason> ReadRow(const std::vector<std::string>& vFields, CPsmRow& row) override
+    {
+        SplitList(vFields[m_iProteins], ";", row.m_vProteins);
+        if (auto eSkip = SortProteins(row.m_vProteins, m_iReverse >= 0 && vFields[m_iReverse] == "+")) {
+            return eSkip;
+        }
+        if (m_iContaminant >= 0 && vFields[m_iContaminant] == "+") {
+            return ESkipReason::Contaminant;
+        }
+        if (auto eSkip = ReadSequence("", vFields[m_iSequence], row)) {
+            return eSkip;
+        }
+        row.m_strRunName = vFields[m_iRawFile];
+        row.m_strExperiment =
+            m_iExperiment >= 0 && !vFields[m_iExperiment].empty() ? vFields[m_iExperiment] : RunStem(vFields[m_iRawFile]);
+        row.m_bUnique = row.m_vProteins.size() == 1;
+        // "_(Acetyl (Protein N-term))M(Oxidation (M))PEPK_" as MaxQuant writes it.
+        row.m_strModifiedSequence = m_iModified >= 0 ? vFields[m_iModified] : vFields[m_iSequence];
+        if (m_iCharge >= 0) {
+            row.m_iCharge = ParseCharge(vFields[m_iCharge]);
+        }
+        row.m_dRetentionTime = ParseTime(vFields[m_iRetention], 1.0); // minutes
+        if (m_iIntensity >= 0) {
+            ParseNumber(vFields[m_iIntensity], row.m_dIntensity);
+        }
+        return std::nullopt;
+    }
+
+private:
+    size_t m_iSequence = 0, m_iProteins = 0, m_iRawFile = 0, m_iRetention = 0;
+    int m_iModified = -1, m_iCharge = -1, m_iExperiment = -1, m_iReverse = -1, m_iContaminant = -1, m_iIntensity = -1;
+};
+
 // mzTab: the PSM section's header is the "PSH" line, its rows the "PSM" lines; a PSM that matches
 // several proteins has a row for each, with the same PSM_ID. The runs are the metadata's ms_run[n].
 class CMzTabReader : public CTableReader {
@@ -901,6 +957,8 @@ std::unique_ptr<CEngineReader> MakeEngineReader(EEngine eEngine, const CImportOp
         return std::make_unique<CMzTabReader>(eEngine, options);
     case EEngine::Mokapot:
         return std::make_unique<CMokapotReader>(eEngine, options);
+    case EEngine::MaxQuant:
+        return std::make_unique<CMaxQuantReader>(eEngine, options);
     }
     return nullptr;
 }

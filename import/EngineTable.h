@@ -16,9 +16,10 @@
 
 #include "common/Error.h"
 
-enum class EEngine { FragPipe, DiaNN, Sage, Percolator, MzTab, Mokapot };
+enum class EEngine { FragPipe, DiaNN, Sage, Percolator, MzTab, Mokapot, MaxQuant };
 
-// "fragpipe", "diann", "sage", "percolator", "mztab", "mokapot"; false for another name.
+// "fragpipe", "diann", "sage", "percolator", "mztab", "mokapot", "maxquant" (its evidence.txt);
+// false for another name.
 bool ParseEngine(std::string_view strName, EEngine& eEngine);
 const char* EngineName(EEngine eEngine);
 

@@ -338,6 +338,12 @@ TEST(EngineRows, ChargeModifiedSequenceAndRetentionTimeInMinutes)
          "mokapot PEP\tprotein_list\n"
          "1\tscan=5\tPEPM[+15.9949]K\tTrue\tC2\t83.25\t2\t7.4\t0.0001\t1e-9\t['P1']\n",
          2, "PEPM[+15.9949]K", 83.25, dNaN},
+        // MaxQuant's evidence.txt: minutes, the modified sequence between underscores.
+        {"maxquant evidence", EEngine::MaxQuant,
+         "Sequence\tModified sequence\tProteins\tCharge\tRaw file\tExperiment\tRetention time\tReverse\t"
+         "Potential contaminant\n"
+         "PEPMK\t_PEPM(Oxidation (M))K_\tP1\t2\tRun_01\tA\t47.731\t\t\n",
+         2, "_PEPM(Oxidation (M))K_", 47.731, dNaN},
     };
     for (const auto& c : aCases) {
         SCOPED_TRACE(c.m_pName);
@@ -417,6 +423,27 @@ TEST(EngineRows, DefaultPrefixesAndTheFragPipeProbabilityFilter)
     EXPECT_EQ(ReadRows(EEngine::FragPipe, strFragPipe, filtered, options).size(), 1u);
     EXPECT_EQ(filtered.Describe(), "4 rows read, 1 kept, skipped: 3 below the probability filter");
     EXPECT_TRUE(filtered.m_vNotes.empty());
+}
+
+TEST(EngineRows, MaxQuantEvidenceDecoysContaminantsAndRuns)
+{
+    const std::string strEvidence = "Sequence\tProteins\tRaw file\tExperiment\tRetention time\tReverse\t"
+                                    "Potential contaminant\n"
+                                    "AAK\tP1;P2\tRun_01\tA\t10.5\t\t\n"
+                                    "CCK\tREV__P3\tRun_01\tA\t11\t+\t\n"
+                                    "DDK\tP4\tRun_02\t\t12\t\t+\n"
+                                    "EEK\tP5\tRun_02.raw\t\t13\t\t\n";
+    CImportTally tally;
+    const std::vector<CPsmRow> vRows = ReadRows(EEngine::MaxQuant, strEvidence, tally);
+    EXPECT_EQ(tally.Describe(), "4 rows read, 2 kept, skipped: 1 decoy, 1 contaminant");
+    ASSERT_EQ(vRows.size(), 2u);
+    EXPECT_EQ(vRows[0].m_vProteins, (std::vector<std::string>{"P1", "P2"}));
+    EXPECT_FALSE(vRows[0].m_bUnique);
+    EXPECT_EQ(vRows[0].m_strExperiment, "A");
+    // Without an experiment, the raw file's stem.
+    EXPECT_EQ(vRows[1].m_strExperiment, "Run_02");
+    EXPECT_EQ(vRows[1].m_strRunName, "Run_02.raw");
+    EXPECT_TRUE(vRows[1].m_bUnique);
 }
 
 TEST(EngineInputs, TheSameTableTwiceIsRefusedWithBothNames)

@@ -1,5 +1,6 @@
 // ImportIdentification: turns the identification tables of other search engines (FragPipe, DIA-NN,
-// Sage, Percolator, mzTab) into the identification folder the run and the cleavage trainer read.
+// Sage, Percolator, mzTab, mokapot, MaxQuant's evidence.txt) into the identification folder the run
+// and the cleavage trainer read.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -87,12 +88,13 @@ int Run(int argc, char** argv)
     std::string strOutput;
     std::string strRule;
     CImportOptions options;
-    app.add_option("--engine", strEngine, "fragpipe, diann, sage, percolator, mztab or mokapot")
+    app.add_option("--engine", strEngine, "fragpipe, diann, sage, percolator, mztab, mokapot or maxquant (evidence.txt)")
         ->required()
-        ->check(CLI::IsMember({"fragpipe", "diann", "sage", "percolator", "mztab", "mokapot"}));
+        ->check(CLI::IsMember({"fragpipe", "diann", "sage", "percolator", "mztab", "mokapot", "maxquant"}));
     app.add_option(
            "inputs", vInputs,
-           "the engine's tables (psm.tsv, report.tsv, results.sage.tsv, the PSM tables, .mztab), or zip archives of them")
+           "the engine's tables (psm.tsv, report.tsv, results.sage.tsv, the PSM tables, .mztab, evidence.txt), or zip "
+           "archives of them")
         ->required();
     app.add_option("--fasta", strFasta, "the FASTA file the engine searched")->required();
     app.add_option("-o,--output", strOutput, "the identification folder to write")->required();
