@@ -13,6 +13,7 @@
 #include "common/Text.h"
 #include "import/Modifications.h"
 #include "input/DelimitedTable.h"
+#include "input/HeaderStyle.h"
 #include "input/TableText.h"
 
 namespace {
@@ -271,7 +272,9 @@ protected:
         if (vProteins.empty()) {
             return ESkipReason::Decoy;
         }
-        std::erase_if(vProteins, [&](const std::string& str) { return StartsWithAny(str, m_vContaminantPrefixes); });
+        std::erase_if(vProteins, [&](const std::string& str) {
+            return StartsWithAny(str, m_vContaminantPrefixes) || m_options.m_setContaminants.count(str) > 0;
+        });
         if (vProteins.empty()) {
             return ESkipReason::Contaminant;
         }
@@ -928,6 +931,28 @@ std::string DefaultContaminantPrefix(EEngine eEngine)
     default:
         return "contam_";
     }
+}
+
+std::unordered_set<std::string> ContaminantAccessions(const std::string& strPath)
+{
+    std::ifstream ifs;
+    if (!OpenInputFile(ifs, strPath)) {
+        throw CImportError(strPath, 0, "cannot open the FASTA of contaminants");
+    }
+    std::unordered_set<std::string> setAccessions;
+    std::string strLine;
+    while (ReadTextLine(ifs, strLine)) {
+        if (!strLine.empty() && strLine.front() == '>') {
+            CHeaderIdentifier identifier = ParseHeaderIdentifier(strLine);
+            setAccessions.insert(std::move(identifier.m_strWord));
+            setAccessions.insert(std::move(identifier.m_strAccession));
+        }
+    }
+    setAccessions.erase("");
+    if (setAccessions.empty()) {
+        throw CImportError(strPath, 0, "the FASTA of contaminants holds no header line");
+    }
+    return setAccessions;
 }
 
 const std::vector<std::string>& DefaultDecoyPrefixes()

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/Error.h"
@@ -68,7 +69,15 @@ struct CImportOptions {
     double m_dMaxQValue = 0.01;
     // FragPipe rows of a smaller PeptideProphet probability are skipped; 0 keeps every row.
     double m_dMinProbability = 0.0;
+    // Accessions of contaminants whatever their prefix: the entries of a FASTA of common
+    // contaminants (cRAP), each under its first word and its accession (ContaminantAccessions).
+    std::unordered_set<std::string> m_setContaminants;
 };
+
+// The accessions of every entry of a contaminant FASTA (a cRAP file), each under its first word and
+// its accession, as engines write them. Throws CImportError when the file cannot be opened or holds
+// no header line.
+std::unordered_set<std::string> ContaminantAccessions(const std::string& strPath);
 
 // One usable identification row.
 struct CPsmRow {

@@ -446,6 +446,27 @@ TEST(EngineRows, MaxQuantEvidenceDecoysContaminantsAndRuns)
     EXPECT_TRUE(vRows[1].m_bUnique);
 }
 
+// FragPipe names its cRAP entries without a prefix: a FASTA of contaminants names them.
+TEST(EngineRows, AContaminantFastaNamesUnprefixedContaminants)
+{
+    CTempDir dir;
+    WriteFile(dir.File("crap.fasta"), ">sp|P00761|TRYP_PIG Trypsin\nAAK\n>sp|P02769|ALBU_BOVIN Albumin\nCCK\n");
+    CImportOptions options;
+    options.m_setContaminants = ContaminantAccessions(dir.File("crap.fasta"));
+    const std::string strTable = "peptide\tproteins\tfilename\tlabel\tspectrum_q\n"
+                                 "AAK\tsp|P00761|TRYP_PIG\ta.mzML\t1\t0.001\n"
+                                 "CCK\tP02769\ta.mzML\t1\t0.001\n"
+                                 "DDK\tsp|P02769|ALBU_BOVIN;HPRR1\ta.mzML\t1\t0.001\n";
+    CImportTally tally;
+    const std::vector<CPsmRow> vRows = ReadRows(EEngine::Sage, strTable, tally, options);
+    EXPECT_EQ(tally.Describe(), "3 rows read, 1 kept, skipped: 2 contaminant");
+    ASSERT_EQ(vRows.size(), 1u);
+    EXPECT_EQ(vRows[0].m_vProteins, std::vector<std::string>{"HPRR1"});
+    WriteFile(dir.File("none.fasta"), "AAK\n");
+    EXPECT_NE(RefusalOf([&] { ContaminantAccessions(dir.File("none.fasta")); }).find("holds no header line"),
+              std::string::npos);
+}
+
 TEST(EngineInputs, TheSameTableTwiceIsRefusedWithBothNames)
 {
     CTempDir dir;

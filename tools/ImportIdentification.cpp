@@ -106,6 +106,10 @@ int Run(int argc, char** argv)
     app.add_option("--contaminant-prefix", options.m_strContaminantPrefix,
                    "accessions of contaminants start with this (default: any of CON__, CONTAMINANT_, "
                    "sp|CONTAMINANT_, contam_)");
+    std::string strContaminants;
+    app.add_option("--contaminants", strContaminants,
+                   "FILE: a FASTA of common contaminants (cRAP); accessions of its entries are contaminants "
+                   "whatever their prefix");
     app.add_option("--max-q-value", options.m_dMaxQValue, "rows of a larger q-value are skipped (diann, sage, percolator, mokapot)")
         ->check(CLI::Range(0.0, 1.0))
         ->capture_default_str();
@@ -118,6 +122,9 @@ int Run(int argc, char** argv)
     }
     EEngine eEngine = EEngine::FragPipe;
     ParseEngine(strEngine, eEngine);
+    if (!strContaminants.empty()) {
+        options.m_setContaminants = ContaminantAccessions(strContaminants);
+    }
 
     const std::unique_ptr<CEngineReader> pReader = MakeEngineReader(eEngine, options);
     CIdentificationFolder folder;
