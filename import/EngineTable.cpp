@@ -13,7 +13,6 @@
 #include "common/Text.h"
 #include "import/Modifications.h"
 #include "input/DelimitedTable.h"
-#include "input/HeaderStyle.h"
 #include "input/TableText.h"
 
 namespace {
@@ -953,18 +952,6 @@ std::unordered_set<std::string> ContaminantAccessions(const std::string& strPath
         throw CImportError(strPath, 0, "the FASTA of contaminants holds no header line");
     }
     return setAccessions;
-}
-
-const std::vector<std::string>& DefaultDecoyPrefixes()
-{
-    static const std::vector<std::string> s_vPrefixes = {"DECOY_", "rev_", "REV__", "XXX_"};
-    return s_vPrefixes;
-}
-
-const std::vector<std::string>& DefaultContaminantPrefixes()
-{
-    static const std::vector<std::string> s_vPrefixes = {"CON__", "CONTAMINANT_", "sp|CONTAMINANT_", "contam_"};
-    return s_vPrefixes;
 }
 
 std::unique_ptr<CEngineReader> MakeEngineReader(EEngine eEngine, const CImportOptions& options)

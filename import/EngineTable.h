@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/Error.h"
+#include "input/HeaderStyle.h"
 
 enum class EEngine { FragPipe, DiaNN, Sage, Percolator, MzTab, Mokapot, MaxQuant };
 
@@ -110,10 +111,8 @@ std::unique_ptr<CEngineReader> MakeEngineReader(EEngine eEngine, const CImportOp
 // The prefixes an engine marks decoy and contaminant accessions with when the options give none.
 std::string DefaultDecoyPrefix(EEngine eEngine);
 std::string DefaultContaminantPrefix(EEngine eEngine);
-// The prefixes the readers take when the options give none, whatever the engine: "DECOY_", "rev_",
-// "REV__", "XXX_" for decoys; "CON__", "CONTAMINANT_", "sp|CONTAMINANT_", "contam_" for contaminants.
-const std::vector<std::string>& DefaultDecoyPrefixes();
-const std::vector<std::string>& DefaultContaminantPrefixes();
+// The readers take DefaultDecoyPrefixes and DefaultContaminantPrefixes (input/HeaderStyle.h) when
+// the options give none, whatever the engine.
 
 // The tables read so far, by path and by content: a table given twice (the same path, a copy, or
 // the same table inside a zip archive) would count every identification twice.

@@ -186,3 +186,24 @@ std::vector<std::string> ReadIdentifierList(const std::string& strPath)
     }
     return vIdentifiers;
 }
+
+const std::vector<std::string>& DefaultDecoyPrefixes()
+{
+    static const std::vector<std::string> s_vPrefixes = {"DECOY_", "rev_", "REV__", "XXX_"};
+    return s_vPrefixes;
+}
+
+const std::vector<std::string>& DefaultContaminantPrefixes()
+{
+    static const std::vector<std::string> s_vPrefixes = {"CON__", "CONTAMINANT_", "sp|CONTAMINANT_", "contam_"};
+    return s_vPrefixes;
+}
+
+bool HeaderStartsWithAny(std::string_view strHeader, const std::vector<std::string>& vPrefixes)
+{
+    if (strHeader.starts_with('>')) {
+        strHeader.remove_prefix(1);
+    }
+    return std::any_of(vPrefixes.begin(), vPrefixes.end(),
+                       [&](const std::string& strPrefix) { return strHeader.starts_with(strPrefix); });
+}

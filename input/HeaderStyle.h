@@ -57,3 +57,10 @@ CIdentifierChoice ChooseIdentifierRule(std::istream& isFasta, const std::vector<
 // The identifiers of a list file, one a line (blank lines and the blanks around each left out); an
 // empty path or a file that cannot be opened gives none (its reader reports it).
 std::vector<std::string> ReadIdentifierList(const std::string& strPath);
+
+// The prefixes that mark decoy and contaminant accessions, the same in every tool: "DECOY_", "rev_",
+// "REV__", "XXX_" for decoys; "CON__", "CONTAMINANT_", "sp|CONTAMINANT_", "contam_" for contaminants.
+const std::vector<std::string>& DefaultDecoyPrefixes();
+const std::vector<std::string>& DefaultContaminantPrefixes();
+// Whether the header line's first word starts with one of vPrefixes.
+bool HeaderStartsWithAny(std::string_view strHeader, const std::vector<std::string>& vPrefixes);

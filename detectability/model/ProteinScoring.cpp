@@ -293,6 +293,14 @@ std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::s
     std::istringstream issEntries(strText);
     ReadEveryFastaEntry(rule, issEntries, strPath, vProteins, reporter);
     UpperCaseSequences(vProteins);
+    // Decoy entries (a target-decoy database) are no proteins to rank or to share peptides with.
+    const size_t iBefore = vProteins.size();
+    std::erase_if(vProteins,
+                  [](const CProtein& protein) { return HeaderStartsWithAny(protein.m_strHeader, DefaultDecoyPrefixes()); });
+    if (vProteins.size() < iBefore) {
+        reporter.Diagnostic("Note:\t" + strPath + ": " + std::to_string(iBefore - vProteins.size()) +
+                            " decoy entries (DECOY_, rev_, REV__, XXX_) left out\n");
+    }
     // An entry repeated exactly is ranked once, under its first place.
     std::unordered_set<std::string> setSeen;
     std::erase_if(vProteins, [&](const CProtein& protein) { return !setSeen.insert(protein.m_strProteinName).second; });
