@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <initializer_list>
 #include <map>
 #include <filesystem>
@@ -69,7 +70,7 @@ int ParseCharge(std::string_view str)
 double ParseTime(std::string_view str, double dToMinutes)
 {
     double d = 0.0;
-    return ParseNumber(str, d) ? d * dToMinutes : std::numeric_limits<double>::quiet_NaN();
+    return ParseNumber(str, d) && std::isfinite(d) ? d * dToMinutes : std::numeric_limits<double>::quiet_NaN();
 }
 
 // Splits on a separator text, leaving out empty pieces and the blanks around each piece.
@@ -253,7 +254,21 @@ protected:
             return;
         }
         ++tally.m_iRowsKept;
+        // A quoted field may hold a tab or a line feed, which the folder's tab-separated tables cannot.
+        MakeOneLine(row.m_strRunName);
+        MakeOneLine(row.m_strExperiment);
+        MakeOneLine(row.m_strModifiedSequence);
+        for (std::string& strProtein : row.m_vProteins) {
+            MakeOneLine(strProtein);
+        }
         sink(row);
+    }
+
+    static void MakeOneLine(std::string& str)
+    {
+        for (size_t i = str.find_first_of("\t\r\n"); i != std::string::npos; i = str.find_first_of("\t\r\n", i + 1)) {
+            str[i] = ' ';
+        }
     }
 
     // Keeps the target accessions that are not contaminants. A row flagged as a decoy, or whose
