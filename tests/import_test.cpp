@@ -503,6 +503,24 @@ TEST(ImportReaders, ARealReportCutShortIsRefused)
         << strReason;
 }
 
+// The shared FragPipe table comes from a search without a probability filter: 227 of its PSMs have a
+// PeptideProphet probability below 0.9 (counted with awk), none below 0.5.
+TEST(ImportReaders, TheFragPipeProbabilityFilterOnTheRealTable)
+{
+    const std::string strPath = RealData() + "/fragpipe-iprg2016-prest/psm.tsv";
+    if (!fs::exists(strPath)) {
+        GTEST_SKIP() << "the real tables are not in " << RealData();
+    }
+    CImportOptions options;
+    options.m_dMinProbability = 0.9;
+    const CReadResult filtered = ReadText(EEngine::FragPipe, ReadFile(strPath), options);
+    EXPECT_EQ(filtered.m_tally.m_iRowsRead, 3125);
+    EXPECT_EQ(filtered.m_tally.Skipped(ESkipReason::BelowProbability), 227);
+    const CReadResult unfiltered = ReadText(EEngine::FragPipe, ReadFile(strPath));
+    EXPECT_EQ(unfiltered.m_tally.Skipped(ESkipReason::BelowProbability), 0);
+    EXPECT_TRUE(unfiltered.m_tally.m_vNotes.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sets, ImportRealSets,
     ::testing::Values(

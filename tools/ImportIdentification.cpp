@@ -61,6 +61,9 @@ std::string NothingKeptCause(const CImportTally& beforeFasta, const CImportTally
                               : eReason == ESkipReason::BelowProbability ? " (check --min-probability)"
                               : eReason == ESkipReason::Decoy || eReason == ESkipReason::Contaminant
                                   ? " (check --decoy-prefix and --contaminant-prefix)"
+                              : eReason == ESkipReason::UnparsableModification
+                                  ? " (a notation the reader does not know, or a modified sequence that disagrees with "
+                                    "the plain one: is the header in step with the rows?)"
                                   : "";
         return "every row was skipped before the FASTA was read, most as " + std::string(SkipReasonText(eReason)) +
                pAdvice;
