@@ -189,7 +189,6 @@ private:
     size_t m_iFieldsNeeded = 0;
 };
 
-
 // What every engine's reader shares: the prefixes, and the sorting of a row's proteins.
 class CTableReader : public CEngineReader {
 public:
@@ -385,8 +384,8 @@ protected:
             ParseNumber(vFields[m_iIntensity], row.m_dIntensity);
         }
         // An unmodified peptide has an empty "Modified Peptide".
-        row.m_strModifiedSequence = m_iModified >= 0 && !vFields[m_iModified].empty() ? vFields[m_iModified]
-                                                                                       : vFields[m_iPeptide];
+        row.m_strModifiedSequence =
+            m_iModified >= 0 && !vFields[m_iModified].empty() ? vFields[m_iModified] : vFields[m_iPeptide];
         if (m_iCharge >= 0) {
             row.m_iCharge = ParseCharge(vFields[m_iCharge]);
         }
@@ -771,11 +770,11 @@ public:
                     throw CImportError(strPath, iLine, "a PSM row before the PSH header of the PSM section");
                 }
                 if (vFields.size() < iHeaderFields) {
-                    throw CImportError(strPath, iLine,
-                                       "the row has " + std::to_string(vFields.size()) + " fields where the PSH header has " +
-                                           std::to_string(iHeaderFields) +
-                                           (bHadLineFeed ? ": the row is damaged"
-                                                         : " and no line feed ends it: the file is cut short"));
+                    throw CImportError(
+                        strPath, iLine,
+                        "the row has " + std::to_string(vFields.size()) + " fields where the PSH header has " +
+                            std::to_string(iHeaderFields) +
+                            (bHadLineFeed ? ": the row is damaged" : " and no line feed ends it: the file is cut short"));
                 }
                 ++tally.m_iRowsRead;
                 row = CPsmRow();
@@ -839,10 +838,10 @@ private:
         row.m_strRunName = it != mapRunLocations.end() ? it->second : strRun;
         row.m_strExperiment = it != mapRunLocations.end() ? RunStem(it->second) : strRun;
         row.m_bUnique = vFields[m_iUnique] == "1";
-        row.m_strModifiedSequence = m_iPeptidoform >= 0 && !vFields[m_iPeptidoform].empty() &&
-                                            vFields[m_iPeptidoform] != "null"
-                                        ? vFields[m_iPeptidoform]
-                                        : vFields[m_iSequence];
+        row.m_strModifiedSequence =
+            m_iPeptidoform >= 0 && !vFields[m_iPeptidoform].empty() && vFields[m_iPeptidoform] != "null"
+                ? vFields[m_iPeptidoform]
+                : vFields[m_iSequence];
         if (m_iCharge >= 0) {
             row.m_iCharge = ParseCharge(vFields[m_iCharge]);
         }

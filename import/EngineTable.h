@@ -90,8 +90,8 @@ struct CPsmRow {
     bool m_bSameSpectrum = false;         // another row of the spectrum of the previous row (more proteins, no new count)
     double m_dIntensity = 0.0;
     long long m_iLine = 0;
-    int m_iCharge = 0;                    // precursor charge, 0 when the engine gives none
-    std::string m_strModifiedSequence;    // the modified sequence as the engine wrote it
+    int m_iCharge = 0;                                                  // precursor charge, 0 when the engine gives none
+    std::string m_strModifiedSequence;                                  // the modified sequence as the engine wrote it
     double m_dRetentionTime = std::numeric_limits<double>::quiet_NaN(); // minutes, whatever the engine's unit
     double m_dIRT = std::numeric_limits<double>::quiet_NaN();           // the engine's indexed retention time
 };
@@ -124,7 +124,7 @@ public:
     void CheckContent(const std::string& strName, unsigned long long iSize, unsigned long long iDigest);
 
 private:
-    std::unordered_map<std::string, std::string> m_mapPaths;   // canonical path -> as given
+    std::unordered_map<std::string, std::string> m_mapPaths;    // canonical path -> as given
     std::unordered_map<std::string, std::string> m_mapContents; // size and digest -> name
 };
 

@@ -89,9 +89,9 @@ int FindUniqueColumn(const std::vector<std::string>& vHeader, std::string_view s
             continue;
         }
         if (iFound >= 0) {
-            throw CError::ToolInput(strWhere + "the column \"" + std::string(strName) + "\" appears twice in the header (columns " +
-                                    std::to_string(iFound + 1) + " and " + std::to_string(i + 1) +
-                                    "): which copy holds the values is unknown; keep one");
+            throw CError::ToolInput(strWhere + "the column \"" + std::string(strName) +
+                                    "\" appears twice in the header (columns " + std::to_string(iFound + 1) + " and " +
+                                    std::to_string(i + 1) + "): which copy holds the values is unknown; keep one");
         }
         iFound = static_cast<int>(i);
     }
@@ -153,8 +153,7 @@ bool CDelimitedTable::ReadHeader(std::vector<std::string>& vHeader)
         }
     } while (m_strLine.empty());
     m_iRowLine = m_iLine;
-    m_cSeparator =
-        m_strLine.find('\t') == std::string::npos && m_strLine.find(',') != std::string::npos ? ',' : '\t';
+    m_cSeparator = m_strLine.find('\t') == std::string::npos && m_strLine.find(',') != std::string::npos ? ',' : '\t';
     if (!SplitDelimitedLine(m_strLine, m_cSeparator, vHeader)) {
         throw CError::ToolInput(Where() + "a quoted column name is never closed");
     }
@@ -170,8 +169,8 @@ bool CDelimitedTable::ReadRow(std::vector<std::string>& vFields)
     }
     const bool bFewer = vFields.size() < m_iHeaderFields;
     if (bFewer || (vFields.size() > m_iHeaderFields && !m_bRaggedTail)) {
-        const std::string strCounts = "the row has " + FieldCountText(vFields.size()) + " where the header has " +
-                                      std::to_string(m_iHeaderFields);
+        const std::string strCounts =
+            "the row has " + FieldCountText(vFields.size()) + " where the header has " + std::to_string(m_iHeaderFields);
         if (!bHadLineFeed) {
             throw CError::ToolInput(Where() + strCounts + " and no line feed ends it: the file is cut short");
         }

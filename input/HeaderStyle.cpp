@@ -43,7 +43,7 @@ EHeaderStyle StyleOf(std::string_view strWord, std::string_view strAccession, bo
 {
     if (bUniProtPrefix) {
         return WithoutSuffix(strAccession, '-').size() < strAccession.size() ? EHeaderStyle::UniProtIsoform
-                                                                              : EHeaderStyle::UniProt;
+                                                                             : EHeaderStyle::UniProt;
     }
     if (strAccession.size() > 3 && strAccession.ends_with("ups") && strWord.size() > strAccession.size()) {
         return EHeaderStyle::Ups;
@@ -67,8 +67,8 @@ EHeaderStyle StyleOf(std::string_view strWord, std::string_view strAccession, bo
 const char* HeaderStyleName(EHeaderStyle eStyle)
 {
     static const char* const kNames[kHeaderStyleNum] = {
-        "UniProt sp|ACC|NAME", "UniProt isoform sp|ACC-n|NAME", "UPS ACCups|NAME", "ENSEMBL", "RefSeq",
-        "bare accession",      "other (first word)"};
+        "UniProt sp|ACC|NAME", "UniProt isoform sp|ACC-n|NAME", "UPS ACCups|NAME", "ENSEMBL", "RefSeq", "bare accession",
+        "other (first word)"};
     return kNames[static_cast<size_t>(eStyle)];
 }
 
@@ -113,8 +113,8 @@ std::string CIdentifierChoice::Describe() const
     }
     str += "; identifiers by the rule " + m_strRule;
     if (m_iAccessionNum > 0) {
-        str += ": " + std::to_string(m_iMatchedNum) + " of " + std::to_string(m_iAccessionNum) +
-               " accessions found an entry";
+        str +=
+            ": " + std::to_string(m_iMatchedNum) + " of " + std::to_string(m_iAccessionNum) + " accessions found an entry";
     }
     return str;
 }

@@ -38,8 +38,8 @@ CHeaderIdentifier ParseHeaderIdentifier(std::string_view strHeader);
 struct CIdentifierChoice {
     std::string m_strRule;
     std::array<size_t, kHeaderStyleNum> m_aStyleCounts{}; // header lines per style
-    size_t m_iAccessionNum = 0;                             // distinct accessions asked for
-    size_t m_iMatchedNum = 0;                               // of them, those with an entry (by either form)
+    size_t m_iAccessionNum = 0;                           // distinct accessions asked for
+    size_t m_iMatchedNum = 0;                             // of them, those with an entry (by either form)
     // The accessions written in another form than the rule's, with the rule's identifier of their
     // entry: an engine that wrote "P47095" for ">sp|P47095|MTNB_YEAST" under the first-word rule, or
     // "sp|P11484|HSP75_YEAST" for an entry whose name changed to ">sp|P11484|SSB1_YEAST" since.

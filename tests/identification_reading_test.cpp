@@ -88,12 +88,20 @@ TEST(DelimitedTable, QuotesSeparatorsAndByteOrderMarks)
         {"plain tabs, CR LF, blank lines", "a\tb\r\n\r\n1\t2\r\n3\t\r\n", '\t', {"a", "b"}, {{"1", "2"}, {"3", ""}}},
         {"a comma-separated header is read with commas", "a,b\n1,2\n", ',', {"a", "b"}, {{"1", "2"}}},
         {"a tab wins over commas in the header", "a,x\tb\n1,2\t3\n", '\t', {"a,x", "b"}, {{"1,2", "3"}}},
-        {"a byte-order mark is dropped", "\xEF\xBB\xBF" "File.Name,Q\nr,0.1\n", ',', {"File.Name", "Q"}, {{"r", "0.1"}}},
+        {"a byte-order mark is dropped",
+         "\xEF\xBB\xBF"
+         "File.Name,Q\nr,0.1\n",
+         ',',
+         {"File.Name", "Q"},
+         {{"r", "0.1"}}},
         {"a quoted comma stays in its field", "p,q\n\"A,B\",1\n", ',', {"p", "q"}, {{"A,B", "1"}}},
         {"a quoted tab stays in its field", "p\tq\tr\n\"x\ty\"\t0.5\tz\n", '\t', {"p", "q", "r"}, {{"x\ty", "0.5", "z"}}},
         {"doubled quotes are one quote", "p\tq\n\"say \"\"hi\"\"\"\t1\n", '\t', {"p", "q"}, {{"say \"hi\"", "1"}}},
         {"a quoted empty field", "p\tq\n\"\"\t1\n", '\t', {"p", "q"}, {{"", "1"}}},
-        {"a line feed inside quotes continues the row", "p\tq\n\"one\ntwo\"\t1\n3\t4\n", '\t', {"p", "q"},
+        {"a line feed inside quotes continues the row",
+         "p\tq\n\"one\ntwo\"\t1\n3\t4\n",
+         '\t',
+         {"p", "q"},
          {{"one\ntwo", "1"}, {"3", "4"}}},
         {"a quote inside an unquoted field is kept", "p\tq\n5\"\t1\n", '\t', {"p", "q"}, {{"5\"", "1"}}},
         {"a last row without a line feed that is whole", "p\tq\n1\t2", '\t', {"p", "q"}, {{"1", "2"}}},
@@ -198,12 +206,10 @@ TEST(HeaderStyle, EachStyleGivesItsAccessionAndTheRulesAgree)
          "sp|P47095|MTNB_YEAST"},
         {">tr|A0A024R161|A0A024R161_HUMAN Guanine nucleotide", EHeaderStyle::UniProt, "A0A024R161",
          "tr|A0A024R161|A0A024R161_HUMAN"},
-        {">sp|P02768-2|ALBU_HUMAN Isoform 2 of Albumin", EHeaderStyle::UniProtIsoform, "P02768-2",
-         "sp|P02768-2|ALBU_HUMAN"},
+        {">sp|P02768-2|ALBU_HUMAN Isoform 2 of Albumin", EHeaderStyle::UniProtIsoform, "P02768-2", "sp|P02768-2|ALBU_HUMAN"},
         {">P02768ups|ALBU_HUMAN_UPS Serum albumin (Chain 26-609)", EHeaderStyle::Ups, "P02768ups",
          "P02768ups|ALBU_HUMAN_UPS"},
-        {">ENSP00000354587.3 pep chromosome:GRCh38:1:1", EHeaderStyle::Ensembl, "ENSP00000354587.3",
-         "ENSP00000354587.3"},
+        {">ENSP00000354587.3 pep chromosome:GRCh38:1:1", EHeaderStyle::Ensembl, "ENSP00000354587.3", "ENSP00000354587.3"},
         {">ENSMUSP00000000001 pep", EHeaderStyle::Ensembl, "ENSMUSP00000000001", "ENSMUSP00000000001"},
         {">NP_000005.3 alpha-2-macroglobulin [Homo sapiens]", EHeaderStyle::RefSeq, "NP_000005.3", "NP_000005.3"},
         {">XP_011520960.1 predicted", EHeaderStyle::RefSeq, "XP_011520960.1", "XP_011520960.1"},
@@ -250,14 +256,23 @@ TEST(HeaderStyle, TheRuleFollowsTheFormTheEngineWrites)
         // FragPipe and MaxQuant write the first word.
         {"first words", {"sp|P47095|MTNB_YEAST", "P02768ups|ALBU_HUMAN_UPS"}, kFirstWordRule, 2, {}},
         // Mostly bare, one first word: that one is renamed to its accession.
-        {"mixed, bare most", {"P47095", "Q12345", "P02768ups|ALBU_HUMAN_UPS"}, kAccessionRule, 3,
+        {"mixed, bare most",
+         {"P47095", "Q12345", "P02768ups|ALBU_HUMAN_UPS"},
+         kAccessionRule,
+         3,
          {{"P02768ups|ALBU_HUMAN_UPS", "P02768ups"}}},
         // A tie keeps the first word (the rule users of the run know); the bare one is renamed.
         {"a tie", {"P47095", "sp|Q12345|ABC_YEAST"}, kFirstWordRule, 2, {{"P47095", "sp|P47095|MTNB_YEAST"}}},
         // An entry name that changed since the search: found by the accession.
-        {"a renamed entry", {"sp|P47095|OLD_YEAST", "P02768ups|ALBU_HUMAN_UPS"}, kFirstWordRule, 2,
+        {"a renamed entry",
+         {"sp|P47095|OLD_YEAST", "P02768ups|ALBU_HUMAN_UPS"},
+         kFirstWordRule,
+         2,
          {{"sp|P47095|OLD_YEAST", "sp|P47095|MTNB_YEAST"}}},
-        {"a renamed entry, bare accessions", {"sp|P47095|OLD_YEAST", "Q12345", "A0A0B1"}, kAccessionRule, 3,
+        {"a renamed entry, bare accessions",
+         {"sp|P47095|OLD_YEAST", "Q12345", "A0A0B1"},
+         kAccessionRule,
+         3,
          {{"sp|P47095|OLD_YEAST", "P47095"}}},
         {"nothing matches", {"NOPE1"}, kFirstWordRule, 0, {}},
         {"no accession given", {}, kFirstWordRule, 0, {}},
@@ -482,8 +497,8 @@ TEST(EngineInputs, TheSameTableTwiceIsRefusedWithBothNames)
         CSeenInputs seen;
         CImportTally total;
         for (const std::string& strName : vNames) {
-            ReadEngineInput(*pReader, dir.File(strName), [](CPsmRow&) {}, total,
-                            [](const std::string&, const CImportTally&) {}, &seen);
+            ReadEngineInput(
+                *pReader, dir.File(strName), [](CPsmRow&) {}, total, [](const std::string&, const CImportTally&) {}, &seen);
         }
         return total.m_iRowsRead;
     };

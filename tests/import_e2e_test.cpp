@@ -250,8 +250,9 @@ TEST(ImportIdentificationTool, NoRuleMatchesHeaderStylesAndThePrintedRuleRuns)
     int iRows = 0;
     WriteFile(dir.File("report.tsv"), MakeDiaNNReport(iRows));
     WriteFile(dir.File("db.fasta"), MakeUniProtFasta());
-    const CRunResult import = RunCommand(ToolPath("ImportIdentification"),
-                                         {"--engine", "diann", "report.tsv", "--fasta", "db.fasta", "-o", "ident"}, dir.Str());
+    const CRunResult import =
+        RunCommand(ToolPath("ImportIdentification"),
+                   {"--engine", "diann", "report.tsv", "--fasta", "db.fasta", "-o", "ident"}, dir.Str());
     ASSERT_EQ(import.m_iStatus, 0) << import.m_strStderr;
     EXPECT_NE(import.m_strStderr.find("db.fasta: header styles: UniProt sp|ACC|NAME 7, UPS ACCups|NAME 1; identifiers by "
                                       "the rule >(?:(?:sp|tr)\\|)?([^|\\s]+): 8 of 8 accessions found an entry"),
@@ -286,9 +287,9 @@ TEST(ImportIdentificationTool, NoRuleMatchesHeaderStylesAndThePrintedRuleRuns)
         << run.m_strStdout;
 
     // An explicit rule still wins: the first word is then the identifier, which the report does not use.
-    const CRunResult ruled =
-        RunCommand(ToolPath("ImportIdentification"),
-                   {"--engine", "diann", "report.tsv", "--fasta", "db.fasta", "--rule", ">(\\S+)", "-o", "ruled"}, dir.Str());
+    const CRunResult ruled = RunCommand(
+        ToolPath("ImportIdentification"),
+        {"--engine", "diann", "report.tsv", "--fasta", "db.fasta", "--rule", ">(\\S+)", "-o", "ruled"}, dir.Str());
     EXPECT_EQ(ruled.m_iStatus, 1) << ruled.m_strStderr;
     EXPECT_EQ(ruled.m_strStderr.find("header styles"), std::string::npos);
     EXPECT_NE(ruled.m_strStderr.find("none of the 8 accessions of the tables names an entry of db.fasta: check --rule"),
@@ -352,12 +353,14 @@ TEST(ImportIdentificationTool, NoSuccessWithoutAPeptide)
     }
 
     // A soft-masked FASTA reads as upper case: the same peptides as the upper-case one.
-    const CRunResult lower = RunCommand(ToolPath("ImportIdentification"),
-                                        {"--engine", "fragpipe", "psm.tsv", "--fasta", "lower.fasta", "-o", "lower"}, dir.Str());
+    const CRunResult lower =
+        RunCommand(ToolPath("ImportIdentification"),
+                   {"--engine", "fragpipe", "psm.tsv", "--fasta", "lower.fasta", "-o", "lower"}, dir.Str());
     ASSERT_EQ(lower.m_iStatus, 0) << lower.m_strStderr;
     EXPECT_NE(lower.m_strStderr.find("8 of 8 proteins hold lower-case residues"), std::string::npos) << lower.m_strStderr;
-    const CRunResult upper = RunCommand(ToolPath("ImportIdentification"),
-                                        {"--engine", "fragpipe", "psm.tsv", "--fasta", "db.fasta", "-o", "upper"}, dir.Str());
+    const CRunResult upper =
+        RunCommand(ToolPath("ImportIdentification"),
+                   {"--engine", "fragpipe", "psm.tsv", "--fasta", "db.fasta", "-o", "upper"}, dir.Str());
     ASSERT_EQ(upper.m_iStatus, 0) << upper.m_strStderr;
     EXPECT_EQ(ReadFile(dir.File("lower/peptides.txt")), ReadFile(dir.File("upper/peptides.txt")));
     // The FragPipe table has no time column: no retentionTimes.txt, and a line saying so.
@@ -383,7 +386,8 @@ TEST(ImportIdentificationTool, NoSuccessWithoutAPeptide)
     while (std::getline(iss, strLine)) {
         long long iRead = 0, iKept = 0;
         const size_t iAt = strLine.find(": ");
-        if (iAt == std::string::npos || std::sscanf(strLine.c_str() + iAt + 2, "%lld rows read, %lld kept", &iRead, &iKept) != 2) {
+        if (iAt == std::string::npos ||
+            std::sscanf(strLine.c_str() + iAt + 2, "%lld rows read, %lld kept", &iRead, &iKept) != 2) {
             continue;
         }
         long long iSkipped = 0;

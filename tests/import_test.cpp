@@ -498,8 +498,7 @@ TEST(ImportReaders, ARealReportCutShortIsRefused)
     const long long iLine = std::count(strCut.begin(), strCut.end(), '\n') + 1;
     const std::string strReason = RefusalOf([&] { ReadText(EEngine::DiaNN, strCut); });
     EXPECT_NE(strReason.find("fixture.tsv:" + std::to_string(iLine) + ": the row has "), std::string::npos) << strReason;
-    EXPECT_NE(strReason.find("where the header has 40 and no line feed ends it: the file is cut short"),
-              std::string::npos)
+    EXPECT_NE(strReason.find("where the header has 40 and no line feed ends it: the file is cut short"), std::string::npos)
         << strReason;
 }
 

@@ -263,9 +263,8 @@ TEST(ResultTables, RetentionTimesReadBackExactly)
     vRows[1].m_dIRT = -12.5;
     std::ostringstream os;
     WriteRetentionTimes(os, vRows);
-    EXPECT_EQ(os.str(), std::string(kRetentionTimesHeader) +
-                            "\nPEPTIDEK\tPEPTIDEK\t2\trun1\t0.30000000000000004\t\n"
-                            "ACDK\tAC(UniMod:4)DK\t0\trun 2\t61.25\t-12.5\n");
+    EXPECT_EQ(os.str(), std::string(kRetentionTimesHeader) + "\nPEPTIDEK\tPEPTIDEK\t2\trun1\t0.30000000000000004\t\n"
+                                                             "ACDK\tAC(UniMod:4)DK\t0\trun 2\t61.25\t-12.5\n");
     std::istringstream is(os.str());
     std::vector<CRetentionObservation> vRead = ReadRetentionTimes(is, "ident/retentionTimes.txt");
     ASSERT_EQ(vRead.size(), 2u);

@@ -107,8 +107,8 @@ int Run(int argc, char** argv)
     CConsoleLogReporter reporter;
     const CFeatureCalculator calculator(strAAIndexPath, reporter);
 
-    std::vector<CProtein> vProteins =
-        ReadFastaProteins(strFastaPath, strRule, reporter, strRule.empty() ? ReadIdentifierList(strProteinsPath) : std::vector<std::string>());
+    std::vector<CProtein> vProteins = ReadFastaProteins(
+        strFastaPath, strRule, reporter, strRule.empty() ? ReadIdentifierList(strProteinsPath) : std::vector<std::string>());
     for (CProtein& protein : vProteins) {
         const std::string strOutside = NormaliseProteinSequence(protein.m_strSequence);
         if (!strOutside.empty()) {

@@ -65,8 +65,7 @@ std::string NothingKeptCause(const CImportTally& beforeFasta, const CImportTally
                                   ? " (a notation the reader does not know, or a modified sequence that disagrees with "
                                     "the plain one: is the header in step with the rows?)"
                                   : "";
-        return "every row was skipped before the FASTA was read, most as " + std::string(SkipReasonText(eReason)) +
-               pAdvice;
+        return "every row was skipped before the FASTA was read, most as " + std::string(SkipReasonText(eReason)) + pAdvice;
     }
     if (vProteins.empty()) {
         return "none of the " + std::to_string(iAccessions) + " accessions of the tables names an entry of " + strFasta +
@@ -113,7 +112,8 @@ int Run(int argc, char** argv)
     app.add_option("--contaminants", strContaminants,
                    "FILE: a FASTA of common contaminants (cRAP); accessions of its entries are contaminants "
                    "whatever their prefix");
-    app.add_option("--max-q-value", options.m_dMaxQValue, "rows of a larger q-value are skipped (diann, sage, percolator, mokapot)")
+    app.add_option("--max-q-value", options.m_dMaxQValue,
+                   "rows of a larger q-value are skipped (diann, sage, percolator, mokapot)")
         ->check(CLI::Range(0.0, 1.0))
         ->capture_default_str();
     app.add_option("--min-probability", options.m_dMinProbability,
@@ -178,8 +178,7 @@ int Run(int argc, char** argv)
     if (folder.PeptideNum() == 0) {
         throw CImportError(strOutput, 0,
                            "not written: no peptide was kept: " +
-                               NothingKeptCause(beforeFasta, total, vProteins, mapAccessions.size(), strFasta,
-                                                bRuleGiven));
+                               NothingKeptCause(beforeFasta, total, vProteins, mapAccessions.size(), strFasta, bRuleGiven));
     }
     folder.Write(strOutput);
     WriteDiagnostic("Wrote " + strOutput + "/peptides.txt: " + std::to_string(folder.PeptideNum()) + " peptides of " +

@@ -258,8 +258,8 @@ std::string FormatPredictionTable(const std::vector<CScoredPeptide>& vPeptides, 
 }
 
 // Every entry of the FASTA file, read once and checked whole before it is parsed.
-std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::string& strGivenRule,
-                                        CRunReporter& reporter, const std::vector<std::string>& vAccessions)
+std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::string& strGivenRule, CRunReporter& reporter,
+                                        const std::vector<std::string>& vAccessions)
 {
     std::ifstream ifs(strPath, std::ios::binary);
     if (!ifs.is_open()) {
