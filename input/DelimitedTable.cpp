@@ -157,6 +157,10 @@ bool CDelimitedTable::ReadHeader(std::vector<std::string>& vHeader)
     if (!SplitDelimitedLine(m_strLine, m_cSeparator, vHeader)) {
         throw CError::ToolInput(Where() + "a quoted column name is never closed");
     }
+    // Empty cells a spreadsheet added after the last column name are no columns.
+    while (vHeader.size() > 1 && vHeader.back().empty()) {
+        vHeader.pop_back();
+    }
     m_iHeaderFields = vHeader.size();
     return true;
 }
@@ -166,6 +170,10 @@ bool CDelimitedTable::ReadRow(std::vector<std::string>& vFields)
     bool bHadLineFeed = false;
     if (!ReadRecord(vFields, bHadLineFeed)) {
         return false;
+    }
+    // Empty cells after the last column (a spreadsheet pads rows so) are no fields.
+    while (vFields.size() > m_iHeaderFields && vFields.back().empty()) {
+        vFields.pop_back();
     }
     const bool bFewer = vFields.size() < m_iHeaderFields;
     if (bFewer || (vFields.size() > m_iHeaderFields && !m_bRaggedTail)) {

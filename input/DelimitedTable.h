@@ -7,7 +7,8 @@
 //
 // Every fault is reported with the file and the line: a row with more or fewer fields than the
 // header, a quote that is never closed, and a last row without a line feed whose fields do not add up
-// (a file cut while it was copied).
+// (a file cut while it was copied). Empty cells after the last column, which spreadsheets add to the
+// header or to the rows, are not counted.
 #include <istream>
 #include <string>
 #include <string_view>

@@ -106,6 +106,9 @@ TEST(DelimitedTable, QuotesSeparatorsAndByteOrderMarks)
         {"a quote inside an unquoted field is kept", "p\tq\n5\"\t1\n", '\t', {"p", "q"}, {{"5\"", "1"}}},
         {"a last row without a line feed that is whole", "p\tq\n1\t2", '\t', {"p", "q"}, {{"1", "2"}}},
         {"quoted header names", "\"p\"\t\"q\"\n1\t2\n", '\t', {"p", "q"}, {{"1", "2"}}},
+        // A spreadsheet pads the header or the rows with empty cells after the last column.
+        {"a padded header", "p\tq\t\t\n1\t2\n", '\t', {"p", "q"}, {{"1", "2"}}},
+        {"padded rows", "p,q\n1,2,,\n3,,\n", ',', {"p", "q"}, {{"1", "2"}, {"3", ""}}},
     };
     for (const CCase& c : aCases) {
         SCOPED_TRACE(c.m_pName);
