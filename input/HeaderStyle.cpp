@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -66,9 +67,15 @@ EHeaderStyle StyleOf(std::string_view strWord, std::string_view strAccession, bo
 
 const char* HeaderStyleName(EHeaderStyle eStyle)
 {
-    static const char* const kNames[kHeaderStyleNum] = {
-        "UniProt sp|ACC|NAME", "UniProt isoform sp|ACC-n|NAME", "UPS ACCups|NAME", "ENSEMBL", "RefSeq", "bare accession",
-        "other (first word)"};
+    static const char* const kNames[] = {"UniProt sp|ACC|NAME",
+                                                        "UniProt isoform sp|ACC-n|NAME",
+                                                        "UPS ACCups|NAME",
+                                                        "ENSEMBL",
+                                                        "RefSeq",
+                                                        "bare accession",
+                                                        "decoy",
+                                                        "other (first word)"};
+    static_assert(std::size(kNames) == kHeaderStyleNum, "a name for every header style");
     return kNames[static_cast<size_t>(eStyle)];
 }
 
@@ -92,7 +99,9 @@ CHeaderIdentifier ParseHeaderIdentifier(std::string_view strHeader)
         return identifier;
     }
     identifier.m_strAccession = std::string(strAccession);
-    identifier.m_eStyle = StyleOf(strWord, strAccession, bUniProtPrefix);
+    identifier.m_eStyle = HeaderStartsWithAny(strWord, DefaultDecoyPrefixes())
+                              ? EHeaderStyle::Decoy
+                              : StyleOf(strWord, strAccession, bUniProtPrefix);
     return identifier;
 }
 

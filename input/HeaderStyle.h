@@ -15,10 +15,11 @@
 #include <unordered_map>
 #include <vector>
 
-enum class EHeaderStyle { UniProt, UniProtIsoform, Ups, Ensembl, RefSeq, Accession, Other };
-constexpr size_t kHeaderStyleNum = 7;
+enum class EHeaderStyle { UniProt, UniProtIsoform, Ups, Ensembl, RefSeq, Accession, Decoy, Other };
+constexpr size_t kHeaderStyleNum = 8;
 // "UniProt sp|ACC|NAME", "UniProt isoform sp|ACC-n|NAME", "UPS ACCups|NAME", "ENSEMBL", "RefSeq",
-// "bare accession", "other (first word)".
+// "bare accession", "decoy", "other (first word)". A decoy is an entry whose first word starts with
+// one of DefaultDecoyPrefixes.
 const char* HeaderStyleName(EHeaderStyle eStyle);
 
 // The first word of the header (">" left out), and its identifier under kAccessionRule.

@@ -219,7 +219,8 @@ TEST(HeaderStyle, EachStyleGivesItsAccessionAndTheRulesAgree)
         {">P47095 MTNB_YEAST", EHeaderStyle::Accession, "P47095", "P47095"},
         {">Q9Y6K9-3", EHeaderStyle::Accession, "Q9Y6K9-3", "Q9Y6K9-3"},
         {">HPRR4120251_poolB", EHeaderStyle::Other, "HPRR4120251_poolB", "HPRR4120251_poolB"},
-        {">DECOY_sp|P02768|ALBU_HUMAN", EHeaderStyle::Other, "DECOY_sp", "DECOY_sp|P02768|ALBU_HUMAN"},
+        {">DECOY_sp|P02768|ALBU_HUMAN", EHeaderStyle::Decoy, "DECOY_sp", "DECOY_sp|P02768|ALBU_HUMAN"},
+        {">rev_HPRR4120251_poolB", EHeaderStyle::Decoy, "rev_HPRR4120251_poolB", "rev_HPRR4120251_poolB"},
         {">sp||NONAME", EHeaderStyle::Other, "sp", "sp||NONAME"},
         {">spam|X1|Y", EHeaderStyle::Other, "spam", "spam|X1|Y"},
     };

@@ -193,7 +193,7 @@ TEST_F(ToolSafety, WithoutARuleHeaderStylesAreNamedDecoysLeftOutAndLowerCaseRead
     const CRunResult result = RunCommand(ToolPath("PredictDetectability"), vArgs, m_dir.Str());
     ASSERT_EQ(result.m_iStatus, 0) << result.m_strStderr;
     EXPECT_TRUE(Contains(result.m_strStderr, "proteins.fasta: header styles: UniProt sp|ACC|NAME 1, UPS ACCups|NAME 1, "
-                                             "other (first word) 1; identifiers by the rule >(\\S+)\n"))
+                                             "decoy 1; identifiers by the rule >(\\S+)\n"))
         << result.m_strStderr;
     EXPECT_TRUE(Contains(result.m_strStderr, "1 of 3 proteins hold lower-case residues")) << result.m_strStderr;
     EXPECT_TRUE(Contains(result.m_strStderr, "1 decoy entries (DECOY_, rev_, REV__, XXX_) left out")) << result.m_strStderr;
