@@ -11,13 +11,17 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/Error.h"
+#include "input/HeaderStyle.h"
 
-enum class EEngine { FragPipe, DiaNN, Sage, Percolator, MzTab };
+enum class EEngine { FragPipe, DiaNN, Sage, Percolator, MzTab, Mokapot, MaxQuant };
 
-// "fragpipe", "diann", "sage", "percolator", "mztab"; false for another name.
+// "fragpipe", "diann", "sage", "percolator", "mztab", "mokapot", "maxquant" (its evidence.txt);
+// false for another name.
 bool ParseEngine(std::string_view strName, EEngine& eEngine);
 const char* EngineName(EEngine eEngine);
 
@@ -28,14 +32,18 @@ enum class ESkipReason {
     NoProteinInFasta,       // none of its proteins is in the FASTA with the peptide inside it
     UnparsableModification, // a modified sequence whose notation cannot be read
     AboveQValue,            // above the q-value filter (engines that report one per row)
+    BelowProbability,       // below the PeptideProphet probability filter (FragPipe)
 };
-constexpr size_t kSkipReasonNum = 5;
+constexpr size_t kSkipReasonNum = 6;
 const char* SkipReasonText(ESkipReason eReason);
 
 struct CImportTally {
     long long m_iRowsRead = 0;
     long long m_iRowsKept = 0;
     std::array<long long, kSkipReasonNum> m_aSkipped{};
+    // What the reader noticed about the table as a whole (a comma-separated table, rows below a
+    // probability no filter removed), one line each, for standard error.
+    std::vector<std::string> m_vNotes;
 
     void Skip(ESkipReason eReason, long long iRows = 1) { m_aSkipped[static_cast<size_t>(eReason)] += iRows; }
     long long Skipped(ESkipReason eReason) const { return m_aSkipped[static_cast<size_t>(eReason)]; }
@@ -49,15 +57,28 @@ struct CImportTally {
 class CImportError : public CError {
 public:
     CImportError(const std::string& strPath, long long iLine, const std::string& strReason);
+    // A table reader's error, whose reason already names the file and the line.
+    explicit CImportError(const CError& tableError);
 };
 
 struct CImportOptions {
-    // Accessions of decoys and of contaminants start with these; empty takes the engine's own prefix.
+    // Accessions of decoys and of contaminants start with these; empty takes every usual prefix
+    // (DefaultDecoyPrefixes, DefaultContaminantPrefixes).
     std::string m_strDecoyPrefix;
     std::string m_strContaminantPrefix;
     // Rows of a larger q-value are skipped (DIA-NN, Sage, Percolator report one per row).
     double m_dMaxQValue = 0.01;
+    // FragPipe rows of a smaller PeptideProphet probability are skipped; 0 keeps every row.
+    double m_dMinProbability = 0.0;
+    // Accessions of contaminants whatever their prefix: the entries of a FASTA of common
+    // contaminants (cRAP), each under its first word and its accession (ContaminantAccessions).
+    std::unordered_set<std::string> m_setContaminants;
 };
+
+// The accessions of every entry of a contaminant FASTA (a cRAP file), each under its first word and
+// its accession, as engines write them. Throws CImportError when the file cannot be opened or holds
+// no header line.
+std::unordered_set<std::string> ContaminantAccessions(const std::string& strPath);
 
 // One usable identification row.
 struct CPsmRow {
@@ -69,10 +90,10 @@ struct CPsmRow {
     bool m_bSameSpectrum = false;         // another row of the spectrum of the previous row (more proteins, no new count)
     double m_dIntensity = 0.0;
     long long m_iLine = 0;
-    int m_iCharge = 0;
-    std::string m_strModifiedSequence;
-    double m_dRetentionTime = std::numeric_limits<double>::quiet_NaN(); // minutes
-    double m_dIRT = std::numeric_limits<double>::quiet_NaN();
+    int m_iCharge = 0;                                                  // precursor charge, 0 when the engine gives none
+    std::string m_strModifiedSequence;                                  // the modified sequence as the engine wrote it
+    double m_dRetentionTime = std::numeric_limits<double>::quiet_NaN(); // minutes, whatever the engine's unit
+    double m_dIRT = std::numeric_limits<double>::quiet_NaN();           // the engine's indexed retention time
 };
 
 using CPsmRowSink = std::function<void(CPsmRow&)>;
@@ -90,9 +111,30 @@ std::unique_ptr<CEngineReader> MakeEngineReader(EEngine eEngine, const CImportOp
 // The prefixes an engine marks decoy and contaminant accessions with when the options give none.
 std::string DefaultDecoyPrefix(EEngine eEngine);
 std::string DefaultContaminantPrefix(EEngine eEngine);
+// The readers take DefaultDecoyPrefixes and DefaultContaminantPrefixes (input/HeaderStyle.h) when
+// the options give none, whatever the engine.
+
+// The tables read so far, by path and by content: a table given twice (the same path, a copy, or
+// the same table inside a zip archive) would count every identification twice.
+class CSeenInputs {
+public:
+    // Throws CImportError naming both inputs when strPath names a file already given.
+    void CheckPath(const std::string& strPath);
+    // Throws CImportError naming both tables when a table of the same content was read before.
+    void CheckContent(const std::string& strName, unsigned long long iSize, unsigned long long iDigest);
+
+private:
+    std::unordered_map<std::string, std::string> m_mapPaths;    // canonical path -> as given
+    std::unordered_map<std::string, std::string> m_mapContents; // size and digest -> name
+};
+
+// The digest CSeenInputs compares: text cut into 1 MiB pieces, each hashed.
+unsigned long long TextDigest(std::string_view strText);
 
 // Reads the input at strPath with the reader: a table, or a zip archive whose every file is one
 // table. fnTable(strName, tally) is called after each table with the name shown in messages
-// ("archive.zip:member" inside an archive) and its own tally; total gets every table's rows.
+// ("archive.zip:member" inside an archive) and its own tally; total gets every table's rows. With
+// pSeen, a table read before (by path or content) is refused before any of its rows is read.
 void ReadEngineInput(CEngineReader& reader, const std::string& strPath, const CPsmRowSink& sink, CImportTally& total,
-                     const std::function<void(const std::string&, const CImportTally&)>& fnTable);
+                     const std::function<void(const std::string&, const CImportTally&)>& fnTable,
+                     CSeenInputs* pSeen = nullptr);

@@ -1,7 +1,10 @@
 #include "import/IdentificationFolder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <sstream>
+#include <unordered_set>
 #include <fstream>
 #include <set>
 
@@ -9,6 +12,7 @@
 #include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/Text.h"
+#include "input/FastaCheck.h"
 #include "settings/BasicParameters.h"
 
 void CIdentificationFolder::Add(const CPsmRow& row)
@@ -28,6 +32,10 @@ void CIdentificationFolder::Add(const CPsmRow& row)
     }
     CEntry& entry = m_vEntries[itEntry->second];
     ++entry.m_iRows;
+    if (entry.m_vTableRows.empty() || entry.m_vTableRows.back().first != m_iTable) {
+        entry.m_vTableRows.emplace_back(m_iTable, 0);
+    }
+    ++entry.m_vTableRows.back().second;
     for (const std::string& strProtein : row.m_vProteins) {
         if (std::find(entry.m_vProteins.begin(), entry.m_vProteins.end(), strProtein) == entry.m_vProteins.end()) {
             entry.m_vProteins.push_back(strProtein);
@@ -43,6 +51,45 @@ void CIdentificationFolder::Add(const CPsmRow& row)
     ++entry.m_vCounts[iExperiment];
     entry.m_vIntensities[iExperiment] += row.m_dIntensity;
     entry.m_vSpectrumIds.push_back(m_iNextSpectrumId++);
+    if (!std::isnan(row.m_dRetentionTime)) {
+        CTimedRow& timed = m_vTimedRows.emplace_back();
+        timed.m_iEntry = itEntry->second;
+        timed.m_observation.m_strSequence = row.m_strSequence;
+        timed.m_observation.m_strModifiedSequence = row.m_strModifiedSequence;
+        timed.m_observation.m_iCharge = row.m_iCharge;
+        timed.m_observation.m_strRun = itExperiment->second.m_strRunName;
+        timed.m_observation.m_dRetentionTime = row.m_dRetentionTime;
+        timed.m_observation.m_dIRT = row.m_dIRT;
+    }
+}
+
+void CIdentificationFolder::RenameProteins(const std::unordered_map<std::string, std::string>& mapRenamed)
+{
+    if (mapRenamed.empty()) {
+        return;
+    }
+    for (CEntry& entry : m_vEntries) {
+        std::vector<std::string> vProteins;
+        for (const std::string& strProtein : entry.m_vProteins) {
+            const auto it = mapRenamed.find(strProtein);
+            const std::string& strName = it != mapRenamed.end() ? it->second : strProtein;
+            if (std::find(vProteins.begin(), vProteins.end(), strName) == vProteins.end()) {
+                vProteins.push_back(strName);
+            }
+        }
+        entry.m_vProteins = std::move(vProteins);
+    }
+}
+
+std::vector<CRetentionObservation> CIdentificationFolder::RetentionObservations() const
+{
+    std::vector<CRetentionObservation> vRows;
+    for (const CTimedRow& timed : m_vTimedRows) {
+        if (m_vEntries[timed.m_iEntry].m_bPlaced) {
+            vRows.push_back(timed.m_observation);
+        }
+    }
+    return vRows;
 }
 
 CProteinGroupMap CIdentificationFolder::Accessions() const
@@ -57,6 +104,12 @@ CProteinGroupMap CIdentificationFolder::Accessions() const
 }
 
 void CIdentificationFolder::Place(const std::vector<CProtein>& vProteins, CImportTally& tally)
+{
+    Place(vProteins, tally, nullptr);
+}
+
+void CIdentificationFolder::Place(const std::vector<CProtein>& vProteins, CImportTally& tally,
+                                  std::vector<CImportTally>* pTables)
 {
     std::unordered_map<std::string_view, const CProtein*> mapProteins;
     for (const CProtein& protein : vProteins) {
@@ -83,6 +136,12 @@ void CIdentificationFolder::Place(const std::vector<CProtein>& vProteins, CImpor
         if (!entry.m_bPlaced) {
             tally.m_iRowsKept -= entry.m_iRows;
             tally.Skip(ESkipReason::NoProteinInFasta, entry.m_iRows);
+            for (const auto& [iTable, iRows] : entry.m_vTableRows) {
+                if (pTables != nullptr && iTable < pTables->size()) {
+                    (*pTables)[iTable].m_iRowsKept -= iRows;
+                    (*pTables)[iTable].Skip(ESkipReason::NoProteinInFasta, iRows);
+                }
+            }
         }
     }
 }
@@ -220,6 +279,21 @@ void CIdentificationFolder::Write(const std::string& strDirectory) const
     WriteWholeFile(JoinPath(strDirectory, "\\experimentalDesignTemplate.txt"), FormatExperimentalDesign());
 }
 
+size_t CIdentificationFolder::WriteRetentionTimes(const std::string& strDirectory) const
+{
+    const std::string strPath = JoinPath(strDirectory, std::string("\\") + kRetentionTimesFileName);
+    const std::vector<CRetentionObservation> vRows = RetentionObservations();
+    if (vRows.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(strPath, ec);
+        return 0;
+    }
+    std::ostringstream oss;
+    ::WriteRetentionTimes(oss, vRows);
+    WriteWholeFile(strPath, oss.str());
+    return vRows.size();
+}
+
 std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::string& strRule,
                                         const CProteinGroupMap& mapAccessions, CRunReporter& reporter)
 {
@@ -232,7 +306,24 @@ std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::s
     if (!OpenInputFile(ifs, strPath)) {
         throw CImportError(strPath, 0, "cannot open the FASTA file");
     }
+    std::ostringstream oss;
+    oss << ifs.rdbuf();
+    const std::string strText = oss.str();
+    // Checked whole as the other tools check it: a wrong file stops here with its place named.
+    CFastaCheck check;
+    std::string strError;
+    if (!CheckFastaText(strText, strPath, basicParameters.m_regIdentifierParsingRule, check, strError)) {
+        throw CImportError(CError::ToolInput(strError));
+    }
+    for (const std::string& strWarning : check.m_vWarnings) {
+        reporter.Diagnostic("Warning:\t" + strWarning + "\n");
+    }
+    std::istringstream iss(strText);
     std::vector<CProtein> vProteins;
-    ReadFastaStream(basicParameters, ifs, strPath, vProteins, mapAccessions, nullptr, reporter);
+    ReadFastaStream(basicParameters, iss, strPath, vProteins, mapAccessions, nullptr, reporter);
+    // An entry repeated exactly is taken once.
+    std::unordered_set<std::string> setSeen;
+    std::erase_if(vProteins, [&](const CProtein& protein) { return !setSeen.insert(protein.m_strProteinName).second; });
+    UpperCaseSequences(vProteins);
     return vProteins;
 }

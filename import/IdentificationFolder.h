@@ -15,17 +15,25 @@
 #include "import/PeptidePlace.h"
 #include "input/FastaReader.h"
 #include "input/Records.h"
+#include "results/RetentionTimes.h"
 
 class CIdentificationFolder {
 public:
     // One usable row (the sink of an engine reader).
     void Add(const CPsmRow& row);
+    // The rows added from now on come from the next input table (tables are numbered from 0), so
+    // that Place can say which table's rows it skips.
+    void NextTable() { ++m_iTable; }
 
     // Every accession the gathered rows name, for the FASTA reader.
     CProteinGroupMap Accessions() const;
+    // Writes each accession of mapRenamed under its new name (the form of the identifier rule).
+    void RenameProteins(const std::unordered_map<std::string, std::string>& mapRenamed);
     // Places the peptides in the proteins; the rows of peptides that cannot be placed move from
     // kept to skipped in the tally.
     void Place(const std::vector<CProtein>& vProteins, CImportTally& tally);
+    // The same, moving the rows in the tally of their table too (pTables[i] for table i).
+    void Place(const std::vector<CProtein>& vProteins, CImportTally& tally, std::vector<CImportTally>* pTables);
 
     // The two tables, as the files hold them (call Place first).
     std::string FormatPeptideTable() const;
@@ -34,6 +42,12 @@ public:
     // renamed when complete); the folder is created when missing. Throws CImportError when a file
     // cannot be written.
     void Write(const std::string& strDirectory) const;
+    // The retention times of the placed peptides' identifications, one per PSM or precursor, in the
+    // order of the input; a row repeated for another protein of its spectrum is left out.
+    std::vector<CRetentionObservation> RetentionObservations() const;
+    // Writes DIR/retentionTimes.txt when any identification has a time and returns their number; with
+    // none, writes nothing (and removes the table an earlier import left there) and returns 0.
+    size_t WriteRetentionTimes(const std::string& strDirectory) const;
 
     size_t PeptideNum() const;
     size_t ProteinNum() const; // distinct accessions of the written protein lists
@@ -47,6 +61,7 @@ private:
         std::vector<double> m_vIntensities;
         std::vector<long long> m_vSpectrumIds;
         long long m_iRows = 0;
+        std::vector<std::pair<size_t, long long>> m_vTableRows; // (table, rows), in the order first seen
         bool m_bUnique = false;
         bool m_bPlaced = false;
         CPeptidePlace m_place;
@@ -59,10 +74,19 @@ private:
     std::vector<CEntry> m_vEntries;
     std::unordered_map<std::string, size_t> m_mapEntryIndex;
     std::map<std::string, CExperiment> m_mapExperiments; // by name: the order of the columns
+    struct CTimedRow {
+        size_t m_iEntry = 0;
+        CRetentionObservation m_observation;
+    };
+    std::vector<CTimedRow> m_vTimedRows;
     long long m_iNextSpectrumId = 0;
+    size_t m_iTable = 0;
 };
 
 // The FASTA entries whose identifier (group 1 of strRule on the header line) is one of mapAccessions.
-// Throws CImportError when the file cannot be opened or the rule is not a regular expression with a group.
+// Throws CImportError when the file cannot be opened, the rule is not a regular expression with a
+// group, or the file fails its checks (no entry, an identifier naming two different sequences, a
+// character that is no residue letter). Lower-case residues are read as upper case; the file's
+// warnings go to the reporter's standard error.
 std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::string& strRule,
                                         const CProteinGroupMap& mapAccessions, CRunReporter& reporter);

@@ -1,6 +1,8 @@
 #include "input/FastaCheck.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <unordered_map>
 
 namespace {
@@ -13,6 +15,7 @@ struct CEntry {
     char m_cOddLetter = 0;
     size_t m_iOddPosition = 0;
     size_t m_iOddLine = 0;
+    bool m_bLowerCase = false;
 };
 
 bool IsAminoAcid(char c)
@@ -47,7 +50,26 @@ std::string Shown(char c)
     return std::string("byte 0x") + kHex[u >> 4] + kHex[u & 15];
 }
 
+// Equal but for the case of the letters.
+bool SameResidues(std::string_view str1, std::string_view str2)
+{
+    return str1.size() == str2.size() && std::equal(str1.begin(), str1.end(), str2.begin(), [](char c1, char c2) {
+               return std::toupper(static_cast<unsigned char>(c1)) == std::toupper(static_cast<unsigned char>(c2));
+           });
+}
+
 } // namespace
+
+void UpperCaseSequences(std::vector<CProtein>& vProteins)
+{
+    for (CProtein& protein : vProteins) {
+        for (char& c : protein.m_strSequence) {
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+            }
+        }
+    }
+}
 
 bool CheckFastaText(std::string_view strText, const std::string& strPath, const CIdentifierRule& rule, CFastaCheck& check,
                     std::string& strError)
@@ -94,6 +116,13 @@ bool CheckFastaText(std::string_view strText, const std::string& strPath, const 
                     ", which is not a residue letter (a stop \"*\", a gap \"-\" or a digit has no place in a sequence)";
                 return false;
             }
+            if (c >= 'a' && c <= 'z') {
+                // A soft-masked file writes some residues in lower case: they are read as upper case.
+                entry.m_bLowerCase = true;
+                if (IsAminoAcid(static_cast<char>(c - 'a' + 'A'))) {
+                    continue;
+                }
+            }
             if (!IsAminoAcid(c) && entry.m_cOddLetter == 0) {
                 entry.m_cOddLetter = c;
                 entry.m_iOddPosition = iPosition;
@@ -106,13 +135,19 @@ bool CheckFastaText(std::string_view strText, const std::string& strPath, const 
         strError = strPath + " holds no FASTA entry (no line starts with \">\")";
         return false;
     }
+    const size_t iLowerCase = static_cast<size_t>(
+        std::count_if(vEntries.begin(), vEntries.end(), [](const CEntry& entry) { return entry.m_bLowerCase; }));
+    if (iLowerCase > 0) {
+        check.m_vWarnings.push_back(strPath + ": " + std::to_string(iLowerCase) + " of " + std::to_string(vEntries.size()) +
+                                    " proteins hold lower-case residues (a soft-masked file?); they are read as upper case");
+    }
     std::unordered_map<std::string_view, size_t> mapFirst;
     for (size_t i = 0; i < vEntries.size(); ++i) {
         const CEntry& entry = vEntries[i];
         const auto [it, bNew] = mapFirst.emplace(entry.m_strIdentifier, i);
         if (!bNew) {
             const CEntry& first = vEntries[it->second];
-            if (first.m_strSequence != entry.m_strSequence) {
+            if (!SameResidues(first.m_strSequence, entry.m_strSequence)) {
                 strError = strPath + ": the identifier " + entry.m_strIdentifier +
                            " names two different sequences, at line " + std::to_string(first.m_iHeaderLine) +
                            " and at line " + std::to_string(entry.m_iHeaderLine) + "; give each protein its own identifier";

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "input/Records.h"
 #include "settings/IdentifierRule.h"
 
 struct CFastaCheck {
@@ -20,6 +21,10 @@ struct CFastaCheck {
 // (both header lines named); a character in a sequence that is not a letter, such as "*", "-" or a
 // digit (file, protein, line and position named). A letter outside the twenty amino acids (U for
 // selenocysteine, X for unknown) is a warning with the same place, once per protein; an entry that
-// repeats an earlier one exactly is a warning too.
+// repeats an earlier one exactly is a warning too. Lower-case residues (a soft-masked file) are one
+// warning for the whole file: the readers take them as upper case (UpperCaseSequences).
 bool CheckFastaText(std::string_view strText, const std::string& strPath, const CIdentifierRule& rule, CFastaCheck& check,
                     std::string& strError);
+
+// The sequences in upper case, as the checked file's residues are meant.
+void UpperCaseSequences(std::vector<CProtein>& vProteins);

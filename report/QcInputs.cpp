@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "common/Text.h"
+#include "input/DelimitedTable.h"
 #include "results/OutputCatalogue.h"
 #include "results/ResultFiles.h"
 #include "results/RunLogLines.h"
@@ -40,14 +41,9 @@ CError UnreadableTable(const std::string& strReason)
     return CError::ToolInput(strReason);
 }
 
-// Reads the header line and checks that it starts with the expected columns.
-void ReadHeader(std::istream& is, const std::vector<std::string>& vExpected)
+// Checks that the header starts with the expected columns.
+void CheckHeader(const std::vector<std::string>& vFields, const std::vector<std::string>& vExpected)
 {
-    std::string strLine;
-    if (!ReadTextLine(is, strLine)) {
-        throw UnreadableTable("the file is empty");
-    }
-    const std::vector<std::string> vFields = SplitString(strLine, '\t');
     for (size_t i = 0; i < vExpected.size(); ++i) {
         if (i >= vFields.size() || vFields[i] != vExpected[i]) {
             throw UnreadableTable("the header does not start with the column " + vExpected[i] + " in place " +
@@ -71,19 +67,18 @@ CError UnreadableLine(long long iLine, const std::string& strWhat)
     return UnreadableTable("line " + std::to_string(iLine) + ": " + strWhat);
 }
 
-// Reads a table after its header: each non-empty line split at tabs and handed to fnRow with its line
-// number; fnRow throws for a row it refuses.
+// Reads a table after its header: each non-empty row (quoted fields and a cut last row handled by
+// the shared table reader) handed to fnRow with its line number; fnRow throws for a row it refuses.
 template <typename FnRow> void ReadTableRows(std::istream& is, const char* pHeader, size_t iColumns, FnRow fnRow)
 {
-    ReadHeader(is, LeadingHeaderColumns(pHeader, iColumns));
-    std::string strLine;
+    CDelimitedTable table(is, "");
     std::vector<std::string> vFields;
-    for (long long iLine = 2; ReadTextLine(is, strLine); ++iLine) {
-        if (strLine.empty()) {
-            continue;
-        }
-        SplitString(strLine, '\t', vFields);
-        fnRow(iLine, vFields);
+    if (!table.ReadHeader(vFields)) {
+        throw UnreadableTable("the file is empty");
+    }
+    CheckHeader(vFields, LeadingHeaderColumns(pHeader, iColumns));
+    while (table.ReadRow(vFields)) {
+        fnRow(table.Line(), vFields);
     }
 }
 

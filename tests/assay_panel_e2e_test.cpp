@@ -657,3 +657,26 @@ TEST_F(AssayPanelEndToEnd, PercentilesAmongTheIdentifiedTrainingPeptides)
         }
     }
 }
+
+// Without a rule, the --proteins list decides the identifiers' form: bare accessions take the
+// accession of each "sp|ACC|NAME" header, and standard error names the style and the matches.
+TEST_F(AssayPanelEndToEnd, WithoutARuleTheProteinListFindsItsEntriesByAccession)
+{
+    WriteFile(s_pDir->File("bare.txt"), "PC\nPA\n");
+    const CRunResult result =
+        RunCommand(ToolPath("DesignAssayPanel"),
+                   {"--model", "result/DetectabilityModel.json", "--fasta", "proteins.fasta", "--cleavage-model",
+                    "cleavage.mat", "--masses", SourcePath("data/ResidueMasses.tsv"), "--threads", "1", "--output-dir",
+                    "out/norule", "--proteins", "bare.txt"},
+                   s_pDir->Str());
+    ASSERT_EQ(result.m_iStatus, 0) << result.m_strStderr;
+    EXPECT_NE(result.m_strStderr.find("proteins.fasta: header styles: UniProt sp|ACC|NAME 5; identifiers by the rule "
+                                      ">(?:(?:sp|tr)\\|)?([^|\\s]+): 2 of 2 accessions found an entry"),
+              std::string::npos)
+        << result.m_strStderr;
+    std::set<std::string> setProteins;
+    for (const auto& [key, vRow] : Candidates("norule")) {
+        setProteins.insert(key.first);
+    }
+    EXPECT_EQ(setProteins, (std::set<std::string>{"PA", "PC"}));
+}

@@ -375,7 +375,7 @@ TEST(ImportReaders, RefuseWrongEngineAndTruncatedFilesNamingColumnsAndLine)
          "fixture.tsv:1: not a DIA-NN report: the header lacks the column \"Proteotypic\""},
         // The last row cut short after its third field (line 3).
         {EEngine::DiaNN, strDiaNNHeader + "r.raw\tQ1\tACK\tACK\t0.001\t1\nr.raw\tQ1\tAC",
-         "fixture.tsv:3: the row has 3 fields, but the columns read need 6"},
+         "fixture.tsv:3: the row has 3 fields where the header has 6 and no line feed ends it: the file is cut short"},
         {EEngine::MzTab, "MTD\tmzTab-version\t1.0.0\nPSM\tPEPK\t1\n", "fixture.tsv:2: a PSM row before the PSH header"},
         {EEngine::MzTab, "MTD\tmzTab-version\t1.0.0\n", "lacks the column \"PSH\""},
         {EEngine::FragPipe, "", "fixture.tsv: empty file"},
@@ -463,7 +463,61 @@ TEST_P(ImportRealSets, AccountForEveryRowAndWriteARunnableFolder)
         EXPECT_EQ(row["Proteins"], "P0C0T4;Q3E792");
         EXPECT_EQ(row["Experiment KL_Try_001_a"], "1");
         EXPECT_EQ(row["Unique (Groups)"], "no");
+        // Its three precursors' times, in minutes as DIA-NN writes them, and the one iRT.
+        std::vector<CRetentionObservation> vTimes;
+        for (const CRetentionObservation& observation : folder.RetentionObservations()) {
+            if (observation.m_strSequence == "AAAALAGGK") {
+                vTimes.push_back(observation);
+            }
+        }
+        ASSERT_EQ(vTimes.size(), 3u);
+        EXPECT_EQ(vTimes[1].m_strRun, "D:\\Raw\\PXD010529\\KL_Try_001_b.mzML.dia");
+        EXPECT_EQ(vTimes[1].m_iCharge, 1);
+        EXPECT_DOUBLE_EQ(vTimes[1].m_dRetentionTime, 3.42883);
+        EXPECT_DOUBLE_EQ(vTimes[1].m_dIRT, -5.93851);
     }
+    if (strName == "fragpipe") {
+        // psm.tsv line 2 (KEVPKQQAAYR): charge 3, "Retention" 632.0775 s.
+        const std::vector<CRetentionObservation> vTimes = folder.RetentionObservations();
+        ASSERT_EQ(vTimes.size(), static_cast<size_t>(set.m_iKept));
+        EXPECT_EQ(vTimes[0].m_strSequence, "KEVPKQQAAYR");
+        EXPECT_EQ(vTimes[0].m_iCharge, 3);
+        EXPECT_DOUBLE_EQ(vTimes[0].m_dRetentionTime, 632.0775 / 60.0);
+    }
+}
+
+// The DIA-NN report cut at 900,000 bytes, inside a row that still has enough fields for the columns
+// read: refused as cut, with the line, instead of read as a whole table.
+TEST(ImportReaders, ARealReportCutShortIsRefused)
+{
+    const std::string strPath = RealData() + "/diann-yeast-rpackage/diann_report.tsv";
+    if (!fs::exists(strPath)) {
+        GTEST_SKIP() << "the real tables are not in " << RealData();
+    }
+    const std::string strCut = ReadFile(strPath).substr(0, 900000);
+    const long long iLine = std::count(strCut.begin(), strCut.end(), '\n') + 1;
+    const std::string strReason = RefusalOf([&] { ReadText(EEngine::DiaNN, strCut); });
+    EXPECT_NE(strReason.find("fixture.tsv:" + std::to_string(iLine) + ": the row has "), std::string::npos) << strReason;
+    EXPECT_NE(strReason.find("where the header has 40 and no line feed ends it: the file is cut short"), std::string::npos)
+        << strReason;
+}
+
+// The shared FragPipe table comes from a search without a probability filter: 227 of its PSMs have a
+// PeptideProphet probability below 0.9 (counted with awk), none below 0.5.
+TEST(ImportReaders, TheFragPipeProbabilityFilterOnTheRealTable)
+{
+    const std::string strPath = RealData() + "/fragpipe-iprg2016-prest/psm.tsv";
+    if (!fs::exists(strPath)) {
+        GTEST_SKIP() << "the real tables are not in " << RealData();
+    }
+    CImportOptions options;
+    options.m_dMinProbability = 0.9;
+    const CReadResult filtered = ReadText(EEngine::FragPipe, ReadFile(strPath), options);
+    EXPECT_EQ(filtered.m_tally.m_iRowsRead, 3125);
+    EXPECT_EQ(filtered.m_tally.Skipped(ESkipReason::BelowProbability), 227);
+    const CReadResult unfiltered = ReadText(EEngine::FragPipe, ReadFile(strPath));
+    EXPECT_EQ(unfiltered.m_tally.Skipped(ESkipReason::BelowProbability), 0);
+    EXPECT_TRUE(unfiltered.m_tally.m_vNotes.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -516,6 +570,44 @@ INSTANTIATE_TEST_SUITE_P(
                  11},
         // 1,037 PSM rows, 2 flagged decoys. No FASTA.
         CRealSet{"mztab", EEngine::MzTab, {"mztab-maxquant-hla/test.mztab"}, nullptr, nullptr, 1037, 1035, 2, 0, 0},
+        // mokapot 0.10 tables of a Sage search: 33,966 targets (23,215 at q <= 0.01, counted with awk
+        // on "mokapot q-value") and 9,439 decoys, zipped with their FASTA (which is no table).
+        CRealSet{"mokapot",
+                 EEngine::Mokapot,
+                 {"mokapot-sage-iprg2016/ms2rescore.zip"},
+                 nullptr,
+                 nullptr,
+                 43405,
+                 23215,
+                 9439,
+                 0,
+                 10751},
+        // A re-saved quantms mzTab: quoted protein lists kept whole; 2 flagged decoys, 468 rows of
+        // "sp|CONTAMINANT_" proteins only, and 654 rows whose proteins the test FASTA (91.7 % of the
+        // accessions) lacks. The independent check (import_real_check.py) agrees on the 8,787 kept.
+        CRealSet{"mztab_quantms",
+                 EEngine::MzTab,
+                 {"mztab-quantms-pxd040438-plasma/PXD040438.mzTab"},
+                 "mztab-quantms-pxd040438-plasma/Homo-sapiens.fasta",
+                 ">(\\S+)",
+                 9911,
+                 8787,
+                 2,
+                 654,
+                 0},
+        // A DIA-NN report re-saved with commas and a byte-order mark: read as comma-separated, but
+        // its header is one column out of step with its rows ("Stripped.Sequence" holds
+        // "AADNNIPTK2"), so every row's two sequences disagree.
+        CRealSet{"diann_commas",
+                 EEngine::DiaNN,
+                 {"diann-yeast-sciex-msstatsconvert/diann_input.tsv"},
+                 nullptr,
+                 nullptr,
+                 64,
+                 0,
+                 0,
+                 0,
+                 0},
         // The DIA-NN 1.9 layout (with "Run"): 1,168 precursors, all at q <= 0.01. No FASTA.
         CRealSet{"diann19",
                  EEngine::DiaNN,

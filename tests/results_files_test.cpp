@@ -99,6 +99,13 @@ TEST(ResultTables, ReadersCheckTheLeadingColumnsOfTheHeader)
         {ETable::Scores, "Protein\tPeptide\tIdentified\tScore\n",
          "the header does not start with the column InTrainingSet in place 4"},
         {ETable::Scores, "", "the file is empty"},
+        // A table cut while it was copied: its last row lost fields and its line feed.
+        {ETable::Scores, "Protein\tPeptide\tIdentified\tInTrainingSet\tScore\tRank\nP\tAK\t1\t0\t0.5\t1\nP\tAKR\t1",
+         "line 3: the row has 3 fields where the header has 6 and no line feed ends it: the file is cut short"},
+        {ETable::Proteins,
+         "Protein ID\tNumber of Group unique peptides\tNumber of Group shared peptides\tSC\tSequence "
+         "Coverage\nP\t1\t0\t2\t0.5\tx\n",
+         "line 2: the row has 6 fields where the header has 5: the row is damaged or a field holds an unquoted separator"},
     };
     for (const auto& c : aCases) {
         SCOPED_TRACE(c.pText);
@@ -256,9 +263,8 @@ TEST(ResultTables, RetentionTimesReadBackExactly)
     vRows[1].m_dIRT = -12.5;
     std::ostringstream os;
     WriteRetentionTimes(os, vRows);
-    EXPECT_EQ(os.str(), std::string(kRetentionTimesHeader) +
-                            "\nPEPTIDEK\tPEPTIDEK\t2\trun1\t0.30000000000000004\t\n"
-                            "ACDK\tAC(UniMod:4)DK\t0\trun 2\t61.25\t-12.5\n");
+    EXPECT_EQ(os.str(), std::string(kRetentionTimesHeader) + "\nPEPTIDEK\tPEPTIDEK\t2\trun1\t0.30000000000000004\t\n"
+                                                             "ACDK\tAC(UniMod:4)DK\t0\trun 2\t61.25\t-12.5\n");
     std::istringstream is(os.str());
     std::vector<CRetentionObservation> vRead = ReadRetentionTimes(is, "ident/retentionTimes.txt");
     ASSERT_EQ(vRead.size(), 2u);

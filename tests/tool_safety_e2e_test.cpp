@@ -2,6 +2,8 @@
 // special files as outputs, a full disk, a closed standard output, stop signals. Each case gives its
 // expected status and message; every input is made here. One model is trained for all of them.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,6 +179,28 @@ TEST_F(ToolSafety, WrongFastaFilesAreRefusedWithTheirPlaceNamed)
     EXPECT_EQ(mixed.m_iStatus, 0) << mixed.m_strStderr;
     EXPECT_TRUE(Contains(mixed.m_strStdout, "\nC\tAAAK\t1\t4\t")) << mixed.m_strStdout;
     EXPECT_FALSE(Contains(mixed.m_strStdout, "\nW\t")) << mixed.m_strStdout;
+}
+
+// Without a rule the header styles are named and the first word is the identifier; decoy entries
+// are left out and lower-case residues read as upper case, as every tool reads the FASTA.
+TEST_F(ToolSafety, WithoutARuleHeaderStylesAreNamedDecoysLeftOutAndLowerCaseRead)
+{
+    WriteFile(m_dir.File("proteins.fasta"), ">sp|B|PB\nmdekghr\n>P02768ups|C_HUMAN_UPS standard\nAAAKGGGR\n"
+                                            ">rev_sp|B|PB\nRHGKEDM\n");
+    std::vector<std::string> vArgs = PredictArgs();
+    const auto itRule = std::find(vArgs.begin(), vArgs.end(), "--rule");
+    vArgs.erase(itRule, itRule + 2);
+    const CRunResult result = RunCommand(ToolPath("PredictDetectability"), vArgs, m_dir.Str());
+    ASSERT_EQ(result.m_iStatus, 0) << result.m_strStderr;
+    EXPECT_TRUE(Contains(result.m_strStderr, "proteins.fasta: header styles: UniProt sp|ACC|NAME 1, UPS ACCups|NAME 1, "
+                                             "decoy 1; identifiers by the rule >(\\S+)\n"))
+        << result.m_strStderr;
+    EXPECT_TRUE(Contains(result.m_strStderr, "1 of 3 proteins hold lower-case residues")) << result.m_strStderr;
+    EXPECT_TRUE(Contains(result.m_strStderr, "1 decoy entries (DECOY_, rev_, REV__, XXX_) left out")) << result.m_strStderr;
+    // The same rows as the upper-case file gives under the old rule's first word.
+    EXPECT_TRUE(Contains(result.m_strStdout, "\nsp|B|PB\tMDEK\t1\t4\t")) << result.m_strStdout;
+    EXPECT_TRUE(Contains(result.m_strStdout, "\nP02768ups|C_HUMAN_UPS\tAAAK\t1\t4\t")) << result.m_strStdout;
+    EXPECT_FALSE(Contains(result.m_strStdout, "rev_")) << result.m_strStdout;
 }
 
 TEST_F(ToolSafety, SpecialFilesAreNeverReplacedAndStandardOutputIsChecked)

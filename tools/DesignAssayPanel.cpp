@@ -20,6 +20,7 @@
 #include "common/ToolMain.h"
 #include "detectability/model/ProteinScoring.h"
 #include "results/ResultFiles.h"
+#include "input/HeaderStyle.h"
 #include "tools/OptionChecks.h"
 
 namespace {
@@ -109,7 +110,7 @@ int Run(int argc, char** argv)
                  "and a peptide list."};
     std::string strModelPath;
     std::string strFastaPath;
-    std::string strRule = ">(\\S+)";
+    std::string strRule;
     std::string strCleavageModelPath = "CleavageModel.mat";
     std::string strProteinsPath;
     std::string strAllow;
@@ -134,8 +135,9 @@ int Run(int argc, char** argv)
     int iThreads = 2;
     app.add_option("--model", strModelPath, "DetectabilityModel.json")->required();
     app.add_option("--fasta", strFastaPath, "protein sequences (FASTA); uniqueness is decided over all of them")->required();
-    app.add_option("--rule", strRule, "regular expression whose group 1 is the protein identifier of a header")
-        ->capture_default_str();
+    app.add_option("--rule", strRule,
+                   "regular expression whose group 1 is the protein identifier of a header (default: read from the "
+                   "header's style: UniProt, UPS, ENSEMBL, RefSeq or the first word)");
     app.add_option("--cleavage-model", strCleavageModelPath, "the cleavage model of the run (MAT-file)")
         ->capture_default_str();
     app.add_option("--proteins", strProteinsPath, "the proteins of the panel, one identifier per line (default: all)");
@@ -284,7 +286,8 @@ int Run(int argc, char** argv)
     CConsoleLogReporter reporter;
     const CFeatureCalculator calculator(strAAIndexPath, reporter);
 
-    std::vector<CProtein> vProteins = ReadFastaProteins(strFastaPath, strRule, reporter);
+    std::vector<CProtein> vProteins = ReadFastaProteins(
+        strFastaPath, strRule, reporter, strRule.empty() ? ReadIdentifierList(strProteinsPath) : std::vector<std::string>());
     for (CProtein& protein : vProteins) {
         const std::string strOutside = NormaliseProteinSequence(protein.m_strSequence);
         if (!strOutside.empty()) {

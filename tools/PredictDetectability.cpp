@@ -24,15 +24,16 @@ int Run(int argc, char** argv)
                  "in the model's length range, best first."};
     std::string strModelPath;
     std::string strFastaPath;
-    std::string strRule = ">(\\S+)";
+    std::string strRule;
     std::string strCleavageModelPath = "CleavageModel.mat";
     std::string strOutput;
     int iTop = 0;
     int iThreads = 2;
     app.add_option("--model", strModelPath, "DetectabilityModel.json")->required();
     app.add_option("--fasta", strFastaPath, "protein sequences (FASTA)")->required();
-    app.add_option("--rule", strRule, "regular expression whose group 1 is the protein identifier of a header")
-        ->capture_default_str();
+    app.add_option("--rule", strRule,
+                   "regular expression whose group 1 is the protein identifier of a header (default: read from the "
+                   "header's style: UniProt, UPS, ENSEMBL, RefSeq or the first word)");
     app.add_option("--cleavage-model", strCleavageModelPath, "the cleavage model of the run (MAT-file)")
         ->capture_default_str();
     app.add_option("--top", iTop, "keep the N best peptides per protein (0: all)")

@@ -19,6 +19,7 @@
 #include "common/WithinKeyRanks.h"
 #include "input/FastaCheck.h"
 #include "input/FastaReader.h"
+#include "input/HeaderStyle.h"
 
 namespace {
 
@@ -257,7 +258,8 @@ std::string FormatPredictionTable(const std::vector<CScoredPeptide>& vPeptides, 
 }
 
 // Every entry of the FASTA file, read once and checked whole before it is parsed.
-std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::string& strRule, CRunReporter& reporter)
+std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::string& strGivenRule, CRunReporter& reporter,
+                                        const std::vector<std::string>& vAccessions)
 {
     std::ifstream ifs(strPath, std::ios::binary);
     if (!ifs.is_open()) {
@@ -267,6 +269,13 @@ std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::s
     oss << ifs.rdbuf();
     const std::string strText = oss.str();
 
+    std::string strRule = strGivenRule;
+    if (strRule.empty()) {
+        std::istringstream issHeaders(strText);
+        const CIdentifierChoice choice = ChooseIdentifierRule(issHeaders, vAccessions);
+        strRule = choice.m_strRule;
+        reporter.Diagnostic(strPath + ": " + choice.Describe() + "\n");
+    }
     CIdentifierRule rule;
     if (!rule.Compile(strRule)) {
         throw CDetectabilityError("The identifier rule " + strRule + " is not a valid regular expression.");
@@ -283,6 +292,15 @@ std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::s
     std::vector<CProtein> vProteins;
     std::istringstream issEntries(strText);
     ReadEveryFastaEntry(rule, issEntries, strPath, vProteins, reporter);
+    UpperCaseSequences(vProteins);
+    // Decoy entries (a target-decoy database) are no proteins to rank or to share peptides with.
+    const size_t iBefore = vProteins.size();
+    std::erase_if(vProteins,
+                  [](const CProtein& protein) { return HeaderStartsWithAny(protein.m_strHeader, DefaultDecoyPrefixes()); });
+    if (vProteins.size() < iBefore) {
+        reporter.Diagnostic("Note:\t" + strPath + ": " + std::to_string(iBefore - vProteins.size()) +
+                            " decoy entries (DECOY_, rev_, REV__, XXX_) left out\n");
+    }
     // An entry repeated exactly is ranked once, under its first place.
     std::unordered_set<std::string> setSeen;
     std::erase_if(vProteins, [&](const CProtein& protein) { return !setSeen.insert(protein.m_strProteinName).second; });

@@ -28,8 +28,11 @@ public:
 // Every entry of the FASTA file strPath, whatever its identifier (group 1 of the regular expression
 // strRule on each header line). Throws CDetectabilityError for a file that cannot be opened or a rule
 // that does not compile; a malformed file ends the process as the run's own reader does. The file's
-// warnings go to the reporter's standard error.
-std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::string& strRule, CRunReporter& reporter);
+// warnings go to the reporter's standard error. An empty strRule takes the identifiers as the header
+// styles give them (ChooseIdentifierRule, for vAccessions when the caller has identifiers to find),
+// and standard error names the styles and the rule.
+std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::string& strRule, CRunReporter& reporter,
+                                        const std::vector<std::string>& vAccessions = {});
 
 // The longest peptide a model's length range may reach.
 constexpr int kLongestModelPeptide = 1000;

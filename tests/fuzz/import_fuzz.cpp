@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
         return pProteins;
     }();
     RunGuarded([&] {
-        const EEngine eEngine = static_cast<EEngine>(pData[0] % 5);
+        const EEngine eEngine = static_cast<EEngine>(pData[0] % 7);
         std::istringstream iss(FuzzText(pData + 1, iSize - 1));
         CIdentificationFolder folder;
         CImportTally tally;
@@ -34,6 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
         }
         folder.FormatPeptideTable();
         folder.FormatExperimentalDesign();
+        // The retention times read back as written: no field of a row may break its line.
+        const std::vector<CRetentionObservation> vTimes = folder.RetentionObservations();
+        std::stringstream ss;
+        WriteRetentionTimes(ss, vTimes);
+        if (ReadRetentionTimes(ss, "fuzz").size() != vTimes.size()) {
+            __builtin_trap();
+        }
     });
     return 0;
 }
