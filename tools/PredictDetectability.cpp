@@ -12,6 +12,7 @@
 #include "common/Report.h"
 #include "common/RunReporter.h"
 #include "common/ToolMain.h"
+#include "detectability/model/Calibration.h"
 #include "detectability/model/ProteinScoring.h"
 #include "tools/OptionChecks.h"
 
@@ -58,6 +59,12 @@ int Run(int argc, char** argv)
     int iMinLength = 0;
     int iMaxLength = 0;
     ModelLengthRange(model, iMinLength, iMaxLength);
+    // A model trained before models held a calibration map ranks as before, without the probability.
+    const CCalibrationMap calibration = ModelCalibration(model);
+    if (calibration.Empty()) {
+        WriteDiagnostic("Note:\tThe model holds no calibration map (an earlier version trained it): the table has "
+                        "no Probability column; train it again to have one.\n");
+    }
     const std::string strAAIndexPath = FindAAIndexFile(argv[0]);
     if (strAAIndexPath.empty()) {
         throw CDetectabilityError("aaindex.ini is neither in the working directory nor in the installed data folder.");
@@ -80,7 +87,7 @@ int Run(int argc, char** argv)
                                   " lies in the model's length range " + std::to_string(iMinLength) + " to " +
                                   std::to_string(iMaxLength) + "; no table is written.");
     }
-    const std::string strTable = FormatPredictionTable(vScored, iTop);
+    const std::string strTable = FormatPredictionTable(vScored, iTop, &calibration);
     std::string strReason;
     if (strOutput.empty()) {
         if (!WriteStandardOutput(strTable)) {
