@@ -3,6 +3,7 @@
 // it, the map's text in the model file, and the predictor's table beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -134,6 +135,9 @@ TEST(DetectabilityCalibration, ExpectedCalibrationErrorByHand)
     // Always 0.7, never identified: 0.7.
     EXPECT_DOUBLE_EQ(ExpectedCalibrationError({0.7, 0.7}, {0, 0}), 0.7);
     EXPECT_TRUE(std::isnan(ExpectedCalibrationError({}, {})));
+    // Rows without a probability are left out: the 0.25 above again.
+    EXPECT_DOUBLE_EQ(ExpectedCalibrationError({0.05, std::nan(""), 0.05, 0.95, 0.95}, {0, 1, 1, 1, 1}), 0.25);
+    EXPECT_TRUE(std::isnan(ExpectedCalibrationError({std::nan("")}, {1})));
 }
 
 TEST(DetectabilityCalibration, HeldOutProbabilitiesComeFromTheOtherFoldsOnly)
@@ -145,6 +149,10 @@ TEST(DetectabilityCalibration, HeldOutProbabilitiesComeFromTheOtherFoldsOnly)
     const std::vector<double> vHeldOut = CrossFittedProbabilities(vScores, vLabels, {0, 0, 1, 1}, 2);
     EXPECT_EQ(vHeldOut, (std::vector<double>{0.0, 0.0, 1.0, 1.0}));
     EXPECT_DOUBLE_EQ(ExpectedCalibrationError(vHeldOut, vLabels), 1.0);
+    // All rows in one fold: no other fold to fit a map on.
+    const std::vector<double> vAlone = CrossFittedProbabilities(vScores, vLabels, {1, 1, 1, 1}, 2);
+    EXPECT_TRUE(std::all_of(vAlone.begin(), vAlone.end(), [](double d) { return std::isnan(d); }));
+    EXPECT_TRUE(std::isnan(ExpectedCalibrationError(vAlone, vLabels)));
     // The served map, fitted on all of them, is one block at 0.5 from score 1 to 2.
     EXPECT_EQ(FitIsotonic(vScores, vLabels).m_vProbabilities, (std::vector<double>{0.5, 0.5}));
 }

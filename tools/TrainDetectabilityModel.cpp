@@ -261,11 +261,14 @@ int Run(int argc, char** argv)
     facts.m_vFeatureNames = vFeatureNames;
     nlohmann::json metrics = TrainingMetricsJson(pooled, options, facts, outcome);
     DescribeFinalModel(outcome.m_model, pooled, options, facts, outcome);
-    // The probability beside the ranking score: a map of the out-of-fold scores, measured on held-out proteins.
-    const CCalibrationOutcome calibration = CalibrateOutOfFold(pooled, validation, options.m_iFolds);
-    std::cerr << FormatCalibration(calibration, vRunDirectories);
-    metrics["calibration"] = CalibrationJson(calibration, vRunDirectories);
-    SetModelCalibration(outcome.m_model, calibration.m_map);
+    // The probability beside the ranking score: a map of the out-of-fold scores, measured on held-out
+    // proteins (none without digested peptides to map).
+    if (!validation.m_vModelScores.empty()) {
+        const CCalibrationOutcome calibration = CalibrateOutOfFold(pooled, validation, options.m_iFolds);
+        std::cerr << FormatCalibration(calibration, vRunDirectories);
+        metrics["calibration"] = CalibrationJson(calibration, vRunDirectories);
+        SetModelCalibration(outcome.m_model, calibration.m_map);
+    }
     const std::string strModelPath = (fs::path(strOutputDirectory) / kDetectabilityModelFileName).string();
     outcome.m_model.Save(strModelPath);
     const std::string strMetricsPath = (fs::path(strOutputDirectory) / kDetectabilityMetricsFileName).string();

@@ -106,7 +106,13 @@ double ExpectedCalibrationError(const std::vector<double>& vProbabilities, const
     std::vector<double> vRows(static_cast<std::size_t>(iBins), 0.0);
     std::vector<double> vProbabilitySums(vRows.size(), 0.0);
     std::vector<double> vIdentified(vRows.size(), 0.0);
+    double dCounted = 0.0;
     for (std::size_t i = 0; i < vProbabilities.size(); ++i) {
+        // A row without a probability (no map could be fitted for its fold) is not counted.
+        if (std::isnan(vProbabilities[i])) {
+            continue;
+        }
+        dCounted += 1.0;
         const double d = std::clamp(vProbabilities[i], 0.0, 1.0);
         // Bins [0, 1/B), [1/B, 2/B), ... and the last one closed at 1.
         const std::size_t iBin = std::min(static_cast<std::size_t>(d * iBins), vRows.size() - 1);
@@ -120,7 +126,7 @@ double ExpectedCalibrationError(const std::vector<double>& vProbabilities, const
             dError += std::fabs(vProbabilitySums[b] - vIdentified[b]);
         }
     }
-    return dError / static_cast<double>(vProbabilities.size());
+    return dCounted > 0.0 ? dError / dCounted : std::numeric_limits<double>::quiet_NaN();
 }
 
 std::vector<double> CrossFittedProbabilities(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels,

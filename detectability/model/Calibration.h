@@ -33,14 +33,15 @@ public:
 CCalibrationMap FitIsotonic(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels);
 
 // The expected calibration error of the probabilities: the rows cut into iBins equal-width bins of
-// probability, the mean over the rows of |mean probability - share identified| of their bin.
-// NaN for no rows.
+// probability, the mean over the rows of |mean probability - share identified| of their bin. Rows
+// whose probability is NaN are not counted; NaN when no row is.
 double ExpectedCalibrationError(const std::vector<double>& vProbabilities, const std::vector<unsigned char>& vLabels,
                                 int iBins = 10);
 
 // Probabilities of held-out proteins: each row's probability from a map fitted on the rows of the
 // other folds only (vFoldOfRow: each row's fold, below iFolds). A fold whose other folds hold a single
-// class gets the other folds' share identified.
+// class gets the other folds' share identified; the rows of a fold that is the only one with rows
+// get NaN (no other fold to fit on).
 std::vector<double> CrossFittedProbabilities(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels,
                                              const std::vector<int>& vFoldOfRow, int iFolds);
 
