@@ -40,8 +40,8 @@ void UseDefaultModels(const std::string& strProgramPath, bool bCleavageModelGive
     for (const std::string& strPath : DefaultCleavageModelPaths()) {
         if (std::filesystem::is_regular_file(strPath, ec)) {
             strCleavageModelPath = strPath;
-            WriteDiagnostic("Note:\tNo " + std::string("CleavageModel.mat here: using the shipped cleavage model ") +
-                            strPath + ", the one the shipped detectability model was trained with.\n");
+            WriteDiagnostic("Note:\tNo CleavageModel.mat here: using the shipped cleavage model " + strPath +
+                            ", the one the shipped detectability model was trained with.\n");
             return;
         }
     }
@@ -88,7 +88,7 @@ int Run(int argc, char** argv)
             throw CDetectabilityError(strRefusal);
         }
     }
-    if (strModelPath.empty()) {
+    if (app.count("--model") == 0) {
         UseDefaultModels(argv[0], app.count("--cleavage-model") > 0, strModelPath, strCleavageModelPath);
     }
     const CDetectabilityModel model = CDetectabilityModel::Load(strModelPath, iThreads);
