@@ -12,6 +12,7 @@
 #include "common/RunReporter.h"
 #include "common/Number.h"
 #include "common/Text.h"
+#include "detectability/model/Calibration.h"
 #include "detectability/model/DetectabilityModel.h"
 #include "detectability/model/DroppedProteins.h"
 #include "features/FeatureNames.h"
@@ -141,21 +142,25 @@ TEST(DetectabilityToolsEndToEnd, TrainOnARunThenRankTheProteinsOfAFasta)
     const std::string strTable = ReadFile(dir.File("ranked.txt"));
     const auto vRanked = Rows(strTable);
     ASSERT_EQ(vRanked.size(), 9u);
-    EXPECT_EQ(vRanked[0],
-              (std::vector<std::string>{"Protein", "Peptide", "Start", "End", "CleavageProbability", "Score", "Rank"}));
+    EXPECT_EQ(vRanked[0], (std::vector<std::string>{"Protein", "Peptide", "Start", "End", "CleavageProbability", "Score",
+                                                    "Rank", "Probability"}));
     const std::set<std::vector<std::string>> setExpected = {
         {"B", "MDEK", "1", "4", "0.25"}, {"B", "GHR", "5", "7", "0.5"},      {"B", "MDEKGHR", "1", "7", "0.25"},
         {"B", "DEK", "2", "4", "0.25"},  {"B", "DEKGHR", "2", "7", "0.25"},  {"C", "AAAK", "1", "4", "0.25"},
         {"C", "GGGR", "5", "8", "0.5"},  {"C", "AAAKGGGR", "1", "8", "0.25"}};
     std::set<std::vector<std::string>> setFound;
     for (size_t k = 1; k < vRanked.size(); ++k) {
-        ASSERT_EQ(vRanked[k].size(), 7u);
+        ASSERT_EQ(vRanked[k].size(), 8u);
         setFound.insert({vRanked[k].begin(), vRanked[k].begin() + 5});
-        // Each protein's rows come best first, ranked 1, 2, ...
+        // Each protein's rows come best first, ranked 1, 2, ..., their probabilities never rising.
         const bool bFirstOfProtein = vRanked[k][0] != vRanked[k - 1][0];
         EXPECT_EQ(std::stoi(vRanked[k][6]), bFirstOfProtein ? 1 : std::stoi(vRanked[k - 1][6]) + 1) << k;
+        const double dProbability = std::stod(vRanked[k][7]);
+        EXPECT_GE(dProbability, 0.0) << k;
+        EXPECT_LE(dProbability, 1.0) << k;
         if (!bFirstOfProtein) {
             EXPECT_GE(std::stod(vRanked[k - 1][5]), std::stod(vRanked[k][5])) << k;
+            EXPECT_GE(std::stod(vRanked[k - 1][7]), dProbability) << k;
         }
     }
     EXPECT_EQ(setFound, setExpected);
@@ -168,12 +173,30 @@ TEST(DetectabilityToolsEndToEnd, TrainOnARunThenRankTheProteinsOfAFasta)
     std::string strExpectedTop = SplitString(strTable, '\n')[0] + "\n";
     for (size_t k = 1; k < vRanked.size(); ++k) {
         if (std::stoi(vRanked[k][6]) <= 2) {
-            for (size_t f = 0; f < 7; ++f) {
-                strExpectedTop += vRanked[k][f] + (f + 1 < 7 ? "\t" : "\n");
+            for (size_t f = 0; f < 8; ++f) {
+                strExpectedTop += vRanked[k][f] + (f + 1 < 8 ? "\t" : "\n");
             }
         }
     }
     EXPECT_EQ(top.m_strStdout, strExpectedTop);
+
+    // A model written before models held a calibration map ranks as before, without the last
+    // column, and says why.
+    nlohmann::json oldModel = nlohmann::json::parse(ReadFile(dir.File("result/DetectabilityModel.json")));
+    ASSERT_EQ(oldModel["learner"]["attributes"].erase("calibration"), 1u);
+    WriteFile(dir.File("old.json"), oldModel.dump());
+    std::vector<std::string> vOld = vTop;
+    vOld[1] = "old.json";
+    const CRunResult old = RunCommand(ToolPath("PredictDetectability"), vOld, dir.Str());
+    ASSERT_EQ(old.m_iStatus, 0) << old.m_strStderr;
+    std::string strExpectedOld;
+    for (const std::string& strLine : SplitString(strExpectedTop, '\n')) {
+        if (!strLine.empty()) {
+            strExpectedOld += strLine.substr(0, strLine.rfind('\t')) + "\n";
+        }
+    }
+    EXPECT_EQ(old.m_strStdout, strExpectedOld);
+    EXPECT_NE(old.m_strStderr.find("no calibration map"), std::string::npos) << old.m_strStderr;
 }
 
 TEST(DetectabilityToolsEndToEnd, PooledRunsWithLeaveOneRunOut)
@@ -381,12 +404,20 @@ TEST(DetectabilityToolsEndToEnd, PredictDetectabilityServesTheScoresTheTrainerMe
     // Served: the table's scores, joined by protein and peptide. The table writes a score with six
     // significant digits, so the same score gives the same text (for a probability below 1, at most
     // 5e-7 off; a ranking objective's scores are on a wider scale).
+    // The probability, the last column, is the model's calibration map of the same score.
     std::map<std::pair<std::string, std::string>, std::string> mapServed;
+    std::map<std::pair<std::string, std::string>, std::string> mapServedProbability;
     const auto vServed = Rows(ReadFile(dir.File("served.txt")));
+    ASSERT_FALSE(vServed.empty());
+    EXPECT_EQ(vServed[0].back(), "Probability");
     for (size_t k = 1; k < vServed.size(); ++k) {
-        ASSERT_EQ(vServed[k].size(), 7u) << k;
+        ASSERT_EQ(vServed[k].size(), 8u) << k;
         mapServed[{vServed[k][0], vServed[k][1]}] = vServed[k][5];
+        mapServedProbability[{vServed[k][0], vServed[k][1]}] = vServed[k][7];
     }
+    const CCalibrationMap calibration = ModelCalibration(model);
+    ASSERT_FALSE(calibration.Empty());
+    size_t iOtherProbability = 0;
     size_t iMissing = 0;
     size_t iDifferent = 0;
     double dLargest = 0.0;
@@ -400,14 +431,27 @@ TEST(DetectabilityToolsEndToEnd, PredictDetectabilityServesTheScoresTheTrainerMe
             ++iDifferent;
             dLargest = std::max(dLargest, std::fabs(std::stod(it->second) - vMeasured[i]));
         }
+        const std::string& strProbability = mapServedProbability[{tables.m_vTestProteins[i], tables.m_vTestPeptides[i]}];
+        iOtherProbability += strProbability != FormatDouble(calibration.Probability(vMeasured[i])) ? 1 : 0;
     }
     EXPECT_EQ(iMissing, 0u);
     EXPECT_EQ(iDifferent, 0u) << "of " << vMeasured.size() << " peptides; largest difference " << dLargest;
+    EXPECT_EQ(iOtherProbability, 0u);
 
     // The figures by abundance: the kept side is the test set the trainer reports first, the dropped
     // side the identified proteins the run's filter wrote to AllIdentProteins.txt but not to
     // RemainIdentProteins.txt (its own record of the filter, read here instead of redone).
     const nlohmann::json metrics = nlohmann::json::parse(ReadFile(dir.File("result/DetectabilityModelMetrics.json")));
+    // The calibration's error on held-out proteins, as the trainer says it on standard error.
+    ASSERT_TRUE(metrics.contains("calibration"));
+    const double dError = metrics["calibration"]["expected_calibration_error"].get<double>();
+    EXPECT_GE(dError, 0.0);
+    EXPECT_LT(dError, 0.5);
+    char acError[32];
+    std::snprintf(acError, sizeof acError, "%.4f", dError);
+    EXPECT_NE(train.m_strStderr.find(std::string("expected calibration error on held-out proteins ") + acError),
+              std::string::npos)
+        << train.m_strStderr;
     ASSERT_TRUE(metrics.contains("by_abundance")) << train.m_strStderr;
     EXPECT_EQ(metrics["by_abundance"]["kept"]["model"], metrics["model"]);
     EXPECT_EQ(metrics["by_abundance"]["kept"]["peptides"], tables.m_vTestLabels.size());

@@ -36,7 +36,7 @@ if grep -q 'another training set' "$WORK/run.err"; then
     echo "the default cleavage model was reported as another run's model"
     exit 1
 fi
-HEADER="$(printf 'Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank')"
+HEADER="$(printf 'Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank\tProbability')"
 if [ "$(head -n 1 "$WORK/peptides.tsv")" != "$HEADER" ]; then
     echo "peptides.tsv does not start with the table's header"
     exit 1
@@ -47,5 +47,9 @@ awk -F '\t' 'NR > 1 {
         rows++
         if ($7 < 1 || $7 > 5) { print "rank out of 1..5: " $0; bad = 1 }
         if ($7 != ++seen[$1]) { print "ranks of " $1 " do not count up from 1"; bad = 1 }
+        # The probability is a probability, and a better rank never has a lower one.
+        if ($8 < 0 || $8 > 1) { print "probability out of 0..1: " $0; bad = 1 }
+        if ($7 > 1 && $8 > last[$1]) { print "probability rises with the rank: " $0; bad = 1 }
+        last[$1] = $8
     }
     END { if (rows == 0) { print "no ranked peptide"; bad = 1 } exit bad }' "$WORK/peptides.tsv"

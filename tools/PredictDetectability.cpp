@@ -2,9 +2,11 @@
 // detectability model, the list a researcher picks targeted-assay peptides from.
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <iostream>
 #include <string>
 
+#include "app/RunSummary.h"
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "common/InstalledData.h"
 #include "common/OutputFile.h"
@@ -12,10 +14,38 @@
 #include "common/Report.h"
 #include "common/RunReporter.h"
 #include "common/ToolMain.h"
+#include "detectability/DefaultDetectabilityModel.h"
+#include "detectability/model/Calibration.h"
 #include "detectability/model/ProteinScoring.h"
 #include "tools/OptionChecks.h"
 
 namespace {
+
+// Without --model, the shipped model; its cleavage-probability value was learnt from the shipped
+// cleavage model, which serves too unless the user names one or has the run's own here.
+void UseDefaultModels(const std::string& strProgramPath, bool bCleavageModelGiven, std::string& strModelPath,
+                      std::string& strCleavageModelPath)
+{
+    strModelPath = FindDefaultDetectabilityModel(strProgramPath);
+    if (strModelPath.empty()) {
+        throw CDetectabilityError(std::string("No --model given, and the shipped ") + kDefaultDetectabilityModelName +
+                                  " is not installed; give the DetectabilityModel.json of TrainDetectabilityModel.");
+    }
+    WriteDiagnostic("Note:\tNo --model given: scoring with the shipped detectability model " + strModelPath +
+                    " (trained on pooled runs of other labs; a model of your own runs ranks better when you have them).\n");
+    std::error_code ec;
+    if (bCleavageModelGiven || std::filesystem::is_regular_file(strCleavageModelPath, ec)) {
+        return;
+    }
+    for (const std::string& strPath : DefaultCleavageModelPaths()) {
+        if (std::filesystem::is_regular_file(strPath, ec)) {
+            strCleavageModelPath = strPath;
+            WriteDiagnostic("Note:\tNo CleavageModel.mat here: using the shipped cleavage model " + strPath +
+                            ", the one the shipped detectability model was trained with.\n");
+            return;
+        }
+    }
+}
 
 int Run(int argc, char** argv)
 {
@@ -29,12 +59,16 @@ int Run(int argc, char** argv)
     std::string strOutput;
     int iTop = 0;
     int iThreads = 2;
-    app.add_option("--model", strModelPath, "DetectabilityModel.json")->required();
+    app.add_option("--model", strModelPath,
+                   "DetectabilityModel.json of TrainDetectabilityModel (default: the shipped model, trained on "
+                   "pooled runs of several labs)");
     app.add_option("--fasta", strFastaPath, "protein sequences (FASTA)")->required();
     app.add_option("--rule", strRule,
                    "regular expression whose group 1 is the protein identifier of a header (default: read from the "
                    "header's style: UniProt, UPS, ENSEMBL, RefSeq or the first word)");
-    app.add_option("--cleavage-model", strCleavageModelPath, "the cleavage model of the run (MAT-file)")
+    app.add_option("--cleavage-model", strCleavageModelPath,
+                   "the cleavage model of the run (MAT-file); with the shipped detectability model and no "
+                   "CleavageModel.mat here, the shipped cleavage model it was trained with")
         ->capture_default_str();
     app.add_option("--top", iTop, "keep the N best peptides per protein (0: all)")
         ->check(optionchecks::WholeAtLeast(0, "give 0 or more peptides per protein (0: all)"))
@@ -55,10 +89,19 @@ int Run(int argc, char** argv)
             throw CDetectabilityError(strRefusal);
         }
     }
+    if (app.count("--model") == 0) {
+        UseDefaultModels(argv[0], app.count("--cleavage-model") > 0, strModelPath, strCleavageModelPath);
+    }
     const CDetectabilityModel model = CDetectabilityModel::Load(strModelPath, iThreads);
     int iMinLength = 0;
     int iMaxLength = 0;
     ModelLengthRange(model, iMinLength, iMaxLength);
+    // A model trained before models held a calibration map ranks as before, without the probability.
+    const CCalibrationMap calibration = ModelCalibration(model);
+    if (calibration.Empty()) {
+        WriteDiagnostic("Note:\tThe model holds no calibration map (an earlier version trained it): the table has "
+                        "no Probability column; train it again to have one.\n");
+    }
     const std::string strAAIndexPath = FindAAIndexFile(argv[0]);
     if (strAAIndexPath.empty()) {
         throw CDetectabilityError("aaindex.ini is neither in the working directory nor in the installed data folder.");
@@ -81,7 +124,7 @@ int Run(int argc, char** argv)
                                   " lies in the model's length range " + std::to_string(iMinLength) + " to " +
                                   std::to_string(iMaxLength) + "; no table is written.");
     }
-    const std::string strTable = FormatPredictionTable(vScored, iTop);
+    const std::string strTable = FormatPredictionTable(vScored, iTop, &calibration);
     std::string strReason;
     if (strOutput.empty()) {
         if (!WriteStandardOutput(strTable)) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cleavage/TableSites.h"
+#include "cleavage/predictor/AllObservedSites.h"
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "cleavage/predictor/CleavageTrainSet.h"
 #include "cleavage/predictor/CleavageTrainer.h"
@@ -272,7 +273,37 @@ void ReportLeaveOneOut(const CCleavageTrainSet& pooled, double dCost)
     }
 }
 
-int Evaluate(const CCleavageTrainerSettings& options, const CCleavageTrainSet& pooled)
+// The figure a prediction on a new table gets: every K/R site the table observed, beside its clear
+// sites (on standard error).
+std::string AllSitesLine(const std::string& strWhat, const std::string& strTable, const CCleavageTrainSet& sites,
+                         double dAUC)
+{
+    return "ROC AUC of " + strWhat + " on every observed K/R site of " + strTable + " (" +
+           std::to_string(sites.m_iPositiveNum) + " cut in at least one spectrum, " + std::to_string(sites.m_iNegativeNum) +
+           " only missed): " + FixedText(dAUC, 4) + "\n";
+}
+
+void ReportAllSitesLeaveOneOut(const CCleavageTrainSet& pooled, const std::vector<CTableTrainSet>& vTables,
+                               std::size_t iFirstTableSource, double dCost)
+{
+    std::vector<CCleavageTrainSet> vAllSites;
+    std::vector<std::size_t> vSources;
+    for (std::size_t t = 0; t < vTables.size(); ++t) {
+        vAllSites.push_back(AllObservedSites(vTables[t].m_counts));
+        vSources.push_back(iFirstTableSource + t);
+    }
+    std::cerr << "Leave one out on every observed K/R site of each table (cut in at least one spectrum against only "
+                 "missed), the model trained on the other sources' clear sites without any site of the same nine "
+                 "residues\ntable\tcut sites\tonly missed sites\ttraining sites\tROC AUC\n";
+    for (const CSourceTransfer& t : LeaveOneTableOutAllSites(pooled, vAllSites, vSources, dCost)) {
+        std::cerr << pooled.m_vSourceNames[t.m_iSource] << "\t" << t.m_iPositiveNum << "\t" << t.m_iNegativeNum << "\t"
+                  << t.m_iTrainSiteNum << "\t" << FixedText(t.m_dAUC, 4)
+                  << (t.m_strNote.empty() ? "" : " (" + t.m_strNote + ")") << "\n";
+    }
+}
+
+int Evaluate(const CCleavageTrainerSettings& options, const CCleavageTrainSet& pooled,
+             const std::vector<CTableTrainSet>& vTables)
 {
     const CCleavageModel model = ReadCleavageModel(options.m_strEvaluate);
     for (size_t iSource = 0; iSource < pooled.SourceNum(); ++iSource) {
@@ -286,6 +317,11 @@ int Evaluate(const CCleavageTrainerSettings& options, const CCleavageTrainSet& p
                   << " sites: " << FixedText(ModelAUC(pooled, model.m_vWeights, model.m_dBias), 4) << "\n";
     }
     std::cout.flush();
+    for (const CTableTrainSet& table : vTables) {
+        const CCleavageTrainSet sites = AllObservedSites(table.m_counts);
+        std::cerr << AllSitesLine(options.m_strEvaluate, table.m_strName, sites,
+                                  AllSitesAUC(sites, model.m_vWeights, model.m_dBias));
+    }
     return 0;
 }
 
@@ -382,7 +418,7 @@ int ToolMain(int argc, char** argv)
         return Fail(strError);
     }
     if (!options.m_strEvaluate.empty()) {
-        return Evaluate(options, pooled);
+        return Evaluate(options, pooled, vTables);
     }
     if (!vTables.empty()) {
         SaveTableSites(vTables, strModelPath);
@@ -394,6 +430,9 @@ int ToolMain(int argc, char** argv)
     ReportTraining(options, pooled, vNames, choice);
     if (options.m_bLeaveOneOut) {
         ReportLeaveOneOut(pooled, choice.m_dCost);
+        if (!vTables.empty()) {
+            ReportAllSitesLeaveOneOut(pooled, vTables, options.m_vTrainPaths.size(), choice.m_dCost);
+        }
     }
     const double dAUC = choice.m_bValidated ? choice.m_validation.m_dMeanAUC : std::nan("");
     const CCleavageModel model = TrainCleavageModel(pooled, choice.m_dCost, dAUC);

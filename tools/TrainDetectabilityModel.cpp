@@ -21,6 +21,7 @@
 #include "detectability/model/CrossValidation.h"
 #include "detectability/model/DetectabilityModel.h"
 #include "detectability/model/ScoreTable.h"
+#include "detectability/model/TrainingCalibration.h"
 #include "detectability/model/TrainingRecord.h"
 #include "report/QcReport.h"
 #include "results/ResultFiles.h"
@@ -258,8 +259,16 @@ int Run(int argc, char** argv)
     facts.m_vRunTestRows = vRunTestRows;
     facts.m_strObjective = strObjective;
     facts.m_vFeatureNames = vFeatureNames;
-    const nlohmann::json metrics = TrainingMetricsJson(pooled, options, facts, outcome);
+    nlohmann::json metrics = TrainingMetricsJson(pooled, options, facts, outcome);
     DescribeFinalModel(outcome.m_model, pooled, options, facts, outcome);
+    // The probability beside the ranking score: a map of the out-of-fold scores, measured on held-out
+    // proteins (none without digested peptides to map).
+    if (!validation.m_vModelScores.empty()) {
+        const CCalibrationOutcome calibration = CalibrateOutOfFold(pooled, validation, options.m_iFolds);
+        std::cerr << FormatCalibration(calibration, vRunDirectories);
+        metrics["calibration"] = CalibrationJson(calibration, vRunDirectories);
+        SetModelCalibration(outcome.m_model, calibration.m_map);
+    }
     const std::string strModelPath = (fs::path(strOutputDirectory) / kDetectabilityModelFileName).string();
     outcome.m_model.Save(strModelPath);
     const std::string strMetricsPath = (fs::path(strOutputDirectory) / kDetectabilityMetricsFileName).string();

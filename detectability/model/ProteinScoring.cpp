@@ -232,9 +232,12 @@ std::vector<CScoredPeptide> ScoreProteins(const std::vector<CProtein>& vProteins
     return vRanked;
 }
 
-std::string FormatPredictionTable(const std::vector<CScoredPeptide>& vPeptides, int iTop)
+std::string FormatPredictionTable(const std::vector<CScoredPeptide>& vPeptides, int iTop,
+                                  const CCalibrationMap* pCalibration)
 {
-    std::string strText = "Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank\n";
+    const bool bProbability = pCalibration != nullptr && !pCalibration->Empty();
+    std::string strText = bProbability ? "Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank\tProbability\n"
+                                       : "Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank\n";
     for (const CScoredPeptide& peptide : vPeptides) {
         if (iTop > 0 && peptide.m_iRank > iTop) {
             continue;
@@ -252,6 +255,10 @@ std::string FormatPredictionTable(const std::vector<CScoredPeptide>& vPeptides, 
         AppendDouble(strText, peptide.m_dScore);
         strText += '\t';
         AppendInt(strText, peptide.m_iRank);
+        if (bProbability) {
+            strText += '\t';
+            AppendDouble(strText, pCalibration->Probability(peptide.m_dScore));
+        }
         strText += '\n';
     }
     return strText;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/RunReporter.h"
+#include "detectability/model/Calibration.h"
 #include "detectability/model/DetectabilityModel.h"
 #include "features/FeatureCalculator.h"
 #include "input/Records.h"
@@ -67,5 +68,8 @@ CFeatureMatrix DigestedPeptideRows(std::vector<CPeptide>& vPeptides, const std::
                                    int iThreads, CRunReporter& reporter);
 
 // Header "Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank", then the peptides of rank
-// iTop or better (all when iTop is 0).
-std::string FormatPredictionTable(const std::vector<CScoredPeptide>& vPeptides, int iTop);
+// iTop or better (all when iTop is 0). With a calibration map (see Calibration.h), a last column
+// "Probability": the map's probability of each score, that the peptide is identified in a run like
+// the training runs.
+std::string FormatPredictionTable(const std::vector<CScoredPeptide>& vPeptides, int iTop,
+                                  const CCalibrationMap* pCalibration = nullptr);

@@ -1,0 +1,15 @@
+#pragma once
+// The detectability model the project ships (data/DetectabilityModel-default.json, trained on the
+// pooled runs its provenance file lists): what PredictDetectability and DesignAssayPanel score with
+// when the user gives no model of their own runs.
+#include <string>
+#include <vector>
+
+inline constexpr const char* kDefaultDetectabilityModelName = "DetectabilityModel-default.json";
+
+// The places the shipped model may be, most specific first: the installed data folder beside the
+// program, the configured install prefix, and the source checkout the program was built from.
+std::vector<std::string> DefaultDetectabilityModelPaths(const std::string& strProgramPath);
+
+// The first of those places that holds the file; empty when none does.
+std::string FindDefaultDetectabilityModel(const std::string& strProgramPath);

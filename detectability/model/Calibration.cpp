@@ -1,0 +1,212 @@
+#include "detectability/model/Calibration.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "detectability/model/DetectabilityModel.h"
+#include "results/RunTables.h"
+
+double CCalibrationMap::Probability(double dScore) const
+{
+    if (m_vScores.empty() || std::isnan(dScore)) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    if (dScore <= m_vScores.front()) {
+        return m_vProbabilities.front();
+    }
+    if (dScore >= m_vScores.back()) {
+        return m_vProbabilities.back();
+    }
+    // The first knot above the score; the one before it is at or below it.
+    const std::size_t iUpper =
+        static_cast<std::size_t>(std::upper_bound(m_vScores.begin(), m_vScores.end(), dScore) - m_vScores.begin());
+    const std::size_t iLower = iUpper - 1;
+    const double dShare = (dScore - m_vScores[iLower]) / (m_vScores[iUpper] - m_vScores[iLower]);
+    return m_vProbabilities[iLower] + dShare * (m_vProbabilities[iUpper] - m_vProbabilities[iLower]);
+}
+
+std::vector<double> CCalibrationMap::Probabilities(const std::vector<double>& vScores) const
+{
+    std::vector<double> vOut(vScores.size());
+    for (std::size_t i = 0; i < vScores.size(); ++i) {
+        vOut[i] = Probability(vScores[i]);
+    }
+    return vOut;
+}
+
+namespace {
+
+// One block of pooled adjacent scores: its score range, its rows and identified rows.
+struct SBlock {
+    double m_dLow;
+    double m_dHigh;
+    double m_dRows;
+    double m_dIdentified;
+    double Mean() const { return m_dIdentified / m_dRows; }
+};
+
+} // namespace
+
+CCalibrationMap FitIsotonic(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels)
+{
+    if (vScores.size() != vLabels.size()) {
+        throw CDetectabilityError("The calibration needs one label per score.");
+    }
+    if (vScores.empty()) {
+        throw CDetectabilityError("The calibration needs at least one scored peptide.");
+    }
+    for (double d : vScores) {
+        if (!std::isfinite(d)) {
+            throw CDetectabilityError("The calibration met a score that is not a finite number.");
+        }
+    }
+    std::vector<std::size_t> vOrder(vScores.size());
+    std::iota(vOrder.begin(), vOrder.end(), std::size_t{0});
+    std::stable_sort(vOrder.begin(), vOrder.end(), [&](std::size_t a, std::size_t b) { return vScores[a] < vScores[b]; });
+    // Pool adjacent violators: equal scores start as one block; a block whose mean is not above the
+    // mean of the block before it merges with it, as often as it takes.
+    std::vector<SBlock> vBlocks;
+    for (std::size_t k = 0; k < vOrder.size();) {
+        const double dScore = vScores[vOrder[k]];
+        SBlock block{dScore, dScore, 0.0, 0.0};
+        for (; k < vOrder.size() && vScores[vOrder[k]] == dScore; ++k) {
+            block.m_dRows += 1.0;
+            block.m_dIdentified += vLabels[vOrder[k]] != 0 ? 1.0 : 0.0;
+        }
+        vBlocks.push_back(block);
+        while (vBlocks.size() > 1 && vBlocks[vBlocks.size() - 2].Mean() >= vBlocks.back().Mean()) {
+            const SBlock last = vBlocks.back();
+            vBlocks.pop_back();
+            SBlock& previous = vBlocks.back();
+            previous.m_dHigh = last.m_dHigh;
+            previous.m_dRows += last.m_dRows;
+            previous.m_dIdentified += last.m_dIdentified;
+        }
+    }
+    CCalibrationMap map;
+    for (const SBlock& block : vBlocks) {
+        map.m_vScores.push_back(block.m_dLow);
+        map.m_vProbabilities.push_back(block.Mean());
+        if (block.m_dHigh > block.m_dLow) {
+            map.m_vScores.push_back(block.m_dHigh);
+            map.m_vProbabilities.push_back(block.Mean());
+        }
+    }
+    return map;
+}
+
+double ExpectedCalibrationError(const std::vector<double>& vProbabilities, const std::vector<unsigned char>& vLabels,
+                                int iBins)
+{
+    if (vProbabilities.empty() || vProbabilities.size() != vLabels.size() || iBins < 1) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    std::vector<double> vRows(static_cast<std::size_t>(iBins), 0.0);
+    std::vector<double> vProbabilitySums(vRows.size(), 0.0);
+    std::vector<double> vIdentified(vRows.size(), 0.0);
+    double dCounted = 0.0;
+    for (std::size_t i = 0; i < vProbabilities.size(); ++i) {
+        // A row without a probability (no map could be fitted for its fold) is not counted.
+        if (std::isnan(vProbabilities[i])) {
+            continue;
+        }
+        dCounted += 1.0;
+        const double d = std::clamp(vProbabilities[i], 0.0, 1.0);
+        // Bins [0, 1/B), [1/B, 2/B), ... and the last one closed at 1.
+        const std::size_t iBin = std::min(static_cast<std::size_t>(d * iBins), vRows.size() - 1);
+        vRows[iBin] += 1.0;
+        vProbabilitySums[iBin] += d;
+        vIdentified[iBin] += vLabels[i] != 0 ? 1.0 : 0.0;
+    }
+    double dError = 0.0;
+    for (std::size_t b = 0; b < vRows.size(); ++b) {
+        if (vRows[b] > 0.0) {
+            dError += std::fabs(vProbabilitySums[b] - vIdentified[b]);
+        }
+    }
+    return dCounted > 0.0 ? dError / dCounted : std::numeric_limits<double>::quiet_NaN();
+}
+
+std::vector<double> CrossFittedProbabilities(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels,
+                                             const std::vector<int>& vFoldOfRow, int iFolds)
+{
+    std::vector<double> vOut(vScores.size(), std::numeric_limits<double>::quiet_NaN());
+    for (int f = 0; f < iFolds; ++f) {
+        std::vector<double> vFitScores;
+        std::vector<unsigned char> vFitLabels;
+        for (std::size_t i = 0; i < vScores.size(); ++i) {
+            if (vFoldOfRow[i] != f) {
+                vFitScores.push_back(vScores[i]);
+                vFitLabels.push_back(vLabels[i]);
+            }
+        }
+        if (vFitScores.empty()) {
+            continue;
+        }
+        const CCalibrationMap map = FitIsotonic(vFitScores, vFitLabels);
+        for (std::size_t i = 0; i < vScores.size(); ++i) {
+            if (vFoldOfRow[i] == f) {
+                vOut[i] = map.Probability(vScores[i]);
+            }
+        }
+    }
+    return vOut;
+}
+
+std::string CalibrationText(const CCalibrationMap& map)
+{
+    const nlohmann::json json = {{"method", "isotonic"}, {"scores", map.m_vScores}, {"probabilities", map.m_vProbabilities}};
+    return json.dump();
+}
+
+CCalibrationMap CalibrationFromText(const std::string& strText)
+{
+    const std::string strWhat = "The model's calibration map (attribute \"" + std::string(kCalibrationAttribute) + "\") ";
+    const nlohmann::json json = nlohmann::json::parse(strText, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        throw CDetectabilityError(strWhat + "is not a JSON object.");
+    }
+    if (json.value("method", std::string()) != "isotonic") {
+        throw CDetectabilityError(strWhat + "has no method this version reads (isotonic).");
+    }
+    CCalibrationMap map;
+    const auto Numbers = [&](const char* pKey, std::vector<double>& vOut) {
+        const auto it = json.find(pKey);
+        if (it == json.end() || !it->is_array()) {
+            throw CDetectabilityError(strWhat + "has no list \"" + pKey + "\".");
+        }
+        for (const nlohmann::json& value : *it) {
+            if (!value.is_number() || !std::isfinite(value.get<double>())) {
+                throw CDetectabilityError(strWhat + "holds a value of \"" + pKey + "\" that is not a finite number.");
+            }
+            vOut.push_back(value.get<double>());
+        }
+    };
+    Numbers("scores", map.m_vScores);
+    Numbers("probabilities", map.m_vProbabilities);
+    if (map.m_vScores.empty() || map.m_vScores.size() != map.m_vProbabilities.size()) {
+        throw CDetectabilityError(strWhat + "needs as many probabilities as scores, and at least one.");
+    }
+    for (std::size_t i = 0; i < map.m_vScores.size(); ++i) {
+        if (map.m_vProbabilities[i] < 0.0 || map.m_vProbabilities[i] > 1.0) {
+            throw CDetectabilityError(strWhat + "holds a probability outside 0 to 1.");
+        }
+        if (i > 0 && (map.m_vScores[i] <= map.m_vScores[i - 1] || map.m_vProbabilities[i] < map.m_vProbabilities[i - 1])) {
+            throw CDetectabilityError(strWhat + "is not increasing: its scores must rise and its probabilities never fall.");
+        }
+    }
+    return map;
+}
+
+CCalibrationMap ModelCalibration(const CDetectabilityModel& model)
+{
+    const std::string strText = model.Attribute(kCalibrationAttribute);
+    return strText.empty() ? CCalibrationMap() : CalibrationFromText(strText);
+}
+
+void SetModelCalibration(CDetectabilityModel& model, const CCalibrationMap& map)
+{
+    model.SetAttribute(kCalibrationAttribute, CalibrationText(map));
+}

@@ -1,0 +1,57 @@
+#pragma once
+// From a ranking score to the probability that a peptide is identified in a run like the training
+// runs. A ranking objective scores on a scale of its own, and even a binary one is rarely calibrated
+// after the training rows were drawn; what a user reads as "how likely is this peptide seen" is the
+// share of identified peptides among those scored alike. The map is fitted on the out-of-fold scores
+// of the training (every score from a model that never saw the peptide's protein) by isotonic
+// regression: the non-decreasing step function closest to the labels in squared error (pool adjacent
+// violators), its steps joined by straight lines so that the probability keeps the scores' order.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+class CDetectabilityModel;
+
+class CCalibrationMap {
+public:
+    // Knots in ascending score order, the probabilities non-decreasing: each pooled block of equal
+    // fitted value contributes its lowest and its highest score (one knot when they are equal).
+    std::vector<double> m_vScores;
+    std::vector<double> m_vProbabilities;
+
+    bool Empty() const { return m_vScores.empty(); }
+    // The probability of a score: a knot's own value at a knot, a straight line between two knots, the
+    // end values beyond the ends. NaN for a NaN score or an empty map.
+    double Probability(double dScore) const;
+    std::vector<double> Probabilities(const std::vector<double>& vScores) const;
+};
+
+// The isotonic map of the labels (1 = identified) on the scores. Equal scores share one fitted value.
+// Throws CDetectabilityError when the sizes differ, nothing is given or a score is not finite.
+CCalibrationMap FitIsotonic(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels);
+
+// The expected calibration error of the probabilities: the rows cut into iBins equal-width bins of
+// probability, the mean over the rows of |mean probability - share identified| of their bin. Rows
+// whose probability is NaN are not counted; NaN when no row is.
+double ExpectedCalibrationError(const std::vector<double>& vProbabilities, const std::vector<unsigned char>& vLabels,
+                                int iBins = 10);
+
+// Probabilities of held-out proteins: each row's probability from a map fitted on the rows of the
+// other folds only (vFoldOfRow: each row's fold, below iFolds). A fold whose other folds hold a single
+// class gets the other folds' share identified; the rows of a fold that is the only one with rows
+// get NaN (no other fold to fit on).
+std::vector<double> CrossFittedProbabilities(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels,
+                                             const std::vector<int>& vFoldOfRow, int iFolds);
+
+// The map as the model file stores it (the attribute kCalibrationAttribute) and back; the text of
+// a map that is not one (knots out of order, probabilities outside [0, 1] or decreasing) throws
+// CDetectabilityError.
+constexpr const char* kCalibrationAttribute = "calibration";
+std::string CalibrationText(const CCalibrationMap& map);
+CCalibrationMap CalibrationFromText(const std::string& strText);
+
+// The map stored in the model; empty for a model trained before models held one.
+CCalibrationMap ModelCalibration(const CDetectabilityModel& model);
+void SetModelCalibration(CDetectabilityModel& model, const CCalibrationMap& map);

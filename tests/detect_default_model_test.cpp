@@ -1,0 +1,76 @@
+// The shipped detectability model: it loads with its calibration map and the digestion it was trained
+// on, PredictDetectability scores with it when no model is given (and says so), and the rebuild script
+// makes it again byte for byte from the real sets.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "detectability/DefaultDetectabilityModel.h"
+#include "detectability/model/Calibration.h"
+#include "detectability/model/DetectabilityModel.h"
+#include "detectability/model/ProteinScoring.h"
+#include "tests/TestSupport.h"
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+TEST(DefaultDetectabilityModelTool, ShipsLoadsAndServesWhenNoModelIsGiven)
+{
+    const std::string strShipped = SourcePath(std::string("data/") + kDefaultDetectabilityModelName);
+    const CDetectabilityModel model = CDetectabilityModel::Load(strShipped, 1);
+    int iMinLength = 0;
+    int iMaxLength = 0;
+    ModelLengthRange(model, iMinLength, iMaxLength);
+    EXPECT_LE(iMinLength, 7);
+    EXPECT_GE(iMaxLength, 30);
+    EXPECT_EQ(model.Attribute("cleavage_sites"), "KR");
+    const CCalibrationMap calibration = ModelCalibration(model);
+    ASSERT_FALSE(calibration.Empty());
+    // A probability map over a ranking score: it rises from near nothing to a clear majority.
+    EXPECT_LT(calibration.m_vProbabilities.front(), 0.05);
+    EXPECT_GT(calibration.m_vProbabilities.back(), 0.5);
+    // The build-tree lookup finds the checkout's file.
+    EXPECT_FALSE(FindDefaultDetectabilityModel(ToolPath("PredictDetectability")).empty());
+
+    // Without --model (and without a CleavageModel.mat in the working directory) the shipped models
+    // serve: the same table as naming both, and a note on standard error that says which.
+    CTempDir dir;
+    fs::copy_file(SourcePath("data/aaindex.ini"), dir.File("aaindex.ini"));
+    WriteFile(dir.File("proteins.fasta"), ">sp|P1|ONE\nMKWVTFISLLLLFSSAYSRGVFRRDTHKSEIAHRFKDLGEEHFK\n"
+                                          ">sp|P2|TWO\nMAGLNSLEAVKRKIQALQQQADEAEDRAQGLQRELDGERERR\n");
+    const CRunResult byDefault =
+        RunCommand(ToolPath("PredictDetectability"), {"--fasta", "proteins.fasta", "--threads", "1"}, dir.Str());
+    ASSERT_EQ(byDefault.m_iStatus, 0) << byDefault.m_strStderr;
+    EXPECT_NE(byDefault.m_strStderr.find("No --model given: scoring with the shipped detectability model"),
+              std::string::npos)
+        << byDefault.m_strStderr;
+    EXPECT_NE(byDefault.m_strStderr.find("using the shipped cleavage model"), std::string::npos) << byDefault.m_strStderr;
+    const CRunResult named = RunCommand(ToolPath("PredictDetectability"),
+                                        {"--fasta", "proteins.fasta", "--threads", "1", "--model", strShipped,
+                                         "--cleavage-model", SourcePath("data/CleavageModel-default.mat")},
+                                        dir.Str());
+    ASSERT_EQ(named.m_iStatus, 0) << named.m_strStderr;
+    EXPECT_EQ(byDefault.m_strStdout, named.m_strStdout);
+    EXPECT_EQ(named.m_strStderr.find("shipped"), std::string::npos) << named.m_strStderr;
+    EXPECT_EQ(byDefault.m_strStdout.substr(0, byDefault.m_strStdout.find('\n')),
+              "Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank\tProbability");
+}
+
+// The real sets are not part of the checkout; the test runs where they lie beside it (or where
+// ORVAN_REAL_DATA points).
+TEST(DefaultDetectabilityModelTool, RebuildsByteForByteFromTheRealSets)
+{
+    const char* pData = std::getenv("ORVAN_REAL_DATA");
+    const std::string strData = pData != nullptr ? pData : SourcePath("../shared/data/real");
+    if (!fs::exists(strData + "/mztab-quantms-pxd040438-plasma/PXD040438.mzTab")) {
+        GTEST_SKIP() << "the real sets are not in " << strData;
+    }
+    CTempDir dir;
+    const CRunResult result = RunCommand("/bin/sh",
+                                         {SourcePath("scripts/rebuild-default-detectability-model"), strData,
+                                          dir.File("model.json"), fs::path(ToolPath("TrainDetectabilityModel")).parent_path().string()},
+                                         dir.Str());
+    ASSERT_EQ(result.m_iStatus, 0) << result.m_strStdout << result.m_strStderr;
+    EXPECT_TRUE(ReadFile(dir.File("model.json")) == ReadFile(SourcePath(std::string("data/") + kDefaultDetectabilityModelName)));
+}
