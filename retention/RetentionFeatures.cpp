@@ -1,0 +1,97 @@
+#include "retention/RetentionFeatures.h"
+
+#include <limits>
+
+#include "features/AminoAcidTables.h"
+#include "features/FeatureCalculator.h"
+#include "features/FeatureNames.h"
+
+
+CRetentionFeatures::CRetentionFeatures(const CFeatureCalculator* pCalculator) : m_pCalculator(pCalculator)
+{
+    for (int a = 0; a < kStandardResidueNum; ++a) {
+        m_vNames.push_back(std::string("count_") + kResidueOrder[a]);
+    }
+    m_vNames.push_back("length");
+    m_vNames.push_back("hydrophobicity_sum");
+    for (int i = 1; i <= kEndPlaces; ++i) {
+        m_vNames.push_back("hydrophobicity_n" + std::to_string(i));
+        m_vNames.push_back("hydrophobicity_c" + std::to_string(i));
+    }
+    // Which residue stands at each end place, one column per residue (a tree splits on one residue).
+    for (int i = 1; i <= kEndPlaces; ++i) {
+        for (int a = 0; a < kStandardResidueNum; ++a) {
+            m_vNames.push_back("n" + std::to_string(i) + "_" + kResidueOrder[a]);
+        }
+        for (int a = 0; a < kStandardResidueNum; ++a) {
+            m_vNames.push_back("c" + std::to_string(i) + "_" + kResidueOrder[a]);
+        }
+    }
+    if (m_pCalculator != nullptr) {
+        std::vector<std::string> vCalculatorNames = DetectabilityValueNames(*m_pCalculator);
+        vCalculatorNames.resize(CFeatureCalculator::kFeatureNum);
+        m_vNames.insert(m_vNames.end(), vCalculatorNames.begin(), vCalculatorNames.end());
+    }
+}
+
+void CRetentionFeatures::Calculate(const std::string& strSequence, float* pOut) const
+{
+    const int iLength = static_cast<int>(strSequence.size());
+    float* p = pOut;
+    for (int a = 0; a < kStandardResidueNum; ++a) {
+        p[a] = 0.0f;
+    }
+    for (char c : strSequence) {
+        const int a = StandardResidueIndex(c);
+        if (a >= 0) {
+            p[a] += 1.0f;
+        }
+    }
+    p += kStandardResidueNum;
+    *p++ = static_cast<float>(iLength);
+    *p++ = static_cast<float>(HydrophobicitySum(strSequence));
+    // Places beyond a short peptide's length are missing values (NaN), which trees send their own way.
+    const float fMissing = std::numeric_limits<float>::quiet_NaN();
+    for (int i = 0; i < kEndPlaces; ++i) {
+        *p++ = i < iLength ? static_cast<float>(HydrophobicityOf(strSequence[static_cast<size_t>(i)])) : fMissing;
+        *p++ = i < iLength ? static_cast<float>(HydrophobicityOf(strSequence[static_cast<size_t>(iLength - 1 - i)]))
+                           : fMissing;
+    }
+    for (int i = 0; i < kEndPlaces; ++i) {
+        const int aFirst = i < iLength ? StandardResidueIndex(strSequence[static_cast<size_t>(i)]) : -1;
+        const int aLast = i < iLength ? StandardResidueIndex(strSequence[static_cast<size_t>(iLength - 1 - i)]) : -1;
+        for (int a = 0; a < kStandardResidueNum; ++a) {
+            p[a] = a == aFirst ? 1.0f : 0.0f;
+            p[kStandardResidueNum + a] = a == aLast ? 1.0f : 0.0f;
+        }
+        p += 2 * kStandardResidueNum;
+    }
+    if (m_pCalculator != nullptr) {
+        // Retention depends on the peptide alone: its own sequence stands in for the protein context
+        // that the window features of detectability read.
+        double adValues[CFeatureCalculator::kFeatureNum];
+        m_pCalculator->CalculatePeptideFeatures(strSequence, strSequence, adValues);
+        for (int j = 0; j < CFeatureCalculator::kFeatureNum; ++j) {
+            *p++ = static_cast<float>(adValues[j]);
+        }
+    }
+}
+
+std::vector<float> CRetentionFeatures::Rows(const std::vector<std::string>& vSequences) const
+{
+    const size_t iColumnNum = static_cast<size_t>(ColumnNum());
+    std::vector<float> vRows(vSequences.size() * iColumnNum);
+    for (size_t i = 0; i < vSequences.size(); ++i) {
+        Calculate(vSequences[i], vRows.data() + i * iColumnNum);
+    }
+    return vRows;
+}
+
+double HydrophobicitySum(const std::string& strSequence)
+{
+    double dSum = 0.0;
+    for (char c : strSequence) {
+        dSum += HydrophobicityOf(c);
+    }
+    return dSum;
+}

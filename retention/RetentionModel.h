@@ -1,0 +1,90 @@
+#pragma once
+// The retention time model: a linear term on the residue counts and the length (the classic additive
+// retention coefficients, learnt from the user's runs), and gradient-boosted trees (XGBoost) fitted
+// to what the linear term leaves, on every feature. The linear term carries most of the signal, which
+// a few hundred peptides already fix; the trees add what depends on the residues' places and on the
+// sequence as a whole. The model file is JSON: the gradient it learnt, the runs, the feature names,
+// the linear term, the trees in XGBoost's own JSON format, and every peptide the runs observed with
+// its median time, so that a schedule can take the observed time first.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "retention/RunAlignment.h"
+
+class CRetentionBoostSettings {
+public:
+    int m_iMaxDepth = 5;
+    double m_dLearningRate = 0.05;
+    int m_iRounds = 300;
+    double m_dSubsample = 0.8;
+    double m_dColumnSample = 0.5;
+    double m_dMinChildWeight = 3.0;
+    int m_iMaxBin = 64;
+    std::uint32_t m_iSeed = 0;
+    int m_iThreads = 2;
+};
+
+class CRetentionRegressor {
+public:
+    CRetentionRegressor() = default;
+    CRetentionRegressor(CRetentionRegressor&& other) noexcept;
+    CRetentionRegressor& operator=(CRetentionRegressor&& other) noexcept;
+    CRetentionRegressor(const CRetentionRegressor&) = delete;
+    CRetentionRegressor& operator=(const CRetentionRegressor&) = delete;
+    ~CRetentionRegressor();
+
+    // Fits the model to rows of iColumnNum features (row after row; the first
+    // CRetentionFeatures::kLinearColumnNum columns carry the linear term) and their times in minutes.
+    static CRetentionRegressor Train(const std::vector<float>& vRows, int iColumnNum, const std::vector<double>& vMinutes,
+                                     const CRetentionBoostSettings& settings);
+    std::vector<double> Predict(const std::vector<float>& vRows) const;
+
+    // The intercept, then one weight per linear column.
+    const std::vector<double>& LinearWeights() const { return m_vLinear; }
+    int ColumnNum() const { return m_iColumnNum; }
+    // XGBoost's JSON text of the trees.
+    std::string TreesJson() const;
+    // A model from its parts; throws a tool-input CError when XGBoost rejects the trees.
+    static CRetentionRegressor FromParts(std::vector<double> vLinear, const std::string& strTreesJson, int iColumnNum,
+                                         int iThreads);
+
+private:
+    std::vector<double> m_vLinear;
+    void* m_pBooster = nullptr;
+    int m_iColumnNum = 0;
+};
+
+// Ordinary least squares of the times on the linear columns plus an intercept, with a small ridge
+// so that a residue no training peptide holds gets weight 0 rather than no solution.
+std::vector<double> FitLinearTerm(const std::vector<float>& vRows, int iColumnNum, const std::vector<double>& vMinutes);
+double ApplyLinearTerm(const std::vector<double>& vLinear, const float* pRow);
+
+class CObservedRetention {
+public:
+    double m_dMinutes = 0.0;
+    int m_iRunNum = 0;
+};
+
+class CRetentionModel {
+public:
+    CRetentionRegressor m_regressor;
+    std::vector<std::string> m_vFeatureNames;
+    bool m_bCalculatorFeatures = false;
+    double m_dFirstMinutes = 0.0;
+    double m_dLastMinutes = 0.0;
+    double m_dGradientMinutes = 0.0; // the gradient's length, what shares are taken of
+    std::string m_strReferenceRun;
+    std::vector<std::string> m_vRuns;
+    std::vector<CLeftOutRun> m_vLeftOutRuns;
+    // The held-out window that holds 95 % of the peptides (minutes): the default schedule window.
+    double m_dDeltaT95 = 0.0;
+    double m_dMeanAbsoluteError = 0.0;
+    std::unordered_map<std::string, CObservedRetention> m_mapObserved;
+
+    std::string ToJson() const;
+    // Throws a tool-input CError naming strPath for a text that is no retention model of this program.
+    static CRetentionModel FromJson(const std::string& strJson, const std::string& strPath, int iThreads);
+    static CRetentionModel Load(const std::string& strPath, int iThreads);
+};

@@ -1,0 +1,225 @@
+// TrainRetentionModel: learns a retention time model from the retention times of the user's own runs
+// (retentionTimes.txt of one or more identification folders): the runs aligned to a reference run,
+// each peptide's median time, gradient-boosted trees on its sequence features. It measures the model
+// by a protein-grouped cross-validation beside a hydrophobicity baseline and writes the model
+// (RetentionModel.json), its figures (RetentionModelMetrics.json) and the held-out prediction of every
+// peptide (RetentionPredictions.txt).
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/InstalledData.h"
+#include "common/OutputFile.h"
+#include "common/Report.h"
+#include "common/RunReporter.h"
+#include "common/Text.h"
+#include "common/ToolMain.h"
+#include "detectability/model/ProteinScoring.h"
+#include "features/FeatureCalculator.h"
+#include "input/TableText.h"
+#include "results/RetentionModelFiles.h"
+#include "results/RetentionTimes.h"
+#include "retention/RetentionTraining.h"
+#include "tools/OptionChecks.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// retentionTimes.txt of a folder, or the table itself.
+std::string RetentionTablePath(const std::string& strInput)
+{
+    return fs::is_directory(strInput) ? (fs::path(strInput) / kRetentionTimesFileName).string() : strInput;
+}
+
+std::vector<CRetentionObservation> ReadObservations(const std::string& strPath)
+{
+    std::ifstream ifs;
+    if (!OpenInputFile(ifs, strPath)) {
+        throw CError::ToolInput("Cannot open " + strPath + " (an identification folder written by ImportIdentification "
+                                "holds it when its engine gives retention times)");
+    }
+    return ReadRetentionTimes(ifs, strPath);
+}
+
+void WriteText(const std::string& strPath, const std::string& strText)
+{
+    std::string strReason;
+    if (!SaveResultFile(strPath, strText, strReason)) {
+        throw CError::ToolInput(strReason);
+    }
+}
+
+int Run(int argc, char** argv)
+{
+    CLI::App app{"Learns a retention time model from the retention times of your own runs (retentionTimes.txt of\n"
+                 "identification folders), measured by cross-validation with whole protein groups held out."};
+    std::vector<std::string> vInputs;
+    std::string strOutput = ".";
+    std::string strFastaPath;
+    std::string strRule = ">(\\S+)";
+    std::string strFeatures = "all";
+    CRetentionTrainOptions options;
+    int iThreads = 2;
+    app.add_option("IDENT_DIR", vInputs,
+                   "identification folders holding retentionTimes.txt (or the tables themselves); all their runs "
+                   "make one model")
+        ->required();
+    app.add_option("-o,--output", strOutput, "directory for the model, its figures and the held-out predictions")
+        ->option_text("DIR")
+        ->capture_default_str();
+    app.add_option("--fasta", strFastaPath,
+                   "protein sequences (FASTA) that give each peptide its proteins for the folds (default: the "
+                   "\"Proteins\" column of each folder's peptides.txt)")
+        ->option_text("FILE");
+    app.add_option("--rule", strRule, "regular expression whose group 1 is the protein identifier of a header")
+        ->option_text("REGEX")
+        ->capture_default_str();
+    app.add_option("--features", strFeatures,
+                   "all: sequence, end and the feature calculator's features (needs aaindex.ini); sequence: without "
+                   "the calculator's")
+        ->option_text("SET")
+        ->check(CLI::IsMember({"all", "sequence"}))
+        ->capture_default_str();
+    app.add_option("--gradient-length", options.m_dGradientMinutes,
+                   "the gradient's length in minutes, what shares are taken of (default: the span of the observed times)")
+        ->option_text("MINUTES")
+        ->check(optionchecks::Positive("give the gradient's length in minutes, above 0"));
+    app.add_option("--min-shared", options.m_iMinShared,
+                   "a run that shares fewer peptides with the reference run is not aligned and left out")
+        ->option_text("N")
+        ->check(optionchecks::WholeAtLeast(1, "give 1 or more peptides"))
+        ->capture_default_str();
+    app.add_option("-k,--folds", options.m_iFolds, "folds of the protein-grouped cross-validation")
+        ->option_text("N")
+        ->check(optionchecks::WholeBetween(2, 100, "give 2 to 100 folds"))
+        ->capture_default_str();
+    app.add_option("--seed", options.m_iSeed, "seed of the folds and of the tree learner")
+        ->option_text("N")
+        ->check(optionchecks::WholeBetween(0, 4294967295LL, "give a seed from 0 to 4294967295"))
+        ->capture_default_str();
+    app.add_option("--depth", options.m_boost.m_iMaxDepth, "tree depth")
+        ->option_text("N")
+        ->check(optionchecks::WholeBetween(1, 20, "give a depth of 1 to 20"))
+        ->capture_default_str();
+    app.add_option("--learning-rate", options.m_boost.m_dLearningRate, "learning rate of the trees")
+        ->option_text("RATE")
+        ->check(optionchecks::Between(1e-4, 1.0, "give a rate from 0.0001 to 1"))
+        ->capture_default_str();
+    app.add_option("--rounds", options.m_boost.m_iRounds, "boosting rounds")
+        ->option_text("N")
+        ->check(optionchecks::WholeBetween(1, 100000, "give 1 to 100000 rounds"))
+        ->capture_default_str();
+    app.add_option("--threads", iThreads, "threads of the tree learner")
+        ->option_text("N")
+        ->check(optionchecks::WholeBetween(1, 256, "give 1 to 256 threads"))
+        ->capture_default_str();
+    // --help on standard output, option errors on standard error.
+    if (int iStatus = 0; !optionchecks::ParseToolOptions(app, argc, argv, ToolStandardOutput(), iStatus)) {
+        return iStatus;
+    }
+    options.m_boost.m_iThreads = iThreads;
+    options.m_boost.m_iSeed = options.m_iSeed;
+
+    // The output places are checked before the training, not after it.
+    std::error_code ec;
+    fs::create_directories(strOutput, ec);
+    if (!fs::is_directory(strOutput)) {
+        throw CError::ToolInput("Cannot create the output directory " + strOutput);
+    }
+    for (const char* pName : {kRetentionModelFileName, kRetentionMetricsFileName, kRetentionPredictionsFileName}) {
+        const std::string strRefusal = SpecialFileReason((fs::path(strOutput) / pName).string());
+        if (!strRefusal.empty()) {
+            throw CError::ToolInput(strRefusal);
+        }
+    }
+
+    CConsoleLogReporter reporter;
+    std::vector<CRetentionObservation> vObservations;
+    for (const std::string& strInput : vInputs) {
+        std::vector<CRetentionObservation> vRead = ReadObservations(RetentionTablePath(strInput));
+        WriteDiagnostic("Read " + std::to_string(vRead.size()) + " retention times from " + RetentionTablePath(strInput) +
+                        "\n");
+        vObservations.insert(vObservations.end(), std::make_move_iterator(vRead.begin()),
+                             std::make_move_iterator(vRead.end()));
+    }
+
+    CPeptideProteins proteins;
+    if (!strFastaPath.empty()) {
+        std::vector<std::string> vSequences;
+        for (const CRetentionObservation& observation : vObservations) {
+            vSequences.push_back(observation.m_strSequence);
+        }
+        std::sort(vSequences.begin(), vSequences.end());
+        vSequences.erase(std::unique(vSequences.begin(), vSequences.end()), vSequences.end());
+        proteins = CPeptideProteins::FromFasta(vSequences, ReadFastaProteins(strFastaPath, strRule, reporter));
+    } else {
+        for (const std::string& strInput : vInputs) {
+            const std::string strTable = (fs::path(strInput) / "peptides.txt").string();
+            std::string strText;
+            std::string strShown;
+            std::string strError;
+            if (!fs::is_directory(strInput) || !fs::exists(strTable)) {
+                continue;
+            }
+            if (!ReadTableText(strTable, strText, strShown, strError)) {
+                throw CError::ToolInput(strError);
+            }
+            CPeptideProteins tableProteins = CPeptideProteins::FromPeptideTable(strText, strShown);
+            for (auto& [strSequence, vAccessions] : tableProteins.m_mapProteins) {
+                std::vector<std::string>& vKnown = proteins.m_mapProteins[strSequence];
+                vKnown.insert(vKnown.end(), vAccessions.begin(), vAccessions.end());
+            }
+        }
+    }
+    if (proteins.m_mapProteins.empty()) {
+        WriteDiagnostic("Warning:\tNo protein is known for the peptides (give --fasta, or folders with peptides.txt): "
+                        "each peptide is a fold group of its own, and peptides of one protein may stand on both "
+                        "sides of a fold, which flatters the figures.\n");
+    }
+
+    std::unique_ptr<CFeatureCalculator> pCalculator;
+    if (strFeatures == "all") {
+        const std::string strAAIndexPath = FindAAIndexFile(argv[0]);
+        if (strAAIndexPath.empty()) {
+            throw CError::ToolInput("aaindex.ini is neither in the working directory nor in the installed data folder "
+                                    "(or give --features sequence).");
+        }
+        pCalculator = std::make_unique<CFeatureCalculator>(strAAIndexPath, reporter);
+    }
+
+    const CRetentionTraining training = TrainRetentionModel(vObservations, proteins, pCalculator.get(), options);
+    for (const CLeftOutRun& run : training.m_model.m_vLeftOutRuns) {
+        WriteDiagnostic("Warning:\tRun " + run.m_strRun + " shares " + std::to_string(run.m_iSharedNum) +
+                        " peptides with the reference run " + training.m_model.m_strReferenceRun + " (fewer than " +
+                        std::to_string(options.m_iMinShared) + "): it cannot be aligned and is left out of the model.\n");
+    }
+    WriteDiagnostic("Reference run " + training.m_model.m_strReferenceRun + "; runs learnt from: " +
+                    std::to_string(training.m_model.m_vRuns.size()) + "; peptides: " +
+                    std::to_string(training.m_vPredictions.size()) + "\n");
+    WriteDiagnostic(RetentionFiguresText(training.m_metrics));
+
+    const std::string strModelPath = (fs::path(strOutput) / kRetentionModelFileName).string();
+    WriteText(strModelPath, training.m_model.ToJson());
+    const std::string strMetricsPath = (fs::path(strOutput) / kRetentionMetricsFileName).string();
+    WriteText(strMetricsPath, RetentionMetricsJson(training.m_metrics));
+    std::ostringstream ossPredictions;
+    WriteRetentionPredictions(ossPredictions, training.m_vPredictions);
+    const std::string strPredictionsPath = (fs::path(strOutput) / kRetentionPredictionsFileName).string();
+    WriteText(strPredictionsPath, ossPredictions.str());
+    WriteDiagnostic("Saved the model into " + strModelPath + ", its figures into " + strMetricsPath +
+                    " and the held-out predictions into " + strPredictionsPath + "\n");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunQuietToolMain("TrainRetentionModel", argc, argv, Run);
+}
