@@ -89,9 +89,13 @@ std::vector<float> CRetentionFeatures::Rows(const std::vector<std::string>& vSeq
 
 double HydrophobicitySum(const std::string& strSequence)
 {
+    // In the residue order "ACDEFGHIKLMNPQRSTVWY".
+    static constexpr double kRetentionCoefficient[kStandardResidueNum] = {
+        2.0, 2.6, 0.2, 1.1, 8.1, -0.2, -2.1, 7.4, -2.1, 8.1, 5.5, -0.6, 2.0, 0.0, -0.6, -0.2, 0.6, 5.0, 8.8, 4.5};
     double dSum = 0.0;
     for (char c : strSequence) {
-        dSum += HydrophobicityOf(c);
+        const int a = StandardResidueIndex(c);
+        dSum += a < 0 ? 0.0 : kRetentionCoefficient[a];
     }
     return dSum;
 }

@@ -34,6 +34,7 @@ private:
     std::vector<std::string> m_vNames;
 };
 
-// The sum of the residues' hydrophobicity (the consensus scale of the feature calculator): what the
-// baseline fits a line to.
+// The sum of the residues' retention coefficients on reversed-phase columns with trifluoroacetic acid
+// (Guo, Mant, Taneja, Parker and Hodges, J Chromatogr 359 (1986) 499-518), the hydrophobicity sum
+// of the classic retention calculators: what the baseline fits a line to.
 double HydrophobicitySum(const std::string& strSequence);

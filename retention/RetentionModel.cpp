@@ -45,10 +45,18 @@ void SetParam(BoosterHandle pBooster, const char* pName, const std::string& strV
 // An XGBoost matrix that frees itself.
 class CMatrix {
 public:
-    CMatrix(const std::vector<float>& vRows, int iColumnNum, int iThreads)
+    // The rows with the linear term's value as a last column.
+    CMatrix(const std::vector<float>& vRows, int iColumnNum, const std::vector<double>& vLinear, int iThreads)
     {
-        const size_t iRowNum = vRows.size() / static_cast<size_t>(iColumnNum);
-        Check(XGDMatrixCreateFromMat_omp(vRows.data(), iRowNum, static_cast<bst_ulong>(iColumnNum),
+        const size_t iColumns = static_cast<size_t>(iColumnNum);
+        const size_t iRowNum = vRows.size() / iColumns;
+        std::vector<float> vWide(iRowNum * (iColumns + 1));
+        for (size_t r = 0; r < iRowNum; ++r) {
+            const float* pRow = vRows.data() + r * iColumns;
+            std::copy(pRow, pRow + iColumns, vWide.data() + r * (iColumns + 1));
+            vWide[r * (iColumns + 1) + iColumns] = static_cast<float>(ApplyLinearTerm(vLinear, pRow));
+        }
+        Check(XGDMatrixCreateFromMat_omp(vWide.data(), iRowNum, static_cast<bst_ulong>(iColumns + 1),
                                          std::numeric_limits<float>::quiet_NaN(), &m_handle, iThreads),
               "XGBoost could not build its matrix");
     }
@@ -106,33 +114,6 @@ std::vector<double> Solve(std::vector<double> a, std::vector<double> b)
 
 } // namespace
 
-std::vector<double> FitLinearTerm(const std::vector<float>& vRows, int iColumnNum, const std::vector<double>& vMinutes)
-{
-    // Unknowns: the intercept, then the linear columns.
-    constexpr size_t n = CRetentionFeatures::kLinearColumnNum + 1;
-    std::vector<double> a(n * n, 0.0);
-    std::vector<double> b(n, 0.0);
-    double x[n];
-    for (size_t r = 0; r < vMinutes.size(); ++r) {
-        const float* pRow = vRows.data() + r * static_cast<size_t>(iColumnNum);
-        x[0] = 1.0;
-        for (size_t j = 1; j < n; ++j) {
-            x[j] = pRow[j - 1];
-        }
-        for (size_t i = 0; i < n; ++i) {
-            for (size_t j = 0; j < n; ++j) {
-                a[i * n + j] += x[i] * x[j];
-            }
-            b[i] += x[i] * vMinutes[r];
-        }
-    }
-    // The length is the sum of the counts: the ridge picks the smallest weights among the equal fits.
-    for (size_t i = 1; i < n; ++i) {
-        a[i * n + i] += 1e-3 * (1.0 + static_cast<double>(vMinutes.size()) * 1e-3);
-    }
-    return Solve(std::move(a), std::move(b));
-}
-
 double ApplyLinearTerm(const std::vector<double>& vLinear, const float* pRow)
 {
     double dSum = vLinear[0];
@@ -141,6 +122,70 @@ double ApplyLinearTerm(const std::vector<double>& vLinear, const float* pRow)
     }
     return dSum;
 }
+
+namespace {
+
+// The weighted least-squares fit of the times on the linear columns plus an intercept.
+std::vector<double> WeightedLinearFit(const std::vector<float>& vRows, int iColumnNum, const std::vector<double>& vMinutes,
+                                      const std::vector<double>& vWeights)
+{
+    // Unknowns: the intercept, then the linear columns.
+    constexpr size_t n = CRetentionFeatures::kLinearColumnNum + 1;
+    std::vector<double> a(n * n, 0.0);
+    std::vector<double> b(n, 0.0);
+    double x[n];
+    double dWeightSum = 0.0;
+    for (size_t r = 0; r < vMinutes.size(); ++r) {
+        const float* pRow = vRows.data() + r * static_cast<size_t>(iColumnNum);
+        x[0] = 1.0;
+        for (size_t j = 1; j < n; ++j) {
+            x[j] = pRow[j - 1];
+        }
+        const double w = vWeights[r];
+        dWeightSum += w;
+        for (size_t i = 0; i < n; ++i) {
+            for (size_t j = 0; j < n; ++j) {
+                a[i * n + j] += w * x[i] * x[j];
+            }
+            b[i] += w * x[i] * vMinutes[r];
+        }
+    }
+    // The length is the sum of the counts: the ridge picks the smallest weights among the equal fits
+    // and gives a residue no training peptide holds the weight 0.
+    for (size_t i = 1; i < n; ++i) {
+        a[i * n + i] += 1e-3 * (1.0 + dWeightSum * 1e-3);
+    }
+    return Solve(std::move(a), std::move(b));
+}
+
+} // namespace
+
+std::vector<double> FitLinearTerm(const std::vector<float>& vRows, int iColumnNum, const std::vector<double>& vMinutes)
+{
+    // A wrong identification lies far from its peptide's true time and would pull a plain
+    // least-squares line; Huber weights (iteratively reweighted, the cut at 1.345 robust standard
+    // deviations of the residuals) let such points count only linearly.
+    std::vector<double> vWeights(vMinutes.size(), 1.0);
+    std::vector<double> vLinear = WeightedLinearFit(vRows, iColumnNum, vMinutes, vWeights);
+    std::vector<double> vAbsolute(vMinutes.size());
+    for (int iStep = 0; iStep < 5 && !vMinutes.empty(); ++iStep) {
+        for (size_t r = 0; r < vMinutes.size(); ++r) {
+            vAbsolute[r] = std::fabs(vMinutes[r] - ApplyLinearTerm(vLinear, vRows.data() + r * static_cast<size_t>(iColumnNum)));
+        }
+        std::vector<double> vSorted = vAbsolute;
+        const double dScale = 1.4826 * Median(vSorted);
+        if (!(dScale > 0.0)) {
+            break;
+        }
+        const double dCut = 1.345 * dScale;
+        for (size_t r = 0; r < vMinutes.size(); ++r) {
+            vWeights[r] = vAbsolute[r] <= dCut ? 1.0 : dCut / vAbsolute[r];
+        }
+        vLinear = WeightedLinearFit(vRows, iColumnNum, vMinutes, vWeights);
+    }
+    return vLinear;
+}
+
 
 CRetentionRegressor::CRetentionRegressor(CRetentionRegressor&& other) noexcept
     : m_vLinear(std::move(other.m_vLinear)), m_pBooster(other.m_pBooster), m_iColumnNum(other.m_iColumnNum)
@@ -180,7 +225,9 @@ CRetentionRegressor CRetentionRegressor::Train(const std::vector<float>& vRows, 
         vResiduals[r] = static_cast<float>(
             vMinutes[r] - ApplyLinearTerm(model.m_vLinear, vRows.data() + r * static_cast<size_t>(iColumnNum)));
     }
-    const CMatrix matrix(vRows, iColumnNum, settings.m_iThreads);
+    model.m_dLowest = vMinutes.empty() ? 0.0 : *std::min_element(vMinutes.begin(), vMinutes.end());
+    model.m_dHighest = vMinutes.empty() ? 0.0 : *std::max_element(vMinutes.begin(), vMinutes.end());
+    const CMatrix matrix(vRows, iColumnNum, model.m_vLinear, settings.m_iThreads);
     Check(XGDMatrixSetFloatInfo(matrix.Get(), "label", vResiduals.data(), vResiduals.size()),
           "XGBoost could not take the times");
     const DMatrixHandle aMatrices[1] = {matrix.Get()};
@@ -212,7 +259,7 @@ std::vector<double> CRetentionRegressor::Predict(const std::vector<float>& vRows
     if (iRowNum == 0) {
         return vMinutes;
     }
-    const CMatrix matrix(vRows, m_iColumnNum, 1);
+    const CMatrix matrix(vRows, m_iColumnNum, m_vLinear, 1);
     const char* pConfig = "{\"type\": 0, \"training\": false, \"iteration_begin\": 0, \"iteration_end\": 0, "
                           "\"strict_shape\": false}";
     const bst_ulong* pShape = nullptr;
@@ -221,7 +268,8 @@ std::vector<double> CRetentionRegressor::Predict(const std::vector<float>& vRows
     Check(XGBoosterPredictFromDMatrix(m_pBooster, matrix.Get(), pConfig, &pShape, &iDimension, &pResult),
           "XGBoost failed to predict");
     for (size_t r = 0; r < iRowNum; ++r) {
-        vMinutes[r] = ApplyLinearTerm(m_vLinear, vRows.data() + r * iColumnNum) + static_cast<double>(pResult[r]);
+        const double dMinutes = ApplyLinearTerm(m_vLinear, vRows.data() + r * iColumnNum) + static_cast<double>(pResult[r]);
+        vMinutes[r] = std::clamp(dMinutes, m_dLowest, m_dHighest);
     }
     return vMinutes;
 }
@@ -236,9 +284,11 @@ std::string CRetentionRegressor::TreesJson() const
 }
 
 CRetentionRegressor CRetentionRegressor::FromParts(std::vector<double> vLinear, const std::string& strTreesJson,
-                                                   int iColumnNum, int iThreads)
+                                                   int iColumnNum, double dLowest, double dHighest, int iThreads)
 {
     CRetentionRegressor model;
+    model.m_dLowest = dLowest;
+    model.m_dHighest = dHighest;
     model.m_vLinear = std::move(vLinear);
     model.m_iColumnNum = iColumnNum;
     Check(XGBoosterCreate(nullptr, 0, &model.m_pBooster), "XGBoost could not create a model");
@@ -267,6 +317,7 @@ std::string CRetentionModel::ToJson() const
     json["calculator_features"] = m_bCalculatorFeatures;
     json["feature_names"] = m_vFeatureNames;
     json["linear_term"] = m_regressor.LinearWeights();
+    json["prediction_range_minutes"] = {m_regressor.Lowest(), m_regressor.Highest()};
     // The observed peptides in sequence order, so that one training gives one file.
     std::vector<const std::pair<const std::string, CObservedRetention>*> vObserved;
     for (const auto& entry : m_mapObserved) {
@@ -318,8 +369,10 @@ CRetentionModel CRetentionModel::FromJson(const std::string& strJson, const std:
             model.m_mapObserved[entry.at(0).get<std::string>()] =
                 CObservedRetention{entry.at(1).get<double>(), entry.at(2).get<int>()};
         }
+        const auto& range = json.at("prediction_range_minutes");
         model.m_regressor = CRetentionRegressor::FromParts(std::move(vLinear), json.at("trees").dump(),
-                                                           static_cast<int>(model.m_vFeatureNames.size()), iThreads);
+                                                           static_cast<int>(model.m_vFeatureNames.size()),
+                                                           range.at(0).get<double>(), range.at(1).get<double>(), iThreads);
     } catch (const nlohmann::json::exception& e) {
         const std::string strWhat = e.what();
         throw CError::ToolInput(strNot + strWhat.substr(strWhat.find(' ') + 1));

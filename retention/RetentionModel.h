@@ -37,6 +37,9 @@ public:
 
     // Fits the model to rows of iColumnNum features (row after row; the first
     // CRetentionFeatures::kLinearColumnNum columns carry the linear term) and their times in minutes.
+    // The trees see the linear term's value as one more feature: the gradient is rarely linear at its
+    // ends, and a tree bends the line there. Predictions are kept within the span of the training
+    // times: no peptide elutes before the first or after the last one the runs saw.
     static CRetentionRegressor Train(const std::vector<float>& vRows, int iColumnNum, const std::vector<double>& vMinutes,
                                      const CRetentionBoostSettings& settings);
     std::vector<double> Predict(const std::vector<float>& vRows) const;
@@ -48,12 +51,16 @@ public:
     std::string TreesJson() const;
     // A model from its parts; throws a tool-input CError when XGBoost rejects the trees.
     static CRetentionRegressor FromParts(std::vector<double> vLinear, const std::string& strTreesJson, int iColumnNum,
-                                         int iThreads);
+                                         double dLowest, double dHighest, int iThreads);
+    double Lowest() const { return m_dLowest; }
+    double Highest() const { return m_dHighest; }
 
 private:
     std::vector<double> m_vLinear;
     void* m_pBooster = nullptr;
     int m_iColumnNum = 0;
+    double m_dLowest = 0.0;
+    double m_dHighest = 0.0;
 };
 
 // Ordinary least squares of the times on the linear columns plus an intercept, with a small ridge
