@@ -1,0 +1,46 @@
+#pragma once
+// The files of a scheduled assay: every precursor's time and window with where the time comes from
+// (AssaySchedule.tsv), the inclusion list an instrument method imports for a scheduled PRM assay
+// (AssayInclusionList.csv) and how many precursors are open in each minute (AssayConcurrency.tsv).
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+inline constexpr const char* kScheduleFileName = "AssaySchedule.tsv";
+inline constexpr const char* kInclusionListFileName = "AssayInclusionList.csv";
+inline constexpr const char* kConcurrencyFileName = "AssayConcurrency.tsv";
+
+inline constexpr const char* kScheduleHeader = "Protein\tPeptide\tPrecursor Charge\tPrecursor Mz\tRetention Time\t"
+                                               "Retention Time Window\tStart Time\tEnd Time\tRetention Time Source";
+// The column layout of the instruments' inclusion list import (the Orbitrap method editors read it;
+// Formula and Adduct stay empty for peptides given by m/z and charge).
+inline constexpr const char* kInclusionListHeader = "Compound,Formula,Adduct,m/z,z,t start (min),t stop (min)";
+inline constexpr const char* kConcurrencyHeader = "Minute\tOpen Precursors\tMax Concurrent";
+
+// Where a precursor's time comes from: the median of the user's runs, or the model.
+enum class ERetentionSource { Observed, Predicted };
+const char* RetentionSourceName(ERetentionSource eSource);
+
+class CScheduledPrecursor {
+public:
+    std::string m_strProtein;
+    std::string m_strPeptide; // as the lists name it (modified sequence)
+    int m_iCharge = 0;
+    double m_dMz = 0.0;
+    double m_dMinutes = 0.0;
+    double m_dWindow = 0.0; // the whole window's width, centred on the time
+    ERetentionSource m_eSource = ERetentionSource::Predicted;
+
+    double Start() const { return m_dMinutes - m_dWindow / 2.0; }
+    double End() const { return m_dMinutes + m_dWindow / 2.0; }
+};
+
+// m/z with four decimals, times with two (what the method editors keep).
+void WriteSchedule(std::ostream& os, const std::vector<CScheduledPrecursor>& vRows);
+void WriteInclusionList(std::ostream& os, const std::vector<CScheduledPrecursor>& vRows);
+// One row per whole minute from iFirstMinute on.
+void WriteConcurrency(std::ostream& os, int iFirstMinute, const std::vector<int>& vOpen, int iMaxConcurrent);
+
+// Reads a schedule written by WriteSchedule; throws a tool-input CError naming strPath and the line.
+std::vector<CScheduledPrecursor> ReadSchedule(std::istream& is, const std::string& strPath);
