@@ -17,6 +17,8 @@ public:
     static constexpr int kEndPlaces = 3;
     // The columns of the linear term: the 20 residue counts and the length.
     static constexpr int kLinearColumnNum = 21;
+    // The columns computed from the sequence here, before the calculator's.
+    static constexpr int kSequenceColumnNum = kLinearColumnNum + 1 + 2 * kEndPlaces + 2 * kEndPlaces * 20;
 
     // pCalculator may be null: the sequence features alone (the calculator must outlive this).
     explicit CRetentionFeatures(const CFeatureCalculator* pCalculator);

@@ -9,9 +9,12 @@
 #include <limits>
 #include <new>
 #include <nlohmann/json.hpp>
+#include <numeric>
+#include <random>
 #include <sstream>
 
 #include "common/Error.h"
+#include "common/SeededShuffle.h"
 #include "retention/RetentionFeatures.h"
 #include "results/RetentionModelFiles.h"
 
@@ -45,18 +48,23 @@ void SetParam(BoosterHandle pBooster, const char* pName, const std::string& strV
 // An XGBoost matrix that frees itself.
 class CMatrix {
 public:
-    // The rows with the linear term's value as a last column.
-    CMatrix(const std::vector<float>& vRows, int iColumnNum, const std::vector<double>& vLinear, int iThreads)
+    // The trees' columns of the rows with the linear term's value as a last column.
+    CMatrix(const std::vector<float>& vRows, int iColumnNum, const std::vector<int>& vColumns,
+            const std::vector<double>& vLinear, int iThreads)
     {
         const size_t iColumns = static_cast<size_t>(iColumnNum);
+        const size_t iWidth = vColumns.size() + 1;
         const size_t iRowNum = vRows.size() / iColumns;
-        std::vector<float> vWide(iRowNum * (iColumns + 1));
+        std::vector<float> vWide(iRowNum * iWidth);
         for (size_t r = 0; r < iRowNum; ++r) {
             const float* pRow = vRows.data() + r * iColumns;
-            std::copy(pRow, pRow + iColumns, vWide.data() + r * (iColumns + 1));
-            vWide[r * (iColumns + 1) + iColumns] = static_cast<float>(ApplyLinearTerm(vLinear, pRow));
+            float* pWide = vWide.data() + r * iWidth;
+            for (size_t k = 0; k < vColumns.size(); ++k) {
+                pWide[k] = pRow[vColumns[k]];
+            }
+            pWide[vColumns.size()] = static_cast<float>(ApplyLinearTerm(vLinear, pRow));
         }
-        Check(XGDMatrixCreateFromMat_omp(vWide.data(), iRowNum, static_cast<bst_ulong>(iColumns + 1),
+        Check(XGDMatrixCreateFromMat_omp(vWide.data(), iRowNum, static_cast<bst_ulong>(iWidth),
                                          std::numeric_limits<float>::quiet_NaN(), &m_handle, iThreads),
               "XGBoost could not build its matrix");
     }
@@ -110,6 +118,53 @@ std::vector<double> Solve(std::vector<double> a, std::vector<double> b)
         x[k] = dSum / a[k * n + k];
     }
     return x;
+}
+
+// The columns the trees see: every sequence column, and of the calculator's the iMax whose values
+// correlate most (in absolute value, over the rows where they are given) with the residuals.
+std::vector<int> ChooseTreeColumns(const std::vector<float>& vRows, int iColumnNum, const std::vector<float>& vResiduals,
+                             int iMax)
+{
+    std::vector<int> vColumns;
+    const int iFixed = std::min(iColumnNum, CRetentionFeatures::kSequenceColumnNum);
+    for (int j = 0; j < iFixed; ++j) {
+        vColumns.push_back(j);
+    }
+    if (iMax <= 0 || iColumnNum - iFixed <= iMax) {
+        for (int j = iFixed; j < iColumnNum; ++j) {
+            vColumns.push_back(j);
+        }
+        return vColumns;
+    }
+    const size_t iColumns = static_cast<size_t>(iColumnNum);
+    std::vector<std::pair<double, int>> vScored;
+    for (int j = iFixed; j < iColumnNum; ++j) {
+        double dN = 0.0, dX = 0.0, dY = 0.0, dXX = 0.0, dYY = 0.0, dXY = 0.0;
+        for (size_t r = 0; r < vResiduals.size(); ++r) {
+            const double x = vRows[r * iColumns + static_cast<size_t>(j)];
+            if (std::isnan(x)) {
+                continue;
+            }
+            const double y = vResiduals[r];
+            dN += 1.0;
+            dX += x;
+            dY += y;
+            dXX += x * x;
+            dYY += y * y;
+            dXY += x * y;
+        }
+        const double dVarX = dXX - dX * dX / std::max(dN, 1.0);
+        const double dVarY = dYY - dY * dY / std::max(dN, 1.0);
+        const double dCov = dXY - dX * dY / std::max(dN, 1.0);
+        const double dCorrelation = dVarX > 1e-12 && dVarY > 1e-12 ? std::fabs(dCov) / std::sqrt(dVarX * dVarY) : 0.0;
+        vScored.emplace_back(-dCorrelation, j);
+    }
+    std::sort(vScored.begin(), vScored.end());
+    for (int k = 0; k < iMax; ++k) {
+        vColumns.push_back(vScored[static_cast<size_t>(k)].second);
+    }
+    std::sort(vColumns.begin() + iFixed, vColumns.end());
+    return vColumns;
 }
 
 } // namespace
@@ -188,7 +243,8 @@ std::vector<double> FitLinearTerm(const std::vector<float>& vRows, int iColumnNu
 
 
 CRetentionRegressor::CRetentionRegressor(CRetentionRegressor&& other) noexcept
-    : m_vLinear(std::move(other.m_vLinear)), m_pBooster(other.m_pBooster), m_iColumnNum(other.m_iColumnNum)
+    : m_vLinear(std::move(other.m_vLinear)), m_vTreeColumns(std::move(other.m_vTreeColumns)), m_pBooster(other.m_pBooster),
+      m_iColumnNum(other.m_iColumnNum), m_dLowest(other.m_dLowest), m_dHighest(other.m_dHighest)
 {
     other.m_pBooster = nullptr;
 }
@@ -200,6 +256,9 @@ CRetentionRegressor& CRetentionRegressor::operator=(CRetentionRegressor&& other)
             XGBoosterFree(m_pBooster);
         }
         m_vLinear = std::move(other.m_vLinear);
+        m_vTreeColumns = std::move(other.m_vTreeColumns);
+        m_dLowest = other.m_dLowest;
+        m_dHighest = other.m_dHighest;
         m_pBooster = other.m_pBooster;
         m_iColumnNum = other.m_iColumnNum;
         other.m_pBooster = nullptr;
@@ -227,7 +286,27 @@ CRetentionRegressor CRetentionRegressor::Train(const std::vector<float>& vRows, 
     }
     model.m_dLowest = vMinutes.empty() ? 0.0 : *std::min_element(vMinutes.begin(), vMinutes.end());
     model.m_dHighest = vMinutes.empty() ? 0.0 : *std::max_element(vMinutes.begin(), vMinutes.end());
-    const CMatrix matrix(vRows, iColumnNum, model.m_vLinear, settings.m_iThreads);
+    const std::vector<float>* pTreeRows = &vRows;
+    std::vector<float> vDrawnRows;
+    if (settings.m_iMaxTreeRows > 0 && vMinutes.size() > settings.m_iMaxTreeRows) {
+        std::vector<size_t> vOrder(vMinutes.size());
+        std::iota(vOrder.begin(), vOrder.end(), size_t{0});
+        std::mt19937 generator(settings.m_iSeed);
+        SeededShuffle(generator, vOrder, EShuffleEnd::Front, settings.m_iMaxTreeRows);
+        vOrder.resize(settings.m_iMaxTreeRows);
+        std::sort(vOrder.begin(), vOrder.end());
+        const size_t iColumns = static_cast<size_t>(iColumnNum);
+        std::vector<float> vDrawnResiduals;
+        for (size_t r : vOrder) {
+            vDrawnRows.insert(vDrawnRows.end(), vRows.begin() + static_cast<std::ptrdiff_t>(r * iColumns),
+                              vRows.begin() + static_cast<std::ptrdiff_t>((r + 1) * iColumns));
+            vDrawnResiduals.push_back(vResiduals[r]);
+        }
+        vResiduals = std::move(vDrawnResiduals);
+        pTreeRows = &vDrawnRows;
+    }
+    model.m_vTreeColumns = ChooseTreeColumns(*pTreeRows, iColumnNum, vResiduals, settings.m_iMaxCalculatorColumns);
+    const CMatrix matrix(*pTreeRows, iColumnNum, model.m_vTreeColumns, model.m_vLinear, settings.m_iThreads);
     Check(XGDMatrixSetFloatInfo(matrix.Get(), "label", vResiduals.data(), vResiduals.size()),
           "XGBoost could not take the times");
     const DMatrixHandle aMatrices[1] = {matrix.Get()};
@@ -259,7 +338,7 @@ std::vector<double> CRetentionRegressor::Predict(const std::vector<float>& vRows
     if (iRowNum == 0) {
         return vMinutes;
     }
-    const CMatrix matrix(vRows, m_iColumnNum, m_vLinear, 1);
+    const CMatrix matrix(vRows, m_iColumnNum, m_vTreeColumns, m_vLinear, 1);
     const char* pConfig = "{\"type\": 0, \"training\": false, \"iteration_begin\": 0, \"iteration_end\": 0, "
                           "\"strict_shape\": false}";
     const bst_ulong* pShape = nullptr;
@@ -283,10 +362,18 @@ std::string CRetentionRegressor::TreesJson() const
     return std::string(pText, iLength);
 }
 
-CRetentionRegressor CRetentionRegressor::FromParts(std::vector<double> vLinear, const std::string& strTreesJson,
-                                                   int iColumnNum, double dLowest, double dHighest, int iThreads)
+CRetentionRegressor CRetentionRegressor::FromParts(std::vector<double> vLinear, std::vector<int> vTreeColumns,
+                                                   const std::string& strTreesJson, int iColumnNum, double dLowest,
+                                                   double dHighest, int iThreads)
 {
     CRetentionRegressor model;
+    for (int j : vTreeColumns) {
+        if (j < 0 || j >= iColumnNum) {
+            throw CError::ToolInput("its tree column " + std::to_string(j) + " is not one of its " +
+                                    std::to_string(iColumnNum) + " features");
+        }
+    }
+    model.m_vTreeColumns = std::move(vTreeColumns);
     model.m_dLowest = dLowest;
     model.m_dHighest = dHighest;
     model.m_vLinear = std::move(vLinear);
@@ -318,6 +405,7 @@ std::string CRetentionModel::ToJson() const
     json["feature_names"] = m_vFeatureNames;
     json["linear_term"] = m_regressor.LinearWeights();
     json["prediction_range_minutes"] = {m_regressor.Lowest(), m_regressor.Highest()};
+    json["tree_columns"] = m_regressor.TreeColumns();
     // The observed peptides in sequence order, so that one training gives one file.
     std::vector<const std::pair<const std::string, CObservedRetention>*> vObserved;
     for (const auto& entry : m_mapObserved) {
@@ -370,7 +458,8 @@ CRetentionModel CRetentionModel::FromJson(const std::string& strJson, const std:
                 CObservedRetention{entry.at(1).get<double>(), entry.at(2).get<int>()};
         }
         const auto& range = json.at("prediction_range_minutes");
-        model.m_regressor = CRetentionRegressor::FromParts(std::move(vLinear), json.at("trees").dump(),
+        model.m_regressor = CRetentionRegressor::FromParts(std::move(vLinear), json.at("tree_columns").get<std::vector<int>>(),
+                                                           json.at("trees").dump(),
                                                            static_cast<int>(model.m_vFeatureNames.size()),
                                                            range.at(0).get<double>(), range.at(1).get<double>(), iThreads);
     } catch (const nlohmann::json::exception& e) {

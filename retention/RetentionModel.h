@@ -6,6 +6,7 @@
 // sequence as a whole. The model file is JSON: the gradient it learnt, the runs, the feature names,
 // the linear term, the trees in XGBoost's own JSON format, and every peptide the runs observed with
 // its median time, so that a schedule can take the observed time first.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -22,6 +23,14 @@ public:
     double m_dColumnSample = 0.5;
     double m_dMinChildWeight = 3.0;
     int m_iMaxBin = 64;
+    // The trees learn from at most this many peptides, drawn by the seed (0: all); the linear term
+    // always from all. A tree learner's time grows with its rows, and past a few tens of thousands
+    // of peptides the trees gain little.
+    std::size_t m_iMaxTreeRows = 10000;
+    // Of the feature calculator's columns, the trees see the iMaxCalculatorColumns that correlate
+    // most with what the linear term leaves (on the fit's own rows; 0: all). Hundreds of amino-acid
+    // index means say much the same, and the tree learner's time grows with its columns.
+    int m_iMaxCalculatorColumns = 100;
     std::uint32_t m_iSeed = 0;
     int m_iThreads = 2;
 };
@@ -50,13 +59,17 @@ public:
     // XGBoost's JSON text of the trees.
     std::string TreesJson() const;
     // A model from its parts; throws a tool-input CError when XGBoost rejects the trees.
-    static CRetentionRegressor FromParts(std::vector<double> vLinear, const std::string& strTreesJson, int iColumnNum,
-                                         double dLowest, double dHighest, int iThreads);
+    static CRetentionRegressor FromParts(std::vector<double> vLinear, std::vector<int> vTreeColumns,
+                                         const std::string& strTreesJson, int iColumnNum, double dLowest, double dHighest,
+                                         int iThreads);
+    // The feature columns the trees see, in order (the linear term's value follows them).
+    const std::vector<int>& TreeColumns() const { return m_vTreeColumns; }
     double Lowest() const { return m_dLowest; }
     double Highest() const { return m_dHighest; }
 
 private:
     std::vector<double> m_vLinear;
+    std::vector<int> m_vTreeColumns;
     void* m_pBooster = nullptr;
     int m_iColumnNum = 0;
     double m_dLowest = 0.0;

@@ -115,6 +115,12 @@ int Run(int argc, char** argv)
         ->option_text("N")
         ->check(optionchecks::WholeBetween(1, 100000, "give 1 to 100000 rounds"))
         ->capture_default_str();
+    app.add_option("--max-tree-rows", options.m_boost.m_iMaxTreeRows,
+                   "the trees of each fit learn from at most this many peptides, drawn by the seed (0: all; the "
+                   "linear term learns from all)")
+        ->option_text("N")
+        ->check(optionchecks::WholeAtLeast(0, "give 0 or more peptides (0: all)"))
+        ->capture_default_str();
     app.add_option("--threads", iThreads, "threads of the tree learner")
         ->option_text("N")
         ->check(optionchecks::WholeBetween(1, 256, "give 1 to 256 threads"))
