@@ -4,9 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <filesystem>
 #include <set>
+#include <sstream>
 
 #include "common/Error.h"
+#include "common/OutputFile.h"
+#include "report/MultiQcFiles.h"
 #include "retention/RetentionFeatures.h"
 
 CRetentionScheduler::CRetentionScheduler(const CRetentionModel& model, const CFeatureCalculator* pCalculator,
@@ -170,4 +174,50 @@ std::string ScheduleSummaryText(const std::vector<CScheduledPrecursor>& vPrecurs
         strText += aBuffer;
     }
     return strText;
+}
+
+void WriteScheduleFiles(const std::string& strDir, const std::vector<CScheduledPrecursor>& vPrecursors,
+                        const CConcurrencyProfile& profile)
+{
+    const auto fnSave = [&strDir](const char* pName, const std::string& strText) {
+        std::string strReason;
+        if (!SaveResultFile((std::filesystem::path(strDir) / pName).string(), strText, strReason)) {
+            throw CError::ToolInput(strReason);
+        }
+    };
+    std::ostringstream ossSchedule;
+    WriteSchedule(ossSchedule, vPrecursors);
+    fnSave(kScheduleFileName, ossSchedule.str());
+    std::ostringstream ossList;
+    WriteInclusionList(ossList, vPrecursors);
+    fnSave(kInclusionListFileName, ossList.str());
+    std::ostringstream ossProfile;
+    WriteConcurrency(ossProfile, profile.m_iFirstMinute, profile.m_vOpen, profile.m_iMaxConcurrent);
+    fnSave(kConcurrencyFileName, ossProfile.str());
+}
+
+std::string WriteScheduleQcSection(const std::string& strDir, const CConcurrencyProfile& profile, CRunReporter& reporter)
+{
+    static const CQcParent kAssayParent{"orvan_assay_panel", "Assay panel",
+                                        "The peptides DesignAssayPanel chose for a targeted assay."};
+    CJson section = QcSection("orvan_assay_schedule", kAssayParent, "Concurrent precursors",
+                              "How many precursors of the scheduled panel are open in each minute of the gradient "
+                              "(each in a window around its observed or predicted retention time), beside the most "
+                              "the method measures at once (" +
+                                  std::to_string(profile.m_iMaxConcurrent) + ").",
+                              "linegraph");
+    section["pconfig"] = {{"id", "orvan_assay_schedule_plot"},
+                          {"title", "Assay panel: concurrent precursors"},
+                          {"xlab", "Retention time (min)"},
+                          {"ylab", "Open precursors"},
+                          {"tt_decimals", 0}};
+    std::vector<CCurvePoint> vOpen;
+    std::vector<CCurvePoint> vLimit;
+    for (size_t i = 0; i < profile.m_vOpen.size(); ++i) {
+        const double dMinute = static_cast<double>(profile.m_iFirstMinute + static_cast<int>(i));
+        vOpen.push_back(CCurvePoint{dMinute, static_cast<double>(profile.m_vOpen[i])});
+        vLimit.push_back(CCurvePoint{dMinute, static_cast<double>(profile.m_iMaxConcurrent)});
+    }
+    section["data"] = {{"Open precursors", LineSeries(vOpen)}, {"Max concurrent", LineSeries(vLimit)}};
+    return WriteQcSection(strDir, section, reporter);
 }

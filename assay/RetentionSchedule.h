@@ -13,6 +13,7 @@
 #include "retention/RetentionModel.h"
 
 class CFeatureCalculator;
+class CRunReporter;
 
 class CRetentionScheduler {
 public:
@@ -65,6 +66,15 @@ std::vector<CCrowdedProtein> CrowdedProteins(const std::vector<CScheduledPrecurs
 // peak of the profile against the limit, and up to iShownProteins crowded proteins.
 std::string ScheduleSummaryText(const std::vector<CScheduledPrecursor>& vPrecursors, const CConcurrencyProfile& profile,
                                 const std::vector<CCrowdedProtein>& vCrowded, std::size_t iShownProteins = 10);
+
+// Writes AssaySchedule.tsv, AssayInclusionList.csv and AssayConcurrency.tsv into strDir; throws a
+// tool-input CError naming a file that cannot be written.
+void WriteScheduleFiles(const std::string& strDir, const std::vector<CScheduledPrecursor>& vPrecursors,
+                        const CConcurrencyProfile& profile);
+
+// The schedule's section of the MultiQC report ("orvan_assay_schedule_mqc.json" in strDir): the
+// precursors open in each minute beside the limit. Returns the path.
+std::string WriteScheduleQcSection(const std::string& strDir, const CConcurrencyProfile& profile, CRunReporter& reporter);
 
 // The line a panel without retention times ends with.
 inline constexpr const char* kNoRetentionTimesLine =
