@@ -2,6 +2,7 @@
 // The files of a scheduled assay: every precursor's time and window with where the time comes from
 // (AssaySchedule.tsv), the inclusion list an instrument method imports for a scheduled PRM assay
 // (AssayInclusionList.csv) and how many precursors are open in each minute (AssayConcurrency.tsv).
+#include <algorithm>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -32,7 +33,8 @@ public:
     double m_dWindow = 0.0; // the whole window's width, centred on the time
     ERetentionSource m_eSource = ERetentionSource::Predicted;
 
-    double Start() const { return m_dMinutes - m_dWindow / 2.0; }
+    // A window reaching before the injection starts at minute 0.
+    double Start() const { return std::max(0.0, m_dMinutes - m_dWindow / 2.0); }
     double End() const { return m_dMinutes + m_dWindow / 2.0; }
 };
 

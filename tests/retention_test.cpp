@@ -393,6 +393,8 @@ TEST(RetentionSchedule, InclusionListAndScheduleTexts)
     EXPECT_DOUBLE_EQ(vRead[1].m_dWindow, 4.5);
     std::istringstream issBad(std::string(kScheduleHeader) + "\nP1\tPEPK\t2\t500\t12\t2\t11\t13\tguessed\n");
     EXPECT_NE(testsupport::RefusalOf([&] { ReadSchedule(issBad, "s.tsv"); }).find("s.tsv line 2"), std::string::npos);
+    // A window that would open before the injection opens at minute 0.
+    EXPECT_EQ(Precursor("P3", "EEK", 1.0, 4.0).Start(), 0.0);
     std::ostringstream ossProfile;
     WriteConcurrency(ossProfile, 4, {1, 0, 2}, 100);
     EXPECT_EQ(ossProfile.str(), "Minute\tOpen Precursors\tMax Concurrent\n4\t1\t100\n5\t0\t100\n6\t2\t100\n");
