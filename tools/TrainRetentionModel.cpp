@@ -6,6 +6,7 @@
 // peptide (RetentionPredictions.txt).
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -71,58 +72,58 @@ int Run(int argc, char** argv)
                    "make one model")
         ->required();
     app.add_option("-o,--output", strOutput, "directory for the model, its figures and the held-out predictions")
-        ->option_text("DIR")
+        ->type_name("DIR")
         ->capture_default_str();
     app.add_option("--fasta", strFastaPath,
                    "protein sequences (FASTA) that give each peptide its proteins for the folds (default: the "
                    "\"Proteins\" column of each folder's peptides.txt)")
-        ->option_text("FILE");
+        ->type_name("FILE");
     app.add_option("--rule", strRule, "regular expression whose group 1 is the protein identifier of a header")
-        ->option_text("REGEX")
+        ->type_name("REGEX")
         ->capture_default_str();
     app.add_option("--features", strFeatures,
                    "all: sequence, end and the feature calculator's features (needs aaindex.ini); sequence: without "
                    "the calculator's")
-        ->option_text("SET")
+        ->type_name("SET")
         ->check(CLI::IsMember({"all", "sequence"}))
         ->capture_default_str();
     app.add_option("--gradient-length", options.m_dGradientMinutes,
                    "the gradient's length in minutes, what shares are taken of (default: the span of the observed times)")
-        ->option_text("MINUTES")
+        ->type_name("MINUTES")
         ->check(optionchecks::Positive("give the gradient's length in minutes, above 0"));
     app.add_option("--min-shared", options.m_iMinShared,
                    "a run that shares fewer peptides with the reference run is not aligned and left out")
-        ->option_text("N")
+        ->type_name("N")
         ->check(optionchecks::WholeAtLeast(1, "give 1 or more peptides"))
         ->capture_default_str();
     app.add_option("-k,--folds", options.m_iFolds, "folds of the protein-grouped cross-validation")
-        ->option_text("N")
+        ->type_name("N")
         ->check(optionchecks::WholeBetween(2, 100, "give 2 to 100 folds"))
         ->capture_default_str();
     app.add_option("--seed", options.m_iSeed, "seed of the folds and of the tree learner")
-        ->option_text("N")
+        ->type_name("N")
         ->check(optionchecks::WholeBetween(0, 4294967295LL, "give a seed from 0 to 4294967295"))
         ->capture_default_str();
     app.add_option("--depth", options.m_boost.m_iMaxDepth, "tree depth")
-        ->option_text("N")
+        ->type_name("N")
         ->check(optionchecks::WholeBetween(1, 20, "give a depth of 1 to 20"))
         ->capture_default_str();
     app.add_option("--learning-rate", options.m_boost.m_dLearningRate, "learning rate of the trees")
-        ->option_text("RATE")
+        ->type_name("RATE")
         ->check(optionchecks::Between(1e-4, 1.0, "give a rate from 0.0001 to 1"))
         ->capture_default_str();
     app.add_option("--rounds", options.m_boost.m_iRounds, "boosting rounds")
-        ->option_text("N")
+        ->type_name("N")
         ->check(optionchecks::WholeBetween(1, 100000, "give 1 to 100000 rounds"))
         ->capture_default_str();
     app.add_option("--max-tree-rows", options.m_boost.m_iMaxTreeRows,
                    "the trees of each fit learn from at most this many peptides, drawn by the seed (0: all; the "
                    "linear term learns from all)")
-        ->option_text("N")
+        ->type_name("N")
         ->check(optionchecks::WholeAtLeast(0, "give 0 or more peptides (0: all)"))
         ->capture_default_str();
     app.add_option("--threads", iThreads, "threads of the tree learner")
-        ->option_text("N")
+        ->type_name("N")
         ->check(optionchecks::WholeBetween(1, 256, "give 1 to 256 threads"))
         ->capture_default_str();
     // --help on standard output, option errors on standard error.
