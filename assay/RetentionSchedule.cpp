@@ -13,8 +13,7 @@
 #include "report/MultiQcFiles.h"
 #include "retention/RetentionFeatures.h"
 
-CRetentionScheduler::CRetentionScheduler(const CRetentionModel& model, const CFeatureCalculator* pCalculator,
-                                         double dWindow)
+CRetentionScheduler::CRetentionScheduler(const CRetentionModel& model, const CFeatureCalculator* pCalculator, double dWindow)
     : m_model(model), m_features(pCalculator), m_dWindow(dWindow > 0.0 ? dWindow : model.m_dDeltaT95)
 {
     if (m_features.Names() != model.m_vFeatureNames) {
@@ -147,22 +146,23 @@ std::vector<CCrowdedProtein> CrowdedProteins(const std::vector<CScheduledPrecurs
 std::string ScheduleSummaryText(const std::vector<CScheduledPrecursor>& vPrecursors, const CConcurrencyProfile& profile,
                                 const std::vector<CCrowdedProtein>& vCrowded, std::size_t iShownProteins)
 {
-    const std::size_t iObserved = static_cast<std::size_t>(
-        std::count_if(vPrecursors.begin(), vPrecursors.end(),
-                      [](const CScheduledPrecursor& p) { return p.m_eSource == ERetentionSource::Observed; }));
+    const std::size_t iObserved =
+        static_cast<std::size_t>(std::count_if(vPrecursors.begin(), vPrecursors.end(), [](const CScheduledPrecursor& p) {
+            return p.m_eSource == ERetentionSource::Observed;
+        }));
     char aBuffer[256];
     std::string strText;
     const double dWindow = vPrecursors.empty() ? 0.0 : vPrecursors.front().m_dWindow;
-    std::snprintf(aBuffer, sizeof(aBuffer), "Scheduled precursors: %zu (%zu observed times, %zu predicted), window %.2f min\n",
-                  vPrecursors.size(), iObserved, vPrecursors.size() - iObserved, dWindow);
+    std::snprintf(aBuffer, sizeof(aBuffer),
+                  "Scheduled precursors: %zu (%zu observed times, %zu predicted), window %.2f min\n", vPrecursors.size(),
+                  iObserved, vPrecursors.size() - iObserved, dWindow);
     strText += aBuffer;
     if (vPrecursors.empty()) {
         return strText;
     }
     std::snprintf(aBuffer, sizeof(aBuffer),
-                  "Concurrent precursors: at most %d (minute %d), limit %d: over it in %d of %zu minutes\n",
-                  profile.Peak(), profile.PeakMinute(), profile.m_iMaxConcurrent, profile.MinutesOver(),
-                  profile.m_vOpen.size());
+                  "Concurrent precursors: at most %d (minute %d), limit %d: over it in %d of %zu minutes\n", profile.Peak(),
+                  profile.PeakMinute(), profile.m_iMaxConcurrent, profile.MinutesOver(), profile.m_vOpen.size());
     strText += aBuffer;
     std::snprintf(aBuffer, sizeof(aBuffer), "Crowded proteins (every peptide inside one window): %zu\n", vCrowded.size());
     strText += aBuffer;

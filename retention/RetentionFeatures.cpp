@@ -6,7 +6,6 @@
 #include "features/FeatureCalculator.h"
 #include "features/FeatureNames.h"
 
-
 CRetentionFeatures::CRetentionFeatures(const CFeatureCalculator* pCalculator) : m_pCalculator(pCalculator)
 {
     for (int a = 0; a < kStandardResidueNum; ++a) {
@@ -54,8 +53,8 @@ void CRetentionFeatures::Calculate(const std::string& strSequence, float* pOut) 
     const float fMissing = std::numeric_limits<float>::quiet_NaN();
     for (int i = 0; i < kEndPlaces; ++i) {
         *p++ = i < iLength ? static_cast<float>(HydrophobicityOf(strSequence[static_cast<size_t>(i)])) : fMissing;
-        *p++ = i < iLength ? static_cast<float>(HydrophobicityOf(strSequence[static_cast<size_t>(iLength - 1 - i)]))
-                           : fMissing;
+        *p++ =
+            i < iLength ? static_cast<float>(HydrophobicityOf(strSequence[static_cast<size_t>(iLength - 1 - i)])) : fMissing;
     }
     for (int i = 0; i < kEndPlaces; ++i) {
         const int aFirst = i < iLength ? StandardResidueIndex(strSequence[static_cast<size_t>(i)]) : -1;

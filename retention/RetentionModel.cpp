@@ -123,7 +123,7 @@ std::vector<double> Solve(std::vector<double> a, std::vector<double> b)
 // The columns the trees see: every sequence column, and of the calculator's the iMax whose values
 // correlate most (in absolute value, over the rows where they are given) with the residuals.
 std::vector<int> ChooseTreeColumns(const std::vector<float>& vRows, int iColumnNum, const std::vector<float>& vResiduals,
-                             int iMax)
+                                   int iMax)
 {
     std::vector<int> vColumns;
     const int iFixed = std::min(iColumnNum, CRetentionFeatures::kSequenceColumnNum);
@@ -225,7 +225,8 @@ std::vector<double> FitLinearTerm(const std::vector<float>& vRows, int iColumnNu
     std::vector<double> vAbsolute(vMinutes.size());
     for (int iStep = 0; iStep < 5 && !vMinutes.empty(); ++iStep) {
         for (size_t r = 0; r < vMinutes.size(); ++r) {
-            vAbsolute[r] = std::fabs(vMinutes[r] - ApplyLinearTerm(vLinear, vRows.data() + r * static_cast<size_t>(iColumnNum)));
+            vAbsolute[r] =
+                std::fabs(vMinutes[r] - ApplyLinearTerm(vLinear, vRows.data() + r * static_cast<size_t>(iColumnNum)));
         }
         std::vector<double> vSorted = vAbsolute;
         const double dScale = 1.4826 * Median(vSorted);
@@ -240,7 +241,6 @@ std::vector<double> FitLinearTerm(const std::vector<float>& vRows, int iColumnNu
     }
     return vLinear;
 }
-
 
 CRetentionRegressor::CRetentionRegressor(CRetentionRegressor&& other) noexcept
     : m_vLinear(std::move(other.m_vLinear)), m_vTreeColumns(std::move(other.m_vTreeColumns)), m_pBooster(other.m_pBooster),
@@ -389,9 +389,8 @@ std::string CRetentionModel::ToJson() const
 {
     nlohmann::ordered_json json;
     json["format"] = kRetentionModelFormat;
-    json["gradient"] = {{"first_minutes", m_dFirstMinutes},
-                        {"last_minutes", m_dLastMinutes},
-                        {"length_minutes", m_dGradientMinutes}};
+    json["gradient"] = {
+        {"first_minutes", m_dFirstMinutes}, {"last_minutes", m_dLastMinutes}, {"length_minutes", m_dGradientMinutes}};
     json["reference_run"] = m_strReferenceRun;
     json["runs"] = m_vRuns;
     nlohmann::ordered_json leftOut = nlohmann::ordered_json::array();
@@ -458,10 +457,9 @@ CRetentionModel CRetentionModel::FromJson(const std::string& strJson, const std:
                 CObservedRetention{entry.at(1).get<double>(), entry.at(2).get<int>()};
         }
         const auto& range = json.at("prediction_range_minutes");
-        model.m_regressor = CRetentionRegressor::FromParts(std::move(vLinear), json.at("tree_columns").get<std::vector<int>>(),
-                                                           json.at("trees").dump(),
-                                                           static_cast<int>(model.m_vFeatureNames.size()),
-                                                           range.at(0).get<double>(), range.at(1).get<double>(), iThreads);
+        model.m_regressor = CRetentionRegressor::FromParts(
+            std::move(vLinear), json.at("tree_columns").get<std::vector<int>>(), json.at("trees").dump(),
+            static_cast<int>(model.m_vFeatureNames.size()), range.at(0).get<double>(), range.at(1).get<double>(), iThreads);
     } catch (const nlohmann::json::exception& e) {
         const std::string strWhat = e.what();
         throw CError::ToolInput(strNot + strWhat.substr(strWhat.find(' ') + 1));

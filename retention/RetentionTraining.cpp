@@ -32,8 +32,8 @@ CRetentionTraining TrainRetentionModel(const std::vector<CRetentionObservation>&
     const std::vector<int> vFolds = PeptideFolds(vGroups, iGroupNum, options.m_iFolds, options.m_iSeed);
     const CRetentionFeatures features(pCalculator);
     const std::vector<float> vRows = features.Rows(vSequences);
-    const CRetentionValidation validation = CrossValidateRetention(vRows, features.ColumnNum(), vSequences, vMinutes,
-                                                                   vFolds, options.m_iFolds, options.m_boost);
+    const CRetentionValidation validation =
+        CrossValidateRetention(vRows, features.ColumnNum(), vSequences, vMinutes, vFolds, options.m_iFolds, options.m_boost);
 
     CRetentionTraining training;
     CRetentionModel& model = training.m_model;

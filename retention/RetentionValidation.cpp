@@ -198,8 +198,8 @@ std::pair<double, double> FitBaseline(const std::vector<std::string>& vSequences
 }
 
 CRetentionValidation CrossValidateRetention(const std::vector<float>& vRows, int iColumnNum,
-                                            const std::vector<std::string>& vSequences,
-                                            const std::vector<double>& vMinutes, const std::vector<int>& vFolds, int iFolds,
+                                            const std::vector<std::string>& vSequences, const std::vector<double>& vMinutes,
+                                            const std::vector<int>& vFolds, int iFolds,
                                             const CRetentionBoostSettings& settings)
 {
     const size_t iRowNum = vSequences.size();

@@ -51,6 +51,6 @@ public:
 // Out-of-fold predictions of the model and of the baseline for every peptide (rows of iColumnNum
 // features, one per sequence), with their figures.
 CRetentionValidation CrossValidateRetention(const std::vector<float>& vRows, int iColumnNum,
-                                            const std::vector<std::string>& vSequences,
-                                            const std::vector<double>& vMinutes, const std::vector<int>& vFolds, int iFolds,
+                                            const std::vector<std::string>& vSequences, const std::vector<double>& vMinutes,
+                                            const std::vector<int>& vFolds, int iFolds,
                                             const CRetentionBoostSettings& settings);

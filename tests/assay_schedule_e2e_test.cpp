@@ -73,14 +73,22 @@ protected:
 
     static CRunResult Design(const std::string& strName, const std::vector<std::string>& vMore)
     {
-        std::vector<std::string> vArgs = {"--model",          "result/DetectabilityModel.json",
-                                          "--fasta",          "proteins.fasta",
-                                          "--rule",           ">sp\\|(\\w+)\\|",
-                                          "--cleavage-model", "cleavage.mat",
-                                          "--masses",         SourcePath("data/ResidueMasses.tsv"),
-                                          "--threads",        "1",
-                                          "--top",            "1",
-                                          "--output-dir",     "out/" + strName};
+        std::vector<std::string> vArgs = {"--model",
+                                          "result/DetectabilityModel.json",
+                                          "--fasta",
+                                          "proteins.fasta",
+                                          "--rule",
+                                          ">sp\\|(\\w+)\\|",
+                                          "--cleavage-model",
+                                          "cleavage.mat",
+                                          "--masses",
+                                          SourcePath("data/ResidueMasses.tsv"),
+                                          "--threads",
+                                          "1",
+                                          "--top",
+                                          "1",
+                                          "--output-dir",
+                                          "out/" + strName};
         vArgs.insert(vArgs.end(), vMore.begin(), vMore.end());
         return RunCommand(ToolPath("DesignAssayPanel"), vArgs, s_pDir->Str());
     }

@@ -22,8 +22,8 @@ namespace {
 void WriteFolder(const std::string& strDir)
 {
     static const std::string kResidues = "ACDEFGHILMNPQSTVWY";
-    static const double kCoefficient[] = {2.0, 2.6, 0.2, 1.1, 8.1, -0.2, -2.1, 7.4, 8.1,
-                                          5.5, -0.6, 2.0, 0.0, -0.2, 0.6, 5.0, 8.8, 4.5};
+    static const double kCoefficient[] = {2.0, 2.6,  0.2, 1.1, 8.1,  -0.2, -2.1, 7.4, 8.1,
+                                          5.5, -0.6, 2.0, 0.0, -0.2, 0.6,  5.0,  8.8, 4.5};
     unsigned iState = 777;
     const auto fnNext = [&iState]() {
         iState = iState * 1103515245u + 12345u;
@@ -112,8 +112,8 @@ TEST(TrainRetentionModelTool, RefusalsNameWhatIsMissing)
     fs::create_directories(dir.File("noTimes"));
     WriteFile(dir.File("noTimes/peptides.txt"), "Sequence\tProteins\nPEPK\tP1\n");
     fs::create_directories(dir.File("few"));
-    WriteFile(dir.File("few/retentionTimes.txt"), std::string(kRetentionTimesHeader) +
-                                                      "\nPEPK\t\t2\tA\t10.5\t\nAAAK\t\t2\tA\t11\t\n");
+    WriteFile(dir.File("few/retentionTimes.txt"),
+              std::string(kRetentionTimesHeader) + "\nPEPK\t\t2\tA\t10.5\t\nAAAK\t\t2\tA\t11\t\n");
     WriteFile(dir.File("bad.txt"), std::string(kRetentionTimesHeader) + "\nPEPK\t\t2\tA\tten\t\n");
     struct CCase {
         std::vector<std::string> m_vArgs;
@@ -127,8 +127,8 @@ TEST(TrainRetentionModelTool, RefusalsNameWhatIsMissing)
         {{"ident", "--folds", "1"}, "--folds: 1 is below 2"},
     };
     for (const CCase& testCase : vCases) {
-        const CRunResult result = RunCommand(ToolPath("TrainRetentionModel"), testCase.m_vArgs, dir.Str(),
-                                             {"ORVAN_DATA=" + dir.Str()});
+        const CRunResult result =
+            RunCommand(ToolPath("TrainRetentionModel"), testCase.m_vArgs, dir.Str(), {"ORVAN_DATA=" + dir.Str()});
         EXPECT_NE(result.m_iStatus, 0) << testCase.m_vArgs[0];
         EXPECT_NE(result.m_strStderr.find(testCase.m_strExpected), std::string::npos) << result.m_strStderr;
         EXPECT_FALSE(fs::exists(dir.File(kRetentionModelFileName)));

@@ -72,8 +72,8 @@ TEST(RetentionAlignment, MonotoneMapPoolsViolatorsAndContinuesWithTheLine)
     // (1,4) and (2,2) violate the order and pool into (1.5, 3); beyond the knots the least-squares
     // slope of all four points, 8 / 5.
     const CMonotoneMap map = FitMonotoneMap({{0.0, 0.0}, {1.0, 4.0}, {2.0, 2.0}, {3.0, 6.0}});
-    const std::vector<std::pair<double, double>> vCases = {
-        {0.0, 0.0}, {0.75, 1.5}, {1.5, 3.0}, {2.25, 4.5}, {3.0, 6.0}, {4.0, 7.6}, {-1.0, -1.6}};
+    const std::vector<std::pair<double, double>> vCases = {{0.0, 0.0}, {0.75, 1.5}, {1.5, 3.0},  {2.25, 4.5},
+                                                           {3.0, 6.0}, {4.0, 7.6},  {-1.0, -1.6}};
     for (const auto& [dX, dExpected] : vCases) {
         EXPECT_NEAR(map.Apply(dX), dExpected, 1e-12) << "at " << dX;
     }
@@ -162,8 +162,7 @@ TEST(RetentionFolds, NoProteinHasPeptidesOnBothSidesOfAFold)
         vSequences.push_back(observation.m_strSequence);
     }
     const CPeptideProteins proteins = CPeptideProteins::FromFasta(vSequences, set.m_vProteins);
-    EXPECT_EQ(proteins.m_mapProteins.at(set.m_vObservations[0].m_strSequence),
-              (std::vector<std::string>{"P0", "P1"}));
+    EXPECT_EQ(proteins.m_mapProteins.at(set.m_vObservations[0].m_strSequence), (std::vector<std::string>{"P0", "P1"}));
     CRetentionTrainOptions options;
     options.m_boost.m_iRounds = 5;
     options.m_boost.m_iThreads = 1;
@@ -193,8 +192,9 @@ TEST(RetentionFolds, ProteinsOfAPeptideTable)
     EXPECT_EQ(proteins.m_mapProteins.at("AAK"), (std::vector<std::string>{"P1", "P2"}));
     EXPECT_EQ(proteins.m_mapProteins.at("BBK"), (std::vector<std::string>{"P3"}));
     EXPECT_TRUE(proteins.m_mapProteins.at("CCK").empty());
-    EXPECT_NE(testsupport::RefusalOf([] { CPeptideProteins::FromPeptideTable("Sequence\tLength\n", "t.txt"); })
-                  .find("t.txt line 1"),
+    EXPECT_NE(testsupport::RefusalOf([] {
+                  CPeptideProteins::FromPeptideTable("Sequence\tLength\n", "t.txt");
+              }).find("t.txt line 1"),
               std::string::npos);
 }
 
@@ -256,7 +256,8 @@ TEST(RetentionModel, LearnsAdditiveTimesAndKeepsThemThroughItsFile)
     EXPECT_GT(training.m_metrics.m_model.m_dRSquared, 0.98);
     EXPECT_GT(training.m_metrics.m_baseline.m_dRSquared, 0.98);
     EXPECT_EQ(training.m_model.m_vRuns, (std::vector<std::string>{"run1"}));
-    EXPECT_DOUBLE_EQ(training.m_model.m_dGradientMinutes, training.m_model.m_dLastMinutes - training.m_model.m_dFirstMinutes);
+    EXPECT_DOUBLE_EQ(training.m_model.m_dGradientMinutes,
+                     training.m_model.m_dLastMinutes - training.m_model.m_dFirstMinutes);
 
     const std::string strJson = training.m_model.ToJson();
     const CRetentionModel loaded = CRetentionModel::FromJson(strJson, "RetentionModel.json", 1);
@@ -274,8 +275,7 @@ TEST(RetentionModel, LearnsAdditiveTimesAndKeepsThemThroughItsFile)
         {"{\"format\": \"something else\"}", "has no \"format\""},
         {"{\"format\": \"retention time model 1\"}", "not a retention time model"}};
     for (const auto& [strText, strExpected] : vBad) {
-        const std::string strReason =
-            testsupport::RefusalOf([&] { CRetentionModel::FromJson(strText, "m.json", 1); });
+        const std::string strReason = testsupport::RefusalOf([&] { CRetentionModel::FromJson(strText, "m.json", 1); });
         EXPECT_NE(strReason.find("m.json"), std::string::npos) << strReason;
         EXPECT_NE(strReason.find(strExpected), std::string::npos) << strReason;
     }
@@ -288,8 +288,9 @@ TEST(RetentionModel, TooFewPeptidesOrGroupsAreRefused)
         vFew.push_back(Observation("PEPTIDE" + std::string(1, static_cast<char>('A' + i)) + "K", "r", i));
     }
     CRetentionTrainOptions options;
-    EXPECT_NE(testsupport::RefusalOf([&] { TrainRetentionModel(vFew, CPeptideProteins(), nullptr, options); })
-                  .find("Only 10 peptides"),
+    EXPECT_NE(testsupport::RefusalOf([&] {
+                  TrainRetentionModel(vFew, CPeptideProteins(), nullptr, options);
+              }).find("Only 10 peptides"),
               std::string::npos);
     // Thirty-two peptides of two proteins cannot fill five folds.
     const CSyntheticSet set = MakeSyntheticSet(8);
@@ -297,8 +298,9 @@ TEST(RetentionModel, TooFewPeptidesOrGroupsAreRefused)
     for (size_t i = 0; i < set.m_vObservations.size(); ++i) {
         proteins.m_mapProteins[set.m_vObservations[i].m_strSequence] = {i < 16 ? "X" : "Y"};
     }
-    EXPECT_NE(testsupport::RefusalOf([&] { TrainRetentionModel(set.m_vObservations, proteins, nullptr, options); })
-                  .find("2 protein groups, fewer than the 5 folds"),
+    EXPECT_NE(testsupport::RefusalOf([&] {
+                  TrainRetentionModel(set.m_vObservations, proteins, nullptr, options);
+              }).find("2 protein groups, fewer than the 5 folds"),
               std::string::npos);
 }
 
@@ -321,9 +323,9 @@ CScheduledPrecursor Precursor(const std::string& strProtein, const std::string& 
 TEST(RetentionSchedule, ConcurrencyByMinuteAndCrowdedProteins)
 {
     // Windows [1.5, 3.5] (minutes 1 to 3), [2, 4] (2 and 3), [10, 10.5] (10), [2.5, 4.5] (2 to 4).
-    const std::vector<CScheduledPrecursor> vPrecursors = {
-        Precursor("X", "AAK", 2.5, 2.0), Precursor("X", "CCK", 3.0, 2.0), Precursor("Y", "DDK", 10.25, 0.5),
-        Precursor("Y", "EEK", 3.5, 2.0)};
+    const std::vector<CScheduledPrecursor> vPrecursors = {Precursor("X", "AAK", 2.5, 2.0), Precursor("X", "CCK", 3.0, 2.0),
+                                                          Precursor("Y", "DDK", 10.25, 0.5),
+                                                          Precursor("Y", "EEK", 3.5, 2.0)};
     const CConcurrencyProfile profile = ConcurrencyProfile(vPrecursors, 2);
     EXPECT_EQ(profile.m_iFirstMinute, 1);
     EXPECT_EQ(profile.m_vOpen, (std::vector<int>{1, 3, 3, 1, 0, 0, 0, 0, 0, 1}));
@@ -337,8 +339,7 @@ TEST(RetentionSchedule, ConcurrencyByMinuteAndCrowdedProteins)
     EXPECT_EQ(vCrowded[0].m_iPeptideNum, 2);
     EXPECT_EQ(vCrowded[0].m_iPeak, 3);
     const std::string strSummary = ScheduleSummaryText(vPrecursors, profile, vCrowded);
-    EXPECT_NE(strSummary.find("at most 3 (minute 2), limit 2: over it in 2 of 10 minutes"), std::string::npos)
-        << strSummary;
+    EXPECT_NE(strSummary.find("at most 3 (minute 2), limit 2: over it in 2 of 10 minutes"), std::string::npos) << strSummary;
     EXPECT_NE(strSummary.find("  X: 2 peptides at 2.50 to 3.00 min"), std::string::npos) << strSummary;
 }
 

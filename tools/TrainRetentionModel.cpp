@@ -42,7 +42,8 @@ std::vector<CRetentionObservation> ReadObservations(const std::string& strPath)
 {
     std::ifstream ifs;
     if (!OpenInputFile(ifs, strPath)) {
-        throw CError::ToolInput("Cannot open " + strPath + " (an identification folder written by ImportIdentification "
+        throw CError::ToolInput("Cannot open " + strPath +
+                                " (an identification folder written by ImportIdentification "
                                 "holds it when its engine gives retention times)");
     }
     return ReadRetentionTimes(ifs, strPath);
@@ -206,9 +207,9 @@ int Run(int argc, char** argv)
                         " peptides with the reference run " + training.m_model.m_strReferenceRun + " (fewer than " +
                         std::to_string(options.m_iMinShared) + "): it cannot be aligned and is left out of the model.\n");
     }
-    WriteDiagnostic("Reference run " + training.m_model.m_strReferenceRun + "; runs learnt from: " +
-                    std::to_string(training.m_model.m_vRuns.size()) + "; peptides: " +
-                    std::to_string(training.m_vPredictions.size()) + "\n");
+    WriteDiagnostic("Reference run " + training.m_model.m_strReferenceRun +
+                    "; runs learnt from: " + std::to_string(training.m_model.m_vRuns.size()) +
+                    "; peptides: " + std::to_string(training.m_vPredictions.size()) + "\n");
     WriteDiagnostic(RetentionFiguresText(training.m_metrics));
 
     const std::string strModelPath = (fs::path(strOutput) / kRetentionModelFileName).string();
