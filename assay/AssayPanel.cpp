@@ -5,8 +5,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <unordered_map>
 
+#include "assay/RetentionSchedule.h"
 #include "common/Number.h"
 #include "common/Text.h"
 #include "detectability/model/ScoreTable.h"
@@ -290,6 +292,9 @@ public:
     const CPrecursor& m_precursor;
     const CTransition& m_transition;
     int m_iOrder; // 0 for the precursor's first transition
+    // The precursor's scheduled time and window in minutes (NaN: the panel is not scheduled).
+    double m_dMinutes = std::numeric_limits<double>::quiet_NaN();
+    double m_dWindow = 0.0;
 };
 
 // One column of a transition list: its header name and how a row's field is written.
@@ -317,6 +322,14 @@ std::string UnimodSequence(const std::string& strPeptide, bool bCarbamidomethyl,
         strModified += "(UniMod:267)";
     }
     return strModified;
+}
+
+// Minutes with two decimals, as the schedule's files write them.
+void AppendMinutes(std::string& strOut, double dMinutes)
+{
+    char acText[64];
+    const auto result = std::to_chars(acText, acText + sizeof acText, dMinutes, std::chars_format::fixed, 2);
+    strOut.append(acText, result.ptr);
 }
 
 void AppendFragment(std::string& strOut, const CTransition& transition)
@@ -359,6 +372,25 @@ const std::vector<CTransitionColumn>& SkylineColumns()
     return vColumns;
 }
 
+// Skyline's columns of a scheduled method after those of the plain list.
+const std::vector<CTransitionColumn>& ScheduledSkylineColumns()
+{
+    static const std::vector<CTransitionColumn> vColumns = [] {
+        std::vector<CTransitionColumn> v = SkylineColumns();
+        v.push_back({"Explicit Retention Time",
+                     [](std::string& s, const CTransitionRow& r, const CAssaySettings&) { AppendMinutes(s, r.m_dMinutes); }});
+        v.push_back({"Explicit Retention Time Window",
+                     [](std::string& s, const CTransitionRow& r, const CAssaySettings&) { AppendMinutes(s, r.m_dWindow); }});
+        return v;
+    }();
+    return vColumns;
+}
+
+const std::vector<CTransitionColumn>& TransitionListColumns(const CAssaySettings& settings)
+{
+    return settings.m_pScheduler != nullptr ? ScheduledSkylineColumns() : SkylineColumns();
+}
+
 std::string GroupId(const CTransitionRow& r, const CAssaySettings& settings)
 {
     return UnimodSequence(r.m_candidate.m_strPeptide, settings.m_rules.m_bCarbamidomethyl, r.m_precursor.m_bHeavy,
@@ -373,7 +405,12 @@ const std::vector<CTransitionColumn>& LibraryColumns()
         {"PrecursorMz", [](std::string& s, const CTransitionRow& r, const CAssaySettings&) { AppendMz(s, r.m_precursor.m_dMz); }},
         {"ProductMz", [](std::string& s, const CTransitionRow& r, const CAssaySettings&) { AppendMz(s, r.m_transition.m_dProductMz); }},
         {"LibraryIntensity", [](std::string& s, const CTransitionRow& r, const CAssaySettings&) { AppendIntensity(s, r, true); }},
-        {"NormalizedRetentionTime", [](std::string&, const CTransitionRow&, const CAssaySettings&) {}},
+        {"NormalizedRetentionTime",
+         [](std::string& s, const CTransitionRow& r, const CAssaySettings&) {
+             if (!std::isnan(r.m_dMinutes)) {
+                 AppendMinutes(s, r.m_dMinutes);
+             }
+         }},
         {"PeptideSequence", [](std::string& s, const CTransitionRow& r, const CAssaySettings&) { s += r.m_candidate.m_strPeptide; }},
         {"ModifiedPeptideSequence",
          [](std::string& s, const CTransitionRow& r, const CAssaySettings& settings) {
@@ -479,7 +516,7 @@ void CAssayPanelWriter::Open()
                        "ObservedSpectra\tProteins\tNested\tBrokenRules\tStatus\tPanelRank\tPercentile\tReason\n");
     m_withoutPeptide.Write(m_settings.m_strSettingsText);
     m_withoutPeptide.Write("Protein\tReason\tCandidates\tShared\tBreakingRules\tBestPercentile\tWeakProtein\n");
-    m_transitions.Write(HeaderLine(SkylineColumns(), ','));
+    m_transitions.Write(HeaderLine(TransitionListColumns(m_settings), ','));
     m_library.Write(HeaderLine(LibraryColumns(), '\t'));
     // The importers of the transition list and the assay library read no comment lines: this file
     // states their settings.
@@ -574,8 +611,18 @@ void CAssayPanelWriter::WriteProtein(const std::string& strProtein, const std::v
     const char* pWeak = WeakFlag(vPanel.front()->m_dPercentile, m_settings);
     m_counts.m_iWeakProteinNum += std::string_view(pWeak) == "1";
     const bool bCarbamidomethyl = m_settings.m_rules.m_bCarbamidomethyl;
-    for (const CAssayCandidate* pCandidate : vPanel) {
-        const CAssayCandidate& candidate = *pCandidate;
+    std::vector<double> vMinutes(vPanel.size(), std::numeric_limits<double>::quiet_NaN());
+    std::vector<ERetentionSource> vSources(vPanel.size(), ERetentionSource::Predicted);
+    if (m_settings.m_pScheduler != nullptr) {
+        std::vector<std::string> vPeptides;
+        for (const CAssayCandidate* pCandidate : vPanel) {
+            vPeptides.push_back(pCandidate->m_strPeptide);
+        }
+        m_settings.m_pScheduler->Assign(vPeptides, vMinutes, vSources);
+    }
+    const double dWindow = m_settings.m_pScheduler != nullptr ? m_settings.m_pScheduler->Window() : 0.0;
+    for (std::size_t iPanel = 0; iPanel < vPanel.size(); ++iPanel) {
+        const CAssayCandidate& candidate = *vPanel[iPanel];
         std::string strLine = strProtein + '\t' + candidate.m_strPeptide + '\t';
         AppendInt(strLine, static_cast<long long>(candidate.m_iStart));
         strLine += '\t';
@@ -607,11 +654,19 @@ void CAssayPanelWriter::WriteProtein(const std::string& strProtein, const std::v
         for (const CPrecursor& precursor : candidate.m_assay.m_vPrecursors) {
             ++m_counts.m_iPrecursorNum;
             m_counts.m_iLibraryPrecursorNum += precursor.m_bFromLibrary && !precursor.m_bHeavy;
+            if (m_settings.m_pScheduler != nullptr) {
+                // A heavy standard elutes with its light peptide.
+                m_vScheduled.push_back(CScheduledPrecursor{
+                    strProtein,
+                    ModifiedSequence(candidate.m_strPeptide, bCarbamidomethyl) + (precursor.m_bHeavy ? " (heavy)" : ""),
+                    precursor.m_iCharge, precursor.m_dMz, vMinutes[iPanel], dWindow, vSources[iPanel]});
+            }
             for (std::size_t i = 0; i < precursor.m_vTransitions.size(); ++i) {
                 ++m_counts.m_iTransitionNum;
-                const CTransitionRow row{strProtein, candidate, precursor, precursor.m_vTransitions[i], static_cast<int>(i)};
+                const CTransitionRow row{strProtein,          candidate,        precursor, precursor.m_vTransitions[i],
+                                         static_cast<int>(i), vMinutes[iPanel], dWindow};
                 std::string strRow;
-                AppendRow(strRow, SkylineColumns(), ',', row, m_settings);
+                AppendRow(strRow, TransitionListColumns(m_settings), ',', row, m_settings);
                 m_transitions.Write(strRow);
                 strRow.clear();
                 AppendRow(strRow, LibraryColumns(), '\t', row, m_settings);

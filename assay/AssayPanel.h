@@ -16,6 +16,9 @@
 #include "assay/PeptideMasses.h"
 #include "common/OutputFile.h"
 #include "common/RunReporter.h"
+#include "results/AssaySchedule.h"
+
+class CRetentionScheduler;
 
 class CAssaySettings {
 public:
@@ -44,6 +47,9 @@ public:
     std::size_t m_iContaminantProteinNum = 0;
     // "# Settings:" lines that every panel file carries (or names, where its importer reads no comments).
     std::string m_strSettingsText;
+    // With a scheduler the transition list and the assay library carry each precursor's time, and
+    // the writer keeps every panel precursor for the schedule's files (see assay/RetentionSchedule.h).
+    const CRetentionScheduler* m_pScheduler = nullptr;
 };
 
 // Why a candidate is or is not in the panel.
@@ -148,6 +154,8 @@ public:
     void Close();
     const CPanelCounts& Counts() const { return m_counts; }
     const CResidueMasses& Masses() const { return m_masses; }
+    // The panel's precursors with their times, in the order of the transition list (with a scheduler).
+    const std::vector<CScheduledPrecursor>& Scheduled() const { return m_vScheduled; }
 
 private:
     const CAssaySettings& m_settings;
@@ -160,6 +168,7 @@ private:
     COutputFile m_library;
     COutputFile m_settingsFile;
     CPanelCounts m_counts;
+    std::vector<CScheduledPrecursor> m_vScheduled;
 };
 
 // The panel's section of the MultiQC report ("orvan_assay_panel_mqc.json" in strDir): proteins and

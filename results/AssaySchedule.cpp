@@ -49,14 +49,6 @@ double ParseNumber(const std::string& strField, const std::string& strPath, long
 
 } // namespace
 
-void AppendTimeFields(std::string& strRow, double dMinutes, double dWindow)
-{
-    strRow += ',';
-    AppendFixed(strRow, dMinutes, 2);
-    strRow += ',';
-    AppendFixed(strRow, dWindow, 2);
-}
-
 const char* RetentionSourceName(ERetentionSource eSource)
 {
     return eSource == ERetentionSource::Observed ? "observed" : "predicted";

@@ -38,11 +38,6 @@ public:
     double End() const { return m_dMinutes + m_dWindow / 2.0; }
 };
 
-// The two columns a transition list gains for a scheduled method (Skyline's "Explicit Retention
-// Time" and "Explicit Retention Time Window", minutes with two decimals), each after a comma.
-inline constexpr const char* kSkylineTimeColumns = ",Explicit Retention Time,Explicit Retention Time Window";
-void AppendTimeFields(std::string& strRow, double dMinutes, double dWindow);
-
 // m/z with four decimals, times with two (what the method editors keep).
 void WriteSchedule(std::ostream& os, const std::vector<CScheduledPrecursor>& vRows);
 void WriteInclusionList(std::ostream& os, const std::vector<CScheduledPrecursor>& vRows);

@@ -3,6 +3,7 @@
 // end-to-end test), and a panel without times that says so once and carries no time columns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -89,6 +90,9 @@ protected:
                                           "1",
                                           "--output-dir",
                                           "out/" + strName};
+        // The fixture's peptides are short: the length, m/z and ion limits are opened to them.
+        vArgs.insert(vArgs.end(), {"--length", "3-30", "--precursor-mz", "100-5000", "--product-mz", "50-5000", "--min-ion",
+                                   "y1", "--min-transitions", "1"});
         vArgs.insert(vArgs.end(), vMore.begin(), vMore.end());
         return RunCommand(ToolPath("DesignAssayPanel"), vArgs, s_pDir->Str());
     }
@@ -127,22 +131,41 @@ TEST_F(AssayScheduleEndToEnd, TimeColumnsOfTheTransitionAndInclusionLists)
     ASSERT_EQ(run.m_iStatus, 0) << run.m_strStderr;
     EXPECT_EQ(Count(run.m_strStderr, "No retention times"), 0u);
 
+    // The transition list ends with Skyline's two time columns; the assay library fills its
+    // NormalizedRetentionTime. YYYK takes its observed median, not a prediction.
     const std::vector<std::string> vTransitions = Lines(Output("scheduled", "AssayTransitions.csv"));
     ASSERT_GT(vTransitions.size(), 1u);
-    EXPECT_EQ(vTransitions[0], "Protein Name,Peptide Modified Sequence,Precursor Charge,Precursor Mz,Product Mz,"
-                               "Product Charge,Fragment Ion,Explicit Retention Time,Explicit Retention Time Window");
+    const std::vector<std::string> vHeader = SplitString(vTransitions[0], ',');
+    ASSERT_GE(vHeader.size(), 9u);
+    EXPECT_EQ(vHeader[vHeader.size() - 2], "Explicit Retention Time");
+    EXPECT_EQ(vHeader[vHeader.size() - 1], "Explicit Retention Time Window");
     std::size_t iYyyk = 0;
     for (std::size_t i = 1; i < vTransitions.size(); ++i) {
         const std::vector<std::string> vFields = SplitString(vTransitions[i], ',');
-        ASSERT_EQ(vFields.size(), 9u) << vTransitions[i];
-        EXPECT_EQ(vFields[8], "2.00");
+        ASSERT_EQ(vFields.size(), vHeader.size()) << vTransitions[i];
+        EXPECT_EQ(vFields.back(), "2.00");
         if (vFields[1] == "YYYK") {
-            // The observed median, not a prediction.
-            EXPECT_EQ(vFields[7], "21.00") << vTransitions[i];
+            EXPECT_EQ(vFields[vFields.size() - 2], "21.00") << vTransitions[i];
             ++iYyyk;
         }
     }
     EXPECT_GT(iYyyk, 0u);
+    const std::vector<std::string> vLibrary = Lines(Output("scheduled", "AssayLibrary.tsv"));
+    ASSERT_GT(vLibrary.size(), 1u);
+    const std::vector<std::string> vLibraryHeader = SplitString(vLibrary[0], '\t');
+    const std::size_t iTime = static_cast<std::size_t>(
+        std::find(vLibraryHeader.begin(), vLibraryHeader.end(), "NormalizedRetentionTime") - vLibraryHeader.begin());
+    const std::size_t iSequence = static_cast<std::size_t>(
+        std::find(vLibraryHeader.begin(), vLibraryHeader.end(), "PeptideSequence") - vLibraryHeader.begin());
+    ASSERT_LT(iTime, vLibraryHeader.size());
+    ASSERT_LT(iSequence, vLibraryHeader.size());
+    for (std::size_t i = 1; i < vLibrary.size(); ++i) {
+        const std::vector<std::string> vFields = SplitString(vLibrary[i], '\t');
+        EXPECT_FALSE(vFields[iTime].empty()) << vLibrary[i];
+        if (vFields[iSequence] == "YYYK") {
+            EXPECT_EQ(vFields[iTime], "21.00");
+        }
+    }
 
     // Every panel peptide at charges 2 and 3; YYYK's m/z by hand: (3 x 163.063329 + 128.094963 +
     // 18.010565 + z x 1.007276) / z.
@@ -174,8 +197,16 @@ TEST_F(AssayScheduleEndToEnd, APanelWithoutTimesHasNoTimeColumnsAndSaysSoOnce)
     ASSERT_EQ(run.m_iStatus, 0) << run.m_strStderr;
     EXPECT_EQ(Count(run.m_strStderr, "No retention times (give --retention-model)"), 1u) << run.m_strStderr;
     const std::vector<std::string> vTransitions = Lines(Output("plain", "AssayTransitions.csv"));
-    ASSERT_FALSE(vTransitions.empty());
+    ASSERT_GT(vTransitions.size(), 1u);
     EXPECT_EQ(vTransitions[0].find("Retention"), std::string::npos);
+    // The assay library keeps its NormalizedRetentionTime column, empty.
+    const std::vector<std::string> vLibrary = Lines(Output("plain", "AssayLibrary.tsv"));
+    ASSERT_GT(vLibrary.size(), 1u);
+    const std::vector<std::string> vLibraryHeader = SplitString(vLibrary[0], '\t');
+    const std::size_t iTime = static_cast<std::size_t>(
+        std::find(vLibraryHeader.begin(), vLibraryHeader.end(), "NormalizedRetentionTime") - vLibraryHeader.begin());
+    ASSERT_LT(iTime, vLibraryHeader.size());
+    EXPECT_EQ(SplitString(vLibrary[1], '\t')[iTime], "");
     for (const char* pName : {kInclusionListFileName, kScheduleFileName, kConcurrencyFileName}) {
         EXPECT_FALSE(fs::exists(s_pDir->File(std::string("out/plain/") + pName))) << pName;
     }

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "assay/AssayPanel.h"
+#include "assay/RetentionSchedule.h"
 #include "assay/SpectralLibrary.h"
 #include "common/InstalledData.h"
 #include "common/Number.h"
@@ -210,6 +212,21 @@ int Run(int argc, char** argv)
     app.add_option("--block-proteins", settings.m_iBlockProteins,
                    "proteins scored and written at a time (0: all at once; the files are the same)")
         ->capture_default_str();
+    std::string strRetentionModelPath;
+    double dRetentionWindow = 0.0;
+    int iMaxConcurrent = 100;
+    app.add_option("--retention-model", strRetentionModelPath,
+                   "RetentionModel.json of TrainRetentionModel: schedules the panel (each precursor's observed median "
+                   "time, or the prediction) and writes AssaySchedule.tsv, AssayInclusionList.csv, AssayConcurrency.tsv")
+        ->type_name("FILE");
+    app.add_option("--rt-window", dRetentionWindow,
+                   "width of each precursor's window in minutes (default: the model's held-out delta t95)")
+        ->type_name("MINUTES")
+        ->check(optionchecks::Positive("give the window's width in minutes, above 0"));
+    app.add_option("--max-concurrent", iMaxConcurrent, "most precursors the method measures at once")
+        ->type_name("N")
+        ->check(optionchecks::WholeAtLeast(1, "give 1 or more precursors"))
+        ->capture_default_str();
     app.add_option("--threads", iThreads, "threads for the features and the scoring")
         ->check(optionchecks::WholeBetween(1, 256, "give 1 to 256 threads"))
         ->capture_default_str();
@@ -285,6 +302,17 @@ int Run(int argc, char** argv)
     }
     CConsoleLogReporter reporter;
     const CFeatureCalculator calculator(strAAIndexPath, reporter);
+    if (strRetentionModelPath.empty() && app.count("--rt-window") > 0) {
+        throw CAssayError("--rt-window needs --retention-model.");
+    }
+    std::unique_ptr<CRetentionModel> pRetentionModel;
+    std::unique_ptr<CRetentionScheduler> pScheduler;
+    if (!strRetentionModelPath.empty()) {
+        pRetentionModel = std::make_unique<CRetentionModel>(CRetentionModel::Load(strRetentionModelPath, iThreads));
+        pScheduler = std::make_unique<CRetentionScheduler>(
+            *pRetentionModel, pRetentionModel->m_bCalculatorFeatures ? &calculator : nullptr, dRetentionWindow);
+        settings.m_pScheduler = pScheduler.get();
+    }
 
     std::vector<CProtein> vProteins = ReadFastaProteins(
         strFastaPath, strRule, reporter, strRule.empty() ? ReadIdentifierList(strProteinsPath) : std::vector<std::string>());
@@ -328,6 +356,11 @@ int Run(int argc, char** argv)
         }
     }
     settings.m_strSettingsText = SettingsText(settings, strLibraryPath, strAllow, vDecoyPrefixes, vContaminantPrefixes);
+    if (pScheduler != nullptr) {
+        settings.m_strSettingsText += "# Settings: --retention-model " + strRetentionModelPath + " --rt-window " +
+                                      FormatDouble(pScheduler->Window()) + " --max-concurrent " +
+                                      std::to_string(iMaxConcurrent) + "\n";
+    }
 
     CSharedPeptides shared;
     shared.Build(AssayEnzyme(settings), vProteins, settings.m_bDistinguishIL);
@@ -341,6 +374,14 @@ int Run(int argc, char** argv)
     WritePanelQcSection(settings.m_strOutputDir, writer.Counts(), reporter);
 
     WriteDiagnostic(PanelSummaryText(writer.Counts()));
+    if (pScheduler != nullptr) {
+        const CConcurrencyProfile profile = ConcurrencyProfile(writer.Scheduled(), iMaxConcurrent);
+        WriteScheduleFiles(settings.m_strOutputDir, writer.Scheduled(), profile);
+        WriteScheduleQcSection(settings.m_strOutputDir, profile, reporter);
+        WriteDiagnostic(ScheduleSummaryText(writer.Scheduled(), profile, CrowdedProteins(writer.Scheduled(), profile)));
+    } else {
+        WriteDiagnostic(kNoRetentionTimesLine);
+    }
     return 0;
 }
 
