@@ -185,6 +185,22 @@ TEST(RetentionFolds, NoProteinHasPeptidesOnBothSidesOfAFold)
     EXPECT_EQ(setFoldsUsed.size(), 5u);
 }
 
+TEST(RetentionFolds, ProteinsOfAFastaHoldEachSequenceWhereverItStands)
+{
+    // AAK is shorter than the look-up seed and stands in both proteins; PEPTIDEK starts at the
+    // protein's fourth residue and again at its end; ZZZK stands nowhere.
+    std::vector<CProtein> vProteins(2);
+    vProteins[0].m_strProteinName = "P1";
+    vProteins[0].m_strSequence = "MAAKPEPTIDEKPEPTIDEK";
+    vProteins[1].m_strProteinName = "P2";
+    vProteins[1].m_strSequence = "GGAAK";
+    const CPeptideProteins proteins = CPeptideProteins::FromFasta({"AAK", "PEPTIDEK", "ZZZK", "GGAAKX"}, vProteins);
+    EXPECT_EQ(proteins.m_mapProteins.at("AAK"), (std::vector<std::string>{"P1", "P2"}));
+    EXPECT_EQ(proteins.m_mapProteins.at("PEPTIDEK"), (std::vector<std::string>{"P1"}));
+    EXPECT_EQ(proteins.m_mapProteins.count("ZZZK"), 0u);
+    EXPECT_EQ(proteins.m_mapProteins.count("GGAAKX"), 0u) << "a sequence running past the protein's end";
+}
+
 TEST(RetentionFolds, ProteinsOfAPeptideTable)
 {
     const std::string strTable = "Sequence\tLength\tProteins\r\nAAK\t3\tP1;P2\r\nBBK\t3\tP3\r\nCCK\t3\t\r\n";
