@@ -1,5 +1,6 @@
 #include "common/InstalledData.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -7,8 +8,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where the program lives: the path it was started by when given (a link keeps the folder the
-// user installed it in), else the running executable itself.
+// The program itself: the path given (a test's made-up install), else the running executable with
+// every link resolved, whatever name or folder it was started by.
 fs::path ProgramPath(const std::string& strProgramPath)
 {
     std::error_code ec;
@@ -17,9 +18,17 @@ fs::path ProgramPath(const std::string& strProgramPath)
     return ec ? fs::path() : programPath;
 }
 
+// True when the program lies in the build folder it was built in, where the data lie in the checkout.
+bool InBuildFolder(const fs::path& programPath)
+{
+    std::error_code ec;
+    return programPath.has_parent_path() && fs::equivalent(programPath.parent_path(), ORVAN_BUILD_DIR, ec);
+}
+
 } // namespace
 
-std::vector<std::string> InstalledDataPaths(const std::string& strProgramPath, const std::string& strName)
+std::vector<std::string> InstalledDataPaths(const std::string& strProgramPath, const std::string& strName,
+                                            bool bWithEnvironment)
 {
     std::vector<std::string> vPaths;
     const fs::path programPath = ProgramPath(strProgramPath);
@@ -27,14 +36,20 @@ std::vector<std::string> InstalledDataPaths(const std::string& strProgramPath, c
         vPaths.push_back(
             (programPath.parent_path().parent_path() / "share" / "ConstructOrvanSeparateTrainSet" / strName).string());
     }
-    vPaths.push_back((fs::path(ORVAN_DATA_DIR) / strName).string());
+    const char* pEnvironment = bWithEnvironment ? std::getenv("ORVAN_DATA") : nullptr;
+    if (pEnvironment != nullptr && *pEnvironment != '\0') {
+        vPaths.push_back((fs::path(pEnvironment) / strName).string());
+    }
+    if (InBuildFolder(programPath)) {
+        vPaths.push_back((fs::path(ORVAN_SOURCE_DATA_DIR) / strName).string());
+    }
     return vPaths;
 }
 
 std::string FindDataFile(const std::string& strProgramPath, const std::string& strName)
 {
     std::vector<std::string> vCandidates = {strName};
-    for (const std::string& strPath : InstalledDataPaths(strProgramPath, strName)) {
+    for (const std::string& strPath : InstalledDataPaths(strProgramPath, strName, true)) {
         vCandidates.push_back(strPath);
     }
     std::error_code ec;
@@ -49,4 +64,17 @@ std::string FindDataFile(const std::string& strProgramPath, const std::string& s
 std::string FindAAIndexFile(const std::string& strProgramPath)
 {
     return FindDataFile(strProgramPath, "aaindex.ini");
+}
+
+std::string DataSearchText(const std::string& strProgramPath, const std::string& strName)
+{
+    std::string strText = "the working directory";
+    for (const std::string& strPath : InstalledDataPaths(strProgramPath, strName, true)) {
+        strText += ", " + fs::path(strPath).parent_path().string();
+    }
+    const char* pEnvironment = std::getenv("ORVAN_DATA");
+    if (pEnvironment == nullptr || *pEnvironment == '\0') {
+        strText += " (ORVAN_DATA is not set)";
+    }
+    return strText;
 }

@@ -2,6 +2,7 @@
 // logistic regression trainer and the lookup of the installed data files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -126,8 +127,101 @@ TEST(FindDataFile, TheDataFolderBesideTheProgramsBinFolder)
     EXPECT_EQ(fs::path(FindDataFile(strProgram, "shipped-table.tsv")), fs::weakly_canonical(data / "shipped-table.tsv"));
     // A file that is nowhere: empty, not a made-up path.
     EXPECT_EQ(FindDataFile(strProgram, "no-such-table.tsv"), "");
-    // The places searched after the working directory: beside the program first.
+    // The places searched after the working directory: beside the program first, and nothing of
+    // the prefix the build was configured with.
     const std::vector<std::string> vPaths = InstalledDataPaths(strProgram, "shipped-table.tsv");
-    ASSERT_GE(vPaths.size(), 2u);
+    ASSERT_EQ(vPaths.size(), 1u);
     EXPECT_EQ(fs::path(vPaths[0]), fs::weakly_canonical(data / "shipped-table.tsv"));
+}
+
+// Sets an environment variable for one scope, and puts back what was there.
+class CScopedEnvironment {
+public:
+    CScopedEnvironment(const char* pName, const char* pValue) : m_strName(pName)
+    {
+        const char* pOld = std::getenv(pName);
+        m_bHadValue = pOld != nullptr;
+        m_strOld = m_bHadValue ? pOld : "";
+        if (pValue == nullptr) {
+            ::unsetenv(pName);
+        } else {
+            ::setenv(pName, pValue, 1);
+        }
+    }
+    ~CScopedEnvironment()
+    {
+        if (m_bHadValue) {
+            ::setenv(m_strName.c_str(), m_strOld.c_str(), 1);
+        } else {
+            ::unsetenv(m_strName.c_str());
+        }
+    }
+
+private:
+    std::string m_strName;
+    std::string m_strOld;
+    bool m_bHadValue = false;
+};
+
+TEST(FindDataFile, OrvanDataAfterTheProgramsOwnDataFolder)
+{
+    namespace fs = std::filesystem;
+    CTempDir dir;
+    const fs::path installed = dir.Path() / "prefix" / "share" / "ConstructOrvanSeparateTrainSet";
+    const fs::path elsewhere = dir.Path() / "elsewhere";
+    fs::create_directories(installed);
+    fs::create_directories(elsewhere);
+    fs::create_directories(dir.Path() / "prefix" / "bin");
+    WriteFile((installed / "both.tsv").string(), "installed\n");
+    WriteFile((elsewhere / "both.tsv").string(), "elsewhere\n");
+    WriteFile((elsewhere / "only-there.tsv").string(), "elsewhere\n");
+    const std::string strInstalled = (dir.Path() / "prefix" / "bin" / "Tool").string();
+    const std::string strLoose = (dir.Path() / "loose" / "Tool").string();
+    {
+        const CScopedEnvironment environment("ORVAN_DATA", elsewhere.string().c_str());
+        const struct {
+            const std::string& strProgram;
+            const char* pName;
+            fs::path expected; // empty: found nowhere
+        } aCases[] = {
+            {strInstalled, "both.tsv", installed / "both.tsv"}, // the program's own data first
+            {strInstalled, "only-there.tsv", elsewhere / "only-there.tsv"},
+            {strLoose, "both.tsv", elsewhere / "both.tsv"}, // a copy outside any prefix
+            {strLoose, "nowhere.tsv", fs::path()},
+        };
+        for (const auto& c : aCases) {
+            const std::string strFound = FindDataFile(c.strProgram, c.pName);
+            EXPECT_EQ(strFound.empty() ? fs::path() : fs::weakly_canonical(strFound),
+                      c.expected.empty() ? fs::path() : fs::weakly_canonical(c.expected))
+                << c.strProgram << " " << c.pName;
+        }
+        // The run keeps its parameter file as its only configuration: without the tools' choice of
+        // the environment, ORVAN_DATA is not a place.
+        for (const std::string& strPath : InstalledDataPaths(strLoose, "both.tsv")) {
+            EXPECT_EQ(strPath.find(elsewhere.string()), std::string::npos) << strPath;
+        }
+        EXPECT_NE(DataSearchText(strLoose, "x.tsv").find(elsewhere.string()), std::string::npos);
+    }
+    {
+        const CScopedEnvironment environment("ORVAN_DATA", nullptr);
+        EXPECT_EQ(FindDataFile(strLoose, "both.tsv"), "");
+        const std::string strSearched = DataSearchText(strLoose, "x.tsv");
+        EXPECT_EQ(strSearched.rfind("the working directory, ", 0), 0u) << strSearched;
+        EXPECT_NE(strSearched.find(" (ORVAN_DATA is not set)"), std::string::npos) << strSearched;
+        const CScopedEnvironment empty("ORVAN_DATA", "");
+        EXPECT_EQ(FindDataFile(strLoose, "both.tsv"), "");
+    }
+}
+
+TEST(FindDataFile, TheCheckoutsDataForAProgramInItsBuildFolder)
+{
+    namespace fs = std::filesystem;
+    const CScopedEnvironment environment("ORVAN_DATA", nullptr);
+    // A program of this build folder finds the shipped files in the checkout it was built from.
+    const std::string strBuilt = (fs::path(ORVAN_TOOLS_DIR) / "PredictDetectability").string();
+    EXPECT_EQ(fs::weakly_canonical(FindDataFile(strBuilt, "ResidueMasses.tsv")),
+              fs::weakly_canonical(fs::path(ORVAN_SOURCE_DIR) / "data" / "ResidueMasses.tsv"));
+    // The same program copied anywhere else does not.
+    CTempDir dir;
+    EXPECT_EQ(FindDataFile((dir.Path() / "PredictDetectability").string(), "ResidueMasses.tsv"), "");
 }
