@@ -19,6 +19,7 @@
 #include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/Report.h"
+#include "common/Version.h"
 #include "report/QcReport.h"
 #include "results/OutputCatalogue.h"
 #include "settings/ParameterCheck.h"
@@ -127,15 +128,15 @@ int RunProgram(int argc, char** argv)
         WriteConsole("Usage: ConstructOrvanSeparateTrainSet PARAMETER_FILE\n");
         return ExitCode(EExitStatus::InputError);
     }
-    if (std::strcmp(argv[1], "--version") == 0) {
-        WriteConsole(std::string("ConstructOrvanSeparateTrainSet ") + ORVAN_VERSION + "\n");
+    if (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0) {
+        WriteConsole(VersionText("ConstructOrvanSeparateTrainSet") + "\n");
         return ExitCode(EExitStatus::Completed);
     }
     if (std::strcmp(argv[1], "--list-parameters") == 0) {
         WriteConsole(ParameterKeyList());
         return ExitCode(EExitStatus::Completed);
     }
-    if (std::strcmp(argv[1], "--help") == 0) {
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         WriteConsole("Usage: ConstructOrvanSeparateTrainSet PARAMETER_FILE\n"
                      "       ConstructOrvanSeparateTrainSet --threads N PARAMETER_FILE\n"
                      "\n"
@@ -147,7 +148,8 @@ int RunProgram(int argc, char** argv)
                      "--threads N  worker threads that compute the feature rows (default: every core\n"
                      "             the process may use); the output does not depend on it.\n"
                      "--list-parameters  the keys of the parameter file, one a line, each followed by a\n"
-                     "             TAB and its default (\"required\" when the run needs it).\n");
+                     "             TAB and its default (\"required\" when the run needs it).\n"
+                     "-h, --help   this help; -V, --version  the program's name and version.\n");
         return ExitCode(EExitStatus::Completed);
     }
     // "--threads N" before the parameter file sets the worker threads of the feature rows; the

@@ -59,7 +59,7 @@ protected:
                                           "--cleavage-model", "cleavage.mat",
                                           "--masses",         SourcePath("data/ResidueMasses.tsv"),
                                           "--threads",        "1",
-                                          "--output-dir",     "out/" + strName};
+                                          "--output",         "out/" + strName};
         if (!bAssayDefaults) {
             vArgs.insert(vArgs.end(), {"--length", "3-30", "--precursor-mz", "100-5000", "--product-mz", "50-5000",
                                        "--min-ion", "y1", "--min-transitions", "1"});
@@ -555,7 +555,7 @@ TEST_F(AssayPanelEndToEnd, LibraryIntensitiesOrderTheBsaTransitions)
     const CRunResult run = RunCommand(
         ToolPath("DesignAssayPanel"),
         {"--model", "result/DetectabilityModel.json", "--fasta", strFasta, "--cleavage-model", "cleavage.mat", "--masses",
-         SourcePath("data/ResidueMasses.tsv"), "--threads", "1", "--output-dir", "out/bsa", "--carbamidomethyl", "--top",
+         SourcePath("data/ResidueMasses.tsv"), "--threads", "1", "--output", "out/bsa", "--carbamidomethyl", "--top",
          "100", "--library", strLibrary},
         s_pDir->Str());
     ASSERT_EQ(run.m_iStatus, 0) << run.m_strStderr;
@@ -666,8 +666,11 @@ TEST_F(AssayPanelEndToEnd, WithoutARuleTheProteinListFindsItsEntriesByAccession)
     const CRunResult result =
         RunCommand(ToolPath("DesignAssayPanel"),
                    {"--model", "result/DetectabilityModel.json", "--fasta", "proteins.fasta", "--cleavage-model",
-                    "cleavage.mat", "--masses", SourcePath("data/ResidueMasses.tsv"), "--threads", "1", "--output-dir",
-                    "out/norule", "--proteins", "bare.txt"},
+                    "cleavage.mat", "--masses", SourcePath("data/ResidueMasses.tsv"), "--threads", "1", "--output",
+                    "out/norule", "--proteins", "bare.txt",
+                    // The fixture's short peptides in the panel's range, so that the panel is not empty.
+                    "--length", "3-30", "--precursor-mz", "100-5000", "--product-mz", "50-5000", "--min-ion", "y1",
+                    "--min-transitions", "1"},
                    s_pDir->Str());
     ASSERT_EQ(result.m_iStatus, 0) << result.m_strStderr;
     EXPECT_NE(result.m_strStderr.find("proteins.fasta: header styles: UniProt sp|ACC|NAME 5; identifiers by the rule "
@@ -679,4 +682,54 @@ TEST_F(AssayPanelEndToEnd, WithoutARuleTheProteinListFindsItsEntriesByAccession)
         setProteins.insert(key.first);
     }
     EXPECT_EQ(setProteins, (std::set<std::string>{"PA", "PC"}));
+}
+
+// A panel without a single peptide is no result: status 1 and the likely cause in one line, with the
+// file that gives each protein's reason; the same proteins with the rule switched off make a panel.
+TEST_F(AssayPanelEndToEnd, AnEmptyPanelEndsWithItsCause)
+{
+    // PD: one 40-residue piece without K or R, outside the range 3 to 30. PE: every peptide holds M.
+    // PF and PG: the same sequence twice, so that every candidate is shared.
+    WriteFile(s_pDir->File("long.fasta"), ">sp|PD|D_HUMAN\nAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\n");
+    WriteFile(s_pDir->File("met.fasta"), ">sp|PE|E_HUMAN\nMMMKMMMR\n");
+    WriteFile(s_pDir->File("twins.fasta"), ">sp|PF|F_HUMAN\nGGGKWWWR\n>sp|PG|G_HUMAN\nGGGKWWWR\n");
+    const std::string strWhere = "; out/empty/AssayProteinsWithoutPeptide.tsv gives each protein's reason.";
+    const struct {
+        const char* pFasta;
+        std::vector<std::string> vMore;
+        int iStatus;
+        std::string strLine; // the line standard error must hold ("" for a panel)
+    } aCases[] = {
+        {"long.fasta",
+         {},
+         1,
+         "Error:\tThe panel holds no peptide: no peptide of the 1 proteins lies in the panel's "
+         "length range (--length)" +
+             strWhere},
+        {"met.fasta",
+         {},
+         1,
+         "Error:\tThe panel holds no peptide: every candidate peptide held by one protein breaks "
+         "an assay rule (switch rules off with --allow)" +
+             strWhere},
+        {"twins.fasta",
+         {},
+         1,
+         "Error:\tThe panel holds no peptide: every candidate peptide is shared with another "
+         "protein of twins.fasta" +
+             strWhere},
+        {"met.fasta", {"--allow", "met"}, 0, ""},
+    };
+    for (const auto& c : aCases) {
+        const CRunResult run = Design("empty", c.vMore, c.pFasta);
+        EXPECT_EQ(run.m_iStatus, c.iStatus) << c.pFasta << "\n" << run.m_strStderr;
+        if (c.iStatus == 0) {
+            EXPECT_EQ(PanelOf("empty", "PE").size(), 2u) << run.m_strStderr; // MMMK and MMMR
+            EXPECT_EQ(run.m_strStderr.find("Error:"), std::string::npos) << run.m_strStderr;
+        } else {
+            EXPECT_NE(run.m_strStderr.find(c.strLine + "\n"), std::string::npos) << run.m_strStderr;
+            // The files that explain it are kept.
+            EXPECT_TRUE(fs::exists(s_pDir->File("out/empty/AssayProteinsWithoutPeptide.tsv"))) << c.pFasta;
+        }
+    }
 }

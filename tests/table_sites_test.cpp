@@ -292,11 +292,20 @@ TEST(TableSites, ToolWritesTheSitesOfTablesAndRefusesATableWithoutWindows)
          0,
          strSummary + "1 cleavage sites and 2 likely missed sites\n" + strSaved,
          {"1 ZGMAKLDNP", "0 HWETRQZZZ", "0 LDNPRYVGS"}},
-        // The thresholds by the parameter file's names: one spectrum across a cut is allowed.
-        {{"--from-peptides", dir.File("peptides.txt"), "--sites-only", "--output", dir.Str(), "--MinLeft", "1", "--MinRight",
-          "1", "--MaxMiss", "1"},
+        // The thresholds named after the parameter file's keys: one spectrum across a cut is allowed.
+        {{"--from-peptides", dir.File("peptides.txt"), "--sites-only", "--output", dir.Str(), "--min-left", "1",
+          "--min-right", "1", "--max-miss", "1"},
          0,
          strSummary + "2 cleavage sites and 2 likely missed sites\n" + strSaved,
+         {"1 YVGSKHWET", "1 ZGMAKLDNP", "0 HWETRQZZZ", "0 LDNPRYVGS"}},
+        // The parameter file's spellings of older versions are still read, each with a note.
+        {{"--from-peptides", dir.File("peptides.txt"), "--sites-only", "--output", dir.Str(), "--MinLeft", "1",
+          "--MinRight=1", "--MaxMiss", "1"},
+         0,
+         "Note:\t--MinLeft is now spelt --min-left; the old spelling is still read for a while.\n"
+         "Note:\t--MinRight is now spelt --min-right; the old spelling is still read for a while.\n"
+         "Note:\t--MaxMiss is now spelt --max-miss; the old spelling is still read for a while.\n" +
+             strSummary + "2 cleavage sites and 2 likely missed sites\n" + strSaved,
          {"1 YVGSKHWET", "1 ZGMAKLDNP", "0 HWETRQZZZ", "0 LDNPRYVGS"}},
         {{"--from-peptides", dir.File("old.txt"), "--sites-only", "--output", dir.Str()},
          1,

@@ -317,14 +317,16 @@ TEST(PooledCleavageTraining, OptionErrorsReadAsAPersonWouldWriteThem)
         {{"--folds", "1"}, "--folds 1: the number of folds must be a whole number from 2 to 1000"},
         {{"--folds", "2.5"}, "--folds 2.5: the number of folds must be a whole number from 2 to 1000"},
         {{"--seed", "-1"}, "--seed -1: the seed must be a whole number from 0 to 4294967295"},
-        {{"--MaxMiss", "x"}, "--MaxMiss x: a threshold must be a whole number of spectra, 0 or more"},
-        {{"--MinLeft", "0"}, "--MinLeft is 0: it must be at least 1, since only observed sites can be told apart"},
-        {{"--IfExistContaminantProtein", "yes"}, "--IfExistContaminantProtein yes: say true or false"},
+        {{"--max-miss", "x"}, "--max-miss x: a threshold must be a whole number of spectra, 0 or more"},
+        {{"--min-left", "0"}, "--min-left is 0: it must be at least 1, since only observed sites can be told apart"},
+        {{"--drop-contaminants", "yes"}, "--drop-contaminants yes: say true or false"},
         {{"--sites-only"}, "--sites-only writes the sites of peptide tables: name them with --from-peptides"},
         // The option parser's own faults, said plainly too.
         {{"--folds"}, "--folds needs a value"},
         {{"-o", "a.mat", "--output", "b.mat"}, "--output is given 2 times; give it once"},
-        {{"--bogus"}, "unknown option or argument: --bogus"},
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--min-lfet", "1"}, "unknown option --min-lfet; did you mean --min-left?"},
+        {{"--MinLef", "1"}, "unknown option --MinLef; did you mean --min-left?"},
     };
     for (const Case& c : aCases) {
         std::vector<std::string> vArgs = {dir.File("train.txt")};

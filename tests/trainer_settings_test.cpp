@@ -34,14 +34,14 @@ TEST(CleavageTrainerSettings, EachValueIsReadOrRefusedWithItsOption)
         {"a negative seed", [](CCleavageTrainerText& t, CCleavageTrainerSettings&) { t.m_strSeed = "-1"; },
          "--seed -1: the seed must be a whole number from 0 to 4294967295"},
         {"a negative MaxLeft", [](CCleavageTrainerText& t, CCleavageTrainerSettings&) { t.m_aThresholds[4] = "-1"; },
-         "--MaxLeft -1: a threshold must be a whole number of spectra, 0 or more"},
+         "--max-left -1: a threshold must be a whole number of spectra, 0 or more"},
         {"MinMiss 0", [](CCleavageTrainerText& t, CCleavageTrainerSettings&) { t.m_aThresholds[3] = "0"; },
-         "--MinMiss is 0" + kUnseen},
+         "--min-miss is 0" + kUnseen},
         {"MinRight 0", [](CCleavageTrainerText& t, CCleavageTrainerSettings&) { t.m_aThresholds[1] = "0"; },
-         "--MinRight is 0" + kUnseen},
+         "--min-right is 0" + kUnseen},
         {"a flag that is no boolean",
          [](CCleavageTrainerText& t, CCleavageTrainerSettings&) { t.m_strContaminantFlag = "yes"; },
-         "--IfExistContaminantProtein yes: say true or false"},
+         "--drop-contaminants yes: say true or false"},
         {"a bad cost before bad folds",
          [](CCleavageTrainerText& t, CCleavageTrainerSettings&) {
              t.m_strCost = "-2";
@@ -57,7 +57,7 @@ TEST(CleavageTrainerSettings, EachValueIsReadOrRefusedWithItsOption)
              s.m_strExcludePath = "ids.txt";
              t.m_strIdentifierRule = ">\\S+";
          },
-         "--identifier-rule >\\S+: give a regular expression whose group 1 is the protein identifier"},
+         "--rule >\\S+: give a regular expression whose group 1 is the protein identifier"},
         {"protein exclusion with tables",
          [](CCleavageTrainerText&, CCleavageTrainerSettings& s) {
              s.m_strExcludePath = "ids.txt";

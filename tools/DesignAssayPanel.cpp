@@ -104,6 +104,24 @@ std::string SettingsText(const CAssaySettings& settings, const std::string& strL
            " --contaminant-prefix " + Join(vContaminantPrefixes) + "\n";
 }
 
+// A panel without a peptide is no result: why, in one line, with where to look; "" for a panel.
+std::string EmptyPanelReason(const CPanelCounts& counts, const std::string& strFastaPath, const std::string& strDir)
+{
+    if (counts.m_iPanelNum > 0) {
+        return "";
+    }
+    const std::string strWhy = counts.m_iProteinNum == 0     ? "the FASTA file " + strFastaPath + " holds no protein"
+                               : counts.m_iCandidateNum == 0 ? "no peptide of the " + std::to_string(counts.m_iProteinNum) +
+                                                                   " proteins lies in the panel's length range (--length)"
+                               : counts.m_iSharedNum == counts.m_iCandidateNum
+                                   ? "every candidate peptide is shared with another protein of " + strFastaPath
+                                   : "every candidate peptide held by one protein breaks an assay rule (switch rules off "
+                                     "with --allow)";
+    const std::string strFolder = strDir.empty() ? std::string(".") : strDir;
+    return "The panel holds no peptide: " + strWhy + "; " + strFolder +
+           "/AssayProteinsWithoutPeptide.tsv gives each protein's reason.";
+}
+
 int Run(int argc, char** argv)
 {
     CLI::App app{"Chooses the peptides of a targeted assay panel: per protein of a FASTA file, its best-ranked\n"
@@ -207,7 +225,7 @@ int Run(int argc, char** argv)
         ->type_name("N")
         ->check(optionchecks::WholeAtLeast(1, "give 1 or more y ions per precursor"))
         ->capture_default_str();
-    app.add_option("-o,--output-dir", settings.m_strOutputDir, "directory for the panel's files")->capture_default_str();
+    app.add_option("-o,--output", settings.m_strOutputDir, "directory for the panel's files")->capture_default_str();
     app.add_option("--masses", strMassesPath, "residue mass table (default: ResidueMasses.tsv of the data folder)");
     app.add_option("--block-proteins", settings.m_iBlockProteins,
                    "proteins scored and written at a time (0: all at once; the files are the same)")
@@ -230,6 +248,14 @@ int Run(int argc, char** argv)
     app.add_option("--threads", iThreads, "threads for the features and the scoring")
         ->check(optionchecks::WholeBetween(1, 256, "give 1 to 256 threads"))
         ->capture_default_str();
+    NameOptionValues(app, {{"--model", "FILE"},
+                           {"--fasta", "FILE"},
+                           {"--rule", "REGEX"},
+                           {"--cleavage-model", "FILE"},
+                           {"--proteins", "FILE"},
+                           {"--allow", "RULE,..."},
+                           {"--output", "DIR"},
+                           {"--masses", "FILE"}});
     // --help on standard output, option errors on standard error.
     if (int iStatus = 0; !optionchecks::ParseToolOptions(app, argc, argv, ToolStandardOutput(), iStatus)) {
         return iStatus;
@@ -252,11 +278,16 @@ int Run(int argc, char** argv)
     vContaminantPrefixes.insert(vContaminantPrefixes.end(), vMoreContaminantPrefixes.begin(), vMoreContaminantPrefixes.end());
 
     if (strMassesPath.empty()) {
-        strMassesPath = FindDataFile(argv[0], "ResidueMasses.tsv");
+        strMassesPath = FindDataFile("", "ResidueMasses.tsv");
         if (strMassesPath.empty()) {
-            throw CAssayError("ResidueMasses.tsv is neither in the working directory nor in the installed data folder "
-                              "(give --masses).");
+            throw CAssayError("ResidueMasses.tsv is in none of " + DataSearchText("", "ResidueMasses.tsv") +
+                              ": give --masses FILE, or set ORVAN_DATA to the data folder.");
         }
+    }
+    const std::string strAAIndexPath = FindAAIndexFile("");
+    if (strAAIndexPath.empty()) {
+        throw CDetectabilityError("aaindex.ini is in none of " + DataSearchText("", "aaindex.ini") +
+                                  ": set ORVAN_DATA to the data folder.");
     }
     const CResidueMasses masses = CResidueMasses::Load(strMassesPath);
     if ((settings.m_ions.m_bHeavyK && !(masses.HeavyLysine() > 0.0)) ||
@@ -296,10 +327,6 @@ int Run(int argc, char** argv)
     ModelLengthRange(model, settings.m_iMinLength, settings.m_iMaxLength);
     KeepInsideModelRange(settings);
     settings.m_bRankingScores = IsRankingObjective(model.Attribute("objective"));
-    const std::string strAAIndexPath = FindAAIndexFile(argv[0]);
-    if (strAAIndexPath.empty()) {
-        throw CDetectabilityError("aaindex.ini is neither in the working directory nor in the installed data folder.");
-    }
     CConsoleLogReporter reporter;
     const CFeatureCalculator calculator(strAAIndexPath, reporter);
     if (strRetentionModelPath.empty() && app.count("--rt-window") > 0) {
@@ -381,6 +408,10 @@ int Run(int argc, char** argv)
         WriteDiagnostic(ScheduleSummaryText(writer.Scheduled(), profile, CrowdedProteins(writer.Scheduled(), profile)));
     } else {
         WriteDiagnostic(kNoRetentionTimesLine);
+    }
+    const std::string strEmpty = EmptyPanelReason(writer.Counts(), strFastaPath, settings.m_strOutputDir);
+    if (!strEmpty.empty()) {
+        throw CAssayError(strEmpty);
     }
     return 0;
 }

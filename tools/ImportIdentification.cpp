@@ -119,6 +119,13 @@ int Run(int argc, char** argv)
     app.add_option("--min-probability", options.m_dMinProbability,
                    "rows of a smaller PeptideProphet probability are skipped (fragpipe; default: none)")
         ->check(CLI::Range(0.0, 1.0));
+    NameOptionValues(app, {{"inputs", "TABLE"},
+                           {"--fasta", "FILE"},
+                           {"--output", "DIR"},
+                           {"--rule", "REGEX"},
+                           {"--decoy-prefix", "PREFIX"},
+                           {"--contaminant-prefix", "PREFIX"},
+                           {"--max-q-value", "Q"}});
     // --help on standard output, option errors on standard error.
     if (int iStatus = 0; !optionchecks::ParseToolOptions(app, argc, argv, ToolStandardOutput(), iStatus)) {
         return iStatus;

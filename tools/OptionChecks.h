@@ -9,19 +9,16 @@
 #include <iostream>
 #include <string>
 
+#include "common/ToolOptions.h"
+
 namespace optionchecks {
 
-// Parses a tool's options. False when the tool ends here, with iStatus: --help printed to out (status
-// 0), an option error printed to standard error (status 2).
+// Parses a tool's options by the shared convention (common/ToolOptions.h). False when the tool ends
+// here, with iStatus: --help or --version printed to out (status 0), an option error printed to
+// standard error (status 2).
 inline bool ParseToolOptions(CLI::App& app, int argc, char** argv, std::ostream& out, int& iStatus)
 {
-    try {
-        app.parse(argc, argv);
-        return true;
-    } catch (const CLI::ParseError& e) {
-        iStatus = app.exit(e, out, std::cerr) == 0 ? 0 : 2;
-        return false;
-    }
+    return ParseToolCommandLine(app, argc, argv, out, iStatus);
 }
 
 inline std::string NumberText(double d)

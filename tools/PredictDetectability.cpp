@@ -77,6 +77,9 @@ int Run(int argc, char** argv)
     app.add_option("--threads", iThreads, "threads for the features and the scoring")
         ->check(optionchecks::WholeBetween(1, 256, "give 1 to 256 threads"))
         ->capture_default_str();
+    NameOptionValues(
+        app,
+        {{"--model", "FILE"}, {"--fasta", "FILE"}, {"--rule", "REGEX"}, {"--cleavage-model", "FILE"}, {"--output", "FILE"}});
     // --help on standard output, option errors on standard error.
     if (int iStatus = 0; !optionchecks::ParseToolOptions(app, argc, argv, ToolStandardOutput(), iStatus)) {
         return iStatus;
@@ -88,6 +91,11 @@ int Run(int argc, char** argv)
         if (!strRefusal.empty()) {
             throw CDetectabilityError(strRefusal);
         }
+    }
+    const std::string strAAIndexPath = FindAAIndexFile("");
+    if (strAAIndexPath.empty()) {
+        throw CDetectabilityError("aaindex.ini is in none of " + DataSearchText("", "aaindex.ini") +
+                                  ": set ORVAN_DATA to the data folder.");
     }
     if (app.count("--model") == 0) {
         UseDefaultModels(argv[0], app.count("--cleavage-model") > 0, strModelPath, strCleavageModelPath);
@@ -101,10 +109,6 @@ int Run(int argc, char** argv)
     if (calibration.Empty()) {
         WriteDiagnostic("Note:\tThe model holds no calibration map (an earlier version trained it): the table has "
                         "no Probability column; train it again to have one.\n");
-    }
-    const std::string strAAIndexPath = FindAAIndexFile(argv[0]);
-    if (strAAIndexPath.empty()) {
-        throw CDetectabilityError("aaindex.ini is neither in the working directory nor in the installed data folder.");
     }
     {
         try {

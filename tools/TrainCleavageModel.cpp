@@ -14,7 +14,6 @@
 #include <fstream>
 #include <iostream>
 #include <new>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -30,6 +29,7 @@
 #include "common/Error.h"
 #include "common/Text.h"
 #include "common/ToolMain.h"
+#include "common/ToolOptions.h"
 #include "input/TableText.h"
 #include "report/QcReport.h"
 
@@ -51,22 +51,6 @@ int OptionFail(const std::string& strMessage)
 {
     std::cerr << "Error:\t" << strMessage << "\nRun TrainCleavageModel --help for the options.\n";
     return 2;
-}
-
-// The option parser's own words for a few common slips, said plainly.
-std::string Rephrased(const std::string& strMessage)
-{
-    std::smatch match;
-    if (std::regex_match(strMessage, match, std::regex(R"((\S+): \d+ required \S+ missing)"))) {
-        return match[1].str() + " needs a value";
-    }
-    if (std::regex_match(strMessage, match, std::regex(R"((\S+): At Most 1 required but received (\d+))"))) {
-        return match[1].str() + " is given " + match[2].str() + " times; give it once";
-    }
-    if (std::regex_match(strMessage, match, std::regex(R"(The following arguments? (?:was|were) not expected: (.*))"))) {
-        return "unknown option or argument: " + match[1].str();
-    }
-    return strMessage;
 }
 
 std::string FixedText(double d, int iDecimals)
@@ -147,18 +131,17 @@ void AddOptions(CLI::App& app, CCleavageTrainerSettings& options, CCleavageTrain
         ->type_name("MODEL");
     app.add_flag("--sites-only", options.m_bSitesOnly, "with --from-peptides: write the table sites, train nothing");
     for (int i = 0; i < 6; ++i) {
-        app.add_option(std::string("--") + kSiteThresholdNames[i], text.m_aThresholds[i], apThresholdHelp[i])
+        app.add_option(kSiteThresholdOptions[i], text.m_aThresholds[i], apThresholdHelp[i])
             ->type_name("N")
             ->capture_default_str()
             ->group("Site thresholds (--from-peptides)");
     }
-    app.add_option("--IfExistContaminantProtein", text.m_strContaminantFlag,
+    app.add_option("--drop-contaminants", text.m_strContaminantFlag,
                    "true: drop accessions with the contaminant prefix, and rows left without one")
         ->type_name("true|false")
         ->capture_default_str()
         ->group("Site thresholds (--from-peptides)");
-    app.add_option("--PrefixOfContaminantProtein", options.m_filter.m_strPrefixOfContaminantProtein,
-                   "the contaminant prefix")
+    app.add_option("--contaminant-prefix", options.m_filter.m_strPrefixOfContaminantProtein, "the contaminant prefix")
         ->type_name("PREFIX")
         ->capture_default_str()
         ->group("Site thresholds (--from-peptides)");
@@ -167,7 +150,7 @@ void AddOptions(CLI::App& app, CCleavageTrainerSettings& options, CCleavageTrain
                    "IdentifiedProteins.fasta; each training file's run site lists (nmcsites.txt, mcsites.txt) "
                    "beside it give its sites' proteins")
         ->type_name("FILE");
-    app.add_option("--identifier-rule", text.m_strIdentifierRule,
+    app.add_option("--rule", text.m_strIdentifierRule,
                    "with a FASTA file for --exclude-proteins: the run's IdentifierParsingRule")
         ->type_name("REGEX")
         ->capture_default_str();
@@ -182,12 +165,8 @@ int ParseOptions(int argc, char** argv, CCleavageTrainerSettings& options)
                  "training files are pooled; peptide tables of the search engine add their sites."};
     CCleavageTrainerText text;
     AddOptions(app, options, text);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        return OptionFail(Rephrased(e.what()));
+    if (int iStatus = 0; !ParseToolCommandLine(app, argc, argv, std::cout, iStatus)) {
+        return iStatus;
     }
     const std::string strProblem = ReadTrainerSettings(text, options);
     if (!strProblem.empty()) {

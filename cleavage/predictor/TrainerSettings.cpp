@@ -8,6 +8,8 @@
 #include "common/Text.h"
 
 const char* const kSiteThresholdNames[6] = {"MinLeft", "MinRight", "MaxMiss", "MinMiss", "MaxLeft", "MaxRight"};
+const char* const kSiteThresholdOptions[6] = {"--min-left", "--min-right", "--max-miss",
+                                              "--min-miss", "--max-left",  "--max-right"};
 int CSiteThresholds::*const kSiteThresholdMembers[6] = {&CSiteThresholds::m_iMinLeft, &CSiteThresholds::m_iMinRight,
                                                         &CSiteThresholds::m_iMaxMiss, &CSiteThresholds::m_iMinMiss,
                                                         &CSiteThresholds::m_iMaxLeft, &CSiteThresholds::m_iMaxRight};
@@ -62,13 +64,20 @@ std::string ReadNumbers(const CCleavageTrainerText& text, CCleavageTrainerSettin
     options.m_iSeed = static_cast<std::uint32_t>(iValue);
     for (int i = 0; i < 6; ++i) {
         if (!ReadWholeNumber(text.m_aThresholds[i], 0, std::numeric_limits<int>::max(), iValue)) {
-            return std::string("--") + kSiteThresholdNames[i] + " " + text.m_aThresholds[i] +
+            return std::string(kSiteThresholdOptions[i]) + " " + text.m_aThresholds[i] +
                    ": a threshold must be a whole number of spectra, 0 or more";
         }
         options.m_thresholds.*kSiteThresholdMembers[i] = static_cast<int>(iValue);
     }
+    // The check names the parameter file's key; the trainer's option says it in its own spelling.
     const std::string strThresholdProblem = CheckSiteThresholds(options.m_thresholds);
-    return strThresholdProblem.empty() ? "" : "--" + strThresholdProblem;
+    for (int i = 0; i < 6 && !strThresholdProblem.empty(); ++i) {
+        const std::string strKey = std::string(kSiteThresholdNames[i]) + " ";
+        if (strThresholdProblem.rfind(strKey, 0) == 0) {
+            return kSiteThresholdOptions[i] + strThresholdProblem.substr(strKey.size() - 1);
+        }
+    }
+    return strThresholdProblem;
 }
 
 // The options that depend on each other; "" when they fit together, else what is wrong.
@@ -79,7 +88,7 @@ std::string CheckCombination(const CCleavageTrainerText& text, CCleavageTrainerS
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     if (strFlag != "true" && strFlag != "false") {
-        return "--IfExistContaminantProtein " + text.m_strContaminantFlag + ": say true or false";
+        return "--drop-contaminants " + text.m_strContaminantFlag + ": say true or false";
     }
     options.m_filter.m_bIfExistContaminantProtein = strFlag == "true";
     if (options.m_vTrainPaths.empty() && options.m_vTablePaths.empty()) {
@@ -92,8 +101,7 @@ std::string CheckCombination(const CCleavageTrainerText& text, CCleavageTrainerS
         return "";
     }
     if (!options.m_rule.Compile(text.m_strIdentifierRule) || options.m_rule.CaptureGroupNum() < 1) {
-        return "--identifier-rule " + text.m_strIdentifierRule +
-               ": give a regular expression whose group 1 is the protein identifier";
+        return "--rule " + text.m_strIdentifierRule + ": give a regular expression whose group 1 is the protein identifier";
     }
     if (!options.m_vTablePaths.empty()) {
         return "--exclude-proteins leaves out sites by their protein, which the sites of --from-peptides tables do "

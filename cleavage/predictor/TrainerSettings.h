@@ -30,8 +30,10 @@ public:
     CProteinExclusion m_exclusion;
 };
 
-// The six thresholds in the order of the trainer's options, by option name and member.
+// The six thresholds in the order of the trainer's options, by the parameter file's key, the
+// trainer's option and member.
 extern const char* const kSiteThresholdNames[6];
+extern const char* const kSiteThresholdOptions[6];
 extern int CSiteThresholds::*const kSiteThresholdMembers[6];
 
 // The values of the trainer's options as typed, with the defaults of its command line (the
