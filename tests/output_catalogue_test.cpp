@@ -1,4 +1,4 @@
-// The catalogue of output files: one entry per file, and the same files as the README's table.
+// The catalogue of output files: one entry per file, and the same files as the table of docs/output-files.md.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -24,10 +24,10 @@ TEST(OutputCatalogue, EveryFileHasOneEntryAndOneName)
     EXPECT_EQ(OutputPath("", EOutputFile::Log), "/Log.txt");
 }
 
-TEST(OutputCatalogue, ListsTheFilesOfTheReadmeOutputTable)
+TEST(OutputCatalogue, ListsTheFilesOfTheDocumentedOutputTable)
 {
     // The rows of the "Outputs" table: "| `name` |" or "| `a`, `b` |".
-    const std::string strReadme = ReadFile(SourcePath("README.md"));
+    const std::string strReadme = ReadFile(SourcePath("docs/output-files.md"));
     const size_t iStart = strReadme.find("| file | contents |");
     ASSERT_NE(iStart, std::string::npos);
     std::istringstream iss(strReadme.substr(iStart));

@@ -1,55 +1,81 @@
 #!/bin/sh
-# The README's quick start, run as written from a clean temporary directory: the commands of its
-# marked block, with the built programs on PATH, the checkout's data folder as ORVAN_DATA, and the
-# bundled example's FASTA and identification folder as my.fasta and ident/. It must end with a ranked
-# list of at most five peptides per protein. Skips (status 77) when the build has no programs.
-# Arguments: the directory of the built programs and the source directory.
+# The README's quick start, run as written: the build is installed into ~/.local of a temporary home,
+# the programs are found through PATH only, and each engine's line of the README, followed by the
+# commands every engine shares, runs in a folder holding that engine's real table and the FASTA file
+# it searched, under the names the README uses. Each must end with a Skyline transition list.
+# Skips (status 77) when the build has no programs or the real data sets are not there
+# (ORVAN_REAL_DATA, else ../shared/data/real beside the checkout).
+# Arguments: the build directory and the source directory.
 set -eu
-BIN="$1"
+BUILD="$1"
 SOURCE="$2"
-for PROGRAM in ConstructOrvanSeparateTrainSet TrainDetectabilityModel PredictDetectability; do
-    if [ ! -x "$BIN/$PROGRAM" ]; then
-        echo "skipped: $BIN/$PROGRAM is not built"
-        exit 77
-    fi
-done
+DATA="${ORVAN_REAL_DATA:-$SOURCE/../shared/data/real}"
+if [ ! -x "$BUILD/DesignAssayPanel" ]; then
+    echo "skipped: $BUILD/DesignAssayPanel is not built"
+    exit 77
+fi
+if [ ! -f "$DATA/fragpipe-iprg2016-prest/psm.tsv" ] || [ ! -f "$DATA/diann-yeast-rpackage/diann_report.tsv" ]; then
+    echo "skipped: the real FragPipe and DIA-NN sets are not in $DATA"
+    exit 77
+fi
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
-cp "$SOURCE/examples/cptac-yeast-ups/yeast-and-ups.fasta" "$WORK/my.fasta"
-cp -R "$SOURCE/examples/cptac-yeast-ups/identification" "$WORK/ident"
-awk '/^<!-- quick-start/ { inside = 1; next }
-     /^<!-- \/quick-start/ { inside = 0 }
-     inside && /^```sh$/ { code = 1; next }
-     inside && /^```$/ { code = 0; next }
-     inside && code' "$SOURCE/README.md" > "$WORK/quick-start.sh"
-if ! grep -q '^PredictDetectability ' "$WORK/quick-start.sh"; then
-    echo "the README has no quick-start block ending in PredictDetectability"
-    exit 1
-fi
-if ! (cd "$WORK" && PATH="$BIN:$PATH" ORVAN_DATA="$SOURCE/data" sh -eu quick-start.sh > run.out 2> run.err); then
-    echo "the quick start failed:"
-    tail -n 20 "$WORK/run.err"
-    exit 1
-fi
-# The shipped model is the documented route: no warning that it comes from another training set.
-if grep -q 'another training set' "$WORK/run.err"; then
-    echo "the default cleavage model was reported as another run's model"
-    exit 1
-fi
-HEADER="$(printf 'Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank\tProbability')"
-if [ "$(head -n 1 "$WORK/peptides.tsv")" != "$HEADER" ]; then
-    echo "peptides.tsv does not start with the table's header"
-    exit 1
-fi
-# At least one ranked peptide; ranks 1 to 5 only, at most five rows per protein, each protein's
-# ranks counting up from 1 in the order of the rows.
-awk -F '\t' 'NR > 1 {
-        rows++
-        if ($7 < 1 || $7 > 5) { print "rank out of 1..5: " $0; bad = 1 }
-        if ($7 != ++seen[$1]) { print "ranks of " $1 " do not count up from 1"; bad = 1 }
-        # The probability is a probability, and a better rank never has a lower one.
-        if ($8 < 0 || $8 > 1) { print "probability out of 0..1: " $0; bad = 1 }
-        if ($7 > 1 && $8 > last[$1]) { print "probability rises with the rank: " $0; bad = 1 }
-        last[$1] = $8
-    }
-    END { if (rows == 0) { print "no ranked peptide"; bad = 1 } exit bad }' "$WORK/peptides.tsv"
+export HOME="$WORK/home"
+cmake --install "$BUILD" --prefix "$HOME/.local" > /dev/null
+export PATH="$HOME/.local/bin:$PATH"
+unset ORVAN_DATA || true
+
+# The code block after the README's line "<!-- quick-start NAME ... -->".
+block() {
+    awk -v name="$1" '$0 ~ "^<!-- quick-start " name "[ :]" || $0 == "<!-- quick-start " name " -->" { found = 1; next }
+        found && /^```sh$/ { code = 1; next }
+        code && /^```$/ { exit }
+        code' "$SOURCE/README.md"
+}
+block common > "$WORK/common.sh"
+COMMANDS=$(grep -c . "$WORK/common.sh")
+FAILED=0
+for ENGINE in fragpipe diann; do
+    DIR="$WORK/$ENGINE"
+    mkdir -p "$DIR"
+    case "$ENGINE" in
+        fragpipe)
+            cp "$DATA/fragpipe-iprg2016-prest/psm.tsv" "$DIR/psm.tsv"
+            cp "$DATA/fragpipe-iprg2016-prest/iprg2016_with_labels.fasta" "$DIR/db.fasta" ;;
+        diann)
+            cp "$DATA/diann-yeast-rpackage/diann_report.tsv" "$DIR/report.tsv"
+            cp "$DATA/cptac-yeast-ups/2020_01_31_proteome_S_cerevisae.fasta" "$DIR/db.fasta" ;;
+    esac
+    block "$ENGINE" > "$DIR/quick-start.sh"
+    if [ "$(grep -c . "$DIR/quick-start.sh")" -ne 1 ] || ! grep -q "ImportIdentification --engine $ENGINE " "$DIR/quick-start.sh"; then
+        echo "the README has no one-line quick-start block for $ENGINE"; FAILED=1; continue
+    fi
+    cat "$WORK/common.sh" >> "$DIR/quick-start.sh"
+    # At most six commands from the engine's results to the transition list.
+    if [ $((COMMANDS + 1)) -gt 6 ] || ! tail -n 1 "$DIR/quick-start.sh" | grep -q '^DesignAssayPanel '; then
+        echo "the quick start is not at most six commands ending in DesignAssayPanel"; FAILED=1; continue
+    fi
+    if ! (cd "$DIR" && sh -eu quick-start.sh > run.out 2> run.err); then
+        echo "the $ENGINE quick start failed:"; tail -n 20 "$DIR/run.err"; FAILED=1; continue
+    fi
+    # The shipped model is the documented route: no warning that it comes from another training set.
+    if grep -q 'another training set' "$DIR/run.err"; then
+        echo "$ENGINE: the default cleavage model was reported as another run's model"; FAILED=1
+    fi
+    HEADER="Protein Name,Peptide Modified Sequence,Precursor Charge,Precursor Mz,Product Mz,Product Charge,Fragment Ion"
+    if [ "$(head -n 1 "$DIR/panel/AssayTransitions.csv")" != "$HEADER" ]; then
+        echo "$ENGINE: panel/AssayTransitions.csv does not start with Skyline's header"; FAILED=1; continue
+    fi
+    # Every transition: charge 2 or 3, a y ion of charge 1, and every panel peptide has transitions.
+    awk -F ',' 'NR > 1 {
+            rows++; peptides[$2] = 1
+            if (($3 != 2 && $3 != 3) || $6 != 1 || $7 !~ /^y[0-9]+$/ || $4 <= 0 || $5 <= 0) { print "odd transition: " $0; bad = 1 }
+        }
+        END { if (rows == 0) { print "no transition"; bad = 1 } exit bad }' "$DIR/panel/AssayTransitions.csv" || FAILED=1
+    awk -F '\t' '!/^#/ && !/^Protein\t/ { print $2 }' "$DIR/panel/AssayPanel.tsv" | sort -u > "$DIR/panel.peptides"
+    cut -d , -f 2 "$DIR/panel/AssayTransitions.csv" | sed 1d | sort -u > "$DIR/transition.peptides"
+    if [ ! -s "$DIR/panel.peptides" ] || ! cmp -s "$DIR/panel.peptides" "$DIR/transition.peptides"; then
+        echo "$ENGINE: the transition list does not hold the panel's peptides"; FAILED=1
+    fi
+done
+exit $FAILED
