@@ -47,7 +47,8 @@ public:
         }
         std::ostringstream oss;
         if (pOption->get_type_size() != 0) {
-            const std::string strName = ValueName(pOption);
+            // A positional's own name (TRAINING_FILE, RESULT_DIR) already says what to give.
+            const std::string strName = pOption->nonpositional() ? ValueName(pOption) : "";
             if (!strName.empty()) {
                 oss << " " << strName;
             }

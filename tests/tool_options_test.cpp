@@ -123,7 +123,7 @@ TEST(ToolOptions, TheHelpNamesValuesNotTypes)
     const std::string strHelp = ossOut.str();
     for (const char* pShown :
          {"Usage: SampleTool", "--fasta FILE (required)", "-o,--output DIR", "--top N (default 3)", "--max-q-value X",
-          "--rank-by observed|score", "--rule TEXT (default >(\\S+))", "TABLE TABLE ...", "-V,--version"}) {
+          "--rank-by observed|score", "--rule TEXT (default >(\\S+))", "TABLE ...", "-V,--version"}) {
         EXPECT_NE(strHelp.find(pShown), std::string::npos) << pShown << "\n" << strHelp;
     }
     for (const char* pType : {"INT", "FLOAT", "TEXT:", "REQUIRED", "[1 - 100]"}) {

@@ -94,7 +94,7 @@ int Run(int argc, char** argv)
         ->required()
         ->check(CLI::IsMember({"fragpipe", "diann", "sage", "percolator", "mztab", "mokapot", "maxquant"}));
     app.add_option(
-           "inputs", vInputs,
+           "TABLE", vInputs,
            "the engine's tables (psm.tsv, report.tsv, results.sage.tsv, the PSM tables, .mztab, evidence.txt), or zip "
            "archives of them")
         ->required();
@@ -119,8 +119,7 @@ int Run(int argc, char** argv)
     app.add_option("--min-probability", options.m_dMinProbability,
                    "rows of a smaller PeptideProphet probability are skipped (fragpipe; default: none)")
         ->check(CLI::Range(0.0, 1.0));
-    NameOptionValues(app, {{"inputs", "TABLE"},
-                           {"--fasta", "FILE"},
+    NameOptionValues(app, {{"--fasta", "FILE"},
                            {"--output", "DIR"},
                            {"--rule", "REGEX"},
                            {"--decoy-prefix", "PREFIX"},

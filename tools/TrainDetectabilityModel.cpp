@@ -161,7 +161,8 @@ int Run(int argc, char** argv)
                  "scored out of fold and measured apart");
     app.add_flag("--leave-one-run-out", bLeaveOneRunOut,
                  "per run, the figures of a model trained on the other runs without the run's proteins");
-    NameOptionValues(app, {{"RESULT_DIR", "DIR"}, {"--output", "DIR"}, {"--seed", "S"}, {"--cost", "C"}});
+    NameOptionValues(
+        app, {{"--output", "DIR"}, {"--seed", "S"}, {"--cost", "C"}, {"--depths", "N,..."}, {"--learning-rates", "X,..."}});
     // --help on standard output, option errors on standard error.
     if (int iStatus = 0; !optionchecks::ParseToolOptions(app, argc, argv, std::cout, iStatus)) {
         return iStatus;

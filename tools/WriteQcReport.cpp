@@ -27,7 +27,6 @@ int ToolMain(int argc, char** argv)
     app.add_option("--part", strPart, "which views to write")
         ->check(CLI::IsMember({"all", "run", "cleavage", "detectability"}))
         ->capture_default_str();
-    NameOptionValues(app, {{"RESULT_DIR", "DIR"}});
     // --help on standard output, option errors on standard error.
     if (int iStatus = 0; !optionchecks::ParseToolOptions(app, argc, argv, std::cout, iStatus)) {
         return iStatus;
