@@ -290,6 +290,27 @@ bool CountTrainingSites(const std::string& strTrainSetPath, long long (&aCounts)
 
 } // namespace
 
+namespace {
+
+// A completed run whose detectability sets hold no row gives the trainer nothing: said once more at
+// the end, where a user reading only the last lines sees it. "" when both sets hold rows.
+std::string EmptyDetectabilityNote(const std::string& strResultPath)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const EOutputFile eFile : {EOutputFile::DetectabilityTrainData, EOutputFile::DetectTestForAllPeptides}) {
+        const std::string strPath = OutputPath(strResultPath, eFile);
+        const auto iSize = fs::file_size(strPath, ec);
+        if (!ec && iSize == 0) {
+            return "Warning:\tThe run completed, but " + strPath +
+                   " holds no row: no detectability model can be trained on it; see the warnings above.\n";
+        }
+    }
+    return "";
+}
+
+} // namespace
+
 std::string EndOfRunText(int iExitStatus, bool bWantsModel, const std::string& strResultPath,
                          const std::string& strParameterFilePath)
 {
@@ -309,6 +330,9 @@ std::string EndOfRunText(int iExitStatus, bool bWantsModel, const std::string& s
         strText += "The cleavage training set holds " + std::to_string(aCounts[1]) + " cleavage and " +
                    std::to_string(aCounts[0]) + " missed sites: the trainer needs both; see the warnings above.\n";
     }
+    if (iExitStatus == 0 && !bWantsModel) {
+        strText += EmptyDetectabilityNote(strResultPath);
+    }
     if (bWantsModel) {
         strText += "Next: the cleavage training set is ready. Train the cleavage model, then run again:\n"
                    "  TrainCleavageModel " +
@@ -322,8 +346,8 @@ std::vector<std::string> DefaultCleavageModelPaths()
 {
     namespace fs = std::filesystem;
     const std::string strName = "CleavageModel-default.mat";
-    // Installed beside the program (bin/ and share/ under one prefix), at the configured prefix, and
-    // in the source checkout the program was built from.
+    // Installed beside the program (bin/ and share/ under one prefix), and in the source checkout the
+    // program was built from.
     std::vector<std::string> vPaths = InstalledDataPaths("", strName);
     vPaths.push_back((fs::path(ORVAN_SOURCE_DATA_DIR) / strName).string());
     return vPaths;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "cleavage/predictor/CleavageModelFile.h"
 #include "tests/RunFixture.h"
 
 using namespace testsupport;
@@ -149,4 +150,33 @@ TEST(RunFeedback, TheSummaryDescribesTheRunThatWroteIt)
     EXPECT_EQ(summary.at("cleavageModel"), nullptr) << "no model in a first pass";
     EXPECT_GE(summary.at("wallSeconds").get<double>(), 0.0);
     EXPECT_GT(summary.at("peakMemoryKB").get<long>(), 0);
+}
+
+// A full run whose detectability sets hold no row completes as before, and standard error's last
+// lines say so, since the trainer can do nothing with it; a run with rows gets no such line.
+TEST(RunFeedback, ACompletedRunWithoutDetectabilityRowsSaysSoAtTheEnd)
+{
+    const struct {
+        const char* pName;
+        bool bHeaderOnly; // the peptide table without a row: no protein is kept, no peptide digested
+    } aCases[] = {{"no peptide row", true}, {"the fixture's rows", false}};
+    for (const auto& c : aCases) {
+        CFixture fixture;
+        if (c.bHeaderOnly) {
+            const std::string strPeptides = kPeptides;
+            WriteFile(fixture.m_dir.File("ident/peptides.txt"), strPeptides.substr(0, strPeptides.find('\n') + 1));
+        }
+        std::filesystem::copy_file(SourcePath("data/aaindex.ini"), fixture.m_dir.File("aaindex.ini"));
+        WriteCleavageModel(fixture.m_dir.File("out/CleavageModel.mat"), CCleavageModel());
+        const CRunResult result = RunOrvan({fixture.Parameters()}, fixture.m_dir.Str());
+        ASSERT_EQ(result.m_iStatus, 0) << c.pName << "\n" << result.m_strStderr;
+        const std::string strTrain = fixture.m_dir.File("out/DetectabilityTrainData.txt");
+        const std::string strNote = "Warning:\tThe run completed, but out/DetectabilityTrainData.txt holds no row: no "
+                                    "detectability model can be trained on it; see the warnings above.\n";
+        EXPECT_EQ(ReadFile(strTrain).empty(), c.bHeaderOnly) << c.pName;
+        EXPECT_EQ(Contains(result.m_strStderr, strNote), c.bHeaderOnly) << c.pName << "\n" << result.m_strStderr;
+        // Standard output and the log keep the run's own lines.
+        EXPECT_FALSE(Contains(result.m_strStdout, "holds no row")) << c.pName;
+        EXPECT_FALSE(Contains(ReadFile(fixture.m_dir.File("out/Log.txt")), "holds no row")) << c.pName;
+    }
 }
