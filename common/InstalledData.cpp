@@ -8,13 +8,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The program itself: the path given (a test's made-up install), else the running executable with
-// every link resolved, whatever name or folder it was started by.
+// The program itself: the path given (a test's made-up install, or argv[0] naming a folder), else
+// the running executable with every link resolved, whatever name or folder it was started by. A bare
+// name (argv[0] of a program found through PATH) says nothing of its folder.
 fs::path ProgramPath(const std::string& strProgramPath)
 {
     std::error_code ec;
+    const bool bRunning = strProgramPath.find('/') == std::string::npos;
     const fs::path programPath =
-        strProgramPath.empty() ? fs::read_symlink("/proc/self/exe", ec) : fs::weakly_canonical(fs::path(strProgramPath), ec);
+        bRunning ? fs::read_symlink("/proc/self/exe", ec) : fs::weakly_canonical(fs::path(strProgramPath), ec);
     return ec ? fs::path() : programPath;
 }
 

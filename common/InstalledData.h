@@ -8,7 +8,8 @@
 
 // The data folder's places for a file, most specific first:
 // 1. <prefix>/share/ConstructOrvanSeparateTrainSet for a program in <prefix>/bin, the program being
-//    strProgramPath, or the running executable (/proc/self/exe) when it is empty, so that the prefix
+//    strProgramPath, or the running executable (/proc/self/exe) when it is empty or a bare name such
+//    as the argv[0] of a program found through PATH, so that the prefix
 //    given to `cmake --install --prefix` counts, and a link or a bare name on PATH does not matter;
 // 2. the folder ORVAN_DATA names, when bWithEnvironment and it is set (the tools read it; the run's
 //    configuration is its parameter file alone);

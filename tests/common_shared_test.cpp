@@ -221,6 +221,11 @@ TEST(FindDataFile, TheCheckoutsDataForAProgramInItsBuildFolder)
     const std::string strBuilt = (fs::path(ORVAN_TOOLS_DIR) / "PredictDetectability").string();
     EXPECT_EQ(fs::weakly_canonical(FindDataFile(strBuilt, "ResidueMasses.tsv")),
               fs::weakly_canonical(fs::path(ORVAN_SOURCE_DIR) / "data" / "ResidueMasses.tsv"));
+    // A bare name, as argv[0] of a program found through PATH, is the running program (this test,
+    // which lies in the build folder too), not a file of the working directory.
+    EXPECT_EQ(fs::weakly_canonical(FindDataFile("PredictDetectability", "ResidueMasses.tsv")),
+              fs::weakly_canonical(fs::path(ORVAN_SOURCE_DIR) / "data" / "ResidueMasses.tsv"));
+    EXPECT_EQ(FindDataFile("PredictDetectability", "ResidueMasses.tsv"), FindDataFile("", "ResidueMasses.tsv"));
     // The same program copied anywhere else does not.
     CTempDir dir;
     EXPECT_EQ(FindDataFile((dir.Path() / "PredictDetectability").string(), "ResidueMasses.tsv"), "");

@@ -77,5 +77,21 @@ for ENGINE in fragpipe diann; do
     if [ ! -s "$DIR/panel.peptides" ] || ! cmp -s "$DIR/panel.peptides" "$DIR/transition.peptides"; then
         echo "$ENGINE: the transition list does not hold the panel's peptides"; FAILED=1
     fi
+    # The README's ranked list without the assay rules, from the same install and the same model.
+    if ! (cd "$DIR" && PredictDetectability --model result/DetectabilityModel.json --fasta db.fasta --rule "$(sed -n "s/^RULE='\\(.*\\)'; .*/\\1/p" quick-start.sh)" \
+            --cleavage-model result/CleavageModel.mat --top 5 --output peptides.tsv 2> predict.err); then
+        echo "$ENGINE: PredictDetectability failed:"; tail -n 5 "$DIR/predict.err"; FAILED=1; continue
+    fi
+    HEADER="$(printf 'Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank')"
+    if [ "$(head -n 1 "$DIR/peptides.tsv")" != "$HEADER" ]; then
+        echo "$ENGINE: peptides.tsv does not start with the table's header"; FAILED=1; continue
+    fi
+    # Ranks 1 to 5 only, each protein's ranks counting up from 1 in the order of the rows.
+    awk -F '\t' 'NR > 1 {
+            rows++
+            if ($7 < 1 || $7 > 5) { print "rank out of 1..5: " $0; bad = 1 }
+            if ($7 != ++seen[$1]) { print "ranks of " $1 " do not count up from 1"; bad = 1 }
+        }
+        END { if (rows == 0) { print "no ranked peptide"; bad = 1 } exit bad }' "$DIR/peptides.tsv" || FAILED=1
 done
 exit $FAILED
