@@ -1,7 +1,9 @@
 # Writes OUTPUT, a header defining ORVAN_GIT_DESCRIPTION: `git describe --always --dirty` of the
 # checkout SOURCE_DIR, or "" when the sources are not a git checkout (a release tarball) or git is
 # missing. The file is rewritten only when the description changed, so that an unchanged checkout
-# rebuilds nothing. Run at every build: cmake -DSOURCE_DIR=... -DOUTPUT=... -P GitDescription.cmake
+# rebuilds nothing. With SCRIPT_IN and SCRIPT_OUT, the script is copied with @ORVAN_VERSION_TEXT@
+# replaced by "split-run-by-level VERSION (git DESCRIPTION)". Run at every build:
+#   cmake -DSOURCE_DIR=... -DOUTPUT=... [-DVERSION=... -DSCRIPT_IN=... -DSCRIPT_OUT=...] -P GitDescription.cmake
 set(DESCRIPTION "")
 find_program(GIT_PROGRAM git)
 if(GIT_PROGRAM AND EXISTS "${SOURCE_DIR}/.git")
@@ -20,4 +22,11 @@ else()
 endif()
 if(NOT OLD_TEXT STREQUAL TEXT)
   file(WRITE "${OUTPUT}" "${TEXT}")
+endif()
+if(DEFINED SCRIPT_IN)
+  set(ORVAN_VERSION_TEXT "split-run-by-level ${VERSION}")
+  if(NOT DESCRIPTION STREQUAL "")
+    set(ORVAN_VERSION_TEXT "${ORVAN_VERSION_TEXT} (git ${DESCRIPTION})")
+  endif()
+  configure_file("${SCRIPT_IN}" "${SCRIPT_OUT}" @ONLY)
 endif()
