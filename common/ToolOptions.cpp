@@ -225,8 +225,15 @@ std::string PlainOptionError(const std::string& strMessage)
     if (std::regex_match(strMessage, match, std::regex(R"(The following arguments? (?:was|were) not expected: (.*))"))) {
         return "unexpected argument: " + match[1].str();
     }
-    if (std::regex_match(strMessage, match, std::regex(R"((\S+) is required)"))) {
-        return match[1].str() + " is required";
+    if (std::regex_match(strMessage, match, std::regex(R"((\S+): Value (.*) not in range (\S+) to (\S+))"))) {
+        return match[1].str() + " " + match[2].str() + ": give a value from " + match[3].str() + " to " + match[4].str();
+    }
+    if (std::regex_match(strMessage, match, std::regex(R"((\S+): (.*) not in \{(.*)\})"))) {
+        std::string strChoices = match[3].str();
+        for (size_t i = strChoices.find(','); i != std::string::npos; i = strChoices.find(',', i + 2)) {
+            strChoices.replace(i, 1, ", ");
+        }
+        return match[1].str() + " " + match[2].str() + ": give one of " + strChoices;
     }
     return strMessage;
 }

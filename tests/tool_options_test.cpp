@@ -170,7 +170,13 @@ TEST(ToolOptions, TheParsersMessagesSaidPlainly)
         {"--output: At Most 1 required but received 2", "--output is given 2 times; give it once"},
         {"The following argument was not expected: extra.txt", "unexpected argument: extra.txt"},
         {"The following arguments were not expected: a b", "unexpected argument: a b"},
-        {"--top: Value 0 not in range 1 to 100", "--top: Value 0 not in range 1 to 100"},
+        {"--folds: Value 1 not in range 2 to 100", "--folds 1: give a value from 2 to 100"},
+        {"--rank-by: foo not in {observed,score}", "--rank-by foo: give one of observed, score"},
+        {"--objective: rank not in {binary,rank:ndcg,rank:pairwise}",
+         "--objective rank: give one of binary, rank:ndcg, rank:pairwise"},
+        // What the tools' own checks say is already plain, and passes as it is.
+        {"--top: -1 is below 0; give 0 or more peptides per protein (0: all)",
+         "--top: -1 is below 0; give 0 or more peptides per protein (0: all)"},
     };
     for (const auto& c : aCases) {
         EXPECT_EQ(PlainOptionError(c.pParser), c.pPlain);
