@@ -169,6 +169,14 @@ int RunProgram(int argc, char** argv)
         }
         iFirst = 3;
     }
+    // An option the program does not have reads as a parameter file that cannot be opened; the
+    // run ends as it must, and standard error says what the user may have meant.
+    std::error_code ec;
+    if (argv[iFirst][0] == '-' && !std::filesystem::exists(argv[iFirst], ec)) {
+        WriteDiagnostic(std::string("Note:\t") + argv[iFirst] +
+                        " is no option of this program, and no file: its options are --threads N before the "
+                        "parameter file, --help, --version and --list-parameters.\n");
+    }
     InstallStopSignalHandlers();
     try {
         return RunPipeline(argv[iFirst], iThreadNum);
