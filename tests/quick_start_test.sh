@@ -82,7 +82,7 @@ for ENGINE in fragpipe diann; do
             --cleavage-model result/CleavageModel.mat --top 5 --output peptides.tsv 2> predict.err); then
         echo "$ENGINE: PredictDetectability failed:"; tail -n 5 "$DIR/predict.err"; FAILED=1; continue
     fi
-    HEADER="$(printf 'Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank')"
+    HEADER="$(printf 'Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank\tProbability')"
     if [ "$(head -n 1 "$DIR/peptides.tsv")" != "$HEADER" ]; then
         echo "$ENGINE: peptides.tsv does not start with the table's header"; FAILED=1; continue
     fi
@@ -91,6 +91,10 @@ for ENGINE in fragpipe diann; do
             rows++
             if ($7 < 1 || $7 > 5) { print "rank out of 1..5: " $0; bad = 1 }
             if ($7 != ++seen[$1]) { print "ranks of " $1 " do not count up from 1"; bad = 1 }
+            # The probability is a probability, and a better rank never has a lower one.
+            if ($8 < 0 || $8 > 1) { print "probability out of 0..1: " $0; bad = 1 }
+            if ($7 > 1 && $8 > last[$1]) { print "probability rises with the rank: " $0; bad = 1 }
+            last[$1] = $8
         }
         END { if (rows == 0) { print "no ranked peptide"; bad = 1 } exit bad }' "$DIR/peptides.tsv" || FAILED=1
 done
