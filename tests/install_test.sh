@@ -22,7 +22,7 @@ PROGRAMS="ConstructOrvanSeparateTrainSet $(cd "$SOURCE/tools" && ls *.cpp | sed 
 for PROGRAM in $PROGRAMS; do
     [ -x "$PREFIX/bin/$PROGRAM" ] || fail "not installed: bin/$PROGRAM"
 done
-for DATA in aaindex.ini CleavageModel-default.mat ResidueMasses.tsv; do
+for DATA in aaindex.ini CleavageModel-default.mat DetectabilityModel-default.json ResidueMasses.tsv; do
     [ -f "$PREFIX/share/ConstructOrvanSeparateTrainSet/$DATA" ] || fail "not installed: share/ConstructOrvanSeparateTrainSet/$DATA"
 done
 

@@ -62,18 +62,20 @@ for ENGINE in fragpipe diann; do
     if grep -q 'another training set' "$DIR/run.err"; then
         echo "$ENGINE: the default cleavage model was reported as another run's model"; FAILED=1
     fi
-    HEADER="Protein Name,Peptide Modified Sequence,Precursor Charge,Precursor Mz,Product Mz,Product Charge,Fragment Ion"
-    if [ "$(head -n 1 "$DIR/panel/AssayTransitions.csv")" != "$HEADER" ]; then
-        echo "$ENGINE: panel/AssayTransitions.csv does not start with Skyline's header"; FAILED=1; continue
+    # Skyline's columns first (the list may carry more after them, such as the label type).
+    SKYLINE="Protein Name,Peptide Modified Sequence,Precursor Charge,Precursor Mz,Product Mz,Product Charge,Fragment Ion"
+    if [ "$(head -n 1 "$DIR/panel/AssayTransitions.csv" | cut -d , -f 1-7)" != "$SKYLINE" ]; then
+        echo "$ENGINE: panel/AssayTransitions.csv does not start with Skyline's columns"; FAILED=1; continue
     fi
-    # Every transition: charge 2 or 3, a y ion of charge 1, and every panel peptide has transitions.
+    # Every transition: a positive precursor and product charge and m/z, a b or y ion.
     awk -F ',' 'NR > 1 {
-            rows++; peptides[$2] = 1
-            if (($3 != 2 && $3 != 3) || $6 != 1 || $7 !~ /^y[0-9]+$/ || $4 <= 0 || $5 <= 0) { print "odd transition: " $0; bad = 1 }
+            rows++
+            if ($3 !~ /^[1-9]$/ || $6 !~ /^[1-9]$/ || $7 !~ /^[by][0-9]+$/ || $4 <= 0 || $5 <= 0) { print "odd transition: " $0; bad = 1 }
         }
         END { if (rows == 0) { print "no transition"; bad = 1 } exit bad }' "$DIR/panel/AssayTransitions.csv" || FAILED=1
+    # Every panel peptide has its transitions, and the list names no other (modifications aside).
     awk -F '\t' '!/^#/ && !/^Protein\t/ { print $2 }' "$DIR/panel/AssayPanel.tsv" | sort -u > "$DIR/panel.peptides"
-    cut -d , -f 2 "$DIR/panel/AssayTransitions.csv" | sed 1d | sort -u > "$DIR/transition.peptides"
+    cut -d , -f 2 "$DIR/panel/AssayTransitions.csv" | sed 1d | sed 's/\[[^]]*\]//g' | sort -u > "$DIR/transition.peptides"
     if [ ! -s "$DIR/panel.peptides" ] || ! cmp -s "$DIR/panel.peptides" "$DIR/transition.peptides"; then
         echo "$ENGINE: the transition list does not hold the panel's peptides"; FAILED=1
     fi
