@@ -121,14 +121,18 @@ TEST(TrainRetentionModelTool, RefusalsNameWhatIsMissing)
     };
     const std::vector<CCase> vCases = {
         {{"noTimes"}, "Error:\tCannot open noTimes/retentionTimes.txt"},
-        {{"ident", "--features", "all"}, "aaindex.ini is neither in the working directory"},
+        {{"ident", "--features", "all"}, "aaindex.ini is in none of the working directory, "},
         {{"few", "--features", "sequence"}, "Only 2 peptides with a retention time remain"},
         {{"bad.txt", "--features", "sequence"}, "bad.txt line 2: the retention time \"ten\" is not a number"},
         {{"ident", "--folds", "1"}, "--folds: 1 is below 2"},
     };
+    // A copy of the tool outside the build folder and any prefix, with ORVAN_DATA naming a folder
+    // without the data: the shipped aaindex.ini is nowhere it looks.
+    fs::create_directories(dir.File("loose"));
+    fs::copy_file(ToolPath("TrainRetentionModel"), dir.File("loose/TrainRetentionModel"));
     for (const CCase& testCase : vCases) {
         const CRunResult result =
-            RunCommand(ToolPath("TrainRetentionModel"), testCase.m_vArgs, dir.Str(), {"ORVAN_DATA=" + dir.Str()});
+            RunCommand(dir.File("loose/TrainRetentionModel"), testCase.m_vArgs, dir.Str(), {"ORVAN_DATA=" + dir.Str()});
         EXPECT_NE(result.m_iStatus, 0) << testCase.m_vArgs[0];
         EXPECT_NE(result.m_strStderr.find(testCase.m_strExpected), std::string::npos) << result.m_strStderr;
         EXPECT_FALSE(fs::exists(dir.File(kRetentionModelFileName)));

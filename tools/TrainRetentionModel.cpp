@@ -193,10 +193,10 @@ int Run(int argc, char** argv)
 
     std::unique_ptr<CFeatureCalculator> pCalculator;
     if (strFeatures == "all") {
-        const std::string strAAIndexPath = FindAAIndexFile(argv[0]);
+        const std::string strAAIndexPath = FindAAIndexFile("");
         if (strAAIndexPath.empty()) {
-            throw CError::ToolInput("aaindex.ini is neither in the working directory nor in the installed data folder "
-                                    "(or give --features sequence).");
+            throw CError::ToolInput("aaindex.ini is in none of " + DataSearchText("", "aaindex.ini") +
+                                    ": set ORVAN_DATA to the data folder, or give --features sequence.");
         }
         pCalculator = std::make_unique<CFeatureCalculator>(strAAIndexPath, reporter);
     }
