@@ -323,7 +323,8 @@ int Run(int argc, char** argv)
     if (!strTrainingScoresPath.empty()) {
         settings.m_vIdentifiedScores = ReadIdentifiedScores(strTrainingScoresPath);
     }
-    const CDetectabilityModel model = CDetectabilityModel::Load(strModelPath, iThreads);
+    // Each worker scores the blocks it computed on its own thread: the model itself uses one.
+    const CDetectabilityModel model = CDetectabilityModel::Load(strModelPath, 1);
     ModelLengthRange(model, settings.m_iMinLength, settings.m_iMaxLength);
     KeepInsideModelRange(settings);
     settings.m_bRankingScores = IsRankingObjective(model.Attribute("objective"));

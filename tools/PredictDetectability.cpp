@@ -100,7 +100,8 @@ int Run(int argc, char** argv)
     if (app.count("--model") == 0) {
         UseDefaultModels(argv[0], app.count("--cleavage-model") > 0, strModelPath, strCleavageModelPath);
     }
-    const CDetectabilityModel model = CDetectabilityModel::Load(strModelPath, iThreads);
+    // Each worker scores the blocks it computed on its own thread: the model itself uses one.
+    const CDetectabilityModel model = CDetectabilityModel::Load(strModelPath, 1);
     int iMinLength = 0;
     int iMaxLength = 0;
     ModelLengthRange(model, iMinLength, iMaxLength);

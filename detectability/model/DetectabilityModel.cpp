@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -468,12 +469,17 @@ std::vector<double> CDetectabilityModel::Predict(const CFeatureMatrix& rows, int
         ", \"strict_shape\": false, \"missing\": NaN, \"cache_id\": 0}";
     if (XGBoosterPredictFromDense(m_pBooster, ArrayInterface(rows).c_str(), strInPlace.c_str(), nullptr, &pShape,
                                   &iDimension, &pResult) != 0) {
+        // Prediction from a matrix goes through the model's cache of predictions, which is shared:
+        // one block at a time.
+        static std::mutex mutexMatrix;
+        const std::lock_guard<std::mutex> lock(mutexMatrix);
         const CLearnerRows matrix(rows, nullptr, m_iThreads, 0);
         const std::string strConfig =
             "{\"type\": 0, \"training\": false, \"iteration_begin\": 0, \"iteration_end\": " + strRounds +
             ", \"strict_shape\": false}";
         Check(XGBoosterPredictFromDMatrix(m_pBooster, matrix.Get(), strConfig.c_str(), &pShape, &iDimension, &pResult),
               "XGBoost failed to score");
+        return std::vector<double>(pResult, pResult + rows.RowNum());
     }
     return std::vector<double>(pResult, pResult + rows.RowNum());
 }

@@ -86,7 +86,10 @@ public:
     static CDetectabilityModel FromJson(const std::string& strJson, int iThreads);
     static CDetectabilityModel Load(const std::string& strPath, int iThreads);
 
-    // Scores of the rows; iRounds > 0 uses only the first iRounds trees.
+    // Scores of the rows; iRounds > 0 uses only the first iRounds trees. Trees may score blocks of
+    // rows from several threads at once (XGBoost's in-place prediction keeps its result per thread
+    // and changes nothing of the model); a linear model scores one block at a time. A model loaded
+    // with one thread scores a block on the calling thread alone.
     std::vector<double> Predict(const CFeatureMatrix& rows, int iRounds = 0) const;
 
     void SetFeatureNames(const std::vector<std::string>& vNames);

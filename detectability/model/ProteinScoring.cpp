@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <unordered_set>
 
@@ -90,6 +92,40 @@ void CalculateRows(const std::vector<CPeptide>& vPeptides, size_t iBegin, size_t
 // Peptides featurised at a time: the feature rows of a whole proteome would take gigabytes, a block
 // of this size some tens of megabytes.
 constexpr size_t kBlockPeptides = 16384;
+// Peptides scored at a time by one worker: its rows (under 10 MB) are computed, scored and
+// forgotten, so that many blocks keep every thread busy within little memory.
+constexpr size_t kScoreBlockPeptides = 4096;
+
+// Feature blocks kept from one scoring to the next: a block's memory is written once and reused,
+// instead of being allocated, faulted in and given back for every block.
+class CFeatureBlockPool {
+public:
+    std::unique_ptr<CFeatureMatrix> Take()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_vFree.empty()) {
+            return std::make_unique<CFeatureMatrix>();
+        }
+        std::unique_ptr<CFeatureMatrix> pBlock = std::move(m_vFree.back());
+        m_vFree.pop_back();
+        return pBlock;
+    }
+    void Give(std::unique_ptr<CFeatureMatrix> pBlock)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_vFree.push_back(std::move(pBlock));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<CFeatureMatrix>> m_vFree;
+};
+
+CFeatureBlockPool& FeatureBlocks()
+{
+    static CFeatureBlockPool pool;
+    return pool;
+}
 
 // The loaded site predictor, released however the scoring ends.
 class CLoadedSitePredictor {
@@ -151,16 +187,21 @@ std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, cons
         return vScores;
     }
     const CLoadedSitePredictor sitePredictor(strCleavageModelPath);
-    vScores.reserve(vPeptides.size());
-    // The model scores the blocks in their order on this thread, with its own threads.
-    ForEachRowBlock(
-        vPeptides, vProteins, calculator, iThreads,
-        [&](CFeatureMatrix& rows) {
-            const std::vector<double> vBlockScores = model.Predict(rows);
-            vScores.insert(vScores.end(), vBlockScores.begin(), vBlockScores.end());
-            CFeatureMatrix().m_vValues.swap(rows.m_vValues);
-        },
-        reporter);
+    vScores.resize(vPeptides.size());
+    // Each worker scores the blocks it computed (the model scores a row the same whatever rows it
+    // comes with); only the messages wait for their turn.
+    const auto fnCompute = [&](CRowBlock& block) {
+        CCleavageFeatureMatrix samples;
+        std::vector<double> vProbabilities;
+        PredictBlockCleavage(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, samples, vProbabilities);
+        std::unique_ptr<CFeatureMatrix> pRows = FeatureBlocks().Take();
+        CalculateRows(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, calculator, *pRows, block.m_messages);
+        const std::vector<double> vBlockScores = model.Predict(*pRows);
+        FeatureBlocks().Give(std::move(pRows));
+        std::copy(vBlockScores.begin(), vBlockScores.end(), vScores.begin() + static_cast<std::ptrdiff_t>(block.m_iBegin));
+    };
+    RunOrderedBlocks(vPeptides.size(), kScoreBlockPeptides, iThreads, fnCompute,
+                     [&](CRowBlock& block) { block.m_messages.Emit(reporter); });
     return vScores;
 }
 
