@@ -11,6 +11,7 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -311,6 +312,77 @@ TEST(DetectabilityModelFile, TreesReloadAndScoreIdentically)
                            "\"peptide_fraction_A\""),
               std::string::npos);
     EXPECT_NE(strJson.find("\"cleavage_probability\"]"), std::string::npos);
+}
+
+// A loaded model names the columns it reads: a single split can only be on column 10, the one column
+// that tells the labels apart; a score does not move when any other column does. Trees score from
+// several threads at once exactly as from one.
+TEST(DetectabilityModelFile, ALoadedModelNamesTheColumnsItReadsAndScoresFromSeveralThreads)
+{
+    CFeatureMatrix rows;
+    std::vector<unsigned char> vLabels;
+    LearnableRows(rows, vLabels);
+    CBoostSettings settings;
+    settings.m_iRounds = 1;
+    settings.m_iMaxDepth = 1;
+    settings.m_dColumnSample = 1.0;
+    settings.m_dSubsample = 1.0;
+    settings.m_iThreads = 1;
+    const CDetectabilityModel stump = CDetectabilityModel::TrainBoosted(rows, vLabels, settings);
+    // Not loaded from a file: no list, every column counts as read.
+    EXPECT_TRUE(stump.ReadColumns().empty());
+    const CDetectabilityModel loadedStump = CDetectabilityModel::FromJson(stump.ToJson(), 1);
+    std::vector<unsigned char> vOnlyTen(CFeatureMatrix::kColumnNum, 0);
+    vOnlyTen[10] = 1;
+    EXPECT_EQ(loadedStump.ReadColumns(), vOnlyTen);
+
+    // More trees may also split the other two varying columns (0 and 587), never a constant one.
+    settings.m_iRounds = 30;
+    settings.m_iMaxDepth = 3;
+    const CDetectabilityModel trees = CDetectabilityModel::FromJson(CDetectabilityModel::TrainBoosted(rows, vLabels, settings).ToJson(), 1);
+    const std::vector<unsigned char>& vRead = trees.ReadColumns();
+    ASSERT_EQ(vRead.size(), CFeatureMatrix::kColumnNum);
+    EXPECT_EQ(vRead[10], 1);
+    for (size_t j = 0; j < vRead.size(); ++j) {
+        if (j != 0 && j != 10 && j != 587) {
+            EXPECT_EQ(vRead[j], 0) << "column " << j;
+        }
+    }
+    const std::vector<double> vScores = trees.Predict(rows);
+    CFeatureMatrix changed = rows;
+    for (size_t i = 0; i < changed.RowNum(); ++i) {
+        for (size_t j = 0; j < vRead.size(); ++j) {
+            if (!vRead[j]) {
+                changed.m_vValues[i * CFeatureMatrix::kColumnNum + j] = 1e9f;
+            }
+        }
+    }
+    EXPECT_EQ(trees.Predict(changed), vScores);
+
+    // Four threads scoring blocks of rows side by side, each many times, get the one thread's scores.
+    std::vector<std::vector<double>> vThreadScores(4);
+    std::vector<std::thread> vThreads;
+    for (size_t t = 0; t < vThreadScores.size(); ++t) {
+        vThreads.emplace_back([&, t] {
+            for (int iRepeat = 0; iRepeat < 200; ++iRepeat) {
+                const std::vector<double> vGot = trees.Predict(t % 2 == 0 ? rows : changed);
+                if (iRepeat == 0 || vGot != vScores) {
+                    vThreadScores[t] = vGot;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : vThreads) {
+        thread.join();
+    }
+    for (const std::vector<double>& vGot : vThreadScores) {
+        EXPECT_EQ(vGot, vScores);
+    }
+
+    // A linear model reads every column.
+    const CDetectabilityModel linear =
+        CDetectabilityModel::FromJson(CDetectabilityModel::TrainLogistic(rows, vLabels, 1.0, 1).ToJson(), 1);
+    EXPECT_EQ(linear.ReadColumns(), std::vector<unsigned char>(CFeatureMatrix::kColumnNum, 1));
 }
 
 TEST(DetectabilityModelFile, LogisticModelIsALinearBoosterOfTheRawValues)

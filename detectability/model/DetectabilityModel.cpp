@@ -181,6 +181,43 @@ BoosterHandle CreateBooster(const CLearnerRows& matrix, int iThreads)
 
 namespace {
 
+// The columns a model's text says it reads: the split columns of its trees, every column for any
+// other booster or a layout not recognised.
+std::vector<unsigned char> ReadColumnsOf(const std::string& strJson)
+{
+    std::vector<unsigned char> vRead(CFeatureMatrix::kColumnNum, 1);
+    const nlohmann::json json = nlohmann::json::parse(strJson, nullptr, false);
+    if (json.is_discarded()) {
+        return vRead;
+    }
+    const nlohmann::json* pBooster = nullptr;
+    try {
+        pBooster = &json.at("learner").at("gradient_booster");
+        if (pBooster->at("name") != "gbtree") {
+            return vRead;
+        }
+        std::vector<unsigned char> vSplit(CFeatureMatrix::kColumnNum, 0);
+        for (const nlohmann::json& tree : pBooster->at("model").at("trees")) {
+            const nlohmann::json& splits = tree.at("split_indices");
+            const nlohmann::json& lefts = tree.at("left_children");
+            for (size_t i = 0; i < splits.size() && i < lefts.size(); ++i) {
+                const long long iColumn = splits[i].get<long long>();
+                // A leaf (no left child) tests nothing.
+                if (lefts[i].get<long long>() == -1) {
+                    continue;
+                }
+                if (iColumn < 0 || static_cast<size_t>(iColumn) >= vSplit.size()) {
+                    return vRead;
+                }
+                vSplit[static_cast<size_t>(iColumn)] = 1;
+            }
+        }
+        return vSplit;
+    } catch (const nlohmann::json::exception&) {
+        return vRead;
+    }
+}
+
 // XGBoost's description of a block of rows in memory (its "array interface").
 std::string ArrayInterface(const CFeatureMatrix& rows)
 {
@@ -284,7 +321,7 @@ CLearnerRows::~CLearnerRows()
 }
 
 CDetectabilityModel::CDetectabilityModel(CDetectabilityModel&& other) noexcept
-    : m_pBooster(other.m_pBooster), m_iThreads(other.m_iThreads)
+    : m_pBooster(other.m_pBooster), m_iThreads(other.m_iThreads), m_vReadColumns(std::move(other.m_vReadColumns))
 {
     other.m_pBooster = nullptr;
 }
@@ -297,6 +334,7 @@ CDetectabilityModel& CDetectabilityModel::operator=(CDetectabilityModel&& other)
         }
         m_pBooster = other.m_pBooster;
         m_iThreads = other.m_iThreads;
+        m_vReadColumns = std::move(other.m_vReadColumns);
         other.m_pBooster = nullptr;
     }
     return *this;
@@ -432,6 +470,7 @@ CDetectabilityModel CDetectabilityModel::FromJson(const std::string& strJson, in
     Check(XGBoosterLoadModelFromBuffer(model.m_pBooster, strJson.data(), strJson.size()),
           "XGBoost could not read the model");
     SetParam(model.m_pBooster, "nthread", std::to_string(iThreads));
+    model.m_vReadColumns = ReadColumnsOf(strJson);
     return model;
 }
 

@@ -91,6 +91,10 @@ public:
     // and changes nothing of the model); a linear model scores one block at a time. A model loaded
     // with one thread scores a block on the calling thread alone.
     std::vector<double> Predict(const CFeatureMatrix& rows, int iRounds = 0) const;
+    // The columns the model reads, a mark per column: for trees those their splits test, for any
+    // other model every column. A score depends on no other column. Empty for a model that was
+    // not loaded from a file (every column is read).
+    const std::vector<unsigned char>& ReadColumns() const { return m_vReadColumns; }
 
     void SetFeatureNames(const std::vector<std::string>& vNames);
     void SetAttribute(const std::string& strKey, const std::string& strValue);
@@ -105,4 +109,5 @@ public:
 private:
     void* m_pBooster = nullptr;
     int m_iThreads = 1;
+    std::vector<unsigned char> m_vReadColumns;
 };

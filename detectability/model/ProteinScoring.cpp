@@ -15,6 +15,7 @@
 #include "cleavage/PeptideNineMers.h"
 #include "cleavage/predictor/SitePredictor.h"
 #include "common/BlockPipeline.h"
+#include "common/FastDouble.h"
 #include "common/Number.h"
 #include "common/Error.h"
 #include "common/RunReporter.h"
@@ -67,13 +68,23 @@ void PredictBlockCleavage(std::vector<CPeptide>& vPeptides, size_t iBegin, size_
 }
 
 // The 588 values of each peptide of [iBegin, iEnd), as the run's feature tables hold them: the
-// model learnt from those. A peptide its protein does not hold is told to messages.
+// model learnt from those. A peptide its protein does not hold is told to messages. With pRead, only
+// the columns it marks are rounded to their written form, the others stored as computed: for a model
+// that reads only the marked ones, the same scores for less work.
 void CalculateRows(const std::vector<CPeptide>& vPeptides, size_t iBegin, size_t iEnd,
                    const std::vector<CProtein>& vProteins, const CFeatureCalculator& calculator, CFeatureMatrix& rows,
-                   CRunReporter& messages)
+                   CRunReporter& messages, const std::vector<unsigned char>* pRead = nullptr)
 {
     rows.m_vValues.resize((iEnd - iBegin) * CFeatureMatrix::kColumnNum);
     double adValues[CFeatureMatrix::kColumnNum];
+    // The read columns, listed once, and the others.
+    std::vector<size_t> vRounded;
+    std::vector<size_t> vPlain;
+    if (pRead != nullptr && pRead->size() == CFeatureMatrix::kColumnNum) {
+        for (size_t j = 0; j < CFeatureMatrix::kColumnNum; ++j) {
+            ((*pRead)[j] ? vRounded : vPlain).push_back(j);
+        }
+    }
     for (size_t i = iBegin; i < iEnd; ++i) {
         const CPeptide& peptide = vPeptides[i];
         const CProtein& protein = vProteins[static_cast<size_t>(peptide.m_iProteinIndex)];
@@ -85,7 +96,17 @@ void CalculateRows(const std::vector<CPeptide>& vPeptides, size_t iBegin, size_t
                                         : PeptideContextAt(protein.m_strSequence, iStart, peptide.m_strSequence.size()),
             adValues);
         adValues[CFeatureMatrix::kCleavageColumn] = peptide.m_dCleavagePro;
-        rows.SetRowAsWritten(i - iBegin, adValues);
+        if (vRounded.empty() && vPlain.empty()) {
+            rows.SetRowAsWritten(i - iBegin, adValues);
+            continue;
+        }
+        float* pRow = rows.m_vValues.data() + (i - iBegin) * CFeatureMatrix::kColumnNum;
+        for (const size_t j : vRounded) {
+            pRow[j] = static_cast<float>(RoundAsWrittenFast(adValues[j]));
+        }
+        for (const size_t j : vPlain) {
+            pRow[j] = static_cast<float>(adValues[j]);
+        }
     }
 }
 
@@ -188,6 +209,7 @@ std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, cons
     }
     const CLoadedSitePredictor sitePredictor(strCleavageModelPath);
     vScores.resize(vPeptides.size());
+    const std::vector<unsigned char>* pRead = model.ReadColumns().empty() ? nullptr : &model.ReadColumns();
     // Each worker scores the blocks it computed (the model scores a row the same whatever rows it
     // comes with); only the messages wait for their turn.
     const auto fnCompute = [&](CRowBlock& block) {
@@ -195,7 +217,7 @@ std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, cons
         std::vector<double> vProbabilities;
         PredictBlockCleavage(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, samples, vProbabilities);
         std::unique_ptr<CFeatureMatrix> pRows = FeatureBlocks().Take();
-        CalculateRows(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, calculator, *pRows, block.m_messages);
+        CalculateRows(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, calculator, *pRows, block.m_messages, pRead);
         const std::vector<double> vBlockScores = model.Predict(*pRows);
         FeatureBlocks().Give(std::move(pRows));
         std::copy(vBlockScores.begin(), vBlockScores.end(), vScores.begin() + static_cast<std::ptrdiff_t>(block.m_iBegin));
