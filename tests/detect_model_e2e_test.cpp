@@ -199,6 +199,71 @@ TEST(DetectabilityToolsEndToEnd, TrainOnARunThenRankTheProteinsOfAFasta)
     EXPECT_NE(old.m_strStderr.find("no calibration map"), std::string::npos) << old.m_strStderr;
 }
 
+// PredictDetectability ranks a long FASTA a block of proteins at a time. 900 proteins U K V R of
+// distinct four-residue codes U and V; protein i >= 450 starts with the code of protein i - 450, so
+// their peptide U K is listed once, for the earlier protein, whether the two fall into one block or
+// two. Every protein has U K, V R and U K V R (lengths 5, 5 and 10); the table is the same for any
+// thread count, however its blocks are cut.
+TEST(DetectabilityToolsEndToEnd, ALongFastaIsRankedInBlocksAsAWhole)
+{
+    CTempDir dir;
+    WriteSyntheticRun(dir.File("result"), 0, 12);
+    const CRunResult train =
+        RunCommand(ToolPath("TrainDetectabilityModel"), Args({"result", "--train-on", "run"}), dir.Str());
+    ASSERT_EQ(train.m_iStatus, 0) << train.m_strStdout << train.m_strStderr;
+    fs::copy_file(SourcePath("data/aaindex.ini"), dir.File("aaindex.ini"));
+    ASSERT_NO_THROW(WriteCleavageModel(dir.File("cleavage.mat"), CCleavageModel()));
+    const std::string strLetters = "ACDEFGHILNQSTVWY";
+    const auto Code = [&](int i) {
+        std::string strCode;
+        for (int k = 0; k < 4; ++k, i /= 16) {
+            strCode += strLetters[static_cast<size_t>(i % 16)];
+        }
+        return strCode;
+    };
+    std::string strFasta;
+    std::map<std::string, std::set<std::string>> mapExpected;
+    for (int i = 0; i < 900; ++i) {
+        const std::string strName = "P" + std::to_string(i);
+        const std::string strU = Code(i < 450 ? i : i - 450);
+        const std::string strV = Code(1000 + i);
+        strFasta += ">" + strName + "\n" + strU + "K" + strV + "R\n";
+        mapExpected[strName] = {strV + "R", strU + "K" + strV + "R"};
+        if (i < 450) {
+            mapExpected[strName].insert(strU + "K");
+        }
+    }
+    WriteFile(dir.File("long.fasta"), strFasta);
+    std::string strFirst;
+    for (const char* pThreads : {"1", "2", "3"}) {
+        const CRunResult predict = RunCommand(ToolPath("PredictDetectability"),
+                                              {"--model", "result/DetectabilityModel.json", "--fasta", "long.fasta",
+                                               "--cleavage-model", "cleavage.mat", "--threads", pThreads},
+                                              dir.Str());
+        ASSERT_EQ(predict.m_iStatus, 0) << predict.m_strStderr;
+        EXPECT_NE(predict.m_strStderr.find("Scored 2250 peptides of 900 proteins"), std::string::npos)
+            << predict.m_strStderr;
+        if (strFirst.empty()) {
+            strFirst = predict.m_strStdout;
+            std::map<std::string, std::set<std::string>> mapFound;
+            const auto vRows = Rows(strFirst);
+            ASSERT_EQ(vRows.size(), 2251u);
+            for (size_t k = 1; k < vRows.size(); ++k) {
+                ASSERT_EQ(vRows[k].size(), 7u) << k;
+                EXPECT_TRUE(mapFound[vRows[k][0]].insert(vRows[k][1]).second) << vRows[k][1];
+                // V R is the second piece: residues 6 to 10.
+                if (vRows[k][1].size() == 5 && vRows[k][1].back() == 'R') {
+                    EXPECT_EQ(vRows[k][2], "6");
+                    EXPECT_EQ(vRows[k][3], "10");
+                }
+            }
+            EXPECT_EQ(mapFound, mapExpected);
+        } else {
+            EXPECT_EQ(predict.m_strStdout, strFirst) << pThreads << " threads";
+        }
+    }
+}
+
 TEST(DetectabilityToolsEndToEnd, PooledRunsWithLeaveOneRunOut)
 {
     CTempDir dir;

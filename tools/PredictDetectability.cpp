@@ -121,24 +121,40 @@ int Run(int argc, char** argv)
     CConsoleLogReporter reporter;
     const CFeatureCalculator calculator(strAAIndexPath, reporter);
     const std::vector<CProtein> vProteins = ReadFastaProteins(strFastaPath, strRule, reporter);
-    const std::vector<CScoredPeptide> vScored =
-        ScoreProteins(vProteins, iMinLength, iMaxLength, strCleavageModelPath, calculator, model, iThreads, reporter);
+    // The table is written a block of proteins at a time, as it is ranked; its file gets its final
+    // name only when it is complete.
+    COutputFile file;
+    bool bStarted = false;
+    const auto fnWrite = [&](const std::vector<CScoredPeptide>& vRanked) {
+        std::string strText = bStarted ? std::string() : PredictionTableHeader(&calibration);
+        if (!bStarted && !strOutput.empty()) {
+            std::string strReason;
+            if (!file.Open(strOutput, strReason)) {
+                throw CDetectabilityError(strReason);
+            }
+        }
+        bStarted = true;
+        strText += FormatPredictionRows(vRanked, iTop, &calibration);
+        if (strOutput.empty()) {
+            if (!WriteStandardOutput(strText)) {
+                throw CDetectabilityError("Cannot write the table to standard output (a full disk or a closed pipe).");
+            }
+        } else {
+            file.Write(strText);
+        }
+    };
+    const std::size_t iScored = ScoreProteins(vProteins, iMinLength, iMaxLength, strCleavageModelPath, calculator,
+                                              model, iThreads, reporter, fnWrite);
     // Nothing to rank is no result: no table is written and the status says so.
-    if (vScored.empty()) {
+    if (iScored == 0) {
         throw CDetectabilityError("No peptide of the " + std::to_string(vProteins.size()) + " proteins of " + strFastaPath +
                                   " lies in the model's length range " + std::to_string(iMinLength) + " to " +
                                   std::to_string(iMaxLength) + "; no table is written.");
     }
-    const std::string strTable = FormatPredictionTable(vScored, iTop, &calibration);
-    std::string strReason;
-    if (strOutput.empty()) {
-        if (!WriteStandardOutput(strTable)) {
-            throw CDetectabilityError("Cannot write the table to standard output (a full disk or a closed pipe).");
-        }
-    } else if (!SaveResultFile(strOutput, strTable, strReason)) {
-        throw CDetectabilityError(strReason);
+    if (!strOutput.empty() && !file.CloseChecked()) {
+        throw CDetectabilityError("Cannot write " + strOutput + " (the disk may be full); the unfinished file is removed");
     }
-    WriteDiagnostic("Scored " + std::to_string(vScored.size()) + " peptides of " + std::to_string(vProteins.size()) +
+    WriteDiagnostic("Scored " + std::to_string(iScored) + " peptides of " + std::to_string(vProteins.size()) +
                     " proteins\n");
     return 0;
 }

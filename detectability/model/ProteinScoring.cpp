@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "cleavage/CleavageFeatureMatrix.h"
@@ -243,37 +244,162 @@ CFeatureMatrix DigestedPeptideRows(std::vector<CPeptide>& vPeptides, const std::
     return rows;
 }
 
-std::vector<CScoredPeptide> ScoreProteins(const std::vector<CProtein>& vProteins, int iMinLength, int iMaxLength,
-                                          const std::string& strCleavageModelPath, const CFeatureCalculator& calculator,
-                                          const CDetectabilityModel& model, int iThreads, CRunReporter& reporter)
+namespace {
+
+// Which protein owns each digested sequence: the first of the list that produces it, as the whole
+// digestion decides. Built over every protein without keeping a record or a string per peptide: the
+// hash of each produced sequence (eight bytes a peptide, for a moment), then only the sequences whose
+// hash more than one protein gave (isoforms, paralogs and the rare equal hash), each as a view into
+// its first protein's sequence.
+class CSequenceOwners {
+public:
+    void Build(const CEnzyme& enzyme, const std::vector<CProtein>& vProteins, int iThreads)
+    {
+        const std::hash<std::string_view> hash;
+        // The hashes of every protein's pieces, in protein order; the count first, so that the list is
+        // allocated once at its size.
+        std::vector<size_t> vCounts(vProteins.size(), 0);
+        RunOrderedBlocks(
+            vProteins.size(), kOwnerBlockProteins, iThreads,
+            [&](CRowBlock& block) {
+                std::vector<std::pair<size_t, size_t>> vSpans;
+                for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
+                    if (!vProteins[i].m_bSelected) {
+                        enzyme.DigestSpans(vProteins[i].m_strSequence, vSpans);
+                        vCounts[i] = vSpans.size();
+                    }
+                }
+            },
+            [](CRowBlock&) {});
+        std::vector<size_t> vOffsets(vProteins.size() + 1, 0);
+        for (size_t i = 0; i < vProteins.size(); ++i) {
+            vOffsets[i + 1] = vOffsets[i] + vCounts[i];
+        }
+        std::vector<size_t>().swap(vCounts);
+        std::vector<size_t> vHashes(vOffsets.back());
+        RunOrderedBlocks(
+            vProteins.size(), kOwnerBlockProteins, iThreads,
+            [&](CRowBlock& block) {
+                std::vector<std::pair<size_t, size_t>> vSpans;
+                for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
+                    if (vProteins[i].m_bSelected) {
+                        continue;
+                    }
+                    const std::string_view strProtein = vProteins[i].m_strSequence;
+                    enzyme.DigestSpans(strProtein, vSpans);
+                    for (size_t j = 0; j < vSpans.size(); ++j) {
+                        vHashes[vOffsets[i] + j] = hash(strProtein.substr(vSpans[j].first, vSpans[j].second));
+                    }
+                }
+            },
+            [](CRowBlock&) {});
+        // A protein produces each sequence once, so a hash found twice came from two proteins (or
+        // from two sequences with one hash).
+        std::sort(vHashes.begin(), vHashes.end());
+        m_vSharedHashes.clear();
+        for (size_t i = 1; i < vHashes.size(); ++i) {
+            if (vHashes[i] == vHashes[i - 1] && (m_vSharedHashes.empty() || m_vSharedHashes.back() != vHashes[i])) {
+                m_vSharedHashes.push_back(vHashes[i]);
+            }
+        }
+        std::vector<size_t>().swap(vHashes);
+        m_vSharedHashes.shrink_to_fit();
+        // The first owner of each of those sequences, in protein order.
+        m_mapFirst.clear();
+        std::vector<std::vector<std::string_view>> vBlockShared((vProteins.size() + kOwnerBlockProteins - 1) /
+                                                                kOwnerBlockProteins);
+        std::vector<std::vector<uint32_t>> vBlockOwners(vBlockShared.size());
+        RunOrderedBlocks(
+            vProteins.size(), kOwnerBlockProteins, iThreads,
+            [&](CRowBlock& block) {
+                std::vector<std::pair<size_t, size_t>> vSpans;
+                std::vector<std::string_view>& vShared = vBlockShared[block.m_iBegin / kOwnerBlockProteins];
+                std::vector<uint32_t>& vOwners = vBlockOwners[block.m_iBegin / kOwnerBlockProteins];
+                for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
+                    if (vProteins[i].m_bSelected) {
+                        continue;
+                    }
+                    const std::string_view strProtein = vProteins[i].m_strSequence;
+                    enzyme.DigestSpans(strProtein, vSpans);
+                    for (const auto& [iStart, iLength] : vSpans) {
+                        const std::string_view strPiece = strProtein.substr(iStart, iLength);
+                        if (IsShared(hash(strPiece))) {
+                            vShared.push_back(strPiece);
+                            vOwners.push_back(static_cast<uint32_t>(i));
+                        }
+                    }
+                }
+            },
+            [&](CRowBlock& block) {
+                std::vector<std::string_view>& vShared = vBlockShared[block.m_iBegin / kOwnerBlockProteins];
+                std::vector<uint32_t>& vOwners = vBlockOwners[block.m_iBegin / kOwnerBlockProteins];
+                for (size_t j = 0; j < vShared.size(); ++j) {
+                    m_mapFirst.try_emplace(vShared[j], vOwners[j]);
+                }
+                std::vector<std::string_view>().swap(vShared);
+                std::vector<uint32_t>().swap(vOwners);
+            });
+    }
+
+    // Whether protein iProtein is the first of the list to produce strSequence, one of its pieces.
+    bool Owns(size_t iProtein, std::string_view strSequence) const
+    {
+        if (!IsShared(std::hash<std::string_view>()(strSequence))) {
+            return true;
+        }
+        const auto it = m_mapFirst.find(strSequence);
+        return it == m_mapFirst.end() || it->second == iProtein;
+    }
+
+private:
+    static constexpr size_t kOwnerBlockProteins = 64;
+    bool IsShared(size_t iHash) const { return std::binary_search(m_vSharedHashes.begin(), m_vSharedHashes.end(), iHash); }
+
+    std::vector<size_t> m_vSharedHashes;
+    std::unordered_map<std::string_view, uint32_t> m_mapFirst;
+};
+
+// Proteins digested, scored and written at a time: a few thousand peptides per thread.
+size_t ProteinBlockSize(int iThreads)
 {
-    CEnzyme enzyme;
-    enzyme.m_iMinLength = iMinLength;
-    enzyme.m_iMaxLength = iMaxLength;
+    return static_cast<size_t>(std::max(iThreads, 1)) * 128 + 256;
+}
+
+// The ranked peptides of one block of proteins, digested as part of the whole list (owners decide
+// which protein a shared sequence is ranked for).
+std::vector<CScoredPeptide> ScoreProteinBlock(const std::vector<CProtein>& vProteins, size_t iBegin, size_t iEnd,
+                                              const CEnzyme& enzyme, const CSequenceOwners& owners,
+                                              const std::string& strCleavageModelPath,
+                                              const CFeatureCalculator& calculator, const CDetectabilityModel& model,
+                                              int iThreads, CRunReporter& reporter)
+{
+    const std::vector<CProtein> vBlock(vProteins.begin() + static_cast<std::ptrdiff_t>(iBegin),
+                                       vProteins.begin() + static_cast<std::ptrdiff_t>(iEnd));
     std::vector<CPeptide> vPeptides;
-    DigestProteins(enzyme, vPeptides, vProteins, iThreads);
+    DigestProteins(enzyme, vPeptides, vBlock, iThreads);
     // The digestion keeps a protein without any K or R whole, whatever its length; a ranked peptide
-    // lies in the model's range.
+    // lies in the model's range. A sequence an earlier block's protein produced is ranked there.
     std::erase_if(vPeptides, [&](const CPeptide& peptide) {
         const long long iLength = static_cast<long long>(peptide.m_strSequence.size());
-        return iLength < iMinLength || iLength > iMaxLength;
+        return iLength < enzyme.m_iMinLength || iLength > enzyme.m_iMaxLength ||
+               !owners.Owns(iBegin + static_cast<size_t>(peptide.m_iProteinIndex), peptide.m_strSequence);
     });
     if (vPeptides.empty()) {
         return {};
     }
     const std::vector<double> vScores =
-        ScoreDigestedPeptides(vPeptides, vProteins, strCleavageModelPath, calculator, model, iThreads, reporter);
+        ScoreDigestedPeptides(vPeptides, vBlock, strCleavageModelPath, calculator, model, iThreads, reporter);
 
     // The digestion lists each protein's peptides together, in protein order.
     std::vector<CScoredPeptide> vScored(vPeptides.size());
     for (size_t i = 0; i < vPeptides.size(); ++i) {
-        const CPeptide& peptide = vPeptides[i];
+        CPeptide& peptide = vPeptides[i];
         CScoredPeptide& scored = vScored[i];
-        scored.m_strProtein = peptide.m_strProteinName;
-        scored.m_strPeptide = peptide.m_strSequence;
-        const std::string& strProtein = vProteins[static_cast<size_t>(peptide.m_iProteinIndex)].m_strSequence;
+        const std::string& strProtein = vBlock[static_cast<size_t>(peptide.m_iProteinIndex)].m_strSequence;
         scored.m_iStart = FirstOccurrenceOf(peptide, strProtein) + 1;
         scored.m_iEnd = scored.m_iStart + peptide.m_strSequence.size() - 1;
+        scored.m_strProtein = std::move(peptide.m_strProteinName);
+        scored.m_strPeptide = std::move(peptide.m_strSequence);
         scored.m_dCleavageProbability = peptide.m_dCleavagePro;
         scored.m_dScore = vScores[i];
     }
@@ -282,6 +408,7 @@ std::vector<CScoredPeptide> ScoreProteins(const std::vector<CProtein>& vProteins
     for (size_t i = 0; i < vPeptides.size(); ++i) {
         vProteinOf[i] = vPeptides[i].m_iProteinIndex;
     }
+    std::vector<CPeptide>().swap(vPeptides);
     const std::vector<int> vRanks = RanksWithinKeys(vProteinOf, vScores);
     std::vector<CScoredPeptide> vRanked(vScored.size());
     size_t iProteinBegin = 0;
@@ -295,12 +422,65 @@ std::vector<CScoredPeptide> ScoreProteins(const std::vector<CProtein>& vProteins
     return vRanked;
 }
 
+} // namespace
+
+size_t ScoreProteins(const std::vector<CProtein>& vProteins, int iMinLength, int iMaxLength,
+                     const std::string& strCleavageModelPath, const CFeatureCalculator& calculator,
+                     const CDetectabilityModel& model, int iThreads, CRunReporter& reporter,
+                     const ScoredBlockFn& fnTake)
+{
+    CEnzyme enzyme;
+    enzyme.m_iMinLength = iMinLength;
+    enzyme.m_iMaxLength = iMaxLength;
+    CSequenceOwners owners;
+    owners.Build(enzyme, vProteins, iThreads);
+    // Whether any peptide lies in the range is known before the first block: nothing is handed on
+    // for a list without one.
+    bool bAnyInRange = false;
+    std::vector<std::pair<size_t, size_t>> vSpans;
+    for (size_t i = 0; i < vProteins.size() && !bAnyInRange; ++i) {
+        if (vProteins[i].m_bSelected) {
+            continue;
+        }
+        enzyme.DigestSpans(vProteins[i].m_strSequence, vSpans);
+        for (const auto& span : vSpans) {
+            const long long iLength = static_cast<long long>(span.second);
+            bAnyInRange = bAnyInRange || (iLength >= iMinLength && iLength <= iMaxLength);
+        }
+    }
+    if (!bAnyInRange) {
+        return 0;
+    }
+    size_t iScored = 0;
+    const size_t iBlock = ProteinBlockSize(iThreads);
+    for (size_t iBegin = 0; iBegin < vProteins.size(); iBegin += iBlock) {
+        const size_t iEnd = std::min(vProteins.size(), iBegin + iBlock);
+        const std::vector<CScoredPeptide> vRanked = ScoreProteinBlock(
+            vProteins, iBegin, iEnd, enzyme, owners, strCleavageModelPath, calculator, model, iThreads, reporter);
+        iScored += vRanked.size();
+        fnTake(vRanked);
+    }
+    return iScored;
+}
+
+std::string PredictionTableHeader(const CCalibrationMap* pCalibration)
+{
+    const bool bProbability = pCalibration != nullptr && !pCalibration->Empty();
+    return bProbability ? "Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank\tProbability\n"
+                        : "Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank\n";
+}
+
 std::string FormatPredictionTable(const std::vector<CScoredPeptide>& vPeptides, int iTop,
                                   const CCalibrationMap* pCalibration)
 {
+    return PredictionTableHeader(pCalibration) + FormatPredictionRows(vPeptides, iTop, pCalibration);
+}
+
+std::string FormatPredictionRows(const std::vector<CScoredPeptide>& vPeptides, int iTop,
+                                 const CCalibrationMap* pCalibration)
+{
     const bool bProbability = pCalibration != nullptr && !pCalibration->Empty();
-    std::string strText = bProbability ? "Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank\tProbability\n"
-                                       : "Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank\n";
+    std::string strText;
     for (const CScoredPeptide& peptide : vPeptides) {
         if (iTop > 0 && peptide.m_iRank > iTop) {
             continue;

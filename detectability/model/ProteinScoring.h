@@ -4,6 +4,7 @@
 // 587 peptide features, then the model. The result ranks each protein's peptides: the candidates
 // for a targeted assay.
 #include <cstddef>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -42,15 +43,21 @@ constexpr int kLongestModelPeptide = 1000;
 // it is no range of peptide lengths (below 1, the longest before the shortest, above kLongestModelPeptide).
 void ModelLengthRange(const CDetectabilityModel& model, int& iMinLength, int& iMaxLength);
 
+// The ranked peptides of one block of proteins.
+using ScoredBlockFn = std::function<void(const std::vector<CScoredPeptide>&)>;
+
 // Digests the proteins (a sequence found in several proteins is scored once, for the first; a protein
 // without K or R, which the digestion keeps whole, only when its length is in the range), predicts
-// the cleavage probabilities with the model file strCleavageModelPath, computes the features on
-// iThreads threads and scores them. The peptides come out grouped by protein in protein order,
-// each protein's peptides by rank (1 = best score; equal scores keep the digestion's order). A
-// peptide its protein does not hold is told to the reporter.
-std::vector<CScoredPeptide> ScoreProteins(const std::vector<CProtein>& vProteins, int iMinLength, int iMaxLength,
-                                          const std::string& strCleavageModelPath, const CFeatureCalculator& calculator,
-                                          const CDetectabilityModel& model, int iThreads, CRunReporter& reporter);
+// the cleavage probabilities with the model file strCleavageModelPath, computes the features and the
+// scores on iThreads threads, a block of proteins at a time, so that memory does not grow with the
+// list. fnTake gets each block's peptides in protein order, each protein's peptides by rank (1 = best
+// score; equal scores keep the digestion's order); the blocks together are the list the whole
+// digestion ranks. Returns the number of peptides scored; 0, before any block, when no peptide lies
+// in the range. A peptide its protein does not hold is told to the reporter.
+std::size_t ScoreProteins(const std::vector<CProtein>& vProteins, int iMinLength, int iMaxLength,
+                          const std::string& strCleavageModelPath, const CFeatureCalculator& calculator,
+                          const CDetectabilityModel& model, int iThreads, CRunReporter& reporter,
+                          const ScoredBlockFn& fnTake);
 
 // The cleavage probabilities (set on the peptides) and the detectability scores of peptides digested
 // from vProteins by the caller (m_iProteinIndex names their protein), in list order: the cleavage model
@@ -67,9 +74,14 @@ CFeatureMatrix DigestedPeptideRows(std::vector<CPeptide>& vPeptides, const std::
                                    const std::string& strCleavageModelPath, const CFeatureCalculator& calculator,
                                    int iThreads, CRunReporter& reporter);
 
-// Header "Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank", then the peptides of rank
-// iTop or better (all when iTop is 0). With a calibration map (see Calibration.h), a last column
-// "Probability": the map's probability of each score, that the peptide is identified in a run like
-// the training runs.
+// The header of the ranked table: "Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank",
+// with a calibration map (see Calibration.h) then "Probability".
+std::string PredictionTableHeader(const CCalibrationMap* pCalibration = nullptr);
+// The table's lines of the peptides of rank iTop or better (all when iTop is 0). With a calibration
+// map, a last column: the map's probability of each score, that the peptide is identified in a run
+// like the training runs.
+std::string FormatPredictionRows(const std::vector<CScoredPeptide>& vPeptides, int iTop,
+                                 const CCalibrationMap* pCalibration = nullptr);
+// The whole table of those peptides: the header, then their lines.
 std::string FormatPredictionTable(const std::vector<CScoredPeptide>& vPeptides, int iTop,
                                   const CCalibrationMap* pCalibration = nullptr);
