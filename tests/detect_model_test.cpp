@@ -11,10 +11,13 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <limits>
+#include <random>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "common/FastDouble.h"
 #include "common/Text.h"
 #include "detectability/model/CrossValidation.h"
 #include "detectability/model/DetectabilityModel.h"
@@ -335,6 +338,17 @@ TEST(DetectabilityModelFile, ALoadedModelNamesTheColumnsItReadsAndScoresFromSeve
     std::vector<unsigned char> vOnlyTen(CFeatureMatrix::kColumnNum, 0);
     vOnlyTen[10] = 1;
     EXPECT_EQ(loadedStump.ReadColumns(), vOnlyTen);
+    // Its one split tells 0 and 1 (labelled 1) from 2 and 3: a value above 1, at most 2.
+    ASSERT_EQ(loadedStump.SplitValues().size(), CFeatureMatrix::kColumnNum);
+    for (size_t j = 0; j < CFeatureMatrix::kColumnNum; ++j) {
+        if (j == 10) {
+            ASSERT_EQ(loadedStump.SplitValues()[j].size(), 1u);
+            EXPECT_GT(loadedStump.SplitValues()[j][0], 1.0f);
+            EXPECT_LE(loadedStump.SplitValues()[j][0], 2.0f);
+        } else {
+            EXPECT_TRUE(loadedStump.SplitValues()[j].empty()) << "column " << j;
+        }
+    }
 
     // More trees may also split the other two varying columns (0 and 587), never a constant one.
     settings.m_iRounds = 30;
@@ -379,10 +393,54 @@ TEST(DetectabilityModelFile, ALoadedModelNamesTheColumnsItReadsAndScoresFromSeve
         EXPECT_EQ(vGot, vScores);
     }
 
-    // A linear model reads every column.
+    // A linear model reads every column and has no splits.
     const CDetectabilityModel linear =
         CDetectabilityModel::FromJson(CDetectabilityModel::TrainLogistic(rows, vLabels, 1.0, 1).ToJson(), 1);
     EXPECT_EQ(linear.ReadColumns(), std::vector<unsigned char>(CFeatureMatrix::kColumnNum, 1));
+    EXPECT_TRUE(linear.SplitValues().empty());
+}
+
+// A value is served unrounded only when no split can tell its two forms apart. 4/15 is written
+// 0.266667; against a split at that float the unrounded value goes one way and the written one the
+// other, so it must be rounded; far from the split it need not be. Then many values of every
+// magnitude against splits placed at, and a float step beside, their own written forms: whenever
+// the rounding is skipped, every split compares both forms alike.
+TEST(DetectabilityModelFile, RoundingIsSkippedOnlyWhereNoSplitCanTellTheFormsApart)
+{
+    const double dFraction = 4.0 / 15.0;
+    const std::vector<float> vSplit = {0.266667f};
+    ASSERT_NE(static_cast<float>(dFraction) < vSplit[0], static_cast<float>(RoundAsWrittenFast(dFraction)) < vSplit[0]);
+    EXPECT_TRUE(RoundingCanMatter(dFraction, vSplit));
+    EXPECT_FALSE(RoundingCanMatter(0.3, vSplit));
+    EXPECT_FALSE(RoundingCanMatter(dFraction, {}));
+    EXPECT_FALSE(RoundingCanMatter(0.0, vSplit));
+    EXPECT_FALSE(RoundingCanMatter(std::numeric_limits<double>::quiet_NaN(), vSplit));
+    EXPECT_FALSE(RoundingCanMatter(-std::numeric_limits<double>::infinity(), vSplit));
+
+    std::mt19937_64 generator(11);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-12, 12);
+    int iSkipped = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const double d = (i % 2 == 0 ? 1.0 : -1.0) * mantissa(generator) * std::pow(10.0, exponent(generator));
+        const float fWritten = static_cast<float>(RoundAsWrittenFast(d));
+        const float fComputed = static_cast<float>(d);
+        // Splits near this value (every few values) or near another one.
+        const double dNear = i % 3 == 0 ? d : d * 1.001;
+        const float fNear = static_cast<float>(RoundAsWrittenFast(dNear));
+        std::vector<float> vSplits = {fNear, std::nextafter(fNear, 0.0f), std::nextafter(fNear, 1e30f),
+                                      static_cast<float>(dNear)};
+        std::sort(vSplits.begin(), vSplits.end());
+        if (RoundingCanMatter(d, vSplits)) {
+            continue;
+        }
+        ++iSkipped;
+        for (const float fSplit : vSplits) {
+            EXPECT_EQ(fComputed < fSplit, fWritten < fSplit) << d << " against " << fSplit;
+        }
+    }
+    // The values with far splits are skipped: the check is not vacuous.
+    EXPECT_GT(iSkipped, 10000);
 }
 
 TEST(DetectabilityModelFile, LogisticModelIsALinearBoosterOfTheRawValues)

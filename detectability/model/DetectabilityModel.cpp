@@ -2,6 +2,7 @@
 
 #include <xgboost/c_api.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -181,40 +182,53 @@ BoosterHandle CreateBooster(const CLearnerRows& matrix, int iThreads)
 
 namespace {
 
-// The columns a model's text says it reads: the split columns of its trees, every column for any
-// other booster or a layout not recognised.
-std::vector<unsigned char> ReadColumnsOf(const std::string& strJson)
+// The columns a model's text says it reads, and for trees the values their splits compare each
+// column with (sorted, one of each): every column and no values for any other booster or a layout
+// not recognised.
+void ReadColumnsOf(const std::string& strJson, std::vector<unsigned char>& vRead, std::vector<std::vector<float>>& vSplits)
 {
-    std::vector<unsigned char> vRead(CFeatureMatrix::kColumnNum, 1);
+    vRead.assign(CFeatureMatrix::kColumnNum, 1);
+    vSplits.clear();
     const nlohmann::json json = nlohmann::json::parse(strJson, nullptr, false);
     if (json.is_discarded()) {
-        return vRead;
+        return;
     }
-    const nlohmann::json* pBooster = nullptr;
     try {
-        pBooster = &json.at("learner").at("gradient_booster");
-        if (pBooster->at("name") != "gbtree") {
-            return vRead;
+        const nlohmann::json& booster = json.at("learner").at("gradient_booster");
+        if (booster.at("name") != "gbtree") {
+            return;
         }
         std::vector<unsigned char> vSplit(CFeatureMatrix::kColumnNum, 0);
-        for (const nlohmann::json& tree : pBooster->at("model").at("trees")) {
-            const nlohmann::json& splits = tree.at("split_indices");
+        std::vector<std::vector<float>> vValues(CFeatureMatrix::kColumnNum);
+        for (const nlohmann::json& tree : booster.at("model").at("trees")) {
+            const nlohmann::json& columns = tree.at("split_indices");
+            const nlohmann::json& conditions = tree.at("split_conditions");
             const nlohmann::json& lefts = tree.at("left_children");
-            for (size_t i = 0; i < splits.size() && i < lefts.size(); ++i) {
-                const long long iColumn = splits[i].get<long long>();
+            if (columns.size() != lefts.size() || conditions.size() != lefts.size()) {
+                return;
+            }
+            for (size_t i = 0; i < lefts.size(); ++i) {
                 // A leaf (no left child) tests nothing.
                 if (lefts[i].get<long long>() == -1) {
                     continue;
                 }
+                const long long iColumn = columns[i].get<long long>();
                 if (iColumn < 0 || static_cast<size_t>(iColumn) >= vSplit.size()) {
-                    return vRead;
+                    return;
                 }
                 vSplit[static_cast<size_t>(iColumn)] = 1;
+                vValues[static_cast<size_t>(iColumn)].push_back(conditions[i].get<float>());
             }
         }
-        return vSplit;
+        for (std::vector<float>& vColumn : vValues) {
+            std::sort(vColumn.begin(), vColumn.end());
+            vColumn.erase(std::unique(vColumn.begin(), vColumn.end()), vColumn.end());
+        }
+        vRead = std::move(vSplit);
+        vSplits = std::move(vValues);
     } catch (const nlohmann::json::exception&) {
-        return vRead;
+        vRead.assign(CFeatureMatrix::kColumnNum, 1);
+        vSplits.clear();
     }
 }
 
@@ -321,7 +335,8 @@ CLearnerRows::~CLearnerRows()
 }
 
 CDetectabilityModel::CDetectabilityModel(CDetectabilityModel&& other) noexcept
-    : m_pBooster(other.m_pBooster), m_iThreads(other.m_iThreads), m_vReadColumns(std::move(other.m_vReadColumns))
+    : m_pBooster(other.m_pBooster), m_iThreads(other.m_iThreads), m_vReadColumns(std::move(other.m_vReadColumns)),
+      m_vSplitValues(std::move(other.m_vSplitValues))
 {
     other.m_pBooster = nullptr;
 }
@@ -335,6 +350,7 @@ CDetectabilityModel& CDetectabilityModel::operator=(CDetectabilityModel&& other)
         m_pBooster = other.m_pBooster;
         m_iThreads = other.m_iThreads;
         m_vReadColumns = std::move(other.m_vReadColumns);
+        m_vSplitValues = std::move(other.m_vSplitValues);
         other.m_pBooster = nullptr;
     }
     return *this;
@@ -470,7 +486,7 @@ CDetectabilityModel CDetectabilityModel::FromJson(const std::string& strJson, in
     Check(XGBoosterLoadModelFromBuffer(model.m_pBooster, strJson.data(), strJson.size()),
           "XGBoost could not read the model");
     SetParam(model.m_pBooster, "nthread", std::to_string(iThreads));
-    model.m_vReadColumns = ReadColumnsOf(strJson);
+    ReadColumnsOf(strJson, model.m_vReadColumns, model.m_vSplitValues);
     return model;
 }
 

@@ -3,6 +3,7 @@
 // regression trained with LIBLINEAR and stored as XGBoost's linear booster, so that both live in
 // XGBoost's own JSON model format (Python's xgboost.Booster(model_file=...) loads either) and are
 // scored by the same code. Scores are probabilities of being identified.
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -95,6 +96,9 @@ public:
     // other model every column. A score depends on no other column. Empty for a model that was
     // not loaded from a file (every column is read).
     const std::vector<unsigned char>& ReadColumns() const { return m_vReadColumns; }
+    // For trees loaded from a file, the values their splits compare each column with (sorted, one
+    // of each; empty for a column no split reads); empty for any other model.
+    const std::vector<std::vector<float>>& SplitValues() const { return m_vSplitValues; }
 
     void SetFeatureNames(const std::vector<std::string>& vNames);
     void SetAttribute(const std::string& strKey, const std::string& strValue);
@@ -110,4 +114,30 @@ private:
     void* m_pBooster = nullptr;
     int m_iThreads = 1;
     std::vector<unsigned char> m_vReadColumns;
+    std::vector<std::vector<float>> m_vSplitValues;
 };
+
+// Whether rounding d to its written form (six significant digits) may change how it compares with
+// one of the split values vSplits; a value far from every split scores the same unrounded. Asked
+// for every value a model reads, so it is inline and without branches over the splits (a column
+// has a few).
+inline bool RoundingCanMatter(double d, const std::vector<float>& vSplits)
+{
+    const double a = std::fabs(d);
+    // Zero, NaN and infinities read back as themselves.
+    if (a == 0.0 || !std::isfinite(a)) {
+        return false;
+    }
+    // Near the smallest floats a relative bound says nothing of the float a value becomes.
+    if (a < 1e-30) {
+        return true;
+    }
+    // Six significant digits move a value by at most 5e-6 of its magnitude, and a float holds it to
+    // 6e-8 of it: a split value more than 2e-5 of the magnitude away compares alike with both forms.
+    const double dMargin = a * 2e-5;
+    bool bNear = false;
+    for (const float fSplit : vSplits) {
+        bNear |= std::fabs(static_cast<double>(fSplit) - d) <= dMargin;
+    }
+    return bNear;
+}

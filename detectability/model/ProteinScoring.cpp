@@ -71,10 +71,12 @@ void PredictBlockCleavage(std::vector<CPeptide>& vPeptides, size_t iBegin, size_
 // The 588 values of each peptide of [iBegin, iEnd), as the run's feature tables hold them: the
 // model learnt from those. A peptide its protein does not hold is told to messages. With pRead, only
 // the columns it marks are rounded to their written form, the others stored as computed: for a model
-// that reads only the marked ones, the same scores for less work.
+// that reads only the marked ones, the same scores for less work. With pSplits (the trees' split
+// values per column), a read value is rounded only when its rounding may change a split's decision.
 void CalculateRows(const std::vector<CPeptide>& vPeptides, size_t iBegin, size_t iEnd,
                    const std::vector<CProtein>& vProteins, const CFeatureCalculator& calculator, CFeatureMatrix& rows,
-                   CRunReporter& messages, const std::vector<unsigned char>* pRead = nullptr)
+                   CRunReporter& messages, const std::vector<unsigned char>* pRead = nullptr,
+                   const std::vector<std::vector<float>>* pSplits = nullptr)
 {
     rows.m_vValues.resize((iEnd - iBegin) * CFeatureMatrix::kColumnNum);
     double adValues[CFeatureMatrix::kColumnNum];
@@ -102,8 +104,15 @@ void CalculateRows(const std::vector<CPeptide>& vPeptides, size_t iBegin, size_t
             continue;
         }
         float* pRow = rows.m_vValues.data() + (i - iBegin) * CFeatureMatrix::kColumnNum;
-        for (const size_t j : vRounded) {
-            pRow[j] = static_cast<float>(RoundAsWrittenFast(adValues[j]));
+        if (pSplits != nullptr) {
+            for (const size_t j : vRounded) {
+                const double d = adValues[j];
+                pRow[j] = static_cast<float>(RoundingCanMatter(d, (*pSplits)[j]) ? RoundAsWrittenFast(d) : d);
+            }
+        } else {
+            for (const size_t j : vRounded) {
+                pRow[j] = static_cast<float>(RoundAsWrittenFast(adValues[j]));
+            }
         }
         for (const size_t j : vPlain) {
             pRow[j] = static_cast<float>(adValues[j]);
@@ -211,6 +220,8 @@ std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, cons
     const CLoadedSitePredictor sitePredictor(strCleavageModelPath);
     vScores.resize(vPeptides.size());
     const std::vector<unsigned char>* pRead = model.ReadColumns().empty() ? nullptr : &model.ReadColumns();
+    const std::vector<std::vector<float>>* pSplits =
+        model.SplitValues().size() == CFeatureMatrix::kColumnNum ? &model.SplitValues() : nullptr;
     // Each worker scores the blocks it computed (the model scores a row the same whatever rows it
     // comes with); only the messages wait for their turn.
     const auto fnCompute = [&](CRowBlock& block) {
@@ -218,7 +229,7 @@ std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, cons
         std::vector<double> vProbabilities;
         PredictBlockCleavage(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, samples, vProbabilities);
         std::unique_ptr<CFeatureMatrix> pRows = FeatureBlocks().Take();
-        CalculateRows(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, calculator, *pRows, block.m_messages, pRead);
+        CalculateRows(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, calculator, *pRows, block.m_messages, pRead, pSplits);
         const std::vector<double> vBlockScores = model.Predict(*pRows);
         FeatureBlocks().Give(std::move(pRows));
         std::copy(vBlockScores.begin(), vBlockScores.end(), vScores.begin() + static_cast<std::ptrdiff_t>(block.m_iBegin));
