@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -256,7 +257,7 @@ void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptid
 }
 
 void DigestProteins(const CEnzyme& enzyme, std::vector<CPeptide>& vDigestedPeptides, const std::vector<CProtein>& vProteins,
-                    int iThreadNum)
+                    int iThreadNum, bool bProgress)
 {
     vDigestedPeptides.clear();
 
@@ -264,7 +265,10 @@ void DigestProteins(const CEnzyme& enzyme, std::vector<CPeptide>& vDigestedPepti
     const size_t iBlockNum = (vProteins.size() + kProteinBlockSize - 1) / kProteinBlockSize;
     std::vector<std::vector<CProducedPiece>> vBlockPieces(iBlockNum);
     std::vector<CProducedPiece> vProduced;
-    CProgress progress("In silico digestion", "proteins", vProteins.size());
+    std::optional<CProgress> progress;
+    if (bProgress) {
+        progress.emplace("In silico digestion", "proteins", vProteins.size());
+    }
     const auto fnProduce = [&](CRowBlock& block) {
         ProducePieces(enzyme, vProteins, block.m_iBegin, block.m_iEnd, vBlockPieces[block.m_iBegin / kProteinBlockSize]);
     };
@@ -272,10 +276,14 @@ void DigestProteins(const CEnzyme& enzyme, std::vector<CPeptide>& vDigestedPepti
         std::vector<CProducedPiece>& vBlock = vBlockPieces[block.m_iBegin / kProteinBlockSize];
         vProduced.insert(vProduced.end(), vBlock.begin(), vBlock.end());
         std::vector<CProducedPiece>().swap(vBlock);
-        progress.Advance(block.m_iEnd - block.m_iBegin);
+        if (progress) {
+            progress->Advance(block.m_iEnd - block.m_iBegin);
+        }
     };
     RunOrderedBlocks(vProteins.size(), kProteinBlockSize, iThreadNum, fnProduce, fnGather);
-    progress.Finish();
+    if (progress) {
+        progress->Finish();
+    }
 
     // A piece is kept when no piece before it has its sequence: so the first protein that produces a
     // sequence owns it, whatever the thread count. The sequences are split by hash into shards that

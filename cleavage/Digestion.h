@@ -44,6 +44,7 @@ void SetPeptideLengthRange(CBasicParameters& basicParameters, const std::vector<
 void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptide>& vDigestedPeptides,
                     const std::vector<CProtein>& vProteins, int iThreadNum, CRunReporter& reporter);
 // The same digestion with the enzyme given, without the run's console and log lines (the progress
-// of the step still goes to standard error).
+// of the step still goes to standard error, unless bProgress is false: a caller that digests a list
+// in parts shows its own).
 void DigestProteins(const CEnzyme& enzyme, std::vector<CPeptide>& vDigestedPeptides, const std::vector<CProtein>& vProteins,
-                    int iThreadNum = 1);
+                    int iThreadNum = 1, bool bProgress = true);

@@ -18,6 +18,7 @@
 #include "common/BlockPipeline.h"
 #include "common/FastDouble.h"
 #include "common/Number.h"
+#include "common/Progress.h"
 #include "common/Error.h"
 #include "common/RunReporter.h"
 #include "common/WithinKeyRanks.h"
@@ -315,8 +316,10 @@ public:
         }
         std::vector<size_t>().swap(vHashes);
         m_vSharedHashes.shrink_to_fit();
-        // The first owner of each of those sequences, in protein order.
+        // The first owner of each of those sequences, in protein order: the pass that digests the
+        // whole list as the run would, and shows its progress.
         m_mapFirst.clear();
+        CProgress progress("In silico digestion", "proteins", vProteins.size());
         std::vector<std::vector<std::string_view>> vBlockShared((vProteins.size() + kOwnerBlockProteins - 1) /
                                                                 kOwnerBlockProteins);
         std::vector<std::vector<uint32_t>> vBlockOwners(vBlockShared.size());
@@ -349,7 +352,9 @@ public:
                 }
                 std::vector<std::string_view>().swap(vShared);
                 std::vector<uint32_t>().swap(vOwners);
+                progress.Advance(block.m_iEnd - block.m_iBegin);
             });
+        progress.Finish();
     }
 
     // Whether protein iProtein is the first of the list to produce strSequence, one of its pieces.
@@ -387,7 +392,7 @@ std::vector<CScoredPeptide> ScoreProteinBlock(const std::vector<CProtein>& vProt
     const std::vector<CProtein> vBlock(vProteins.begin() + static_cast<std::ptrdiff_t>(iBegin),
                                        vProteins.begin() + static_cast<std::ptrdiff_t>(iEnd));
     std::vector<CPeptide> vPeptides;
-    DigestProteins(enzyme, vPeptides, vBlock, iThreads);
+    DigestProteins(enzyme, vPeptides, vBlock, iThreads, false);
     // The digestion keeps a protein without any K or R whole, whatever its length; a ranked peptide
     // lies in the model's range. A sequence an earlier block's protein produced is ranked there.
     std::erase_if(vPeptides, [&](const CPeptide& peptide) {
