@@ -375,10 +375,11 @@ private:
     std::unordered_map<std::string_view, uint32_t> m_mapFirst;
 };
 
-// Proteins digested, scored and written at a time: a few thousand peptides per thread.
+// Proteins digested, scored and written at a time: a few thousand peptides per thread, and at most
+// a quarter of a million peptide records (some 130 MB) however many threads there are.
 size_t ProteinBlockSize(int iThreads)
 {
-    return static_cast<size_t>(std::max(iThreads, 1)) * 128 + 256;
+    return std::min<size_t>(static_cast<size_t>(std::max(iThreads, 1)) * 128 + 256, 2048);
 }
 
 // The ranked peptides of one block of proteins, digested as part of the whole list (owners decide
