@@ -27,7 +27,9 @@ void CEnzyme::DigestSpans(std::string_view s, std::vector<std::pair<size_t, size
     for (char c : m_strCleavageSites) {
         vIsSite[static_cast<unsigned char>(c)] = true;
     }
-    std::vector<size_t> t;
+    // Scratch lists kept by each thread from protein to protein.
+    thread_local std::vector<size_t> t;
+    t.clear();
     for (size_t i = 0; i < L; ++i) {
         if (vIsSite[static_cast<unsigned char>(s[i])]) {
             t.push_back(i);
@@ -44,16 +46,12 @@ void CEnzyme::DigestSpans(std::string_view s, std::vector<std::pair<size_t, size
     const size_t c = t.size();
     const size_t M = std::min(static_cast<size_t>(std::max(m_iMaxMissedCleavages, 0)), c - 1);
 
-    // Within one protein a peptide is kept once; the views point into s, which outlives the set.
-    std::unordered_set<std::string_view> setSeen;
     auto Append = [&](size_t iStart, size_t iLength) {
         if (iLength < static_cast<size_t>(std::max(m_iMinLength, 0)) ||
             static_cast<long long>(iLength) > static_cast<long long>(m_iMaxLength)) {
             return;
         }
-        if (setSeen.insert(s.substr(iStart, iLength)).second) {
-            vSpans.emplace_back(iStart, iLength);
-        }
+        vSpans.emplace_back(iStart, iLength);
     };
     for (size_t g = 0; g <= M; ++g) {
         size_t iStart = 0;
@@ -76,6 +74,55 @@ void CEnzyme::DigestSpans(std::string_view s, std::vector<std::pair<size_t, size
             }
         }
     }
+    // Within one protein a peptide is kept once, where it was first produced. A repeat is rare: the
+    // pieces are ordered by the hash of their sequence (equal sequences side by side) and a later
+    // copy is dropped; no sequence is copied and nothing is allocated per piece.
+    if (vSpans.size() < 2) {
+        return;
+    }
+    thread_local std::vector<std::pair<size_t, size_t>> vKeys;
+    vKeys.clear();
+    const std::hash<std::string_view> hash;
+    for (size_t i = 0; i < vSpans.size(); ++i) {
+        vKeys.emplace_back(hash(s.substr(vSpans[i].first, vSpans[i].second)), i);
+    }
+    std::sort(vKeys.begin(), vKeys.end());
+    bool bRepeat = false;
+    for (size_t k = 1; k < vKeys.size() && !bRepeat; ++k) {
+        bRepeat = vKeys[k].first == vKeys[k - 1].first;
+    }
+    if (!bRepeat) {
+        return;
+    }
+    thread_local std::vector<unsigned char> vDrop;
+    vDrop.assign(vSpans.size(), 0);
+    for (size_t k = 0; k < vKeys.size();) {
+        size_t kEnd = k + 1;
+        while (kEnd < vKeys.size() && vKeys[kEnd].first == vKeys[k].first) {
+            ++kEnd;
+        }
+        // One hash, in order of production: each piece is dropped when an earlier one of the run
+        // has its sequence.
+        for (size_t a = k + 1; a < kEnd; ++a) {
+            const auto [iStartA, iLengthA] = vSpans[vKeys[a].second];
+            for (size_t b = k; b < a; ++b) {
+                const auto [iStartB, iLengthB] = vSpans[vKeys[b].second];
+                if (!vDrop[vKeys[b].second] && iLengthA == iLengthB &&
+                    s.substr(iStartA, iLengthA) == s.substr(iStartB, iLengthB)) {
+                    vDrop[vKeys[a].second] = 1;
+                    break;
+                }
+            }
+        }
+        k = kEnd;
+    }
+    size_t iKept = 0;
+    for (size_t i = 0; i < vSpans.size(); ++i) {
+        if (!vDrop[i]) {
+            vSpans[iKept++] = vSpans[i];
+        }
+    }
+    vSpans.resize(iKept);
 }
 
 std::vector<std::string> CEnzyme::Digest(const std::string& strSequence) const

@@ -44,6 +44,11 @@ TEST(Digest, TrypsinPiecesInTheirOrder)
         {"AKAKAKAK", 1, 1000, {"AK", "AKAK", "AKAKAK"}},
         // A piece produced twice in one protein is kept once, in its first place.
         {"GKGKWGK", 1, 1000, {"GK", "WGK", "GKGK", "GKWGK", "GKGKWGK"}},
+        // Three copies of a piece and two of a longer one: each kept at its first place only.
+        {"GGKGGKGGK", 1, 1000, {"GGK", "GGKGGK", "GGKGGKGGK"}},
+        // Repeats next to the methionine rule's pieces.
+        {"MGKMGK", 1, 1000, {"MGK", "MGKMGK", "GK", "GKMGK"}},
+        {"MKMK", 1, 1000, {"MK", "MKMK", "K", "KMK"}},
         // An empty sequence has no peptide.
         {"", 0, 1000, {}},
     };
