@@ -268,6 +268,8 @@ public:
     void Build(const CEnzyme& enzyme, const std::vector<CProtein>& vProteins, int iThreads)
     {
         const std::hash<std::string_view> hash;
+        // The passes together digest the whole list as the run would: the step's progress.
+        CProgress progress("In silico digestion", "proteins", vProteins.size());
         // The hashes of every protein's pieces, in protein order; the count first, so that the list is
         // allocated once at its size.
         std::vector<size_t> vCounts(vProteins.size(), 0);
@@ -316,10 +318,13 @@ public:
         }
         std::vector<size_t>().swap(vHashes);
         m_vSharedHashes.shrink_to_fit();
-        // The first owner of each of those sequences, in protein order: the pass that digests the
-        // whole list as the run would, and shows its progress.
+        // Most pieces are held by one protein: a bit per hash class turns them away before the search.
+        m_vSharedBits.assign(kSharedBitNum / 64, 0);
+        for (const size_t iHash : m_vSharedHashes) {
+            m_vSharedBits[(iHash % kSharedBitNum) / 64] |= uint64_t{1} << (iHash % 64);
+        }
+        // The first owner of each of those sequences, in protein order.
         m_mapFirst.clear();
-        CProgress progress("In silico digestion", "proteins", vProteins.size());
         std::vector<std::vector<std::string_view>> vBlockShared((vProteins.size() + kOwnerBlockProteins - 1) /
                                                                 kOwnerBlockProteins);
         std::vector<std::vector<uint32_t>> vBlockOwners(vBlockShared.size());
@@ -369,9 +374,18 @@ public:
 
 private:
     static constexpr size_t kOwnerBlockProteins = 64;
-    bool IsShared(size_t iHash) const { return std::binary_search(m_vSharedHashes.begin(), m_vSharedHashes.end(), iHash); }
+    // Bits of the filter of shared hashes (2 MB).
+    static constexpr size_t kSharedBitNum = size_t{1} << 24;
+    bool IsShared(size_t iHash) const
+    {
+        if ((m_vSharedBits[(iHash % kSharedBitNum) / 64] & (uint64_t{1} << (iHash % 64))) == 0) {
+            return false;
+        }
+        return std::binary_search(m_vSharedHashes.begin(), m_vSharedHashes.end(), iHash);
+    }
 
     std::vector<size_t> m_vSharedHashes;
+    std::vector<uint64_t> m_vSharedBits;
     std::unordered_map<std::string_view, uint32_t> m_mapFirst;
 };
 
