@@ -74,12 +74,12 @@ void PredictBlockCleavage(std::vector<CPeptide>& vPeptides, size_t iBegin, size_
 // the columns it marks are rounded to their written form, the others stored as computed: for a model
 // that reads only the marked ones, the same scores for less work. With pSplits (the trees' split
 // values per column), a read value is rounded only when its rounding may change a split's decision.
+// The rows go to pRows, which holds room for them.
 void CalculateRows(const std::vector<CPeptide>& vPeptides, size_t iBegin, size_t iEnd,
-                   const std::vector<CProtein>& vProteins, const CFeatureCalculator& calculator, CFeatureMatrix& rows,
+                   const std::vector<CProtein>& vProteins, const CFeatureCalculator& calculator, float* pRows,
                    CRunReporter& messages, const std::vector<unsigned char>* pRead = nullptr,
                    const std::vector<std::vector<float>>* pSplits = nullptr)
 {
-    rows.m_vValues.resize((iEnd - iBegin) * CFeatureMatrix::kColumnNum);
     double adValues[CFeatureMatrix::kColumnNum];
     // The read columns, listed once, and the others.
     std::vector<size_t> vRounded;
@@ -100,11 +100,14 @@ void CalculateRows(const std::vector<CPeptide>& vPeptides, size_t iBegin, size_t
                                         : PeptideContextAt(protein.m_strSequence, iStart, peptide.m_strSequence.size()),
             adValues);
         adValues[CFeatureMatrix::kCleavageColumn] = peptide.m_dCleavagePro;
+        float* pRow = pRows + (i - iBegin) * CFeatureMatrix::kColumnNum;
         if (vRounded.empty() && vPlain.empty()) {
-            rows.SetRowAsWritten(i - iBegin, adValues);
+            // Every value as the tables write it.
+            for (size_t j = 0; j < CFeatureMatrix::kColumnNum; ++j) {
+                pRow[j] = static_cast<float>(RoundAsWrittenFast(adValues[j]));
+            }
             continue;
         }
-        float* pRow = rows.m_vValues.data() + (i - iBegin) * CFeatureMatrix::kColumnNum;
         if (pSplits != nullptr) {
             for (const size_t j : vRounded) {
                 const double d = adValues[j];
@@ -121,8 +124,7 @@ void CalculateRows(const std::vector<CPeptide>& vPeptides, size_t iBegin, size_t
     }
 }
 
-// Peptides featurised at a time: the feature rows of a whole proteome would take gigabytes, a block
-// of this size some tens of megabytes.
+// Peptides whose rows are computed at a time for a table of rows.
 constexpr size_t kBlockPeptides = 16384;
 // Peptides scored at a time by one worker: its rows (under 10 MB) are computed, scored and
 // forgotten, so that many blocks keep every thread busy within little memory.
@@ -175,27 +177,6 @@ public:
     ~CLoadedSitePredictor() { TerminateSitePredictor(); }
 };
 
-// Blocks of peptides get their cleavage probabilities and feature rows on all threads (each block
-// writes only its own peptides); fnTake then gets each block's rows on this thread, in block order,
-// after the block's messages went to the reporter. A block's rows are the same whatever thread made them.
-template <typename FnTake>
-void ForEachRowBlock(std::vector<CPeptide>& vPeptides, const std::vector<CProtein>& vProteins,
-                     const CFeatureCalculator& calculator, int iThreads, FnTake fnTake, CRunReporter& reporter)
-{
-    std::vector<CFeatureMatrix> vBlockRows((vPeptides.size() + kBlockPeptides - 1) / kBlockPeptides);
-    const auto fnCompute = [&](CRowBlock& block) {
-        CCleavageFeatureMatrix samples;
-        std::vector<double> vProbabilities;
-        PredictBlockCleavage(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, samples, vProbabilities);
-        CalculateRows(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, calculator,
-                      vBlockRows[block.m_iBegin / kBlockPeptides], block.m_messages);
-    };
-    RunOrderedBlocks(vPeptides.size(), kBlockPeptides, iThreads, fnCompute, [&](CRowBlock& block) {
-        block.m_messages.Emit(reporter);
-        fnTake(vBlockRows[block.m_iBegin / kBlockPeptides]);
-    });
-}
-
 } // namespace
 
 void ModelLengthRange(const CDetectabilityModel& model, int& iMinLength, int& iMaxLength)
@@ -230,7 +211,9 @@ std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, cons
         std::vector<double> vProbabilities;
         PredictBlockCleavage(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, samples, vProbabilities);
         std::unique_ptr<CFeatureMatrix> pRows = FeatureBlocks().Take();
-        CalculateRows(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, calculator, *pRows, block.m_messages, pRead, pSplits);
+        pRows->m_vValues.resize((block.m_iEnd - block.m_iBegin) * CFeatureMatrix::kColumnNum);
+        CalculateRows(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, calculator, pRows->m_vValues.data(),
+                      block.m_messages, pRead, pSplits);
         const std::vector<double> vBlockScores = model.Predict(*pRows);
         FeatureBlocks().Give(std::move(pRows));
         std::copy(vBlockScores.begin(), vBlockScores.end(), vScores.begin() + static_cast<std::ptrdiff_t>(block.m_iBegin));
@@ -249,10 +232,18 @@ CFeatureMatrix DigestedPeptideRows(std::vector<CPeptide>& vPeptides, const std::
         return rows;
     }
     const CLoadedSitePredictor sitePredictor(strCleavageModelPath);
-    // The same blocks as the scoring, appended in their order.
-    ForEachRowBlock(
-        vPeptides, vProteins, calculator, iThreads, [&](CFeatureMatrix& blockRows) { rows.Append(std::move(blockRows)); },
-        reporter);
+    // Each block computes its rows in their place in the table (each writes only its own peptides
+    // and rows); its messages go to the reporter in block order.
+    rows.m_vValues.resize(vPeptides.size() * CFeatureMatrix::kColumnNum);
+    const auto fnCompute = [&](CRowBlock& block) {
+        CCleavageFeatureMatrix samples;
+        std::vector<double> vProbabilities;
+        PredictBlockCleavage(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, samples, vProbabilities);
+        CalculateRows(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, calculator,
+                      rows.m_vValues.data() + block.m_iBegin * CFeatureMatrix::kColumnNum, block.m_messages);
+    };
+    RunOrderedBlocks(vPeptides.size(), kBlockPeptides, iThreads, fnCompute,
+                     [&](CRowBlock& block) { block.m_messages.Emit(reporter); });
     return rows;
 }
 
