@@ -487,6 +487,18 @@ CDetectabilityModel CDetectabilityModel::FromJson(const std::string& strJson, in
           "XGBoost could not read the model");
     SetParam(model.m_pBooster, "nthread", std::to_string(iThreads));
     ReadColumnsOf(strJson, model.m_vReadColumns, model.m_vSplitValues);
+    // XGBoost configures a model at its first prediction; one row of missing values does it here,
+    // so that workers scoring at once find the model ready. A model that cannot score such a row
+    // says so at its real use.
+    CFeatureMatrix warmUp;
+    warmUp.m_vValues.assign(CFeatureMatrix::kColumnNum, std::numeric_limits<float>::quiet_NaN());
+    const std::string strWarmUp = "{\"type\": 0, \"training\": false, \"iteration_begin\": 0, \"iteration_end\": 0, "
+                                  "\"strict_shape\": false, \"missing\": NaN, \"cache_id\": 0}";
+    const bst_ulong* pShape = nullptr;
+    bst_ulong iDimension = 0;
+    const float* pResult = nullptr;
+    static_cast<void>(XGBoosterPredictFromDense(model.m_pBooster, ArrayInterface(warmUp).c_str(), strWarmUp.c_str(),
+                                                nullptr, &pShape, &iDimension, &pResult));
     return model;
 }
 
