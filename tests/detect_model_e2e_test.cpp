@@ -248,8 +248,10 @@ TEST(DetectabilityToolsEndToEnd, ALongFastaIsRankedInBlocksAsAWhole)
             std::map<std::string, std::set<std::string>> mapFound;
             const auto vRows = Rows(strFirst);
             ASSERT_EQ(vRows.size(), 2251u);
+            // The model holds its calibration map: the last column is the probability.
+            EXPECT_EQ(vRows[0].back(), "Probability");
             for (size_t k = 1; k < vRows.size(); ++k) {
-                ASSERT_EQ(vRows[k].size(), 7u) << k;
+                ASSERT_EQ(vRows[k].size(), 8u) << k;
                 EXPECT_TRUE(mapFound[vRows[k][0]].insert(vRows[k][1]).second) << vRows[k][1];
                 // V R is the second piece: residues 6 to 10.
                 if (vRows[k][1].size() == 5 && vRows[k][1].back() == 'R') {
