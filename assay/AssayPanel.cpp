@@ -11,6 +11,7 @@
 #include "assay/RetentionSchedule.h"
 #include "common/Number.h"
 #include "common/Text.h"
+#include "detectability/model/Calibration.h"
 #include "detectability/model/ScoreTable.h"
 #include "report/MultiQcFiles.h"
 #include "report/QcInputs.h"
@@ -120,6 +121,9 @@ std::vector<CAssayCandidate> MakeCandidates(const CProtein& protein, const std::
         candidate.m_iBroken =
             BrokenRules(protein.m_strSequence, iStart, peptide.m_strSequence.size(), settings.m_rules);
         candidate.m_dPercentile = ScorePercentile(settings.m_vIdentifiedScores, candidate.m_dScore);
+        if (settings.WeakByProbability()) {
+            candidate.m_dProbability = settings.m_pCalibration->Probability(candidate.m_dScore);
+        }
     }
     for (std::size_t a = 0; a < iNum; ++a) {
         for (std::size_t b = a + 1; b < iNum; ++b) {
@@ -137,6 +141,17 @@ bool CAssayDesigner::Design(CAssayCandidate& candidate) const
     candidate.m_assay = DesignPeptideAssay(candidate.m_strPeptide, m_masses, m_settings.m_rules.m_bCarbamidomethyl,
                                            candidate.m_vObservedCharges, m_settings.m_ions, m_settings.m_pLibrary);
     return !candidate.m_assay.m_vPrecursors.empty();
+}
+
+bool CAssaySettings::WeakByProbability() const
+{
+    return m_pCalibration != nullptr && !m_pCalibration->Empty();
+}
+
+std::string CAssaySettings::WeakCriterion() const
+{
+    return WeakByProbability() ? "probability below " + FormatDouble(m_dWeakProbability)
+                               : "percentile below " + FormatDouble(m_dWeakPercentile);
 }
 
 double ScorePercentile(const std::vector<double>& vSorted, double dScore)
@@ -468,10 +483,17 @@ void AppendPercentile(std::string& strOut, double dPercentile)
     }
 }
 
-// "1" when the percentile is below the weak limit, "0" above it, "NA" when unknown.
-const char* WeakFlag(double dPercentile, const CAssaySettings& settings)
+// "1" when the candidate is weak, "0" when not, "NA" when unknown: by its calibrated probability
+// when the model holds a map, otherwise by its percentile among the identified training peptides.
+const char* WeakFlag(const CAssayCandidate* pCandidate, const CAssaySettings& settings)
 {
-    return std::isnan(dPercentile) ? "NA" : dPercentile < settings.m_dWeakPercentile ? "1" : "0";
+    if (pCandidate == nullptr) {
+        return "NA";
+    }
+    const bool bByProbability = settings.WeakByProbability();
+    const double dValue = bByProbability ? pCandidate->m_dProbability : pCandidate->m_dPercentile;
+    const double dLimit = bByProbability ? settings.m_dWeakProbability : settings.m_dWeakPercentile;
+    return std::isnan(dValue) ? "NA" : dValue < dLimit ? "1" : "0";
 }
 
 } // namespace
@@ -493,16 +515,23 @@ void CAssayPanelWriter::Open()
     OpenFile(m_settingsFile, m_settings, kSettingsFileName);
     m_counts.m_iDecoyProteinNum = m_settings.m_iDecoyProteinNum;
     m_counts.m_iContaminantProteinNum = m_settings.m_iContaminantProteinNum;
+    m_counts.m_strWeakCriterion = m_settings.WeakCriterion();
     const char* pScoreDefinition = m_settings.m_bRankingScores ? kRankingDefinition : kProbabilityDefinition;
-    constexpr const char* kPercentileDefinition =
-        "# Percentile: the share (%) of the identified training peptides (--training-scores) that scored below the\n"
-        "#   peptide, NA without them. WeakProtein: 1 when the protein's best candidate lies below --weak-percentile.\n";
+    const char* kPercentileDefinition =
+        m_settings.WeakByProbability()
+            ? "# Percentile: the share (%) of the identified training peptides (--training-scores) that scored below the\n"
+              "#   peptide, NA without them. Probability: the model's calibrated probability that a run like its training\n"
+              "#   runs identifies the peptide. WeakProtein: 1 when the protein's best candidate's Probability lies below\n"
+              "#   --weak-probability.\n"
+            : "# Percentile: the share (%) of the identified training peptides (--training-scores) that scored below the\n"
+              "#   peptide, NA without them. Probability: NA, the model holds no calibration map. WeakProtein: 1 when the\n"
+              "#   protein's best candidate lies below --weak-percentile.\n";
     m_panel.Write(pScoreDefinition);
     m_panel.Write(kCleavageDefinition);
     m_panel.Write(kPercentileDefinition);
     m_panel.Write(m_settings.m_strSettingsText);
     m_panel.Write("Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank\tObservedSpectra\tPercentile\t"
-                  "WeakProtein\tPrecursorCharges\n");
+                  "WeakProtein\tPrecursorCharges\tProbability\n");
     m_candidates.Write(pScoreDefinition);
     m_candidates.Write(kCleavageDefinition);
     m_candidates.Write(
@@ -513,9 +542,10 @@ void CAssayPanelWriter::Open()
     m_candidates.Write(kPercentileDefinition);
     m_candidates.Write(m_settings.m_strSettingsText);
     m_candidates.Write("Protein\tPeptide\tStart\tEnd\tLength\tMissedCleavages\tCleavageProbability\tScore\tRank\t"
-                       "ObservedSpectra\tProteins\tNested\tBrokenRules\tStatus\tPanelRank\tPercentile\tReason\n");
+                       "ObservedSpectra\tProteins\tNested\tBrokenRules\tStatus\tPanelRank\tPercentile\tReason\t"
+                       "Probability\n");
     m_withoutPeptide.Write(m_settings.m_strSettingsText);
-    m_withoutPeptide.Write("Protein\tReason\tCandidates\tShared\tBreakingRules\tBestPercentile\tWeakProtein\n");
+    m_withoutPeptide.Write("Protein\tReason\tCandidates\tShared\tBreakingRules\tBestPercentile\tWeakProtein\tBestProbability\n");
     m_transitions.Write(HeaderLine(TransitionListColumns(m_settings), ','));
     m_library.Write(HeaderLine(LibraryColumns(), '\t'));
     // The importers of the transition list and the assay library read no comment lines: this file
@@ -533,7 +563,7 @@ void CAssayPanelWriter::WriteProtein(const std::string& strProtein, const std::v
     std::string& strCandidates = m_candidates.Buffer();
     std::size_t iShared = 0;
     std::size_t iRule = 0;
-    double dBestPercentile = std::numeric_limits<double>::quiet_NaN();
+    const CAssayCandidate* pBest = nullptr;
     for (const CAssayCandidate& candidate : vCandidates) {
         if (candidate.m_iProteinNum > 1) {
             ++iShared;
@@ -543,7 +573,7 @@ void CAssayPanelWriter::WriteProtein(const std::string& strProtein, const std::v
             }
         }
         if (candidate.m_iRank == 1) {
-            dBestPercentile = candidate.m_dPercentile;
+            pBest = &candidate;
         }
         iRule += candidate.m_eStatus == ECandidateStatus::Rule;
         m_counts.m_iNoPrecursorNum += candidate.m_eStatus == ECandidateStatus::NoPrecursor;
@@ -582,6 +612,8 @@ void CAssayPanelWriter::WriteProtein(const std::string& strProtein, const std::v
         AppendPercentile(strCandidates, candidate.m_dPercentile);
         strCandidates += '\t';
         strCandidates += candidate.m_assay.m_strReason.empty() ? "-" : candidate.m_assay.m_strReason;
+        strCandidates += '\t';
+        AppendPercentile(strCandidates, candidate.m_dProbability);
         strCandidates += '\n';
         m_candidates.Flushed();
     }
@@ -596,9 +628,11 @@ void CAssayPanelWriter::WriteProtein(const std::string& strProtein, const std::v
         strLine += '\t';
         AppendInt(strLine, static_cast<long long>(iRule));
         strLine += '\t';
-        AppendPercentile(strLine, dBestPercentile);
+        AppendPercentile(strLine, pBest != nullptr ? pBest->m_dPercentile : std::numeric_limits<double>::quiet_NaN());
         strLine += '\t';
-        strLine += WeakFlag(dBestPercentile, m_settings);
+        strLine += WeakFlag(pBest, m_settings);
+        strLine += '\t';
+        AppendPercentile(strLine, pBest != nullptr ? pBest->m_dProbability : std::numeric_limits<double>::quiet_NaN());
         strLine += '\n';
         m_withoutPeptide.Write(strLine);
         return;
@@ -608,7 +642,7 @@ void CAssayPanelWriter::WriteProtein(const std::string& strProtein, const std::v
     std::sort(vPanel.begin(), vPanel.end(),
               [](const CAssayCandidate* a, const CAssayCandidate* b) { return a->m_iPanelRank < b->m_iPanelRank; });
     // The protein is as weak as its first panel peptide.
-    const char* pWeak = WeakFlag(vPanel.front()->m_dPercentile, m_settings);
+    const char* pWeak = WeakFlag(vPanel.front(), m_settings);
     m_counts.m_iWeakProteinNum += std::string_view(pWeak) == "1";
     const bool bCarbamidomethyl = m_settings.m_rules.m_bCarbamidomethyl;
     std::vector<double> vMinutes(vPanel.size(), std::numeric_limits<double>::quiet_NaN());
@@ -647,6 +681,8 @@ void CAssayPanelWriter::WriteProtein(const std::string& strProtein, const std::v
             }
         }
         strLine += strCharges.empty() ? "-" : strCharges;
+        strLine += '\t';
+        AppendPercentile(strLine, candidate.m_dProbability);
         strLine += '\n';
         m_panel.Write(strLine);
 
@@ -823,6 +859,7 @@ std::string PanelSummaryText(const CPanelCounts& counts)
     strSummary += "Transitions: " + std::to_string(counts.m_iTransitionNum) + " of " +
                   std::to_string(counts.m_iPrecursorNum) + " precursors (" + std::to_string(counts.m_iLibraryPrecursorNum) +
                   " light ones by library intensity); " + std::to_string(counts.m_iWeakProteinNum) +
-                  " proteins whose first panel peptide is weak\n";
+                  " proteins whose first panel peptide is weak" +
+                  (counts.m_strWeakCriterion.empty() ? "" : " (" + counts.m_strWeakCriterion + ")") + "\n";
     return strSummary;
 }

@@ -18,6 +18,7 @@
 #include "common/RunReporter.h"
 #include "results/AssaySchedule.h"
 
+class CCalibrationMap;
 class CRetentionScheduler;
 
 class CAssaySettings {
@@ -42,6 +43,14 @@ public:
     // among them (empty: no percentile), and the percentile below which a candidate is weak.
     std::vector<double> m_vIdentifiedScores;
     double m_dWeakPercentile = 10.0;
+    // The model's calibration map from score to the probability of being identified (nullptr or
+    // empty: a model trained before models held one). With a map a candidate is weak when its
+    // probability lies below m_dWeakProbability; without one, by its percentile.
+    const CCalibrationMap* m_pCalibration = nullptr;
+    double m_dWeakProbability = 0.1;
+    bool WeakByProbability() const;
+    // "probability below P" or "percentile below P": the criterion the files state.
+    std::string WeakCriterion() const;
     // Proteins of the FASTA left out of everything (decoys) or out of the panel (contaminants).
     std::size_t m_iDecoyProteinNum = 0;
     std::size_t m_iContaminantProteinNum = 0;
@@ -73,6 +82,8 @@ public:
     std::vector<int> m_vObservedCharges; // most spectra first
     // The score's percentile among the identified training peptides (NaN when unknown).
     double m_dPercentile = std::numeric_limits<double>::quiet_NaN();
+    // The calibrated probability that the peptide is identified (NaN without a map).
+    double m_dProbability = std::numeric_limits<double>::quiet_NaN();
     // Precursors and transitions, for the candidates that got as far as needing them.
     CPeptideAssay m_assay;
 };
@@ -140,6 +151,8 @@ public:
     std::size_t m_iTransitionNum = 0;
     std::size_t m_iLibraryPrecursorNum = 0;
     std::size_t m_iWeakProteinNum = 0;
+    // What made a protein weak, for the summary: "probability below 0.1" or "percentile below 10".
+    std::string m_strWeakCriterion;
     std::size_t m_iDecoyProteinNum = 0;
     std::size_t m_iContaminantProteinNum = 0;
 };

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "assay/AssayPanel.h"
+#include "common/Text.h"
+#include "detectability/model/Calibration.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;
@@ -349,17 +351,105 @@ TEST(AssayPanelFiles, BlocksGiveTheSameFilesAsOneBlock)
     EXPECT_EQ(mapFiles[2], mapFiles[0]);
     // P4 (no K or R, 40 residues) has no candidate; YYYK, seen in two spectra, leads P3's panel.
     const std::string strWithout = ReadFile(dir.File("block0/") + kWithoutPeptideFileName);
-    EXPECT_NE(strWithout.find("P4\tno peptide in the length range 3-30\t0\t0\t0\tNA\tNA\n"), std::string::npos) << strWithout;
+    EXPECT_NE(strWithout.find("P4\tno peptide in the length range 3-30\t0\t0\t0\tNA\tNA\tNA\n"), std::string::npos)
+        << strWithout;
     const std::string strPanel = ReadFile(dir.File("block0/") + kPanelFileName);
     EXPECT_NE(strPanel.find("P3\tYYYK\t5\t8\t1\t"), std::string::npos) << strPanel;
-    // Rank 1, two spectra, no percentile without training scores; YYYK (m/z 318.7 at 2+, 212.8 at
-    // 3+) has a y ion above its precursor at both charges.
-    EXPECT_NE(strPanel.find("\t1\t2\tNA\tNA\t2,3\n"), std::string::npos) << strPanel;
+    // Rank 1, two spectra, no percentile without training scores and no probability without a
+    // calibration map; YYYK (m/z 318.7 at 2+, 212.8 at 3+) has a y ion above its precursor at both charges.
+    EXPECT_NE(strPanel.find("\t1\t2\tNA\tNA\t2,3\tNA\n"), std::string::npos) << strPanel;
     // AAAR lies in P2 and P3: shared in both, in neither panel.
     const std::string strCandidates = ReadFile(dir.File("block0/") + kCandidatesFileName);
     EXPECT_NE(strCandidates.find("P2\tAAAR\t6\t9\t"), std::string::npos);
     EXPECT_NE(strCandidates.find("P3\tAAAR\t1\t4\t"), std::string::npos);
     EXPECT_EQ(strPanel.find("AAAR\t"), std::string::npos);
+}
+
+// Each candidate's probability is the model's map applied to its score, and with a map the weak mark
+// goes by that probability, not by the percentile; without a map the probability is NA and the
+// percentile decides. The map rises in a straight line from (0, 0) to (1, 0.5) and holds its end values
+// beyond; the scorer gives every peptide a score by its first residue.
+TEST(AssayPanelFiles, TheCalibratedProbabilityAndTheWeakMark)
+{
+    const std::vector<CProtein> vProteins = {MakeProtein("P1", "AAAAK"), MakeProtein("P2", "GGGGK"),
+                                             MakeProtein("P3", "WWWWK"), MakeProtein("P4", "CCCCK"),
+                                             MakeProtein("P5", "LLLLK")};
+    const CPeptideScorer scorer = [](std::vector<CPeptide>& vPeptides) {
+        std::vector<double> vScores;
+        for (CPeptide& peptide : vPeptides) {
+            peptide.m_dCleavagePro = 1.0;
+            const char c = peptide.m_strSequence[0];
+            vScores.push_back(c == 'A' ? 0.4 : c == 'G' ? 0.1 : c == 'W' ? 1.5 : c == 'C' ? -0.5 : 0.3);
+        }
+        return vScores;
+    };
+    CCalibrationMap map;
+    map.m_vScores = {0.0, 1.0};
+    map.m_vProbabilities = {0.0, 0.5};
+    const CResidueMasses masses = BundledMasses();
+    // Per protein: the panel's Probability and WeakProtein (P4's from the proteins-without-peptide
+    // file: CCCCK breaks the rule cys); with the map, weak below 0.1; without it, below the 10th
+    // percentile of the identified training scores 0.5 and 0.6, which only W's 1.5 passes.
+    const struct {
+        bool bMap;
+        std::map<std::string, std::pair<std::string, std::string>> mapExpected;
+    } aCases[] = {
+        {true,
+         {{"P1", {"0.2", "0"}}, {"P2", {"0.05", "1"}}, {"P3", {"0.5", "0"}}, {"P4", {"0", "1"}}, {"P5", {"0.15", "0"}}}},
+        {false,
+         {{"P1", {"NA", "1"}}, {"P2", {"NA", "1"}}, {"P3", {"NA", "0"}}, {"P4", {"NA", "1"}}, {"P5", {"NA", "1"}}}},
+    };
+    for (const auto& testCase : aCases) {
+        CTempDir dir;
+        CAssaySettings settings;
+        settings.m_strOutputDir = dir.Str();
+        settings.m_iMinLength = 3;
+        settings.m_iMaxLength = 30;
+        settings.m_rules.m_iMinLength = 3;
+        settings.m_ions.m_dPrecursorMzMin = 100.0;
+        settings.m_ions.m_dPrecursorMzMax = 5000.0;
+        settings.m_ions.m_dProductMzMin = 50.0;
+        settings.m_ions.m_dProductMzMax = 5000.0;
+        settings.m_ions.m_iMinIon = 1;
+        settings.m_ions.m_iMinTransitions = 1;
+        settings.m_vIdentifiedScores = {0.5, 0.6};
+        settings.m_pCalibration = testCase.bMap ? &map : nullptr;
+        CSharedPeptides shared;
+        shared.Build(AssayEnzyme(settings), vProteins, false);
+        const CObservedPeptides observed;
+        CAssayPanelWriter writer(settings, masses);
+        writer.Open();
+        DesignAssayPanel(vProteins, {0, 1, 2, 3, 4}, settings, shared, observed, scorer, writer);
+        writer.Close();
+        std::map<std::string, std::pair<std::string, std::string>> mapWritten;
+        const auto Rows = [](const std::string& strText) {
+            std::vector<std::vector<std::string>> vRows;
+            for (const std::string& strLine : SplitString(strText, '\n')) {
+                if (!strLine.empty() && strLine[0] != '#' && strLine.rfind("Protein\t", 0) != 0) {
+                    vRows.push_back(SplitString(strLine, '\t'));
+                }
+            }
+            return vRows;
+        };
+        for (const auto& vRow : Rows(ReadFile(dir.File(kPanelFileName)))) {
+            ASSERT_EQ(vRow.size(), 12u);
+            mapWritten[vRow[0]] = {vRow[11], vRow[9]};
+        }
+        for (const auto& vRow : Rows(ReadFile(dir.File(kWithoutPeptideFileName)))) {
+            ASSERT_EQ(vRow.size(), 8u);
+            mapWritten[vRow[0]] = {vRow[7], vRow[6]};
+        }
+        EXPECT_EQ(mapWritten, testCase.mapExpected) << (testCase.bMap ? "with the map" : "without a map");
+        // Every candidate row carries the same probability as its panel row.
+        for (const auto& vRow : Rows(ReadFile(dir.File(kCandidatesFileName)))) {
+            ASSERT_EQ(vRow.size(), 18u);
+            EXPECT_EQ(vRow[17], testCase.mapExpected.at(vRow[0]).first) << vRow[1];
+        }
+        EXPECT_EQ(writer.Counts().m_iWeakProteinNum, testCase.bMap ? 1u : 3u);
+        EXPECT_NE(PanelSummaryText(writer.Counts())
+                      .find(testCase.bMap ? "is weak (probability below 0.1)" : "is weak (percentile below 10)"),
+                  std::string::npos);
+    }
 }
 
 TEST(AssayPanelFiles, TheScoreIsDefinedByWhatTheModelLearnt)

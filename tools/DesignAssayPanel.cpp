@@ -20,6 +20,8 @@
 #include "common/RunReporter.h"
 #include "common/Text.h"
 #include "common/ToolMain.h"
+#include "detectability/DefaultDetectabilityModel.h"
+#include "detectability/model/Calibration.h"
 #include "detectability/model/ProteinScoring.h"
 #include "results/ResultFiles.h"
 #include "input/HeaderStyle.h"
@@ -153,12 +155,16 @@ int Run(int argc, char** argv)
     bool bNoCarbamidomethyl = false;
     CAssaySettings settings;
     int iThreads = 2;
-    app.add_option("--model", strModelPath, "DetectabilityModel.json")->required();
+    app.add_option("--model", strModelPath,
+                   "DetectabilityModel.json of TrainDetectabilityModel (default: the shipped model, trained on "
+                   "pooled runs of several labs)");
     app.add_option("--fasta", strFastaPath, "protein sequences (FASTA); uniqueness is decided over all of them")->required();
     app.add_option("--rule", strRule,
                    "regular expression whose group 1 is the protein identifier of a header (default: read from the "
                    "header's style: UniProt, UPS, ENSEMBL, RefSeq or the first word)");
-    app.add_option("--cleavage-model", strCleavageModelPath, "the cleavage model of the run (MAT-file)")
+    app.add_option("--cleavage-model", strCleavageModelPath,
+                   "the cleavage model of the run (MAT-file); with the shipped detectability model and no "
+                   "CleavageModel.mat here, the shipped cleavage model it was trained with")
         ->capture_default_str();
     app.add_option("--proteins", strProteinsPath, "the proteins of the panel, one identifier per line (default: all)");
     app.add_flag("--distinguish-il", settings.m_bDistinguishIL, "tell I and L apart when deciding uniqueness");
@@ -211,9 +217,16 @@ int Run(int argc, char** argv)
                    "(default: the one beside --model, when there is one)")
         ->type_name("FILE");
     app.add_option("--weak-percentile", settings.m_dWeakPercentile,
-                   "a protein whose first panel peptide lies below this percentile is marked weak")
+                   "a protein whose first panel peptide lies below this percentile is marked weak, with a model "
+                   "that holds no calibration map")
         ->type_name("PERCENT")
         ->check(CLI::Range(0.0, 100.0))
+        ->capture_default_str();
+    app.add_option("--weak-probability", settings.m_dWeakProbability,
+                   "a protein whose first panel peptide's calibrated probability of being identified lies below "
+                   "this is marked weak (models with a calibration map)")
+        ->type_name("P")
+        ->check(CLI::Range(0.0, 1.0))
         ->capture_default_str();
     app.add_option("--rank-by", strRankBy, "observed: identified peptides first, then by score; score: by score alone")
         ->check(CLI::IsMember({"observed", "score"}))
@@ -310,6 +323,12 @@ int Run(int argc, char** argv)
         settings.m_pLibrary = &*library;
         WriteDiagnostic("Library " + strLibraryPath + ": " + std::to_string(library->PrecursorNum()) + " precursors\n");
     }
+    if (app.count("--model") == 0) {
+        for (const std::string& strNote :
+             UseDefaultModels(argv[0], app.count("--cleavage-model") > 0, strModelPath, strCleavageModelPath)) {
+            WriteDiagnostic(strNote);
+        }
+    }
     if (strTrainingScoresPath.empty()) {
         // The trainer writes its out-of-fold scores beside the model.
         const std::filesystem::path besideModel =
@@ -328,6 +347,13 @@ int Run(int argc, char** argv)
     ModelLengthRange(model, settings.m_iMinLength, settings.m_iMaxLength);
     KeepInsideModelRange(settings);
     settings.m_bRankingScores = IsRankingObjective(model.Attribute("objective"));
+    // A model trained before models held a calibration map still makes a panel, its probabilities NA.
+    const CCalibrationMap calibration = ModelCalibration(model);
+    settings.m_pCalibration = &calibration;
+    if (calibration.Empty()) {
+        WriteDiagnostic("Note:\tThe model holds no calibration map (an earlier version trained it): Probability is "
+                        "NA and a protein is weak by --weak-percentile; train it again to have one.\n");
+    }
     CConsoleLogReporter reporter;
     const CFeatureCalculator calculator(strAAIndexPath, reporter);
     if (strRetentionModelPath.empty() && app.count("--rt-window") > 0) {
@@ -384,6 +410,11 @@ int Run(int argc, char** argv)
         }
     }
     settings.m_strSettingsText = SettingsText(settings, strLibraryPath, strAllow, vDecoyPrefixes, vContaminantPrefixes);
+    settings.m_strSettingsText +=
+        "# Settings: --model " + strModelPath +
+        (settings.WeakByProbability() ? " --weak-probability " + FormatDouble(settings.m_dWeakProbability)
+                                      : " --weak-percentile " + FormatDouble(settings.m_dWeakPercentile)) +
+        " (WeakProtein: " + settings.WeakCriterion() + ")\n";
     if (pScheduler != nullptr) {
         settings.m_strSettingsText += "# Settings: --retention-model " + strRetentionModelPath + " --rt-window " +
                                       FormatDouble(pScheduler->Window()) + " --max-concurrent " +

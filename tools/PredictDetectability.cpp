@@ -21,32 +21,6 @@
 
 namespace {
 
-// Without --model, the shipped model; its cleavage-probability value was learnt from the shipped
-// cleavage model, which serves too unless the user names one or has the run's own here.
-void UseDefaultModels(const std::string& strProgramPath, bool bCleavageModelGiven, std::string& strModelPath,
-                      std::string& strCleavageModelPath)
-{
-    strModelPath = FindDefaultDetectabilityModel(strProgramPath);
-    if (strModelPath.empty()) {
-        throw CDetectabilityError(std::string("No --model given, and the shipped ") + kDefaultDetectabilityModelName +
-                                  " is not installed; give the DetectabilityModel.json of TrainDetectabilityModel.");
-    }
-    WriteDiagnostic("Note:\tNo --model given: scoring with the shipped detectability model " + strModelPath +
-                    " (trained on pooled runs of other labs; a model of your own runs ranks better when you have them).\n");
-    std::error_code ec;
-    if (bCleavageModelGiven || std::filesystem::is_regular_file(strCleavageModelPath, ec)) {
-        return;
-    }
-    for (const std::string& strPath : DefaultCleavageModelPaths()) {
-        if (std::filesystem::is_regular_file(strPath, ec)) {
-            strCleavageModelPath = strPath;
-            WriteDiagnostic("Note:\tNo CleavageModel.mat here: using the shipped cleavage model " + strPath +
-                            ", the one the shipped detectability model was trained with.\n");
-            return;
-        }
-    }
-}
-
 int Run(int argc, char** argv)
 {
     CLI::App app{"Ranks the candidate peptides of every protein of a FASTA file by their predicted\n"
@@ -98,7 +72,10 @@ int Run(int argc, char** argv)
                                   ": set ORVAN_DATA to the data folder.");
     }
     if (app.count("--model") == 0) {
-        UseDefaultModels(argv[0], app.count("--cleavage-model") > 0, strModelPath, strCleavageModelPath);
+        for (const std::string& strNote :
+             UseDefaultModels(argv[0], app.count("--cleavage-model") > 0, strModelPath, strCleavageModelPath)) {
+            WriteDiagnostic(strNote);
+        }
     }
     // Each worker scores the blocks it computed on its own thread: the model itself uses one.
     const CDetectabilityModel model = CDetectabilityModel::Load(strModelPath, 1);
