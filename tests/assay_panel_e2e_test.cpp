@@ -44,6 +44,12 @@ protected:
         fs::copy_file(SourcePath("data/aaindex.ini"), s_pDir->File("aaindex.ini"));
         ASSERT_NO_THROW(WriteCleavageModel(s_pDir->File("cleavage.mat"), CCleavageModel()));
         WriteFile(s_pDir->File("proteins.fasta"), kFasta);
+        // The same model as one trained before models held a calibration map, its training scores beside it.
+        nlohmann::json model = nlohmann::json::parse(ReadFile(s_pDir->File("result/DetectabilityModel.json")));
+        ASSERT_EQ(model["learner"]["attributes"].erase("calibration"), 1u);
+        fs::create_directory(s_pDir->File("result-nomap"));
+        WriteFile(s_pDir->File("result-nomap/DetectabilityModel.json"), model.dump());
+        fs::copy_file(s_pDir->File("result/DetectabilityScores.txt"), s_pDir->File("result-nomap/DetectabilityScores.txt"));
     }
     static void TearDownTestSuite() { s_pDir.reset(); }
 
@@ -51,9 +57,10 @@ protected:
     // peptides are short (3 to 17 residues): unless bAssayDefaults, the panel's length, m/z and
     // ion limits are opened to them.
     static CRunResult Design(const std::string& strName, const std::vector<std::string>& vMore,
-                             const std::string& strFasta = "proteins.fasta", bool bAssayDefaults = false)
+                             const std::string& strFasta = "proteins.fasta", bool bAssayDefaults = false,
+                             const std::string& strModel = "result/DetectabilityModel.json")
     {
-        std::vector<std::string> vArgs = {"--model",          "result/DetectabilityModel.json",
+        std::vector<std::string> vArgs = {"--model",          strModel,
                                           "--fasta",          strFasta,
                                           "--rule",           ">sp\\|(\\w+)\\|",
                                           "--cleavage-model", "cleavage.mat",
@@ -609,8 +616,9 @@ TEST_F(AssayPanelEndToEnd, LibraryIntensitiesOrderTheBsaTransitions)
 }
 
 // Without --training-scores the trainer's out-of-fold scores beside the model give each panel
-// peptide's percentile among the identified training peptides, recomputed here from that file; a
-// protein is weak below --weak-percentile.
+// peptide's percentile among the identified training peptides, recomputed here from that file; with
+// a model that holds no calibration map a protein is weak below --weak-percentile and the probability
+// is NA.
 TEST_F(AssayPanelEndToEnd, PercentilesAmongTheIdentifiedTrainingPeptides)
 {
     std::vector<double> vIdentified;
@@ -621,12 +629,19 @@ TEST_F(AssayPanelEndToEnd, PercentilesAmongTheIdentifiedTrainingPeptides)
     }
     ASSERT_FALSE(vIdentified.empty());
     for (const char* pWeak : {"0", "100"}) {
-        const CRunResult run = Design("percentiles", {"--weak-percentile", pWeak});
+        const CRunResult run = Design("percentiles", {"--weak-percentile", pWeak}, "proteins.fasta", false,
+                                      "result-nomap/DetectabilityModel.json");
         ASSERT_EQ(run.m_iStatus, 0) << run.m_strStderr;
         EXPECT_NE(run.m_strStderr.find("Percentiles among the identified training peptides of result"), std::string::npos);
+        EXPECT_NE(run.m_strStderr.find("The model holds no calibration map"), std::string::npos) << run.m_strStderr;
+        EXPECT_NE(Output("percentiles", "AssaySettings.txt")
+                      .find(std::string(" --weak-percentile ") + pWeak + " (WeakProtein: percentile below " + pWeak + ")\n"),
+                  std::string::npos);
         const auto vPanel = Rows(Output("percentiles", "AssayPanel.tsv"));
         ASSERT_FALSE(vPanel.empty());
         for (const auto& vRow : vPanel) {
+            ASSERT_EQ(vRow.size(), 12u);
+            EXPECT_EQ(vRow[11], "NA") << vRow[1];
             const double dScore = std::stod(vRow[5]);
             // The panel writes six significant digits: scores that close count as either side.
             double dBelow = 0.0;
@@ -654,6 +669,67 @@ TEST_F(AssayPanelEndToEnd, PercentilesAmongTheIdentifiedTrainingPeptides)
             for (const auto& vRow : vPanel) {
                 EXPECT_EQ(vRow[9], mapFirst.at(vRow[0]) < 100.0 ? "1" : "0") << vRow[0];
             }
+        }
+    }
+}
+
+// With the model's calibration map every candidate's Probability is the map (its knots read here from
+// the model file, straight lines between them, the end values beyond) at the score written beside it,
+// and a protein is weak when its first panel peptide's probability lies below --weak-probability.
+TEST_F(AssayPanelEndToEnd, ProbabilitiesFromTheModelsCalibrationMap)
+{
+    const nlohmann::json model = nlohmann::json::parse(ReadFile(s_pDir->File("result/DetectabilityModel.json")));
+    const nlohmann::json map = nlohmann::json::parse(model["learner"]["attributes"]["calibration"].get<std::string>());
+    const std::vector<double> vKnots = map["scores"].get<std::vector<double>>();
+    const std::vector<double> vProbabilities = map["probabilities"].get<std::vector<double>>();
+    ASSERT_GE(vKnots.size(), 2u);
+    const auto MapAt = [&](double dScore) {
+        if (dScore <= vKnots.front()) {
+            return vProbabilities.front();
+        }
+        if (dScore >= vKnots.back()) {
+            return vProbabilities.back();
+        }
+        const size_t i = static_cast<size_t>(std::upper_bound(vKnots.begin(), vKnots.end(), dScore) - vKnots.begin());
+        return vProbabilities[i - 1] +
+               (dScore - vKnots[i - 1]) / (vKnots[i] - vKnots[i - 1]) * (vProbabilities[i] - vProbabilities[i - 1]);
+    };
+    // The score is written with six significant digits: the probability lies between the map's
+    // values at the ends of the score's rounding interval (the map is monotone).
+    const auto ExpectMapped = [&](const std::string& strScore, const std::string& strProbability, const std::string& strWhat) {
+        const double dScore = std::stod(strScore);
+        const double dHalf = 5e-6 * std::max(std::abs(dScore), 1e-300);
+        const double dLow = MapAt(dScore - dHalf);
+        const double dHigh = MapAt(dScore + dHalf);
+        const double dProbability = std::stod(strProbability);
+        EXPECT_GE(dProbability, dLow - 5e-6 * dLow - 1e-12) << strWhat;
+        EXPECT_LE(dProbability, dHigh + 5e-6 * dHigh + 1e-12) << strWhat;
+    };
+    for (const char* pWeak : {"0", "1"}) {
+        const CRunResult run = Design("probabilities", {"--weak-probability", pWeak});
+        ASSERT_EQ(run.m_iStatus, 0) << run.m_strStderr;
+        EXPECT_EQ(run.m_strStderr.find("calibration map"), std::string::npos) << run.m_strStderr;
+        EXPECT_NE(Output("probabilities", "AssaySettings.txt")
+                      .find(std::string(" --weak-probability ") + pWeak + " (WeakProtein: probability below " + pWeak + ")\n"),
+                  std::string::npos);
+        const auto vPanel = Rows(Output("probabilities", "AssayPanel.tsv"));
+        ASSERT_FALSE(vPanel.empty());
+        std::map<std::string, double> mapFirst;
+        for (const auto& vRow : vPanel) {
+            ASSERT_EQ(vRow.size(), 12u);
+            ExpectMapped(vRow[5], vRow[11], vRow[1]);
+            if (vRow[6] == "1") {
+                mapFirst[vRow[0]] = std::stod(vRow[11]);
+            }
+        }
+        for (const auto& vRow : vPanel) {
+            EXPECT_EQ(vRow[9], mapFirst.at(vRow[0]) < std::stod(pWeak) ? "1" : "0") << vRow[0];
+        }
+        const auto vCandidates = Rows(Output("probabilities", "AssayCandidates.tsv"));
+        ASSERT_FALSE(vCandidates.empty());
+        for (const auto& vRow : vCandidates) {
+            ASSERT_EQ(vRow.size(), 18u);
+            ExpectMapped(vRow[7], vRow[17], vRow[1]);
         }
     }
 }

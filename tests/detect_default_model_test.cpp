@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/Text.h"
 #include "detectability/DefaultDetectabilityModel.h"
 #include "detectability/model/Calibration.h"
 #include "detectability/model/DetectabilityModel.h"
@@ -55,6 +56,59 @@ TEST(DefaultDetectabilityModelTool, ShipsLoadsAndServesWhenNoModelIsGiven)
     EXPECT_EQ(named.m_strStderr.find("shipped"), std::string::npos) << named.m_strStderr;
     EXPECT_EQ(byDefault.m_strStdout.substr(0, byDefault.m_strStdout.find('\n')),
               "Protein\tPeptide\tStart\tEnd\tCleavageProbability\tScore\tRank\tProbability");
+}
+
+// DesignAssayPanel without --model scores with the same shipped models, says so, and makes the panel
+// that naming both gives; the shipped model's map gives every candidate a probability.
+TEST(DefaultDetectabilityModelTool, ThePanelScoresWithTheShippedModelsWhenNoModelIsGiven)
+{
+    const std::string strShipped = SourcePath(std::string("data/") + kDefaultDetectabilityModelName);
+    CTempDir dir;
+    fs::copy_file(SourcePath("data/aaindex.ini"), dir.File("aaindex.ini"));
+    WriteFile(dir.File("proteins.fasta"), ">sp|P1|ONE\nMKWVTFISLLLLFSSAYSRGVFRRDTHKSEIAHRFKDLGEEHFK\n"
+                                          ">sp|P2|TWO\nMAGLNSLEAVKRKIQALQQQADEAEDRAQGLQRELDGERERR\n");
+    const CRunResult byDefault = RunCommand(ToolPath("DesignAssayPanel"),
+                                            {"--fasta", "proteins.fasta", "--threads", "1", "-o", "default"}, dir.Str());
+    ASSERT_EQ(byDefault.m_iStatus, 0) << byDefault.m_strStderr;
+    EXPECT_NE(byDefault.m_strStderr.find("No --model given: scoring with the shipped detectability model"),
+              std::string::npos)
+        << byDefault.m_strStderr;
+    EXPECT_NE(byDefault.m_strStderr.find("using the shipped cleavage model"), std::string::npos) << byDefault.m_strStderr;
+    EXPECT_NE(ReadFile(dir.File("default/AssaySettings.txt"))
+                  .find(std::string(kDefaultDetectabilityModelName) + " --weak-probability 0.1 (WeakProtein: probability below 0.1)\n"),
+              std::string::npos);
+    const CRunResult named = RunCommand(ToolPath("DesignAssayPanel"),
+                                        {"--fasta", "proteins.fasta", "--threads", "1", "-o", "named", "--model", strShipped,
+                                         "--cleavage-model", SourcePath("data/CleavageModel-default.mat")},
+                                        dir.Str());
+    ASSERT_EQ(named.m_iStatus, 0) << named.m_strStderr;
+    EXPECT_EQ(named.m_strStderr.find("shipped"), std::string::npos) << named.m_strStderr;
+    // The rows, without the "#" lines that name the model's path.
+    const auto Rows = [&](const std::string& strFile) {
+        std::string strRows;
+        for (const std::string& strLine : SplitString(ReadFile(dir.File(strFile)), '\n')) {
+            if (!strLine.empty() && strLine[0] != '#') {
+                strRows += strLine + '\n';
+            }
+        }
+        return strRows;
+    };
+    const std::string strCandidates = Rows("default/AssayCandidates.tsv");
+    EXPECT_EQ(strCandidates, Rows("named/AssayCandidates.tsv"));
+    EXPECT_EQ(Rows("default/AssayPanel.tsv"), Rows("named/AssayPanel.tsv"));
+    // Candidates of both proteins, each with a probability between 0 and 1.
+    const std::vector<std::string> vLines = SplitString(strCandidates, '\n');
+    ASSERT_GT(vLines.size(), 3u);
+    for (size_t i = 1; i < vLines.size(); ++i) {
+        if (vLines[i].empty()) {
+            continue;
+        }
+        const std::vector<std::string> vRow = SplitString(vLines[i], '\t');
+        ASSERT_EQ(vRow.size(), 18u) << vLines[i];
+        const double dProbability = std::stod(vRow[17]);
+        EXPECT_GE(dProbability, 0.0) << vLines[i];
+        EXPECT_LE(dProbability, 1.0) << vLines[i];
+    }
 }
 
 // The real sets are not part of the checkout; the test runs where they lie beside it (or where
