@@ -34,8 +34,7 @@ std::vector<std::string> UseDefaultModels(const std::string& strProgramPath, boo
         throw CDetectabilityError(std::string("No --model given, and the shipped ") + kDefaultDetectabilityModelName +
                                   " is not installed; give the DetectabilityModel.json of TrainDetectabilityModel.");
     }
-    std::vector<std::string> vNotes{"Note:\tNo --model given: scoring with the shipped detectability model " +
-                                    strModelPath +
+    std::vector<std::string> vNotes{"Note:\tNo --model given: scoring with the shipped detectability model " + strModelPath +
                                     " (trained on pooled runs of other labs; a model of your own runs ranks better "
                                     "when you have them).\n"};
     std::error_code ec;
