@@ -709,6 +709,10 @@ TEST_F(AssayPanelEndToEnd, ProbabilitiesFromTheModelsCalibrationMap)
         const CRunResult run = Design("probabilities", {"--weak-probability", pWeak});
         ASSERT_EQ(run.m_iStatus, 0) << run.m_strStderr;
         EXPECT_EQ(run.m_strStderr.find("calibration map"), std::string::npos) << run.m_strStderr;
+        // A percentile limit given beside a map is said to be unused.
+        const CRunResult both = Design("both-limits", {"--weak-probability", pWeak, "--weak-percentile", "50"});
+        ASSERT_EQ(both.m_iStatus, 0) << both.m_strStderr;
+        EXPECT_NE(both.m_strStderr.find("--weak-percentile is not used"), std::string::npos) << both.m_strStderr;
         EXPECT_NE(Output("probabilities", "AssaySettings.txt")
                       .find(std::string(" --weak-probability ") + pWeak + " (WeakProtein: probability below " + pWeak + ")\n"),
                   std::string::npos);

@@ -354,6 +354,13 @@ int Run(int argc, char** argv)
         WriteDiagnostic("Note:\tThe model holds no calibration map (an earlier version trained it): Probability is "
                         "NA and a protein is weak by --weak-percentile; train it again to have one.\n");
     }
+    // The criterion the model does not use is named, so that a threshold given for it is not thought applied.
+    if (calibration.Empty() ? app.count("--weak-probability") > 0 : app.count("--weak-percentile") > 0) {
+        WriteDiagnostic(calibration.Empty()
+                            ? "Note:\t--weak-probability is not used: without a calibration map --weak-percentile decides.\n"
+                            : "Note:\t--weak-percentile is not used: the model's calibration map marks a protein weak "
+                              "by --weak-probability.\n");
+    }
     CConsoleLogReporter reporter;
     const CFeatureCalculator calculator(strAAIndexPath, reporter);
     if (strRetentionModelPath.empty() && app.count("--rt-window") > 0) {
