@@ -15,8 +15,10 @@
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "common/BlockPipeline.h"
 #include "common/Error.h"
+#include "common/FolderLock.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
+#include "common/OutputSet.h"
 #include "common/Path.h"
 #include "common/Report.h"
 #include "common/Version.h"
@@ -29,12 +31,15 @@ namespace {
 
 // The summary of a run that ends here by itself, written before the log is closed: a summary that
 // cannot be written is a write error like any other, and the run does not count as completed.
-int FinishRun(const CRunContext& context, const std::string& strStatus, int iStatus)
+// The pass's QC views and the summary are one output set: they appear together.
+int FinishRun(const CRunContext& context, const std::string& strStatus, int iStatus, COutputSet& passEnd)
 {
     const std::string& strResultPath = context.m_basicParameters.m_strResultPath;
     SetEndAction(nullptr);
     HoldStopSignals();
-    if (!WriteRunSummary(strResultPath, strStatus, iStatus)) {
+    std::string strReason;
+    if (!WriteRunSummary(strResultPath, strStatus, iStatus) || !passEnd.Commit(strReason)) {
+        passEnd.Abandon();
         FatalError(CannotWriteError(JoinPath(strResultPath, std::string("\\") + kRunSummaryFileName)));
     }
     CloseLogFile();
@@ -95,13 +100,15 @@ int RunPhases(CRunContext& context, const std::string& strParameterFilePath)
     const std::string strResultPath = context.m_basicParameters.m_strResultPath;
     if (!RunCleavagePhase(context)) {
         // No trained cleavage model: the cleavage training set is the result of this run.
+        COutputSet passEnd(strResultPath);
         WriteRunQcFilesAtEndOfRun(context, strResultPath);
-        return FinishRun(context, "cleavage training set only", ExitCode(EExitStatus::Stopped));
+        return FinishRun(context, "cleavage training set only", ExitCode(EExitStatus::Stopped), passEnd);
     }
     RunDetectabilityPhase(context);
+    COutputSet passEnd(strResultPath);
     WriteRunQcFilesAtEndOfRun(context, strResultPath);
     WriteDiagnostic(ModelSizeWarning(kCleavageModelFileName, OutputPath(strResultPath, EOutputFile::CleavageTrainSet)));
-    return FinishRun(context, "completed", ExitCode(EExitStatus::Completed));
+    return FinishRun(context, "completed", ExitCode(EExitStatus::Completed), passEnd);
 }
 
 } // namespace
@@ -198,9 +205,17 @@ void InitializeRun(CRunContext& context, const std::string& strParameterFilePath
     // from here on leave a summary that says the run failed (when the directory can take it).
     std::string strResultPath;
     if (FindParameter(context.m_parameterFile.Values(), "OrvanResultPath", strResultPath)) {
+        // One run per result directory: a second one started on it ends here, before it clears or
+        // opens anything there (the log included).
+        const std::string strRefusal = LockOutputFolder(strResultPath);
+        if (!strRefusal.empty()) {
+            throw CError::ConsoleOnly(strRefusal, EExitStatus::InputError);
+        }
         WriteDiagnostic(ResultDirectoryProblem(context, strResultPath));
         RemoveLeftoverFiles(strResultPath);
         SetEndAction([strResultPath, strParameterFilePath](int iStatus) {
+            // The files of a pass end that did not complete never appear; the summary says why.
+            AbandonOutputSets();
             try {
                 WriteRunSummary(strResultPath, "failed", iStatus);
                 WriteDiagnostic(EndOfRunText(iStatus, false, strResultPath, strParameterFilePath));

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "common/Number.h"
+#include "common/OutputSet.h"
 #include "common/Report.h"
 #include "common/TemporaryFiles.h"
 
@@ -172,11 +173,15 @@ bool COutputFile::Open(const std::string& strPath)
     if (IsDirectory(strPath)) {
         return false;
     }
-    m_iFd = ::open(m_strTemporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (m_iFd < 0) {
-        return false;
+    {
+        // Created and remembered as one step: a stop signal in between would leave the file behind.
+        const CStopSignalsHeld held;
+        m_iFd = ::open(m_strTemporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (m_iFd < 0) {
+            return false;
+        }
+        RememberTemporaryFile(m_strTemporaryPath.c_str());
     }
-    RememberTemporaryFile(m_strTemporaryPath.c_str());
     m_strBuffer.reserve(kFlushSize + 4096);
     return true;
 }
@@ -244,7 +249,10 @@ bool COutputFile::CloseChecked()
         m_bFailed = true;
     }
     m_iFd = -1;
-    if (!m_bFailed && std::rename(m_strTemporaryPath.c_str(), m_strPath.c_str()) != 0) {
+    // In a folder whose output set is open, the file waits for the set's commit under its
+    // temporary name; elsewhere it takes its final name now.
+    if (!m_bFailed && !JoinOutputSet(m_strTemporaryPath, m_strPath) &&
+        std::rename(m_strTemporaryPath.c_str(), m_strPath.c_str()) != 0) {
         m_bFailed = true;
     }
     if (m_bFailed) {

@@ -1,5 +1,7 @@
 #include "common/TemporaryFiles.h"
 
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -7,10 +9,15 @@
 #include <cstring>
 
 namespace {
-// A run has at most a few files open at once; the table leaves plenty of room.
-constexpr int kSlotNum = 32;
+// A run has at most a few files open at once, and an output set holds its files until the commit
+// (a QC report has a few dozen views); the table leaves plenty of room.
+constexpr int kSlotNum = 256;
 std::atomic<const char*> g_apTemporaryPaths[kSlotNum];
 static_assert(std::atomic<const char*>::is_always_lock_free, "the signal handler reads the table");
+
+// Steps under CStopSignalsHeld that are going on in some thread.
+std::atomic<int> g_iHeldSteps{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the count");
 
 const char* g_pInterruptText = "";
 const char* g_pTerminateText = "";
@@ -18,6 +25,12 @@ const char* g_pTerminateText = "";
 extern "C" void OnStopSignal(int iSignal)
 {
     // Only write(2), unlink(2) and _exit(2) here: the handler may interrupt anything, the C++ streams too.
+    // A thread that holds the signals back is creating a file or moving a set into place: it ends
+    // that step in a moment (it cannot be interrupted by this very signal), then the files go.
+    for (int iWait = 0; g_iHeldSteps.load() > 0 && iWait < 5000; ++iWait) {
+        const struct timespec pause = {0, 200000};
+        ::nanosleep(&pause, nullptr);
+    }
     const char* pText = iSignal == SIGINT ? g_pInterruptText : g_pTerminateText;
     const ssize_t iIgnored = ::write(STDERR_FILENO, pText, std::strlen(pText));
     (void)iIgnored;
@@ -69,4 +82,20 @@ void InstallStopSignalRemoval(const char* pInterruptText, const char* pTerminate
     sigaddset(&action.sa_mask, SIGTERM);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+}
+
+CStopSignalsHeld::CStopSignalsHeld()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, &m_previous);
+    ++g_iHeldSteps;
+}
+
+CStopSignalsHeld::~CStopSignalsHeld()
+{
+    --g_iHeldSteps;
+    pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
 }

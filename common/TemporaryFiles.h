@@ -6,6 +6,8 @@
 // The list is kept in a fixed table of plain pointers so that a signal handler may walk it: the
 // removal uses nothing but unlink(), which is safe to call there.
 
+#include <signal.h>
+
 #include <string>
 #include <utility>
 
@@ -30,6 +32,21 @@ public:
 
 private:
     std::string m_strPath;
+};
+
+// Holds SIGINT and SIGTERM back in this thread while it lives (and restores the earlier mask), for
+// steps a stop must not cut in two: a temporary file created and remembered, the moves of an output
+// set. A stop signal that another thread takes meanwhile waits in the handler until every such
+// step of the process has ended, so that a file created in one is always removed.
+class CStopSignalsHeld {
+public:
+    CStopSignalsHeld();
+    ~CStopSignalsHeld();
+    CStopSignalsHeld(const CStopSignalsHeld&) = delete;
+    CStopSignalsHeld& operator=(const CStopSignalsHeld&) = delete;
+
+private:
+    sigset_t m_previous;
 };
 
 // Unlinks every remembered file. Safe inside a signal handler; the table itself is left as it is.

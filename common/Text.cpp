@@ -1,17 +1,110 @@
 #include "common/Text.h"
 
-bool ReadTextLine(std::istream& is, std::string& strLine, bool& bHadLineFeed)
+#include <sys/stat.h>
+
+#include <iostream>
+
+#include "common/Error.h"
+
+namespace {
+
+// Per stream: its name (for the error of a line too long) and the lines read from it so far.
+int NameSlot()
+{
+    static const int iSlot = std::ios_base::xalloc();
+    return iSlot;
+}
+
+int LineSlot()
+{
+    static const int iSlot = std::ios_base::xalloc();
+    return iSlot;
+}
+
+void OnStreamEvent(std::ios_base::event eEvent, std::ios_base& stream, int iSlot)
+{
+    if (eEvent == std::ios_base::erase_event) {
+        delete static_cast<std::string*>(stream.pword(iSlot));
+        stream.pword(iSlot) = nullptr;
+    }
+}
+
+std::string StreamName(std::istream& is)
+{
+    if (&is == &std::cin) {
+        return "standard input";
+    }
+    const auto* pName = static_cast<const std::string*>(is.pword(NameSlot()));
+    return pName != nullptr ? *pName : "the input";
+}
+
+} // namespace
+
+void NameInputStream(std::istream& is, const std::string& strName)
+{
+    auto*& pName = reinterpret_cast<std::string*&>(is.pword(NameSlot()));
+    if (pName == nullptr) {
+        pName = new std::string(strName);
+        is.register_callback(OnStreamEvent, NameSlot());
+    } else {
+        *pName = strName;
+    }
+    is.iword(LineSlot()) = 0;
+}
+
+bool ReadTextLine(std::istream& is, std::string& strLine, bool& bHadLineFeed, std::size_t iMaxLength)
 {
     strLine.clear();
     bHadLineFeed = false;
-    if (!std::getline(is, strLine)) {
+    // In chunks, so that the length is checked as the line grows.
+    char acChunk[1 << 14];
+    bool bRead = false;
+    for (;;) {
+        is.getline(acChunk, sizeof acChunk);
+        const auto iCount = static_cast<std::size_t>(is.gcount());
+        if (is.eof()) {
+            // The end of the stream: a last line without a line feed, or nothing at all.
+            strLine.append(acChunk, iCount);
+            bRead = bRead || iCount > 0;
+            if (bRead) {
+                is.clear(is.rdstate() & ~std::ios_base::failbit);
+            }
+            break;
+        }
+        if (!is.fail()) {
+            // A whole line: the count includes the line feed, which is not stored.
+            strLine.append(acChunk, iCount - 1);
+            bHadLineFeed = true;
+            bRead = true;
+            break;
+        }
+        if (is.bad()) {
+            break;
+        }
+        // The chunk filled before the line ended.
+        strLine.append(acChunk, iCount);
+        bRead = true;
+        is.clear(is.rdstate() & ~std::ios_base::failbit);
+        if (strLine.size() > iMaxLength) {
+            const long long iLine = is.iword(LineSlot()) + 1;
+            throw CError::ToolInput(StreamName(is) + " line " + std::to_string(iLine) + " is longer than " +
+                                    std::to_string(iMaxLength >> 20) + " MiB without a line feed: it is not a " +
+                                    "text table (or not one line of one)");
+        }
+    }
+    if (!bRead) {
         return false;
     }
-    bHadLineFeed = !is.eof();
+    ++is.iword(LineSlot());
     if (bHadLineFeed && !strLine.empty() && strLine.back() == '\r') {
         strLine.pop_back();
     }
     return true;
+}
+
+bool ReadTextLine(std::istream& is, std::string& strLine, bool& bHadLineFeed)
+{
+    return ReadTextLine(is, strLine, bHadLineFeed, kMaxLineLength);
 }
 
 bool ReadTextLine(std::istream& is, std::string& strLine)
@@ -59,14 +152,31 @@ std::vector<std::string> SplitString(const std::string& strLine, char cDelimiter
     return vFields;
 }
 
-#include <filesystem>
+std::string InputFileProblem(const std::string& strPath)
+{
+    struct stat info {};
+    if (::stat(strPath.c_str(), &info) != 0 || S_ISREG(info.st_mode)) {
+        return "";
+    }
+    const char* pKind = S_ISDIR(info.st_mode)    ? "a directory"
+                        : S_ISFIFO(info.st_mode) ? "a FIFO"
+                        : S_ISCHR(info.st_mode)  ? "a character device"
+                        : S_ISBLK(info.st_mode)  ? "a block device"
+                        : S_ISSOCK(info.st_mode) ? "a socket"
+                                                 : "not a regular file";
+    return std::string(": it is ") + pKind + (S_ISREG(info.st_mode) ? "" : ", not a regular file");
+}
 
 bool OpenInputFile(std::ifstream& ifs, const std::string& strPath)
 {
-    std::error_code ec;
-    if (std::filesystem::is_directory(strPath, ec)) {
+    struct stat info {};
+    if (::stat(strPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return false;
     }
     ifs.open(strPath, std::ios::binary);
-    return ifs.is_open();
+    if (!ifs.is_open()) {
+        return false;
+    }
+    NameInputStream(ifs, strPath);
+    return true;
 }

@@ -10,6 +10,7 @@
 
 #include "common/Number.h"
 #include "common/OutputFile.h"
+#include "common/OutputSet.h"
 #include "common/Path.h"
 #include "common/Text.h"
 #include "input/FastaCheck.h"
@@ -284,8 +285,11 @@ size_t CIdentificationFolder::WriteRetentionTimes(const std::string& strDirector
     const std::string strPath = JoinPath(strDirectory, std::string("\\") + kRetentionTimesFileName);
     const std::vector<CRetentionObservation> vRows = RetentionObservations();
     if (vRows.empty()) {
+        // An older file goes with the older tables (at the commit of their output set, if one is open).
         std::error_code ec;
-        std::filesystem::remove(strPath, ec);
+        if (!LeaveOutOfOutputSet(strPath)) {
+            std::filesystem::remove(strPath, ec);
+        }
         return 0;
     }
     std::ostringstream oss;

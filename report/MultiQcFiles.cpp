@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "common/OutputFile.h"
+#include "common/OutputSet.h"
 #include "common/Path.h"
 #include "common/Report.h"
 #include "results/ResultFiles.h"
@@ -84,6 +85,8 @@ std::string WriteResultText(const std::string& strResultPath, const std::string&
         std::string strReason;
         if (!SaveResultFile(strPath, strText, strReason)) {
             reporter.Diagnostic("Warning:\t" + strReason + ": the QC report goes without this view.\n");
+            // In an output set, the earlier view of this name goes with the set it belonged to.
+            LeaveOutOfOutputSet(strPath);
             const std::lock_guard<std::mutex> lock(g_unwrittenMutex);
             g_vUnwritten.push_back(strPath);
         }

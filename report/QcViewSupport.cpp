@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "common/OutputSet.h"
 #include "common/Path.h"
 #include "common/Text.h"
 
@@ -30,7 +31,8 @@ void Warn(const std::string& strWhat, CRunReporter& reporter)
 
 std::string ResultFile(const std::string& strResultPath, const std::string& strName)
 {
-    return JoinPath(strResultPath, "\\" + strName);
+    // A file of the output set being written waits under its temporary name.
+    return WaitingPath(JoinPath(strResultPath, "\\" + strName));
 }
 
 bool OpenIfPresent(std::ifstream& ifs, const std::string& strPath, CRunReporter& reporter)

@@ -296,9 +296,10 @@ TEST(ReportEndToEnd, AViewWhoseFilesCannotBeReadIsLeftOutWithAWarning)
          "Warning:\tQC report: RunSummary.json is not valid JSON; run time and peak memory are left out\n",
          {"orvan_run_funnel_mqc.json", "orvan_run_stats_mqc.json"},
          {}},
+        // A directory without any file is no result directory: an error (status 1, checked below).
         {"an empty directory",
          {},
-         "Warning:\tNothing to report in out: no Log.txt and no model files.\n",
+         "Error:\tout is empty: give the result directory of a run or of a trained model.\n",
          {},
          {"orvan_run_funnel_mqc.json"}},
     };
@@ -309,7 +310,7 @@ TEST(ReportEndToEnd, AViewWhoseFilesCannotBeReadIsLeftOutWithAWarning)
             WriteFile(dir.File("out/" + strName), strText);
         }
         const CRunResult result = RunCommand(ToolPath("WriteQcReport"), {"out"}, dir.Str());
-        EXPECT_EQ(result.m_iStatus, 0) << c.strName;
+        EXPECT_EQ(result.m_iStatus, c.mapFiles.empty() ? 1 : 0) << c.strName;
         EXPECT_EQ(result.m_strStderr.substr(0, c.strWarning.size()), c.strWarning) << c.strName;
         for (const std::string& strFile : c.vWritten) {
             EXPECT_TRUE(fs::exists(dir.File("out/" + strFile))) << c.strName << ": " << strFile;

@@ -14,8 +14,10 @@
 #include "assay/AssayPanel.h"
 #include "assay/RetentionSchedule.h"
 #include "assay/SpectralLibrary.h"
+#include "common/FolderLock.h"
 #include "common/InstalledData.h"
 #include "common/Number.h"
+#include "common/OutputSet.h"
 #include "common/Report.h"
 #include "common/RunReporter.h"
 #include "common/Text.h"
@@ -242,6 +244,7 @@ int Run(int argc, char** argv)
     app.add_option("--masses", strMassesPath, "residue mass table (default: ResidueMasses.tsv of the data folder)");
     app.add_option("--block-proteins", settings.m_iBlockProteins,
                    "proteins scored and written at a time (0: all at once; the files are the same)")
+        ->check(optionchecks::WholeAtLeast(0, "give 0 (all at once) or more proteins"))
         ->capture_default_str();
     std::string strRetentionModelPath;
     double dRetentionWindow = 0.0;
@@ -273,6 +276,8 @@ int Run(int argc, char** argv)
     if (int iStatus = 0; !optionchecks::ParseToolOptions(app, argc, argv, ToolStandardOutput(), iStatus)) {
         return iStatus;
     }
+    // The panel's folder is this run's alone from here on (created when missing).
+    LockToolOutputFolder(settings.m_strOutputDir, true);
     settings.m_rules.m_iAllowed = ParseAllowedRules(strAllow);
     settings.m_bRankByScore = strRankBy == "score";
     ParseWholeRange("--length", strLength, settings.m_rules.m_iMinLength, settings.m_rules.m_iMaxLength);
@@ -430,6 +435,8 @@ int Run(int argc, char** argv)
 
     CSharedPeptides shared;
     shared.Build(AssayEnzyme(settings), vProteins, settings.m_bDistinguishIL);
+    // The panel's files and its QC section appear together, or the folder keeps its earlier panel.
+    COutputSet outputs(settings.m_strOutputDir);
     CAssayPanelWriter writer(settings, masses);
     writer.Open();
     const CPeptideScorer scorer = [&](std::vector<CPeptide>& vPeptides) {
@@ -438,6 +445,7 @@ int Run(int argc, char** argv)
     DesignAssayPanel(vProteins, vPanelProteins, settings, shared, observed, scorer, writer);
     writer.Close();
     WritePanelQcSection(settings.m_strOutputDir, writer.Counts(), reporter);
+    outputs.Commit();
 
     WriteDiagnostic(PanelSummaryText(writer.Counts()));
     if (pScheduler != nullptr) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/FolderLock.h"
+#include "common/OutputSet.h"
 #include "common/Report.h"
 #include "common/Text.h"
 #include "common/ToolMain.h"
@@ -129,6 +131,8 @@ int Run(int argc, char** argv)
     if (int iStatus = 0; !optionchecks::ParseToolOptions(app, argc, argv, ToolStandardOutput(), iStatus)) {
         return iStatus;
     }
+    // The folder is this run's alone from here on (created when missing).
+    LockToolOutputFolder(strOutput, true);
     EEngine eEngine = EEngine::FragPipe;
     ParseEngine(strEngine, eEngine);
     if (!strContaminants.empty()) {
@@ -186,11 +190,14 @@ int Run(int argc, char** argv)
                            "not written: no peptide was kept: " +
                                NothingKeptCause(beforeFasta, total, vProteins, mapAccessions.size(), strFasta, bRuleGiven));
     }
+    // The tables appear together: an interrupted import never pairs new peptides with an older design.
+    COutputSet outputs(strOutput);
     folder.Write(strOutput);
     WriteDiagnostic("Wrote " + strOutput + "/peptides.txt: " + std::to_string(folder.PeptideNum()) + " peptides of " +
                     std::to_string(folder.ProteinNum()) + " proteins in " + std::to_string(folder.ExperimentNum()) +
                     " experiments, and " + strOutput + "/experimentalDesignTemplate.txt\n");
     const size_t iTimes = folder.WriteRetentionTimes(strOutput);
+    outputs.Commit();
     if (iTimes > 0) {
         WriteDiagnostic("Wrote " + strOutput + "/" + kRetentionTimesFileName + ": " + std::to_string(iTimes) +
                         " identifications with their retention time\n");

@@ -26,6 +26,8 @@
 #include "cleavage/predictor/TableTrainSet.h"
 #include "cleavage/predictor/TrainerOutput.h"
 #include "cleavage/predictor/TrainerSettings.h"
+#include "common/FolderLock.h"
+#include "common/OutputSet.h"
 #include "common/Error.h"
 #include "common/Text.h"
 #include "common/ToolMain.h"
@@ -339,6 +341,12 @@ void ReportTraining(const CCleavageTrainerSettings& options, const CCleavageTrai
 
 // Writes the cross-validation scores, then the model (so that the model, written last, says the
 // training completed), then the model's QC views. Returns the exit status.
+std::string ModelFolder(const std::string& strModelPath)
+{
+    const std::string strFolder = fs::path(strModelPath).parent_path().string();
+    return strFolder.empty() ? "." : strFolder;
+}
+
 int SaveModel(const std::string& strModelPath, const CCleavageTrainSet& pooled, const CCostChoice& choice,
               const CCleavageModel& model)
 {
@@ -346,7 +354,7 @@ int SaveModel(const std::string& strModelPath, const CCleavageTrainSet& pooled, 
     const std::string strScoresPath = Beside(strModelPath, kCrossValidationFileName);
     std::error_code ec;
     if (!choice.m_bValidated) {
-        if (NonRegularTargetReason(strScoresPath).empty()) {
+        if (NonRegularTargetReason(strScoresPath).empty() && !LeaveOutOfOutputSet(strScoresPath)) {
             fs::remove(strScoresPath, ec);
         }
     } else {
@@ -359,8 +367,9 @@ int SaveModel(const std::string& strModelPath, const CCleavageTrainSet& pooled, 
     try {
         SaveCleavageModelFile(strModelPath, model);
     } catch (const CError& error) {
-        // Scores without their model would describe a model that does not exist.
-        if (NonRegularTargetReason(strScoresPath).empty()) {
+        // Scores without their model would describe a model that does not exist (in an output set,
+        // the new scores never appear and the earlier ones stay with the earlier model).
+        if (NonRegularTargetReason(strScoresPath).empty() && !LeaveOutOfOutputSet(strScoresPath)) {
             fs::remove(strScoresPath, ec);
         }
         return Fail(std::string("The cleavage model was not saved: ") + error.what());
@@ -389,6 +398,10 @@ int ToolMain(int argc, char** argv)
     if (options.m_strEvaluate.empty() && !NonRegularTargetReason(strModelPath).empty()) {
         return Fail(NonRegularTargetReason(strModelPath));
     }
+    // The model's folder is this training's alone from here on (an evaluation writes nothing).
+    if (options.m_strEvaluate.empty()) {
+        LockToolOutputFolder(ModelFolder(strModelPath));
+    }
     CCleavageTrainSet pooled;
     std::vector<CTableTrainSet> vTables;
     std::vector<std::string> vNames;
@@ -399,10 +412,13 @@ int ToolMain(int argc, char** argv)
     if (!options.m_strEvaluate.empty()) {
         return Evaluate(options, pooled, vTables);
     }
+    // The model, its scores, the table sites and the views appear together, or not at all.
+    COutputSet outputs(ModelFolder(strModelPath));
     if (!vTables.empty()) {
         SaveTableSites(vTables, strModelPath);
     }
     if (options.m_bSitesOnly) {
+        outputs.Commit();
         return 0;
     }
     const CCostChoice choice = ChooseCleavageCost(pooled, options.m_vCosts, options.m_iFolds, options.m_iSeed);
@@ -415,7 +431,11 @@ int ToolMain(int argc, char** argv)
     }
     const double dAUC = choice.m_bValidated ? choice.m_validation.m_dMeanAUC : std::nan("");
     const CCleavageModel model = TrainCleavageModel(pooled, choice.m_dCost, dAUC);
-    return SaveModel(strModelPath, pooled, choice, model);
+    const int iSaved = SaveModel(strModelPath, pooled, choice, model);
+    if (iSaved == 0) {
+        outputs.Commit();
+    }
+    return iSaved;
 }
 
 } // namespace

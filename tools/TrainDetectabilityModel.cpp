@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "common/FolderLock.h"
+#include "common/OutputSet.h"
 #include "common/OutputFile.h"
 #include "common/Report.h"
 #include "common/ToolMain.h"
@@ -187,6 +189,8 @@ int Run(int argc, char** argv)
         throw CDetectabilityError("--leave-one-run-out needs at least two result directories.");
     }
     const std::string strOutputDirectory = OutputDirectory(vRunDirectories, strOutput);
+    // The output directory is this training's alone from here on.
+    LockToolOutputFolder(strOutputDirectory);
     for (const char* pName : kOutputNames) {
         const std::string strRefusal = SpecialFileReason((fs::path(strOutputDirectory) / pName).string());
         if (!strRefusal.empty()) {
@@ -271,6 +275,8 @@ int Run(int argc, char** argv)
         metrics["calibration"] = CalibrationJson(calibration, vRunDirectories);
         SetModelCalibration(outcome.m_model, calibration.m_map);
     }
+    // The model, its figures, its scores and its views appear together, or not at all.
+    COutputSet outputs(strOutputDirectory);
     const std::string strModelPath = (fs::path(strOutputDirectory) / kDetectabilityModelFileName).string();
     outcome.m_model.Save(strModelPath);
     const std::string strMetricsPath = (fs::path(strOutputDirectory) / kDetectabilityMetricsFileName).string();
@@ -295,6 +301,7 @@ int Run(int argc, char** argv)
             std::cerr << "Warning:\tOut of memory while writing the QC views: the QC report goes without them.\n";
         }
     }
+    outputs.Commit();
     return 0;
 }
 

@@ -10,12 +10,25 @@
 #include <iostream>
 #include <string>
 
+#include "common/FolderLock.h"
+#include "common/OutputSet.h"
 #include "common/ToolMain.h"
 #include "tools/OptionChecks.h"
 #include "report/MultiQcFiles.h"
 #include "report/QcReport.h"
 
 namespace {
+
+bool IsEmptyFolder(const std::string& strPath)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(strPath, ec)) {
+        if (!IsFolderBookkeepingFile(entry.path().filename().string())) {
+            return false;
+        }
+    }
+    return true;
+}
 
 int ToolMain(int argc, char** argv)
 {
@@ -36,23 +49,34 @@ int ToolMain(int argc, char** argv)
         std::cerr << "Error:\t" << strResultPath << " is not a directory.\n";
         return 1;
     }
+    // The folder is this tool's alone from here on.
+    LockToolOutputFolder(strResultPath);
     CConsoleLogReporter reporter;
+    // The views are this tool's product, and one set: either all of them are brought up to date,
+    // or the folder keeps its earlier views.
+    COutputSet outputs(strResultPath);
     const std::vector<std::string> vWritten = WriteQcFilesOfPart(strResultPath, strPart, reporter);
-    // The views are this tool's product: one that could not be written is an error, and only the
-    // files written are listed as written.
     const std::vector<std::string> vUnwritten = UnwrittenQcFiles();
-    for (const std::string& strPath : vWritten) {
-        if (std::find(vUnwritten.begin(), vUnwritten.end(), strPath) == vUnwritten.end()) {
-            std::cout << "Wrote " << strPath << "\n";
-        }
-    }
     if (!vUnwritten.empty()) {
+        outputs.Abandon();
         std::cerr << "Error:\t" << vUnwritten.size() << " of " << vWritten.size() << " files of the QC report in "
-                  << strResultPath << " could not be written.\n";
+                  << strResultPath << " could not be written; the earlier files of the report are kept.\n";
         return 1;
     }
     if (vWritten.empty()) {
+        // A folder without any file is not a result directory at all (a wrong path, a run that never
+        // started): an error. One whose files give no view only lacks what the report shows.
+        if (IsEmptyFolder(strResultPath)) {
+            std::cerr << "Error:\t" << strResultPath
+                      << " is empty: give the result directory of a run or of a trained model.\n";
+            return 1;
+        }
         std::cerr << "Warning:\tNothing to report in " << strResultPath << ": no Log.txt and no model files.\n";
+        return 0;
+    }
+    outputs.Commit();
+    for (const std::string& strPath : vWritten) {
+        std::cout << "Wrote " << strPath << "\n";
     }
     return 0;
 }

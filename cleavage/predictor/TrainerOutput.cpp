@@ -7,6 +7,7 @@
 #include "common/Error.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
+#include "common/OutputSet.h"
 #include "common/TemporaryFiles.h"
 
 namespace fs = std::filesystem;
@@ -51,6 +52,10 @@ void MoveIntoPlace(const std::string& strTemporary, const std::string& strPath)
 {
     std::error_code ec;
     std::string strReason = NonRegularTargetReason(strPath);
+    // Beside the other files of the training, it waits for their common commit.
+    if (strReason.empty() && JoinOutputSet(strTemporary, strPath)) {
+        return;
+    }
     if (strReason.empty()) {
         fs::rename(strTemporary, strPath, ec);
         if (!ec) {

@@ -21,6 +21,7 @@
 #include "common/Progress.h"
 #include "common/Error.h"
 #include "common/RunReporter.h"
+#include "common/Text.h"
 #include "common/WithinKeyRanks.h"
 #include "input/FastaCheck.h"
 #include "input/FastaReader.h"
@@ -533,9 +534,9 @@ std::string FormatPredictionRows(const std::vector<CScoredPeptide>& vPeptides, i
 std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::string& strGivenRule, CRunReporter& reporter,
                                         const std::vector<std::string>& vAccessions)
 {
-    std::ifstream ifs(strPath, std::ios::binary);
-    if (!ifs.is_open()) {
-        throw CDetectabilityError("Cannot open " + strPath);
+    std::ifstream ifs;
+    if (!OpenInputFile(ifs, strPath)) {
+        throw CDetectabilityError("Cannot open " + strPath + InputFileProblem(strPath));
     }
     std::ostringstream oss;
     oss << ifs.rdbuf();
@@ -551,6 +552,11 @@ std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::s
     CIdentifierRule rule;
     if (!rule.Compile(strRule)) {
         throw CDetectabilityError("The identifier rule " + strRule + " is not a valid regular expression.");
+    }
+    // Group 1 is the identifier: a rule without it would give every protein the same empty name.
+    if (rule.CaptureGroupNum() < 1) {
+        throw CDetectabilityError("The identifier rule " + strRule +
+                                  " has no capture group: its group 1 must give the protein identifier of a header.");
     }
     // Checked whole before any work: a wrong file stops here with its place named.
     CFastaCheck check;

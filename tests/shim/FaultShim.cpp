@@ -1,6 +1,7 @@
 // A fault-injection library for LD_PRELOAD: it stands between the program and the C library's
-// write/writev/close (and fwrite/fclose, which libraries such as matio call) and makes one chosen
-// call fail, or stops the process there, as a full disk, a failing device or a kill would. The
+// write/writev/close (and fwrite/fclose, which libraries such as matio call), open and rename, and
+// makes one chosen call fail, or stops the process there, as a full disk, a failing device or a kill
+// would. The
 // program itself holds no hook; everything is set through the environment:
 //
 //   ORVAN_FAULT_FILE=TEXT        only regular files whose path contains TEXT count (default: all
@@ -11,8 +12,14 @@
 //   ORVAN_FAULT_CLOSE_AT=N       the N-th counted close closes the file but reports EIO
 //   ORVAN_FAULT_SIGNAL=SIG       after the ORVAN_FAULT_SIGNAL_AT-th counted write (default 1) has
 //   ORVAN_FAULT_SIGNAL_AT=N      been done, the process sends itself signal number SIG
-//   ORVAN_FAULT_COUNT_FILE=PATH  at a normal exit, "writes W\ncloses C\n" is appended to PATH, so
-//                                that a driver can pick N at random among the calls of a real run
+//   ORVAN_FAULT_OPEN_SIGNAL=SIG  right after the ORVAN_FAULT_OPEN_AT-th open(2) that creates a file
+//   ORVAN_FAULT_OPEN_AT=N        (O_CREAT; a path holding ORVAN_FAULT_FILE when that is set) has
+//                                returned, the process sends itself signal number SIG
+//   ORVAN_FAULT_KILL_AT_RENAME=N the process is killed (SIGKILL) right before its N-th rename(2)
+//                                (a source path holding ORVAN_FAULT_FILE when that is set)
+//   ORVAN_FAULT_COUNT_FILE=PATH  at a normal exit, "writes W\ncloses C\ncreates O\nrenames R\n" is
+//                                appended to PATH, so that a driver can pick N at random among the
+//                                calls of a real run
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -21,6 +28,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +40,8 @@ using WritevFn = ssize_t (*)(int, const struct iovec*, int);
 using CloseFn = int (*)(int);
 using FwriteFn = size_t (*)(const void*, size_t, size_t, FILE*);
 using FcloseFn = int (*)(FILE*);
+using OpenFn = int (*)(const char*, int, ...);
+using RenameFn = int (*)(const char*, const char*);
 
 struct CSettings {
     bool m_bReady = false;
@@ -43,12 +53,17 @@ struct CSettings {
     long m_iCloseAt = 0;
     int m_iSignal = 0;
     long m_iSignalAt = 1;
+    int m_iOpenSignal = 0;
+    long m_iOpenAt = 0;
+    long m_iKillAtRename = 0;
     const char* m_pCountFile = nullptr;
 };
 
 CSettings g_settings;
 long g_iWrites = 0;
 long g_iCloses = 0;
+long g_iCreates = 0;
+long g_iRenames = 0;
 bool g_bInside = false; // the shim's own calls are not counted
 
 long NumberFromEnvironment(const char* pName, long iDefault)
@@ -70,6 +85,9 @@ const CSettings& Settings()
         g_settings.m_iCloseAt = NumberFromEnvironment("ORVAN_FAULT_CLOSE_AT", 0);
         g_settings.m_iSignal = static_cast<int>(NumberFromEnvironment("ORVAN_FAULT_SIGNAL", 0));
         g_settings.m_iSignalAt = NumberFromEnvironment("ORVAN_FAULT_SIGNAL_AT", 1);
+        g_settings.m_iOpenSignal = static_cast<int>(NumberFromEnvironment("ORVAN_FAULT_OPEN_SIGNAL", 0));
+        g_settings.m_iOpenAt = NumberFromEnvironment("ORVAN_FAULT_OPEN_AT", 0);
+        g_settings.m_iKillAtRename = NumberFromEnvironment("ORVAN_FAULT_KILL_AT_RENAME", 0);
         g_settings.m_pCountFile = std::getenv("ORVAN_FAULT_COUNT_FILE");
         g_settings.m_bReady = true;
     }
@@ -106,6 +124,13 @@ bool Counts(int iFd)
     return std::strstr(acPath, pText) != nullptr;
 }
 
+// A path counts for open and rename when it holds the chosen text (every path when none is set).
+bool PathCounts(const char* pPath)
+{
+    const char* pText = Settings().m_pFileText;
+    return !g_bInside && pPath != nullptr && (pText == nullptr || *pText == '\0' || std::strstr(pPath, pText) != nullptr);
+}
+
 // Decides the fate of one counted write: true when it must fail.
 bool WriteFails()
 {
@@ -132,7 +157,8 @@ __attribute__((destructor)) void WriteCounts()
     }
     g_bInside = true;
     char acText[128];
-    const int iLength = std::snprintf(acText, sizeof acText, "writes %ld\ncloses %ld\n", g_iWrites, g_iCloses);
+    const int iLength = std::snprintf(acText, sizeof acText, "writes %ld\ncloses %ld\ncreates %ld\nrenames %ld\n",
+                                      g_iWrites, g_iCloses, g_iCreates, g_iRenames);
     const int iFd = open(pPath, O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (iFd >= 0) {
         Next<WriteFn>("write")(iFd, acText, static_cast<size_t>(iLength));
@@ -173,6 +199,51 @@ ssize_t writev(int iFd, const struct iovec* pVectors, int iCount)
     const ssize_t iResult = fnWritev(iFd, pVectors, iCount);
     SignalAfterWrite();
     return iResult;
+}
+
+int open(const char* pPath, int iFlags, ...)
+{
+    static const OpenFn fnOpen = Next<OpenFn>("open");
+    mode_t iMode = 0;
+    if ((iFlags & O_CREAT) != 0 || (iFlags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, iFlags);
+        iMode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    const int iResult = fnOpen(pPath, iFlags, iMode);
+    if (iResult >= 0 && (iFlags & O_CREAT) != 0 && PathCounts(pPath)) {
+        ++g_iCreates;
+        const CSettings& settings = Settings();
+        if (settings.m_iOpenSignal > 0 && g_iCreates == settings.m_iOpenAt) {
+            kill(getpid(), settings.m_iOpenSignal);
+        }
+    }
+    return iResult;
+}
+
+int open64(const char* pPath, int iFlags, ...)
+{
+    mode_t iMode = 0;
+    if ((iFlags & O_CREAT) != 0 || (iFlags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, iFlags);
+        iMode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    return open(pPath, iFlags, iMode);
+}
+
+int rename(const char* pFrom, const char* pTo)
+{
+    static const RenameFn fnRename = Next<RenameFn>("rename");
+    if (PathCounts(pFrom)) {
+        ++g_iRenames;
+        if (Settings().m_iKillAtRename > 0 && g_iRenames == Settings().m_iKillAtRename) {
+            kill(getpid(), SIGKILL);
+        }
+    }
+    return fnRename(pFrom, pTo);
 }
 
 int close(int iFd)

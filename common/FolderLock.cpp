@@ -1,0 +1,112 @@
+#include "common/FolderLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sys/sysmacros.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+#include "common/Error.h"
+#include "common/OutputSet.h"
+
+namespace {
+
+struct CHeldLock {
+    dev_t m_iDevice;
+    ino_t m_iInode;
+    int m_iFd;
+};
+
+std::mutex g_lockMutex;
+std::vector<CHeldLock> g_vHeldLocks; // never closed: each lock lasts as long as the process
+
+// The process that holds the flock of the folder's inode, from the kernel's table of locks, as
+// "process 1234 (ConstructOrvanSeparateTrainSet)"; "another process" when the table does not say.
+std::string HolderText(const struct stat& folderInfo)
+{
+    std::ifstream ifs("/proc/locks");
+    std::string strLine;
+    char acDevice[32];
+    std::snprintf(acDevice, sizeof acDevice, "%02x:%02x:", major(folderInfo.st_dev), minor(folderInfo.st_dev));
+    const std::string strWanted = acDevice + std::to_string(folderInfo.st_ino);
+    while (std::getline(ifs, strLine)) {
+        // "1: FLOCK  ADVISORY  WRITE 12345 08:01:1234567 0 EOF"
+        std::istringstream iss(strLine);
+        std::string strNumber, strKind, strMode, strAccess, strPid, strInode;
+        if (!(iss >> strNumber >> strKind) || strKind == "->" || strKind != "FLOCK" ||
+            !(iss >> strMode >> strAccess >> strPid >> strInode) || strInode != strWanted) {
+            continue;
+        }
+        std::string strProgram;
+        std::ifstream ifsCommand("/proc/" + strPid + "/cmdline", std::ios::binary);
+        std::getline(ifsCommand, strProgram, '\0');
+        strProgram = std::filesystem::path(strProgram).filename().string();
+        return "process " + strPid + (strProgram.empty() ? "" : " (" + strProgram + ")");
+    }
+    return "another process";
+}
+
+} // namespace
+
+std::string LockOutputFolder(const std::string& strFolder, bool bCreateFolder)
+{
+    const std::string strDirectory = strFolder.empty() ? "." : strFolder;
+    std::error_code ec;
+    if (bCreateFolder) {
+        std::filesystem::create_directories(strDirectory, ec);
+    }
+    struct stat folderInfo {};
+    if (::stat(strDirectory.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) {
+        return "";
+    }
+    const std::lock_guard<std::mutex> guard(g_lockMutex);
+    for (const CHeldLock& held : g_vHeldLocks) {
+        if (held.m_iDevice == folderInfo.st_dev && held.m_iInode == folderInfo.st_ino) {
+            return "";
+        }
+    }
+    // The lock is on the folder itself: nothing is added to it, and the kernel's table of locks
+    // names the holder.
+    const int iFd = ::open(strDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (iFd < 0) {
+        return ""; // a folder that cannot be opened: the writes themselves will say so
+    }
+    while (::flock(iFd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        const int iError = errno;
+        ::close(iFd);
+        if (iError != EWOULDBLOCK) {
+            return ""; // a file system without locks: no one-writer guarantee there
+        }
+        return "Error:\tThe result folder " + strDirectory + " is in use: " + HolderText(folderInfo) +
+               " is writing into it. Wait until that run has ended, or give another folder.\n";
+    }
+    g_vHeldLocks.push_back({folderInfo.st_dev, folderInfo.st_ino, iFd});
+    FinishInterruptedCommit(strDirectory);
+    return "";
+}
+
+void LockToolOutputFolder(const std::string& strFolder, bool bCreateFolder)
+{
+    const std::string strRefusal = LockOutputFolder(strFolder, bCreateFolder);
+    if (!strRefusal.empty()) {
+        // "Error:\t" + reason + "\n" is how a tool reports its input errors.
+        throw CError::ToolInput(strRefusal.substr(7, strRefusal.size() - 8));
+    }
+}
+
+bool IsFolderBookkeepingFile(const std::string& strName)
+{
+    return strName == kCommitRecordFileName || strName == std::string(kCommitRecordFileName) + ".part";
+}
