@@ -38,6 +38,15 @@ std::string StreamName(std::istream& is)
     return pName != nullptr ? *pName : "the input";
 }
 
+[[noreturn]] void ThrowLineTooLong(std::istream& is, std::size_t iMaxLength)
+{
+    const long long iLine = is.iword(LineSlot()) + 1;
+    const std::string strLimit =
+        iMaxLength % (1 << 20) == 0 ? std::to_string(iMaxLength >> 20) + " MiB" : std::to_string(iMaxLength) + " bytes";
+    throw CError::ToolInput(StreamName(is) + " line " + std::to_string(iLine) + " is longer than " + strLimit +
+                            " without a line feed: it is not a line of a text table");
+}
+
 } // namespace
 
 void NameInputStream(std::istream& is, const std::string& strName)
@@ -86,14 +95,14 @@ bool ReadTextLine(std::istream& is, std::string& strLine, bool& bHadLineFeed, st
         bRead = true;
         is.clear(is.rdstate() & ~std::ios_base::failbit);
         if (strLine.size() > iMaxLength) {
-            const long long iLine = is.iword(LineSlot()) + 1;
-            throw CError::ToolInput(StreamName(is) + " line " + std::to_string(iLine) + " is longer than " +
-                                    std::to_string(iMaxLength >> 20) + " MiB without a line feed: it is not a " +
-                                    "text table (or not one line of one)");
+            ThrowLineTooLong(is, iMaxLength);
         }
     }
     if (!bRead) {
         return false;
+    }
+    if (strLine.size() > iMaxLength) {
+        ThrowLineTooLong(is, iMaxLength);
     }
     ++is.iword(LineSlot());
     if (bHadLineFeed && !strLine.empty() && strLine.back() == '\r') {

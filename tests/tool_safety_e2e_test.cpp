@@ -100,8 +100,8 @@ TEST_F(ToolSafety, WrongModelsAreRefusedOnLoadWithTheFileNamedAndNoStackTrace)
         const char* pModel;
         const char* pMessage;
     } aCases[] = {
-        {"inverted.json", "The model's peptide length range 40 to 7 is not a range of peptide lengths"},
-        {"negative.json", "The model's peptide length range -3 to 30 is not a range of peptide lengths"},
+        {"inverted.json", "inverted.json: The model's peptide length range 40 to 7 is not a range of peptide lengths"},
+        {"negative.json", "negative.json: The model's peptide length range -3 to 30 is not a range of peptide lengths"},
         {"features1000.json", "features1000.json is not a detectability model of this program: it expects 1000 "
                               "features per peptide where this program computes 588"},
         {"features10.json", "features10.json is not a detectability model of this program: it expects 10 features"},

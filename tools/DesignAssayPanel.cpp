@@ -349,7 +349,7 @@ int Run(int argc, char** argv)
     }
     // Each worker scores the blocks it computed on its own thread: the model itself uses one.
     const CDetectabilityModel model = CDetectabilityModel::Load(strModelPath, 1);
-    ModelLengthRange(model, settings.m_iMinLength, settings.m_iMaxLength);
+    ModelLengthRange(model, settings.m_iMinLength, settings.m_iMaxLength, strModelPath);
     KeepInsideModelRange(settings);
     settings.m_bRankingScores = IsRankingObjective(model.Attribute("objective"));
     // A model trained before models held a calibration map still makes a panel, its probabilities NA.

@@ -81,7 +81,7 @@ int Run(int argc, char** argv)
     const CDetectabilityModel model = CDetectabilityModel::Load(strModelPath, 1);
     int iMinLength = 0;
     int iMaxLength = 0;
-    ModelLengthRange(model, iMinLength, iMaxLength);
+    ModelLengthRange(model, iMinLength, iMaxLength, strModelPath);
     // A model trained before models held a calibration map ranks as before, without the probability.
     const CCalibrationMap calibration = ModelCalibration(model);
     if (calibration.Empty()) {

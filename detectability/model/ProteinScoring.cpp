@@ -180,13 +180,19 @@ public:
 
 } // namespace
 
-void ModelLengthRange(const CDetectabilityModel& model, int& iMinLength, int& iMaxLength)
+void ModelLengthRange(const CDetectabilityModel& model, int& iMinLength, int& iMaxLength, const std::string& strModelPath)
 {
-    iMinLength = IntAttribute(model, "min_peptide_length");
-    iMaxLength = IntAttribute(model, "max_peptide_length");
+    // Every refusal names the model's file: a user passes several models around.
+    const std::string strWhere = strModelPath.empty() ? "" : strModelPath + ": ";
+    try {
+        iMinLength = IntAttribute(model, "min_peptide_length");
+        iMaxLength = IntAttribute(model, "max_peptide_length");
+    } catch (const CError& error) {
+        throw CDetectabilityError(strWhere + error.what());
+    }
     // The range comes from the identified peptides of the training runs: a few residues to some dozens.
     if (iMinLength < 1 || iMaxLength < iMinLength || iMaxLength > kLongestModelPeptide) {
-        throw CDetectabilityError("The model's peptide length range " + std::to_string(iMinLength) + " to " +
+        throw CDetectabilityError(strWhere + "The model's peptide length range " + std::to_string(iMinLength) + " to " +
                                   std::to_string(iMaxLength) + " is not a range of peptide lengths (from 1 up to " +
                                   std::to_string(kLongestModelPeptide) + ", the shortest first).");
     }

@@ -41,7 +41,8 @@ constexpr int kLongestModelPeptide = 1000;
 
 // The digestion's length range stored with the model; throws CDetectabilityError when absent or when
 // it is no range of peptide lengths (below 1, the longest before the shortest, above kLongestModelPeptide).
-void ModelLengthRange(const CDetectabilityModel& model, int& iMinLength, int& iMaxLength);
+void ModelLengthRange(const CDetectabilityModel& model, int& iMinLength, int& iMaxLength,
+                      const std::string& strModelPath = "");
 
 // The ranked peptides of one block of proteins.
 using ScoredBlockFn = std::function<void(const std::vector<CScoredPeptide>&)>;
