@@ -432,36 +432,85 @@ TEST(ResultSafetyEndToEnd, ImportIdentificationLeavesTheOlderOrTheNewerSetWhole)
                         dir.File("older-set")});
 }
 
-TEST(ResultSafetyEndToEnd, DesignAssayPanelLeavesTheOlderOrTheNewerSetWhole)
+// DesignAssayPanel with a model trained once on a synthetic run and a cleavage model that cuts
+// every site with probability 1/2.
+class PanelSafetyEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_pDir = std::make_unique<CTempDir>();
+        WriteSyntheticRun(s_pDir->File("run"), 0, 12);
+        const CRunResult train = RunCommand(
+            ToolPath("TrainDetectabilityModel"),
+            {"run", "--train-on", "run", "--no-tune", "--rounds", "10", "--threads", "1", "--folds", "3"}, s_pDir->Str());
+        ASSERT_EQ(train.m_iStatus, 0) << train.m_strStderr;
+        ASSERT_NO_THROW(WriteCleavageModel(s_pDir->File("cleavage.mat"), CCleavageModel()));
+        fs::copy_file(SourcePath("data/aaindex.ini"), s_pDir->File("aaindex.ini"));
+        WriteFile(s_pDir->File("proteins.fasta"), ">sp|PA|A\nMDEKGHRLLSPADKTNVKAAWGKCCCR\n>sp|PB|B\nGGIGKAAARWWWPEDLK\n"
+                                                 ">sp|PE|E\nMMMKMMMRYYYKAAAK\n");
+    }
+    static void TearDownTestSuite() { s_pDir.reset(); }
+
+    static std::vector<std::string> Args(const std::string& strFolder, const std::string& strTop,
+                                         const std::string& strFasta, const std::string& strRule = ">sp\\|(\\w+)\\|")
+    {
+        return {"--model",  "run/DetectabilityModel.json",
+                "--fasta",  strFasta,
+                "--rule",   strRule,
+                "--cleavage-model", "cleavage.mat",
+                "--masses", SourcePath("data/ResidueMasses.tsv"),
+                "--threads", "1",
+                "--top",    strTop,
+                "--output-dir", strFolder};
+    }
+
+    static std::unique_ptr<CTempDir> s_pDir;
+};
+std::unique_ptr<CTempDir> PanelSafetyEndToEnd::s_pDir;
+
+TEST_F(PanelSafetyEndToEnd, DesignAssayPanelLeavesTheOlderOrTheNewerSetWhole)
 {
     if (!FaultShimPresent()) {
         GTEST_SKIP() << "the fault-injection library is not built";
     }
-    CTempDir dir;
-    WriteSyntheticRun(dir.File("run"), 0, 12);
-    const CRunResult train =
-        RunCommand(ToolPath("TrainDetectabilityModel"),
-                   {"run", "--train-on", "run", "--no-tune", "--rounds", "10", "--threads", "1", "--folds", "3"}, dir.Str());
-    ASSERT_EQ(train.m_iStatus, 0) << train.m_strStderr;
-    ASSERT_NO_THROW(WriteCleavageModel(dir.File("cleavage.mat"), CCleavageModel()));
-    fs::copy_file(SourcePath("data/aaindex.ini"), dir.File("aaindex.ini"));
-    WriteFile(dir.File("proteins.fasta"), ">sp|PA|A\nMDEKGHRLLSPADKTNVKAAWGKCCCR\n>sp|PB|B\nGGIGKAAARWWWPEDLK\n"
-                                          ">sp|PE|E\nMMMKMMMRYYYKAAAK\n");
-    const auto Args = [&](const std::string& strFolder, const std::string& strTop, const std::string& strFasta) {
-        return std::vector<std::string>{"--model",          "run/DetectabilityModel.json",
-                                        "--fasta",          strFasta,
-                                        "--rule",           ">sp\\|(\\w+)\\|",
-                                        "--cleavage-model", "cleavage.mat",
-                                        "--masses",         SourcePath("data/ResidueMasses.tsv"),
-                                        "--threads",        "1",
-                                        "--top",            strTop,
-                                        "--output-dir",     strFolder};
-    };
-    const CRunResult older = RunCommand(ToolPath("DesignAssayPanel"), Args("older-set", "1", "proteins.fasta"), dir.Str());
+    const CRunResult older = RunCommand(ToolPath("DesignAssayPanel"), Args("older-set", "1", "proteins.fasta"), s_pDir->Str());
     ASSERT_EQ(older.m_iStatus, 0) << older.m_strStderr;
-    ASSERT_GE(Snapshot(dir.File("older-set")).size(), 6u);
-    CheckSetStaysWhole({ToolPath("DesignAssayPanel"), dir.Str(), "panel-out", Args("panel-out", "3", "proteins.fasta"),
-                        Args("panel-out", "3", "missing.fasta"), dir.File("older-set")});
+    ASSERT_GE(Snapshot(s_pDir->File("older-set")).size(), 6u);
+    CheckSetStaysWhole({ToolPath("DesignAssayPanel"), s_pDir->Str(), "panel-out", Args("panel-out", "3", "proteins.fasta"),
+                        Args("panel-out", "3", "missing.fasta"), s_pDir->File("older-set")});
+}
+
+TEST_F(PanelSafetyEndToEnd, InputsThatAreNoRegularFilesAndBadOptionsAreRefusedBeforeAnyFile)
+{
+    ASSERT_EQ(::mkfifo(s_pDir->File("proteins.fifo").c_str(), 0600), 0);
+    const struct {
+        const char* pName;
+        std::vector<std::string> vArgs;
+        int iStatus;
+        std::string strMessage;
+    } aCases[] = {
+        // A rule without a group would name every protein "" and end in a misleading duplicate.
+        {"rule without a group", Args("refused", "3", "proteins.fasta", ">sp\\|\\w+\\|"), 1,
+         "Error:\tThe identifier rule >sp\\|\\w+\\| has no capture group: its group 1 must give the protein "
+         "identifier of a header.\n"},
+        {"negative block size", [] {
+             std::vector<std::string> v = Args("refused", "3", "proteins.fasta");
+             v.insert(v.end(), {"--block-proteins", "-1"});
+             return v;
+         }(), 2, "--block-proteins: -1 is below 0; give 0 (all at once) or more proteins"},
+        // A FIFO would block the reader, a device never end: refused with what they are.
+        {"FIFO", Args("refused", "3", "proteins.fifo"), 1,
+         "Error:\tCannot open proteins.fifo: it is a FIFO, not a regular file\n"},
+        {"device", Args("refused", "3", "/dev/zero"), 1,
+         "Error:\tCannot open /dev/zero: it is a character device, not a regular file\n"},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.pName);
+        const CRunResult result = RunCommand(ToolPath("DesignAssayPanel"), c.vArgs, s_pDir->Str());
+        EXPECT_EQ(result.m_iStatus, c.iStatus);
+        EXPECT_NE(result.m_strStderr.find(c.strMessage), std::string::npos) << result.m_strStderr;
+        EXPECT_TRUE(Snapshot(s_pDir->File("refused")).empty());
+    }
 }
 
 TEST(ResultSafetyEndToEnd, AStopSignalAtAnyFileCreationOfTheRunLeavesNoTemporaryFile)
