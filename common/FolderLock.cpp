@@ -30,7 +30,7 @@ std::mutex g_lockMutex;
 std::vector<CHeldLock> g_vHeldLocks; // never closed: each lock lasts as long as the process
 
 // The process that holds the flock of the folder's inode, from the kernel's table of locks, as
-// "process 1234 (ConstructOrvanSeparateTrainSet)"; "another process" when the table does not say.
+// "process 1234 (ConstructOrvanSeparateTrainSet)"; "" when the table does not list it.
 std::string HolderText(const struct stat& folderInfo)
 {
     std::ifstream ifs("/proc/locks");
@@ -52,7 +52,7 @@ std::string HolderText(const struct stat& folderInfo)
         strProgram = std::filesystem::path(strProgram).filename().string();
         return "process " + strPid + (strProgram.empty() ? "" : " (" + strProgram + ")");
     }
-    return "another process";
+    return "";
 }
 
 } // namespace
@@ -80,17 +80,25 @@ std::string LockOutputFolder(const std::string& strFolder, bool bCreateFolder)
     if (iFd < 0) {
         return ""; // a folder that cannot be opened: the writes themselves will say so
     }
-    while (::flock(iFd, LOCK_EX | LOCK_NB) != 0) {
+    // The holder is looked up in the kernel's table right after the refusal; a holder that is not
+    // found there has just ended, and the lock is tried again.
+    for (int iTry = 0; ::flock(iFd, LOCK_EX | LOCK_NB) != 0; ++iTry) {
         if (errno == EINTR) {
             continue;
         }
         const int iError = errno;
-        ::close(iFd);
         if (iError != EWOULDBLOCK) {
+            ::close(iFd);
             return ""; // a file system without locks: no one-writer guarantee there
         }
-        return "Error:\tThe result folder " + strDirectory + " is in use: " + HolderText(folderInfo) +
-               " is writing into it. Wait until that run has ended, or give another folder.\n";
+        const std::string strHolder = HolderText(folderInfo);
+        if (!strHolder.empty() || iTry >= 100) {
+            ::close(iFd);
+            return "Error:\tThe result folder " + strDirectory + " is in use: " +
+                   (strHolder.empty() ? std::string("another process") : strHolder) +
+                   " is writing into it. Wait until that run has ended, or give another folder.\n";
+        }
+        ::usleep(1000);
     }
     g_vHeldLocks.push_back({folderInfo.st_dev, folderInfo.st_ino, iFd});
     FinishInterruptedCommit(strDirectory);

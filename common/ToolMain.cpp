@@ -34,9 +34,10 @@ void WriteErrorText(const std::string& strText)
     }
 }
 
-// The signal texts live as long as the process: the handler may run at any moment.
-std::string g_strInterruptText;
-std::string g_strTerminateText;
+// The signal texts live as long as the process: the handler may run at any moment, also while
+// the process ends and destroys its globals, so they are never freed.
+std::string& g_strInterruptText = *new std::string;
+std::string& g_strTerminateText = *new std::string;
 
 } // namespace
 
