@@ -190,9 +190,9 @@ bool LoadSources(const CCleavageTrainerSettings& options, CCleavageTrainSet& poo
                  std::vector<std::string>& vNames, std::string& strError)
 {
     for (const std::string& strPath : options.m_vTrainPaths) {
-        std::ifstream ifs(strPath, std::ios::binary);
-        if (!ifs.is_open()) {
-            strError = "Cannot open " + strPath;
+        std::ifstream ifs;
+        if (!OpenInputFile(ifs, strPath)) {
+            strError = "Cannot open " + strPath + InputFileProblem(strPath);
             return false;
         }
         CCleavageTrainSet set = ReadCleavageTrainSet(ifs, strPath);

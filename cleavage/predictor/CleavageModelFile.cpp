@@ -475,6 +475,10 @@ CCleavageModel ReadCleavageModel(const std::string& strPath)
     if (fs::is_directory(status)) {
         RefuseModel(strPath + " is a directory, not a MAT-file");
     }
+    // A FIFO would block the reader and a device never end: only a regular file is a model.
+    if (!fs::is_regular_file(status)) {
+        RefuseModel(strPath + " is not a regular file, not a MAT-file");
+    }
     std::ifstream ifs(strPath, std::ios::binary);
     if (!ifs.is_open()) {
         RefuseModel("cannot open " + strPath + ": " + std::strerror(errno));

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "common/Text.h"
 #include "common/LogisticRegression.h"
 #include "common/OutputFile.h"
 #include "features/FeatureCalculator.h"
@@ -504,9 +505,9 @@ CDetectabilityModel CDetectabilityModel::FromJson(const std::string& strJson, in
 
 CDetectabilityModel CDetectabilityModel::Load(const std::string& strPath, int iThreads)
 {
-    std::ifstream ifs(strPath, std::ios::binary);
-    if (!ifs.is_open()) {
-        throw CDetectabilityError("Cannot open the model file " + strPath);
+    std::ifstream ifs;
+    if (!OpenInputFile(ifs, strPath)) {
+        throw CDetectabilityError("Cannot open the model file " + strPath + InputFileProblem(strPath));
     }
     std::ostringstream oss;
     oss << ifs.rdbuf();
