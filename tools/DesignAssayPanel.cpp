@@ -14,6 +14,7 @@
 #include "assay/AssayPanel.h"
 #include "assay/RetentionSchedule.h"
 #include "assay/SpectralLibrary.h"
+#include "cleavage/predictor/CleavageModelFile.h"
 #include "common/FolderLock.h"
 #include "common/InstalledData.h"
 #include "common/Number.h"
@@ -365,6 +366,13 @@ int Run(int argc, char** argv)
                             ? "Note:\t--weak-probability is not used: without a calibration map --weak-percentile decides.\n"
                             : "Note:\t--weak-percentile is not used: the model's calibration map marks a protein weak "
                               "by --weak-probability.\n");
+    }
+    // Read once before any work, as the predictor does: a model that cannot be used stops here, and
+    // the MAT-file library sets itself up while memory is plentiful (it crashes when it cannot).
+    try {
+        ReadCleavageModel(strCleavageModelPath);
+    } catch (const CError& error) {
+        throw CDetectabilityError(std::string("The cleavage model cannot be used: ") + error.what());
     }
     CConsoleLogReporter reporter;
     const CFeatureCalculator calculator(strAAIndexPath, reporter);
