@@ -148,7 +148,8 @@ void ReadFastaFile(const CBasicParameters& basicParameters, std::vector<CProtein
     // The list of database entries nobody identified is a courtesy file: when it cannot be created
     // the run goes on without it.
     COutputFile missingFile;
-    const bool bMissingOpen = missingFile.Open(OutputPath(basicParameters.m_strResultPath, EOutputFile::MissingProteins));
+    const bool bMissingOpen = basicParameters.m_bWriteRunFiles &&
+                              missingFile.Open(OutputPath(basicParameters.m_strResultPath, EOutputFile::MissingProteins));
     std::string strMissing;
     ReadFastaStream(basicParameters, ifs, strPath, vProteins, mapGroups, bMissingOpen ? &strMissing : nullptr, reporter);
     if (bMissingOpen) {
@@ -175,6 +176,9 @@ std::vector<std::string> GroupsWithoutSequence(const std::vector<CProtein>& vPro
 void WriteIdentProteinsWithoutSeq(const CBasicParameters& basicParameters, const std::vector<std::string>& vWithout,
                                   CRunReporter& reporter)
 {
+    if (!basicParameters.m_bWriteRunFiles) {
+        return;
+    }
     const std::string strPath = OutputPath(basicParameters.m_strResultPath, EOutputFile::IdentProteinsWithoutSeq);
     COutputFile file;
     if (!file.Open(strPath)) {

@@ -12,6 +12,9 @@ public:
     std::string m_strIdentResultDirectoryPath;
     std::string m_strProteinSequenceFilePath;
     std::string m_strResultPath;
+    // False for a tool that reuses the run's reading stages on a finished run: the run's side files
+    // (MissingProteins.txt, IdentProteinsWithoutSeq.txt) are not written again, anywhere.
+    bool m_bWriteRunFiles = true;
     std::string m_strExperimentalDesignPath;
     bool m_bIfExistContaminantProtein = false;
     std::string m_strPrefixOfContaminantProtein;

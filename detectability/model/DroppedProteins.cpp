@@ -149,6 +149,9 @@ CDroppedProteinRows LoadDroppedProteinRows(const std::string& strResultDirectory
     basicParameters.m_strPrefixOfContaminantProtein = inputs.m_strContaminantPrefix;
     basicParameters.m_iMinPeptideLength = iMinLength;
     basicParameters.m_iMaxPeptideLength = iMaxLength;
+    // The run wrote its side files already; read again here, nothing is written (there is no
+    // result directory to write them to: they went to the file system's root before).
+    basicParameters.m_bWriteRunFiles = false;
 
     std::vector<CProtein> vDropped;
     std::vector<CPeptide> vDigested;
