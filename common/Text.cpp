@@ -23,9 +23,12 @@ int LineSlot()
 
 void OnStreamEvent(std::ios_base::event eEvent, std::ios_base& stream, int iSlot)
 {
+    auto*& pName = reinterpret_cast<std::string*&>(stream.pword(iSlot));
     if (eEvent == std::ios_base::erase_event) {
-        delete static_cast<std::string*>(stream.pword(iSlot));
-        stream.pword(iSlot) = nullptr;
+        delete pName;
+        pName = nullptr;
+    } else if (eEvent == std::ios_base::copyfmt_event && pName != nullptr) {
+        pName = new std::string(*pName); // a stream that copied the format gets a name of its own
     }
 }
 
