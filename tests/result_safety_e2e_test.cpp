@@ -399,6 +399,7 @@ TEST(ResultSafetyEndToEnd, EveryWriterRefusesAFolderAnotherProcessHoldsAndTouche
         {ToolPath("WriteQcReport"), {"held"}, false},
         {ToolPath("TrainCleavageModel"), {"held/CCleavagePredictorTrainXY.txt"}, false},
         {ToolPath("TrainDetectabilityModel"), {"held"}, false},
+        {ToolPath("TrainRetentionModel"), {"held", "-o", "held"}, false},
     };
     for (const auto& c : aCases) {
         SCOPED_TRACE(c.strProgram);

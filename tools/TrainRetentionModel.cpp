@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "common/InstalledData.h"
+#include "common/FolderLock.h"
 #include "common/OutputFile.h"
+#include "common/OutputSet.h"
 #include "common/Report.h"
 #include "common/RunReporter.h"
 #include "common/Text.h"
@@ -140,6 +142,8 @@ int Run(int argc, char** argv)
     if (!fs::is_directory(strOutput)) {
         throw CError::ToolInput("Cannot create the output directory " + strOutput);
     }
+    // The output directory is this training's alone from here on.
+    LockToolOutputFolder(strOutput);
     for (const char* pName : {kRetentionModelFileName, kRetentionMetricsFileName, kRetentionPredictionsFileName}) {
         const std::string strRefusal = SpecialFileReason((fs::path(strOutput) / pName).string());
         if (!strRefusal.empty()) {
@@ -212,6 +216,8 @@ int Run(int argc, char** argv)
                     "; peptides: " + std::to_string(training.m_vPredictions.size()) + "\n");
     WriteDiagnostic(RetentionFiguresText(training.m_metrics));
 
+    // The model, its figures and its predictions appear together, or not at all.
+    COutputSet outputs(strOutput);
     const std::string strModelPath = (fs::path(strOutput) / kRetentionModelFileName).string();
     WriteText(strModelPath, training.m_model.ToJson());
     const std::string strMetricsPath = (fs::path(strOutput) / kRetentionMetricsFileName).string();
@@ -220,6 +226,7 @@ int Run(int argc, char** argv)
     WriteRetentionPredictions(ossPredictions, training.m_vPredictions);
     const std::string strPredictionsPath = (fs::path(strOutput) / kRetentionPredictionsFileName).string();
     WriteText(strPredictionsPath, ossPredictions.str());
+    outputs.Commit();
     WriteDiagnostic("Saved the model into " + strModelPath + ", its figures into " + strMetricsPath +
                     " and the held-out predictions into " + strPredictionsPath + "\n");
     return 0;
