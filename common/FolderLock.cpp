@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -55,20 +56,58 @@ std::string HolderText(const struct stat& folderInfo)
     return "";
 }
 
+// The folders this process created to lock them, each with the parents it created, deepest first.
+std::vector<std::vector<std::string>> g_vCreatedFolders;
+
+// At the end of the process, a created folder that is still empty goes again (with the parents
+// created for it): a tool that failed before it wrote anything leaves no trace. rmdir(2) removes
+// only an empty folder, so nothing written is ever lost.
+void RemoveEmptyCreatedFolders()
+{
+    for (const std::vector<std::string>& vLevels : g_vCreatedFolders) {
+        for (const std::string& strLevel : vLevels) {
+            if (::rmdir(strLevel.c_str()) != 0) {
+                break;
+            }
+        }
+    }
+}
+
+void CreateFolder(const std::string& strDirectory)
+{
+    std::vector<std::string> vLevels;
+    std::error_code ec;
+    for (std::filesystem::path path = std::filesystem::path(strDirectory).lexically_normal();
+         !path.empty() && !std::filesystem::exists(path, ec); path = path.parent_path()) {
+        vLevels.push_back(path.string());
+        if (path == path.parent_path()) {
+            break;
+        }
+    }
+    std::filesystem::create_directories(strDirectory, ec);
+    if (ec || vLevels.empty()) {
+        return;
+    }
+    if (g_vCreatedFolders.empty()) {
+        std::atexit(RemoveEmptyCreatedFolders);
+    }
+    g_vCreatedFolders.push_back(std::move(vLevels));
+}
+
 } // namespace
 
 std::string LockOutputFolder(const std::string& strFolder, bool bCreateFolder)
 {
     const std::string strDirectory = strFolder.empty() ? "." : strFolder;
+    const std::lock_guard<std::mutex> guard(g_lockMutex);
     std::error_code ec;
-    if (bCreateFolder) {
-        std::filesystem::create_directories(strDirectory, ec);
+    if (bCreateFolder && !std::filesystem::exists(strDirectory, ec)) {
+        CreateFolder(strDirectory);
     }
     struct stat folderInfo {};
     if (::stat(strDirectory.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) {
         return "";
     }
-    const std::lock_guard<std::mutex> guard(g_lockMutex);
     for (const CHeldLock& held : g_vHeldLocks) {
         if (held.m_iDevice == folderInfo.st_dev && held.m_iInode == folderInfo.st_ino) {
             return "";

@@ -8,7 +8,8 @@
 #include <string>
 
 // Takes the lock of strFolder for the rest of the process, creating the folder first when
-// bCreateFolder is set, and then finishes an output set whose commit was interrupted there (see
+// bCreateFolder is set (a folder created so and still empty when the process ends is removed
+// again), and then finishes an output set whose commit was interrupted there (see
 // common/OutputSet.h). Returns "" when the folder is this process's now, or when no lock can be
 // had because the folder does not exist or cannot be written to (the writes then fail with their
 // own messages). Returns the refusal, one line naming the folder and the process that holds it,

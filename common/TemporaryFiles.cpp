@@ -15,9 +15,12 @@ constexpr int kSlotNum = 256;
 std::atomic<const char*> g_apTemporaryPaths[kSlotNum];
 static_assert(std::atomic<const char*>::is_always_lock_free, "the signal handler reads the table");
 
-// Steps under CStopSignalsHeld that are going on in some thread.
+// Steps under CStopSignalsHeld that are going on in some thread, and whether a stop has begun:
+// from then on no thread starts such a step (it waits for the end of the process instead).
 std::atomic<int> g_iHeldSteps{0};
+std::atomic<bool> g_bStopping{false};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the count");
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler sets the flag");
 
 const char* g_pInterruptText = "";
 const char* g_pTerminateText = "";
@@ -26,7 +29,9 @@ extern "C" void OnStopSignal(int iSignal)
 {
     // Only write(2), unlink(2) and _exit(2) here: the handler may interrupt anything, the C++ streams too.
     // A thread that holds the signals back is creating a file or moving a set into place: it ends
-    // that step in a moment (it cannot be interrupted by this very signal), then the files go.
+    // that step in a moment (it cannot be interrupted by this very signal), then the files go. No
+    // thread begins another step meanwhile, so no file is created after they were removed.
+    g_bStopping = true;
     for (int iWait = 0; g_iHeldSteps.load() > 0 && iWait < 5000; ++iWait) {
         const struct timespec pause = {0, 200000};
         ::nanosleep(&pause, nullptr);
@@ -92,6 +97,13 @@ CStopSignalsHeld::CStopSignalsHeld()
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, &m_previous);
     ++g_iHeldSteps;
+    if (g_bStopping) {
+        // A stop signal is being handled on another thread: it ends the process in a moment.
+        --g_iHeldSteps;
+        for (;;) {
+            ::pause();
+        }
+    }
 }
 
 CStopSignalsHeld::~CStopSignalsHeld()

@@ -37,7 +37,8 @@ private:
 // Holds SIGINT and SIGTERM back in this thread while it lives (and restores the earlier mask), for
 // steps a stop must not cut in two: a temporary file created and remembered, the moves of an output
 // set. A stop signal that another thread takes meanwhile waits in the handler until every such
-// step of the process has ended, so that a file created in one is always removed.
+// step of the process has ended, so that a file created in one is always removed; a thread that
+// would begin such a step once the stop has begun waits for the process to end instead.
 class CStopSignalsHeld {
 public:
     CStopSignalsHeld();

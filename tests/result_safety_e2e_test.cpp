@@ -171,15 +171,17 @@ void CheckSetStaysWhole(const CSetCase& c)
         EXPECT_FALSE(HasTemporaryFiles(strFolder));
     }
     // SIGTERM right after file N was created (before the tool could remember it): status 143, no
-    // temporary file left. The last creation is the commit record, which the signal waits for.
+    // temporary file left. The last creation is the commit record, which the signal waits for: the
+    // newer set is complete then, and the tool may end by the signal or by itself.
     for (int n = 1; n <= mapCounts.at("creates"); ++n) {
         SCOPED_TRACE("SIGTERM at creation " + std::to_string(n));
         Restore();
         const CRunResult stopped = Fault({"ORVAN_FAULT_OPEN_SIGNAL=15", "ORVAN_FAULT_OPEN_AT=" + std::to_string(n)});
-        EXPECT_EQ(stopped.m_iStatus, 143) << stopped.m_strStderr;
+        const bool bRecord = n == mapCounts.at("creates");
+        EXPECT_TRUE(stopped.m_iStatus == 143 || (bRecord && stopped.m_iStatus == 0)) << stopped.m_strStderr;
         EXPECT_FALSE(HasTemporaryFiles(strFolder));
         const CSnapshot after = Snapshot(strFolder);
-        EXPECT_TRUE(after == (n == mapCounts.at("creates") ? newer : older)) << "holds: " << Names(after);
+        EXPECT_TRUE(after == (bRecord ? newer : older)) << "holds: " << Names(after);
     }
 }
 
