@@ -614,3 +614,28 @@ TEST(DetectabilityToolsEndToEnd, OneFigureEverywhereAndTheObjectiveNamed)
     EXPECT_EQ(RunCommand(ToolPath("TrainDetectabilityModel"), Args({"result", "--objective", "ndcg"}), dir.Str()).m_iStatus,
               2);
 }
+
+TEST(DetectabilityToolsEndToEnd, GradedRelevanceNeedsARankingObjectiveAndTheRunsPeptideTable)
+{
+    // Grades only mean something to a ranking objective; their counts come from the peptide table
+    // the run summary records, which a run written without one does not have.
+    CTempDir dir;
+    WriteSyntheticRun(dir.File("run"), 0, 12);
+    const struct {
+        std::vector<std::string> vArgs;
+        const char* pMessage;
+    } aCases[] = {
+        {{"run", "--relevance", "counts", "--objective", "binary"}, "--relevance counts needs a ranking objective"},
+        {{"run", "--relevance", "counts", "--model", "logistic"}, "--relevance counts needs a ranking objective"},
+        {{"run", "--relevance", "counts"}, "RunSummary.json, the record of the run's inputs."},
+    };
+    for (const auto& c : aCases) {
+        const CRunResult result = RunCommand(ToolPath("TrainDetectabilityModel"), c.vArgs, dir.Str());
+        EXPECT_EQ(result.m_iStatus, 1) << c.pMessage;
+        EXPECT_NE(result.m_strStdout.find(std::string("Error:\t")), std::string::npos) << result.m_strStdout;
+        EXPECT_NE(result.m_strStdout.find(c.pMessage), std::string::npos) << result.m_strStdout;
+        EXPECT_FALSE(fs::exists(dir.File("run/DetectabilityModel.json"))) << c.pMessage;
+    }
+    EXPECT_EQ(RunCommand(ToolPath("TrainDetectabilityModel"), Args({"run", "--relevance", "spectra"}), dir.Str()).m_iStatus,
+              2);
+}

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/FolderLock.h"
@@ -22,6 +23,7 @@
 #include "common/ToolMain.h"
 #include "detectability/model/CrossValidation.h"
 #include "detectability/model/DetectabilityModel.h"
+#include "detectability/model/GradedRelevance.h"
 #include "detectability/model/ScoreTable.h"
 #include "detectability/model/TrainingCalibration.h"
 #include "detectability/model/TrainingRecord.h"
@@ -86,6 +88,7 @@ int Run(int argc, char** argv)
     std::string strTrainOn = "digest";
     std::string strModel = "trees";
     std::string strObjective = "rank:ndcg";
+    std::string strRelevance = "binary";
     CTrainOptions options;
     bool bNoTune = false;
     bool bLeaveOneRunOut = false;
@@ -108,6 +111,13 @@ int Run(int argc, char** argv)
                    "what the trees learn: rank:ndcg or rank:pairwise (the order of the peptides within each "
                    "protein of each run), or binary (identified or not, over all peptides)")
         ->check(CLI::IsMember({"binary", "rank:ndcg", "rank:pairwise"}))
+        ->capture_default_str();
+    app.add_option("--relevance", strRelevance,
+                   "what a ranking objective learns of each peptide: binary (identified or not) or counts (grades "
+                   "from its spectral count in its run: 0 not identified, else 1 + floor(log2(count)), at most " +
+                       std::to_string(kMaxRelevanceGrade) +
+                       "); the figures are measured on identified or not either way")
+        ->check(CLI::IsMember({"binary", "counts"}))
         ->capture_default_str();
     app.add_option("--cost", options.m_dCost, "cost C of the logistic regression")
         ->check(optionchecks::Positive("the cost C must be a number above 0"))
@@ -183,6 +193,11 @@ int Run(int argc, char** argv)
         strObjective = "binary";
     }
     options.m_boost.m_strObjective = ObjectiveOption(strObjective);
+    const bool bGraded = strRelevance == "counts";
+    if (bGraded && !options.Ranking()) {
+        throw CDetectabilityError("--relevance counts needs a ranking objective (--objective rank:ndcg or rank:pairwise "
+                                  "with --model trees).");
+    }
     options.m_boost.m_iSeed = options.m_iSeed;
     options.m_boost.m_iThreads = options.m_iThreads;
     if (bLeaveOneRunOut && vRunDirectories.size() < 2) {
@@ -220,6 +235,26 @@ int Run(int argc, char** argv)
         vLengthRanges.emplace_back(run.m_iMinLength, run.m_iMaxLength);
     }
     CPooledRuns pooled = PoolRuns(vRuns);
+    if (bGraded) {
+        // The counts are in the run's peptide table, found through its run summary as the dropped
+        // proteins' rows are.
+        std::vector<std::unordered_map<std::string, int>> vRunCounts;
+        for (const std::string& strDirectory : vRunDirectories) {
+            vRunCounts.push_back(ReadRunSpectralCounts(strDirectory, options.m_iThreads, reporter));
+        }
+        SetRelevanceGrades(pooled, vRunCounts);
+        const std::vector<unsigned char>& vGrades =
+            options.m_trainingSet == ETrainingSet::Run ? pooled.m_vTrainGrades : pooled.m_vTestGrades;
+        std::vector<size_t> vGradeRows(kMaxRelevanceGrade + 1, 0);
+        for (unsigned char c : vGrades) {
+            ++vGradeRows[c];
+        }
+        std::cerr << "Relevance: grades from spectral counts, rows per grade 0.." << kMaxRelevanceGrade << ":";
+        for (size_t n : vGradeRows) {
+            std::cerr << " " << n;
+        }
+        std::cerr << std::endl;
+    }
     // The names the model records, read now so that runs named otherwise are refused before the training.
     const std::vector<std::string> vFeatureNames = ReadRunsValueNames(vRunDirectories);
     for (size_t r = 0; r < vRunDirectories.size() && !bKeptOnly; ++r) {
@@ -267,6 +302,10 @@ int Run(int argc, char** argv)
     facts.m_vFeatureNames = vFeatureNames;
     nlohmann::json metrics = TrainingMetricsJson(pooled, options, facts, outcome);
     DescribeFinalModel(outcome.m_model, pooled, options, facts, outcome);
+    if (bGraded) {
+        outcome.m_model.SetAttribute("relevance", "counts");
+        metrics["relevance"] = "counts";
+    }
     // The probability beside the ranking score: a map of the out-of-fold scores, measured on held-out
     // proteins (none without digested peptides to map).
     if (!validation.m_vModelScores.empty()) {

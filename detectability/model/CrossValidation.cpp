@@ -38,9 +38,10 @@ std::vector<double> CleavageScores(const CFeatureMatrix& rows)
     return vScores;
 }
 
+// vGrades: what a ranking objective learns instead of the labels (empty: the labels).
 CDetectabilityModel FitRows(const CFeatureMatrix& rows, const std::vector<unsigned char>& vLabels,
                             const CTrainOptions& options, const CBoostSettings& settings, const CLearnerRows* pBins,
-                            const std::vector<int>& vQueries)
+                            const std::vector<int>& vQueries, const std::vector<unsigned char>& vGrades = {})
 {
     const bool bBothClasses = std::find(vLabels.begin(), vLabels.end(), 1) != vLabels.end() &&
                               std::find(vLabels.begin(), vLabels.end(), 0) != vLabels.end();
@@ -51,7 +52,9 @@ CDetectabilityModel FitRows(const CFeatureMatrix& rows, const std::vector<unsign
     if (options.m_modelType == EModelType::Logistic) {
         return CDetectabilityModel::TrainLogistic(rows, vLabels, options.m_dCost, options.m_iThreads);
     }
-    return CDetectabilityModel::TrainBoosted(rows, vLabels, settings, pBins, options.Ranking() ? &vQueries : nullptr);
+    const bool bGraded = options.Ranking() && !vGrades.empty();
+    return CDetectabilityModel::TrainBoosted(rows, bGraded ? vGrades : vLabels, settings, pBins,
+                                             options.Ranking() ? &vQueries : nullptr);
 }
 
 // The compared figures of a model, with the baselines learnt from the same training rows.
@@ -67,9 +70,12 @@ CComparedFigures EvaluateHeldOut(const CPooledRuns& pooled, const CTrainOptions&
     std::vector<unsigned char> vTrainLabels;
     std::vector<int> vTrainGroups;
     std::vector<int> vTrainQueries;
+    std::vector<unsigned char> vTrainGrades;
     SelectTrainingRows(pooled, options.m_trainingSet, vAllowed, trainRows, vTrainLabels, vTrainGroups,
-                       options.m_iMaxTrainingRows, iSeed, nullptr, options.Ranking() ? &vTrainQueries : nullptr);
-    const CDetectabilityModel model = FitRows(trainRows, vTrainLabels, options, settings, pBins, vTrainQueries);
+                       options.m_iMaxTrainingRows, iSeed, nullptr, options.Ranking() ? &vTrainQueries : nullptr,
+                       &vTrainGrades);
+    const CDetectabilityModel model =
+        FitRows(trainRows, vTrainLabels, options, settings, pBins, vTrainQueries, vTrainGrades);
     // The held-out rows are scored a block at a time: a copy of all of them would be a fold's share of
     // the whole table.
     constexpr size_t kScoreBlockRows = 4096;
@@ -309,7 +315,7 @@ void DrawRows(std::vector<size_t>& vRows, size_t iMaxRows, std::uint32_t iSeed)
 
 void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::vector<bool>& vAllowed, CFeatureMatrix& rows,
                         std::vector<unsigned char>& vLabels, std::vector<int>& vGroups, size_t iMaxRows, std::uint32_t iSeed,
-                        std::vector<size_t>* pRows, std::vector<int>* pQueries)
+                        std::vector<size_t>* pRows, std::vector<int>* pQueries, std::vector<unsigned char>* pGrades)
 {
     const bool bRun = set == ETrainingSet::Run;
     const CFeatureMatrix& source = bRun ? pooled.m_trainRows : pooled.m_testRows;
@@ -336,6 +342,15 @@ void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::
     for (size_t i : vRows) {
         vLabels.push_back(vSourceLabels[i]);
         vGroups.push_back(vSourceGroups[i]);
+    }
+    if (pGrades != nullptr) {
+        const std::vector<unsigned char>& vSourceGrades = bRun ? pooled.m_vTrainGrades : pooled.m_vTestGrades;
+        pGrades->clear();
+        for (size_t i : vRows) {
+            if (!vSourceGrades.empty()) {
+                pGrades->push_back(vSourceGrades[i]);
+            }
+        }
     }
     rows = source.Select(vRows);
     if (pRows != nullptr) {
@@ -409,14 +424,16 @@ CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOption
         std::vector<unsigned char> vTrainLabels;
         std::vector<int> vTrainGroups;
         std::vector<int> vTrainQueries;
+        std::vector<unsigned char> vTrainGrades;
         SelectTrainingRows(pooled, options.m_trainingSet, vInnerAllowed, trainRows, vTrainLabels, vTrainGroups,
                            options.m_iMaxTrainingRows, iSeed + 7919u * static_cast<std::uint32_t>(g + 1), nullptr,
-                           options.Ranking() ? &vTrainQueries : nullptr);
+                           options.Ranking() ? &vTrainQueries : nullptr, &vTrainGrades);
+        const bool bGraded = options.Ranking() && !vTrainGrades.empty();
         if (vEvalRows.empty() || trainRows.RowNum() == 0) {
             continue;
         }
         // Every depth learns from the same rows: they are put into the learner's form once.
-        const CLearnerRows learnerRows(trainRows, &vTrainLabels, best.m_iThreads, best.m_iMaxBin, pBins,
+        const CLearnerRows learnerRows(trainRows, bGraded ? &vTrainGrades : &vTrainLabels, best.m_iThreads, best.m_iMaxBin, pBins,
                                        options.Ranking() ? &vTrainQueries : nullptr);
         trainRows = CFeatureMatrix();
         const CFeatureMatrix evalRows = pooled.m_testRows.Select(vEvalRows);
@@ -460,9 +477,10 @@ CDetectabilityModel FitModel(const CPooledRuns& pooled, const CTrainOptions& opt
     std::vector<unsigned char> vLabels;
     std::vector<int> vGroups;
     std::vector<int> vQueries;
+    std::vector<unsigned char> vGrades;
     SelectTrainingRows(pooled, options.m_trainingSet, vAllowed, rows, vLabels, vGroups, options.m_iMaxTrainingRows,
-                       options.m_iSeed, pRows, options.Ranking() ? &vQueries : nullptr);
-    return FitRows(rows, vLabels, options, settings, pBins, vQueries);
+                       options.m_iSeed, pRows, options.Ranking() ? &vQueries : nullptr, &vGrades);
+    return FitRows(rows, vLabels, options, settings, pBins, vQueries, vGrades);
 }
 
 std::vector<double> LengthBaselineScores(const CFeatureMatrix& trainRows, const std::vector<unsigned char>& vLabels,

@@ -49,6 +49,10 @@ public:
     std::vector<int> m_vTestQueries;
     std::size_t m_iQueryNum = 0;
     std::vector<std::string> m_vRunDirectories;
+    // The graded relevance of each training and test row (see GradedRelevance.h), what a ranking
+    // objective learns instead of the labels; empty when it learns the labels.
+    std::vector<unsigned char> m_vTrainGrades;
+    std::vector<unsigned char> m_vTestGrades;
     // The digested peptides of the identified proteins the runs' abundance filters dropped (see
     // DroppedProteins.h): scored out of fold and measured apart, never learnt from. Each row's group is
     // that of the same accession, or of the same sequence, among the kept proteins (-1 for none), so
@@ -140,10 +144,11 @@ void DrawRows(std::vector<std::size_t>& vRows, std::size_t iMaxRows, std::uint32
 // The rows a model learns from when only the groups with bAllowed[group] may be used: at most
 // iMaxRows of them (0: all), drawn by the seed. With pQueries, what a ranking objective needs: the
 // rows ordered by their query (a query's rows keep their order) and *pQueries each row's query.
+// With pGrades, each row's graded relevance (empty when the pooled runs hold no grades).
 void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::vector<bool>& vAllowed, CFeatureMatrix& rows,
                         std::vector<unsigned char>& vLabels, std::vector<int>& vGroups, std::size_t iMaxRows = 0,
                         std::uint32_t iSeed = 0, std::vector<std::size_t>* pRows = nullptr,
-                        std::vector<int>* pQueries = nullptr);
+                        std::vector<int>* pQueries = nullptr, std::vector<unsigned char>* pGrades = nullptr);
 
 // What tuning maximises on the inner folds' held-out rows: for a ranking objective, the order the
 // user meets within each protein of a run (mean NDCG plus the top-1 hit rate over vQueries); for the

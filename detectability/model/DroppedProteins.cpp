@@ -133,10 +133,8 @@ CRunInputs ReadRunInputs(const std::string& strResultDirectory)
     }
 }
 
-CDroppedProteinRows LoadDroppedProteinRows(const std::string& strResultDirectory, int iMinLength, int iMaxLength,
-                                           int iThreads, CRunReporter& reporter)
+CBasicParameters RunBasicParameters(const CRunInputs& inputs, int iMinLength, int iMaxLength)
 {
-    const CRunInputs inputs = ReadRunInputs(strResultDirectory);
     CBasicParameters basicParameters;
     if (!basicParameters.m_regIdentifierParsingRule.Compile(inputs.m_strIdentifierRule)) {
         throw CDetectabilityError("The run's identifier rule " + inputs.m_strIdentifierRule + " does not compile.");
@@ -152,6 +150,14 @@ CDroppedProteinRows LoadDroppedProteinRows(const std::string& strResultDirectory
     // The run wrote its side files already; read again here, nothing is written (there is no
     // result directory to write them to: they went to the file system's root before).
     basicParameters.m_bWriteRunFiles = false;
+    return basicParameters;
+}
+
+CDroppedProteinRows LoadDroppedProteinRows(const std::string& strResultDirectory, int iMinLength, int iMaxLength,
+                                           int iThreads, CRunReporter& reporter)
+{
+    const CRunInputs inputs = ReadRunInputs(strResultDirectory);
+    const CBasicParameters basicParameters = RunBasicParameters(inputs, iMinLength, iMaxLength);
 
     std::vector<CProtein> vDropped;
     std::vector<CPeptide> vDigested;

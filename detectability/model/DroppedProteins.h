@@ -13,6 +13,7 @@
 
 #include "results/RunTables.h"
 #include "input/Records.h"
+#include "settings/BasicParameters.h"
 
 class CDroppedProteinRows {
 public:
@@ -38,6 +39,10 @@ public:
 
 // Reads the run summary of strResultDirectory; throws CDetectabilityError naming what is missing.
 CRunInputs ReadRunInputs(const std::string& strResultDirectory);
+
+// The settings of the run's own first steps (reading its peptide table and FASTA) from its recorded
+// inputs, digesting to peptide lengths [iMinLength, iMaxLength]; throws CDetectabilityError.
+CBasicParameters RunBasicParameters(const CRunInputs& inputs, int iMinLength, int iMaxLength);
 
 // The directory a run started in, from the path of its result directory and the result path its
 // summary records (relative to that start): "out/r1/result" and "result" give "out/r1". An absolute
