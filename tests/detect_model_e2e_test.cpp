@@ -2,6 +2,7 @@
 // every row is known (tests/SyntheticDetectabilityRun.h), on two pooled runs, and on a real small run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -545,6 +546,57 @@ TEST(DetectabilityToolsEndToEnd, PredictDetectabilityServesTheScoresTheTrainerMe
     EXPECT_EQ(std::set<std::string>(dropped.m_vProteins.begin(), dropped.m_vProteins.end()), setFiltered);
     EXPECT_EQ(metrics["by_abundance"]["dropped"]["peptides"], dropped.m_vLabels.size());
     EXPECT_EQ(dropped.m_rows.RowNum(), dropped.m_vLabels.size());
+
+    // Graded relevance on the same run: the grades come from the example's own peptide table, derived
+    // here from its columns (a group-unique row's count is its number of "MS/MS IDs"; an identified
+    // digested peptide without such a row is grade 1), and only the learning changes: the baselines
+    // are measured on identified or not, as in the binary training.
+    EXPECT_EQ(CDetectabilityModel::Load(dir.File("result/DetectabilityModel.json"), 1).Attribute("relevance"), "");
+    EXPECT_FALSE(metrics.contains("relevance"));
+    const CRunResult graded = RunCommand(
+        ToolPath("TrainDetectabilityModel"),
+        {"result", "--folds", "2", "--threads", "2", "--kept-only", "--relevance", "counts", "--output", "graded"}, dir.Str());
+    ASSERT_EQ(graded.m_iStatus, 0) << graded.m_strStdout << graded.m_strStderr;
+    const auto vPeptideRows = Rows(ReadFile(strExample + "/identification/peptides.txt"));
+    const auto Column = [&](const std::string& strName) {
+        return static_cast<size_t>(std::find(vPeptideRows[0].begin(), vPeptideRows[0].end(), strName) - vPeptideRows[0].begin());
+    };
+    const size_t iSequence = Column("Sequence");
+    const size_t iUnique = Column("Unique (Groups)");
+    const size_t iIds = Column("MS/MS IDs");
+    ASSERT_LT(iIds, vPeptideRows[0].size());
+    std::map<std::string, int> mapCounts;
+    for (size_t k = 1; k < vPeptideRows.size(); ++k) {
+        const std::vector<std::string>& vRow = vPeptideRows[k];
+        if (vRow.size() > iIds && vRow[iUnique] == "yes") {
+            const std::string& strIds = vRow[iIds];
+            mapCounts.emplace(vRow[iSequence], strIds.empty() ? 0 : 1 + static_cast<int>(std::count(strIds.begin(), strIds.end(), ';')));
+        }
+    }
+    std::vector<size_t> vPerGrade(6, 0);
+    for (size_t i = 0; i < tables.m_vTestLabels.size(); ++i) {
+        if (tables.m_vTestLabels[i] == 0) {
+            ++vPerGrade[0];
+            continue;
+        }
+        const auto it = mapCounts.find(tables.m_vTestPeptides[i]);
+        const int iCount = it == mapCounts.end() ? 0 : it->second;
+        // 1 spectrum: 1; 2-3: 2; 4-7: 3; 8-15: 4; 16 and more: 5.
+        ++vPerGrade[iCount >= 16 ? 5 : iCount >= 8 ? 4 : iCount >= 4 ? 3 : iCount >= 2 ? 2 : 1];
+    }
+    std::string strPerGrade;
+    for (size_t n : vPerGrade) {
+        strPerGrade += " " + std::to_string(n);
+    }
+    EXPECT_GT(vPerGrade[5], 0u); // the example has peptides of every band
+    EXPECT_NE(graded.m_strStderr.find("Relevance: grades from spectral counts, rows per grade 0..5:" + strPerGrade + "\n"),
+              std::string::npos)
+        << graded.m_strStderr;
+    const nlohmann::json gradedMetrics = nlohmann::json::parse(ReadFile(dir.File("graded/DetectabilityModelMetrics.json")));
+    EXPECT_EQ(gradedMetrics["relevance"], "counts");
+    EXPECT_EQ(CDetectabilityModel::Load(dir.File("graded/DetectabilityModel.json"), 1).Attribute("relevance"), "counts");
+    EXPECT_EQ(gradedMetrics["cleavage_probability"], metrics["cleavage_probability"]);
+    EXPECT_EQ(gradedMetrics["length"], metrics["length"]);
 }
 
 TEST(DetectabilityToolsEndToEnd, OneFigureEverywhereAndTheObjectiveNamed)

@@ -346,10 +346,8 @@ void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::
     if (pGrades != nullptr) {
         const std::vector<unsigned char>& vSourceGrades = bRun ? pooled.m_vTrainGrades : pooled.m_vTestGrades;
         pGrades->clear();
-        for (size_t i : vRows) {
-            if (!vSourceGrades.empty()) {
-                pGrades->push_back(vSourceGrades[i]);
-            }
+        for (size_t i = 0; i < vRows.size() && !vSourceGrades.empty(); ++i) {
+            pGrades->push_back(vSourceGrades[vRows[i]]);
         }
     }
     rows = source.Select(vRows);
@@ -433,8 +431,8 @@ CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOption
             continue;
         }
         // Every depth learns from the same rows: they are put into the learner's form once.
-        const CLearnerRows learnerRows(trainRows, bGraded ? &vTrainGrades : &vTrainLabels, best.m_iThreads, best.m_iMaxBin, pBins,
-                                       options.Ranking() ? &vTrainQueries : nullptr);
+        const CLearnerRows learnerRows(trainRows, bGraded ? &vTrainGrades : &vTrainLabels, best.m_iThreads,
+                                       best.m_iMaxBin, pBins, options.Ranking() ? &vTrainQueries : nullptr);
         trainRows = CFeatureMatrix();
         const CFeatureMatrix evalRows = pooled.m_testRows.Select(vEvalRows);
         size_t iCandidate = 0;

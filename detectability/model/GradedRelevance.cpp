@@ -22,6 +22,7 @@ std::unordered_map<std::string, int> ReadRunSpectralCounts(const std::string& st
                                                            CRunReporter& reporter)
 {
     const CRunInputs inputs = ReadRunInputs(strResultDirectory);
+    // The peptide table is read whole: the digestion's lengths play no part in it.
     const CBasicParameters basicParameters = RunBasicParameters(inputs, 0, 0);
     std::vector<CPeptide> vIdentified;
     try {
