@@ -62,23 +62,6 @@ void AppendMz(std::string& strOut, double d)
     strOut.append(acText, result.ptr);
 }
 
-// A CSV field, quoted when it holds a comma or a quote.
-void AppendCsvField(std::string& strOut, const std::string& strField)
-{
-    if (strField.find_first_of(",\"") == std::string::npos) {
-        strOut += strField;
-        return;
-    }
-    strOut += '"';
-    for (char c : strField) {
-        strOut += c;
-        if (c == '"') {
-            strOut += '"';
-        }
-    }
-    strOut += '"';
-}
-
 void OpenFile(COutputFile& file, const CAssaySettings& settings, const char* pName)
 {
     const std::string strPath = (std::filesystem::path(settings.m_strOutputDir) / pName).string();

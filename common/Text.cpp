@@ -192,3 +192,19 @@ bool OpenInputFile(std::ifstream& ifs, const std::string& strPath)
     NameInputStream(ifs, strPath);
     return true;
 }
+
+void AppendCsvField(std::string& strOut, const std::string& strField)
+{
+    if (strField.find_first_of(",\"\r\n") == std::string::npos) {
+        strOut += strField;
+        return;
+    }
+    strOut += '"';
+    for (char c : strField) {
+        if (c == '"') {
+            strOut += '"';
+        }
+        strOut += c;
+    }
+    strOut += '"';
+}

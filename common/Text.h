@@ -32,3 +32,7 @@ bool OpenInputFile(std::ifstream& ifs, const std::string& strPath);
 // Why OpenInputFile refuses strPath when it is there but not a regular file, as ": it is a FIFO,
 // not a regular file"; "" otherwise (a file that does not exist, or a regular one).
 std::string InputFileProblem(const std::string& strPath);
+
+// Appends a CSV field (RFC 4180): as it is, or in double quotes with its quotes doubled when it holds
+// a comma, a quote or a line end.
+void AppendCsvField(std::string& strOut, const std::string& strField);

@@ -8,15 +8,9 @@
 
 #include "common/Error.h"
 #include "common/Text.h"
+#include "results/TableRows.h"
 
 namespace {
-
-void AppendShortest(std::string& strOut, double d)
-{
-    char aBuffer[64];
-    const auto result = std::to_chars(aBuffer, aBuffer + sizeof(aBuffer), d);
-    strOut.append(aBuffer, result.ptr);
-}
 
 double Share(double dMinutes, double dGradient)
 {
@@ -38,20 +32,6 @@ std::string Fixed(double d, int iDigits)
     char aBuffer[64];
     std::snprintf(aBuffer, sizeof(aBuffer), "%.*f", iDigits, d);
     return aBuffer;
-}
-
-[[noreturn]] void ThrowRowError(const std::string& strPath, long long iLine, const std::string& strReason)
-{
-    throw CError::ToolInput(strPath + " line " + std::to_string(iLine) + ": " + strReason);
-}
-
-double ParseNumber(const std::string& strField, const std::string& strPath, long long iLine)
-{
-    double d = 0.0;
-    const auto result = std::from_chars(strField.data(), strField.data() + strField.size(), d);
-    if (strField.empty() || result.ec != std::errc() || result.ptr != strField.data() + strField.size())
-        ThrowRowError(strPath, iLine, "\"" + strField + "\" is not a number");
-    return d;
 }
 
 } // namespace
@@ -111,27 +91,16 @@ void WriteRetentionPredictions(std::ostream& os, const std::vector<CRetentionPre
 
 std::vector<CRetentionPrediction> ReadRetentionPredictions(std::istream& is, const std::string& strPath)
 {
-    std::string strLine;
-    if (!ReadTextLine(is, strLine) || strLine != kRetentionPredictionsHeader)
-        ThrowRowError(strPath, 1, std::string("the header is not \"") + kRetentionPredictionsHeader + "\"");
     std::vector<CRetentionPrediction> vRows;
-    std::vector<std::string> vFields;
-    long long iLine = 1;
-    while (ReadTextLine(is, strLine)) {
-        ++iLine;
-        if (strLine.empty())
-            continue;
-        SplitString(strLine, '\t', vFields);
-        if (vFields.size() != 6)
-            ThrowRowError(strPath, iLine, "it has " + std::to_string(vFields.size()) + " fields, not 6");
+    ReadTableRows(is, strPath, kRetentionPredictionsHeader, 6, [&](std::vector<std::string>& vFields, long long iLine) {
         CRetentionPrediction row;
         row.m_strSequence = vFields[0];
-        row.m_iGroup = static_cast<int>(ParseNumber(vFields[1], strPath, iLine));
-        row.m_iFold = static_cast<int>(ParseNumber(vFields[2], strPath, iLine));
-        row.m_dObserved = ParseNumber(vFields[3], strPath, iLine);
-        row.m_dPredicted = ParseNumber(vFields[4], strPath, iLine);
-        row.m_dBaseline = ParseNumber(vFields[5], strPath, iLine);
+        row.m_iGroup = static_cast<int>(ParseTableNumber(vFields[1], strPath, iLine));
+        row.m_iFold = static_cast<int>(ParseTableNumber(vFields[2], strPath, iLine));
+        row.m_dObserved = ParseTableNumber(vFields[3], strPath, iLine);
+        row.m_dPredicted = ParseTableNumber(vFields[4], strPath, iLine);
+        row.m_dBaseline = ParseTableNumber(vFields[5], strPath, iLine);
         vRows.push_back(std::move(row));
-    }
+    });
     return vRows;
 }

@@ -5,32 +5,7 @@
 #include <system_error>
 
 #include "common/Error.h"
-#include "common/Text.h"
-
-namespace {
-
-void AppendShortest(std::string& strOut, double d)
-{
-    char aBuffer[64];
-    auto result = std::to_chars(aBuffer, aBuffer + sizeof(aBuffer), d);
-    strOut.append(aBuffer, result.ptr);
-}
-
-[[noreturn]] void ThrowRowError(const std::string& strPath, long long iLine, const std::string& strReason)
-{
-    throw CError::ToolInput(strPath + " line " + std::to_string(iLine) + ": " + strReason);
-}
-
-double ParseNumber(const std::string& strField, const std::string& strPath, long long iLine, const char* pColumn)
-{
-    double d = 0.0;
-    auto result = std::from_chars(strField.data(), strField.data() + strField.size(), d);
-    if (strField.empty() || result.ec != std::errc() || result.ptr != strField.data() + strField.size() || !std::isfinite(d))
-        ThrowRowError(strPath, iLine, std::string("the ") + pColumn + " \"" + strField + "\" is not a number");
-    return d;
-}
-
-} // namespace
+#include "results/TableRows.h"
 
 void WriteRetentionTimes(std::ostream& os, const std::vector<CRetentionObservation>& vRows)
 {
@@ -57,31 +32,22 @@ void WriteRetentionTimes(std::ostream& os, const std::vector<CRetentionObservati
 
 std::vector<CRetentionObservation> ReadRetentionTimes(std::istream& is, const std::string& strPath)
 {
-    std::string strLine;
-    if (!ReadTextLine(is, strLine) || strLine != kRetentionTimesHeader)
-        ThrowRowError(strPath, 1, std::string("the header is not \"") + kRetentionTimesHeader + "\"");
     std::vector<CRetentionObservation> vRows;
-    std::vector<std::string> vFields;
-    long long iLine = 1;
-    while (ReadTextLine(is, strLine)) {
-        ++iLine;
-        if (strLine.empty())
-            continue;
-        SplitString(strLine, '\t', vFields);
-        if (vFields.size() != 6)
-            ThrowRowError(strPath, iLine, "it has " + std::to_string(vFields.size()) + " fields, not 6");
+    ReadTableRows(is, strPath, kRetentionTimesHeader, 6, [&](std::vector<std::string>& vFields, long long iLine) {
         CRetentionObservation row;
         row.m_strSequence = std::move(vFields[0]);
         row.m_strModifiedSequence = std::move(vFields[1]);
-        double dCharge = ParseNumber(vFields[2], strPath, iLine, "charge");
-        if (dCharge < 0 || dCharge > 100 || dCharge != std::floor(dCharge))
+        const double dCharge = ParseTableNumber(vFields[2], strPath, iLine, "charge", true);
+        if (dCharge < 0 || dCharge > 100 || dCharge != std::floor(dCharge)) {
             ThrowRowError(strPath, iLine, "the charge \"" + vFields[2] + "\" is not a whole number from 0 to 100");
+        }
         row.m_iCharge = static_cast<int>(dCharge);
         row.m_strRun = std::move(vFields[3]);
-        row.m_dRetentionTime = ParseNumber(vFields[4], strPath, iLine, "retention time");
-        if (!vFields[5].empty())
-            row.m_dIRT = ParseNumber(vFields[5], strPath, iLine, "iRT");
+        row.m_dRetentionTime = ParseTableNumber(vFields[4], strPath, iLine, "retention time", true);
+        if (!vFields[5].empty()) {
+            row.m_dIRT = ParseTableNumber(vFields[5], strPath, iLine, "iRT", true);
+        }
         vRows.push_back(std::move(row));
-    }
+    });
     return vRows;
 }
