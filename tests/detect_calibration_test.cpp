@@ -12,26 +12,10 @@
 #include "detectability/model/ProteinScoring.h"
 #include "features/FeatureNames.h"
 #include "results/RunTables.h"
+#include "tests/LearnableRows.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;
-
-namespace {
-
-// 40 rows whose label is column 10 below 1.5, with a noisy second column so that scores spread.
-void SmallRows(CFeatureMatrix& rows, std::vector<unsigned char>& vLabels)
-{
-    for (int i = 0; i < 40; ++i) {
-        std::vector<float> vRow(CFeatureMatrix::kColumnNum, 0.0f);
-        vRow[0] = static_cast<float>(7 + i % 5);
-        vRow[10] = static_cast<float>(i % 4);
-        vRow[587] = static_cast<float>((i * 37) % 11) / 11.0f;
-        rows.m_vValues.insert(rows.m_vValues.end(), vRow.begin(), vRow.end());
-        vLabels.push_back(i % 4 < 2 ? 1 : 0);
-    }
-}
-
-} // namespace
 
 TEST(DetectabilityCalibration, PoolAdjacentViolatorsByHand)
 {
@@ -161,7 +145,7 @@ TEST(DetectabilityCalibration, TheModelFileStoresTheMapAndOldModelsLoadWithout)
 {
     CFeatureMatrix rows;
     std::vector<unsigned char> vLabels;
-    SmallRows(rows, vLabels);
+    LearnableRows(rows, vLabels, 40);
     CBoostSettings settings;
     settings.m_iRounds = 10;
     settings.m_iThreads = 1;

@@ -26,6 +26,7 @@
 #include "results/RunTables.h"
 #include "detectability/model/ScoreTable.h"
 #include "features/FeatureNames.h"
+#include "tests/LearnableRows.h"
 #include "tests/SyntheticDetectabilityRun.h"
 #include "tests/TestSupport.h"
 
@@ -269,28 +270,11 @@ TEST(DetectabilityFolds, LeaveOneRunOutKeepsTheHeldOutRunsProteinsOutOfTraining)
     EXPECT_DOUBLE_EQ(vFigures[0].m_cleavage.m_dRocAuc, 0.5);
 }
 
-namespace {
-
-// Rows whose label is column 10 below 1.5, with a second, noisy column.
-void LearnableRows(CFeatureMatrix& rows, std::vector<unsigned char>& vLabels)
-{
-    for (int i = 0; i < 60; ++i) {
-        std::vector<float> vRow(CFeatureMatrix::kColumnNum, 0.0f);
-        vRow[0] = static_cast<float>(7 + i % 5);
-        vRow[10] = static_cast<float>(i % 4);
-        vRow[587] = static_cast<float>((i * 37) % 11) / 11.0f;
-        rows.m_vValues.insert(rows.m_vValues.end(), vRow.begin(), vRow.end());
-        vLabels.push_back(i % 4 < 2 ? 1 : 0);
-    }
-}
-
-} // namespace
-
 TEST(DetectabilityModelFile, TreesReloadAndScoreIdentically)
 {
     CFeatureMatrix rows;
     std::vector<unsigned char> vLabels;
-    LearnableRows(rows, vLabels);
+    LearnableRows(rows, vLabels, 60);
     CBoostSettings settings;
     settings.m_iRounds = 30;
     settings.m_dColumnSample = 1.0;
@@ -324,7 +308,7 @@ TEST(DetectabilityModelFile, ALoadedModelNamesTheColumnsItReadsAndScoresFromSeve
 {
     CFeatureMatrix rows;
     std::vector<unsigned char> vLabels;
-    LearnableRows(rows, vLabels);
+    LearnableRows(rows, vLabels, 60);
     CBoostSettings settings;
     settings.m_iRounds = 1;
     settings.m_iMaxDepth = 1;
@@ -447,7 +431,7 @@ TEST(DetectabilityModelFile, LogisticModelIsALinearBoosterOfTheRawValues)
 {
     CFeatureMatrix rows;
     std::vector<unsigned char> vLabels;
-    LearnableRows(rows, vLabels);
+    LearnableRows(rows, vLabels, 60);
     const CDetectabilityModel model = CDetectabilityModel::TrainLogistic(rows, vLabels, 1.0, 1);
     const std::vector<double> vScores = model.Predict(rows);
     EXPECT_DOUBLE_EQ(RocAuc(vScores, vLabels), 1.0);
@@ -526,7 +510,7 @@ TEST(DetectabilityModelFile, ModelsNamingTheirColumnsInEitherVocabularyLoadAndSc
 {
     CFeatureMatrix rows;
     std::vector<unsigned char> vLabels;
-    LearnableRows(rows, vLabels);
+    LearnableRows(rows, vLabels, 60);
     CBoostSettings settings;
     settings.m_iRounds = 10;
     settings.m_iThreads = 1;
