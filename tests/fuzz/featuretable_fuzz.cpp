@@ -40,8 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
     const CReadOutcome parallel = Read(strText, bTestLayout, 3);
     const bool bSame = single.m_strFault == parallel.m_strFault && single.m_vLabels == parallel.m_vLabels &&
                        single.m_matrix.m_vValues.size() == parallel.m_matrix.m_vValues.size() &&
-                       std::memcmp(single.m_matrix.m_vValues.data(), parallel.m_matrix.m_vValues.data(),
-                                   single.m_matrix.m_vValues.size() * sizeof(float)) == 0;
+                       (single.m_matrix.m_vValues.empty() ||
+                        std::memcmp(single.m_matrix.m_vValues.data(), parallel.m_matrix.m_vValues.data(),
+                                    single.m_matrix.m_vValues.size() * sizeof(float)) == 0);
     if (!bSame) {
         __builtin_trap();
     }
