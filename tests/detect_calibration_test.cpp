@@ -109,6 +109,83 @@ TEST(DetectabilityCalibration, TheFitIsMonotoneAndKeepsEachBlocksShare)
     EXPECT_LT(dBest, SquaredError(moved));
 }
 
+TEST(DetectabilityCalibration, MovedToARunOfAnotherDepthByHand)
+{
+    // Fitted on six rows, three identified: the map states the training share 0.5.
+    const CCalibrationMap fitted = FitIsotonic({6, 3, 1, 5, 2, 4}, {1, 0, 0, 1, 1, 0});
+    EXPECT_DOUBLE_EQ(fitted.m_dIdentifiedShare, 0.5);
+
+    // From a share of 0.2 to 0.5 the odds of every knot are multiplied by 1 / 0.25 = 4: 0.2 (odds 1/4)
+    // becomes 0.5, 0.5 (odds 1) becomes 0.8; 0 and 1 stay. The scores do not move.
+    CCalibrationMap map;
+    map.m_vScores = {-1.0, 0.0, 1.0, 2.0};
+    map.m_vProbabilities = {0.0, 0.2, 0.5, 1.0};
+    map.m_dIdentifiedShare = 0.2;
+    const CCalibrationMap deeper = map.ForIdentifiedShare(0.5);
+    EXPECT_EQ(deeper.m_vScores, map.m_vScores);
+    const std::vector<double> vExpected = {0.0, 0.5, 0.8, 1.0};
+    for (size_t k = 0; k < vExpected.size(); ++k) {
+        EXPECT_NEAR(deeper.m_vProbabilities[k], vExpected[k], 1e-12) << k;
+    }
+    EXPECT_DOUBLE_EQ(deeper.m_dIdentifiedShare, 0.5);
+    // Between the knots the moved map is a straight line again: halfway from 0.5 to 0.8.
+    EXPECT_NEAR(deeper.Probability(0.5), 0.65, 1e-12);
+    // Back to the first share gives the first map; the same share changes nothing.
+    const CCalibrationMap back = deeper.ForIdentifiedShare(0.2);
+    for (size_t k = 0; k < vExpected.size(); ++k) {
+        EXPECT_NEAR(back.m_vProbabilities[k], map.m_vProbabilities[k], 1e-12) << k;
+        EXPECT_NEAR(map.ForIdentifiedShare(0.2).m_vProbabilities[k], map.m_vProbabilities[k], 1e-15) << k;
+    }
+    // A shallower run: 0.5 at a share of 0.2 moved to 0.05 has odds 1 * (0.05 / 0.95) / 0.25 = 4 / 19,
+    // probability 4 / 23.
+    EXPECT_NEAR(map.ForIdentifiedShare(0.05).m_vProbabilities[2], 4.0 / 23.0, 1e-12);
+
+    // The share is stored with the map and read back; a map without it (as stored before) cannot move.
+    const CCalibrationMap reread = CalibrationFromText(CalibrationText(map));
+    EXPECT_DOUBLE_EQ(reread.m_dIdentifiedShare, 0.2);
+    const CCalibrationMap older = CalibrationFromText(R"({"method":"isotonic","scores":[0,1],"probabilities":[0.1,0.9]})");
+    EXPECT_TRUE(std::isnan(older.m_dIdentifiedShare));
+    EXPECT_THROW(older.ForIdentifiedShare(0.3), CDetectabilityError);
+    EXPECT_THROW(CCalibrationMap().ForIdentifiedShare(0.3), CDetectabilityError);
+    for (const double dBad : {0.0, 1.0, -0.1, 1.5, std::nan("")}) {
+        EXPECT_THROW(map.ForIdentifiedShare(dBad), CDetectabilityError) << dBad;
+    }
+    for (const char* pBad : {R"({"method":"isotonic","scores":[0],"probabilities":[0.5],"identified_share":1.5})",
+                             R"({"method":"isotonic","scores":[0],"probabilities":[0.5],"identified_share":"a"})"}) {
+        EXPECT_THROW(CalibrationFromText(pBad), CDetectabilityError) << pBad;
+    }
+}
+
+TEST(DetectabilityCalibration, TheMovedMapIsCalibratedOnARunOfAnotherDepth)
+{
+    // Two runs that score identified and missed peptides alike (identified around +1, missed around
+    // -1) but identify 10 % and 40 % of their digest. The map of the shallow run promises the deep
+    // run too little; moved to the deep run's share it is calibrated on it within the sampling noise.
+    std::mt19937 rng(11);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    const auto Run = [&](double dShare, std::vector<double>& vScores, std::vector<unsigned char>& vLabels) {
+        for (int i = 0; i < 20000; ++i) {
+            const bool bIdentified = uniform(rng) < dShare;
+            vScores.push_back(normal(rng) + (bIdentified ? 1.0 : -1.0));
+            vLabels.push_back(bIdentified ? 1 : 0);
+        }
+    };
+    std::vector<double> vShallowScores;
+    std::vector<unsigned char> vShallowLabels;
+    Run(0.1, vShallowScores, vShallowLabels);
+    std::vector<double> vDeepScores;
+    std::vector<unsigned char> vDeepLabels;
+    Run(0.4, vDeepScores, vDeepLabels);
+    const CCalibrationMap map = FitIsotonic(vShallowScores, vShallowLabels);
+    const double dDeepShare =
+        static_cast<double>(std::count(vDeepLabels.begin(), vDeepLabels.end(), 1)) / static_cast<double>(vDeepLabels.size());
+    const double dAsServed = ExpectedCalibrationError(map.Probabilities(vDeepScores), vDeepLabels);
+    const double dMoved = ExpectedCalibrationError(map.ForIdentifiedShare(dDeepShare).Probabilities(vDeepScores), vDeepLabels);
+    EXPECT_GT(dAsServed, 0.1);
+    EXPECT_LT(dMoved, 0.03);
+}
+
 TEST(DetectabilityCalibration, ExpectedCalibrationErrorByHand)
 {
     // Bin [0, 0.1): mean probability 0.05, share identified 0.5; bin [0.9, 1]: 0.95 against 1.
@@ -152,7 +229,8 @@ TEST(DetectabilityCalibration, TheModelFileStoresTheMapAndOldModelsLoadWithout)
     CDetectabilityModel model = CDetectabilityModel::TrainBoosted(rows, vLabels, settings);
     model.SetFeatureNames(DetectabilityValueNames(std::vector<std::string>()));
     // A model without the attribute (as every earlier version wrote them): no map, no error.
-    EXPECT_TRUE(ModelCalibration(CDetectabilityModel::FromJson(model.ToJson(), 1)).Empty());
+    const CDetectabilityModel withoutMap = CDetectabilityModel::FromJson(model.ToJson(), 1);
+    EXPECT_TRUE(ModelCalibration(withoutMap).Empty());
 
     const std::vector<double> vScores = model.Predict(rows);
     const CCalibrationMap map = FitIsotonic(vScores, vLabels);
@@ -165,6 +243,15 @@ TEST(DetectabilityCalibration, TheModelFileStoresTheMapAndOldModelsLoadWithout)
     EXPECT_EQ(reloaded.m_vScores, map.m_vScores);
     EXPECT_EQ(reloaded.m_vProbabilities, map.m_vProbabilities);
     EXPECT_EQ(reloaded.Probabilities(loaded.Predict(rows)), map.Probabilities(vScores));
+    EXPECT_EQ(reloaded.m_dIdentifiedShare, map.m_dIdentifiedShare);
+    // A stated share moves the stored map and says so; without one the map is served as stored. A
+    // model without a map cannot move one.
+    std::string strNote;
+    EXPECT_EQ(ModelCalibration(loaded, std::nan(""), strNote).m_vProbabilities, map.m_vProbabilities);
+    EXPECT_TRUE(strNote.empty());
+    EXPECT_EQ(ModelCalibration(loaded, 0.3, strNote).m_vProbabilities, map.ForIdentifiedShare(0.3).m_vProbabilities);
+    EXPECT_NE(strNote.find("30.0 %"), std::string::npos) << strNote;
+    EXPECT_THROW(ModelCalibration(withoutMap, 0.3, strNote), CDetectabilityError);
 
     // Texts that are no map are refused with the reason; a sound one reads.
     const struct {

@@ -76,6 +76,20 @@ class Figures(unittest.TestCase):
         for score, expected in ((-1.0, 0.2), (0.0, 0.2), (1.5, 0.5), (2.0, 0.6), (9.0, 0.6)):
             self.assertAlmostEqual(sets.probability(calibration, score), expected)
 
+    def test_map_moved_to_another_share_by_hand(self):
+        # From 0.2 to 0.5 every knot's odds are multiplied by 4: 0.2 -> 0.5, 0.5 -> 0.8; 0 and 1 stay.
+        moved = sets.shifted_calibration({"scores": [0.0, 1.0, 2.0, 3.0], "probabilities": [0.0, 0.2, 0.5, 1.0]},
+                                         0.5, 0.2)
+        self.assertEqual(moved["scores"], [0.0, 1.0, 2.0, 3.0])
+        for got, expected in zip(moved["probabilities"], [0.0, 0.5, 0.8, 1.0]):
+            self.assertAlmostEqual(got, expected)
+
+    def test_random_pick_per_protein(self):
+        # A: 1 of 3 identified, B: 1 of 2, C none (not counted): top-1 (1/3 + 1/2) / 2, 2.5 peptides each.
+        top1, peptides = sets.random_top1([1, 0, 0, 1, 0, 0], ["A", "A", "A", "B", "B", "C"])
+        self.assertAlmostEqual(top1, 5 / 12)
+        self.assertAlmostEqual(peptides, 2.5)
+
     def test_paired_interval_holds_the_mean_difference(self):
         first = {"A": 1.0, "B": 1.0, "C": 0.0, "D": 1.0}
         second = {"A": 0.0, "B": 1.0, "C": 0.0, "D": 0.0, "E": 1.0}

@@ -4,8 +4,10 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -231,6 +233,12 @@ int Run(int argc, char** argv)
         ->type_name("P")
         ->check(CLI::Range(0.0, 1.0))
         ->capture_default_str();
+    double dIdentifiedShare = std::numeric_limits<double>::quiet_NaN();
+    app.add_option("--identified-share", dIdentifiedShare,
+                   "the share of its digested peptides your run identifies (0 to 1, exclusive): the probabilities "
+                   "are moved to it from the training runs' share")
+        ->type_name("SHARE")
+        ->check(optionchecks::Between(0.0, 1.0, "give a share between 0 and 1, such as 0.1"));
     app.add_option("--rank-by", strRankBy, "observed: identified peptides first, then by score; score: by score alone")
         ->check(CLI::IsMember({"observed", "score"}))
         ->capture_default_str();
@@ -354,7 +362,11 @@ int Run(int argc, char** argv)
     KeepInsideModelRange(settings);
     settings.m_bRankingScores = IsRankingObjective(model.Attribute("objective"));
     // A model trained before models held a calibration map still makes a panel, its probabilities NA.
-    const CCalibrationMap calibration = ModelCalibration(model);
+    std::string strShareNote;
+    const CCalibrationMap calibration = ModelCalibration(model, dIdentifiedShare, strShareNote);
+    if (!strShareNote.empty()) {
+        WriteDiagnostic(strShareNote);
+    }
     settings.m_pCalibration = &calibration;
     if (calibration.Empty()) {
         WriteDiagnostic("Note:\tThe model holds no calibration map (an earlier version trained it): Probability is "
@@ -434,6 +446,7 @@ int Run(int argc, char** argv)
         "# Settings: --model " + strModelPath +
         (settings.WeakByProbability() ? " --weak-probability " + FormatDouble(settings.m_dWeakProbability)
                                       : " --weak-percentile " + FormatDouble(settings.m_dWeakPercentile)) +
+        (std::isnan(dIdentifiedShare) ? std::string() : " --identified-share " + FormatDouble(dIdentifiedShare)) +
         " (WeakProtein: " + settings.WeakCriterion() + ")\n";
     if (pScheduler != nullptr) {
         settings.m_strSettingsText += "# Settings: --retention-model " + strRetentionModelPath + " --rt-window " +

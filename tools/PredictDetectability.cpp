@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <string>
 
 #include "app/RunSummary.h"
@@ -33,6 +34,7 @@ int Run(int argc, char** argv)
     std::string strOutput;
     int iTop = 0;
     int iThreads = 2;
+    double dIdentifiedShare = std::numeric_limits<double>::quiet_NaN();
     app.add_option("--model", strModelPath,
                    "DetectabilityModel.json of TrainDetectabilityModel (default: the shipped model, trained on "
                    "pooled runs of several labs)");
@@ -47,6 +49,11 @@ int Run(int argc, char** argv)
     app.add_option("--top", iTop, "keep the N best peptides per protein (0: all)")
         ->check(optionchecks::WholeAtLeast(0, "give 0 or more peptides per protein (0: all)"))
         ->capture_default_str();
+    app.add_option("--identified-share", dIdentifiedShare,
+                   "the share of its digested peptides your run identifies (0 to 1, exclusive): the probabilities "
+                   "are moved to it from the training runs' share")
+        ->type_name("SHARE")
+        ->check(optionchecks::Between(0.0, 1.0, "give a share between 0 and 1, such as 0.1"));
     app.add_option("-o,--output", strOutput, "table to write (standard output when not given)");
     app.add_option("--threads", iThreads, "threads for the features and the scoring")
         ->check(optionchecks::WholeBetween(1, 256, "give 1 to 256 threads"))
@@ -83,7 +90,11 @@ int Run(int argc, char** argv)
     int iMaxLength = 0;
     ModelLengthRange(model, iMinLength, iMaxLength, strModelPath);
     // A model trained before models held a calibration map ranks as before, without the probability.
-    const CCalibrationMap calibration = ModelCalibration(model);
+    std::string strShareNote;
+    const CCalibrationMap calibration = ModelCalibration(model, dIdentifiedShare, strShareNote);
+    if (!strShareNote.empty()) {
+        WriteDiagnostic(strShareNote);
+    }
     if (calibration.Empty()) {
         WriteDiagnostic("Note:\tThe model holds no calibration map (an earlier version trained it): the table has "
                         "no Probability column; train it again to have one.\n");

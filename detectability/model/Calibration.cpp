@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numeric>
 
@@ -34,6 +35,26 @@ std::vector<double> CCalibrationMap::Probabilities(const std::vector<double>& vS
         vOut[i] = Probability(vScores[i]);
     }
     return vOut;
+}
+
+CCalibrationMap CCalibrationMap::ForIdentifiedShare(double dShare) const
+{
+    if (!(dShare > 0.0 && dShare < 1.0)) {
+        throw CDetectabilityError("The identified share of a run lies between 0 and 1 (exclusive).");
+    }
+    if (Empty() || !(m_dIdentifiedShare > 0.0 && m_dIdentifiedShare < 1.0)) {
+        throw CDetectabilityError("The model's calibration map does not state the share its training runs identified "
+                                  "(an earlier version trained it): train it again to move its probabilities to "
+                                  "another run's share.");
+    }
+    const double dOddsRatio = (dShare / (1.0 - dShare)) / (m_dIdentifiedShare / (1.0 - m_dIdentifiedShare));
+    CCalibrationMap shifted = *this;
+    shifted.m_dIdentifiedShare = dShare;
+    for (double& d : shifted.m_vProbabilities) {
+        // p' / (1 - p') = r p / (1 - p), written so that 0 and 1 map to themselves.
+        d = dOddsRatio * d / (dOddsRatio * d + (1.0 - d));
+    }
+    return shifted;
 }
 
 namespace {
@@ -86,6 +107,9 @@ CCalibrationMap FitIsotonic(const std::vector<double>& vScores, const std::vecto
         }
     }
     CCalibrationMap map;
+    const double dIdentified =
+        static_cast<double>(std::count_if(vLabels.begin(), vLabels.end(), [](unsigned char c) { return c != 0; }));
+    map.m_dIdentifiedShare = dIdentified / static_cast<double>(vLabels.size());
     for (const SBlock& block : vBlocks) {
         map.m_vScores.push_back(block.m_dLow);
         map.m_vProbabilities.push_back(block.Mean());
@@ -157,7 +181,10 @@ std::vector<double> CrossFittedProbabilities(const std::vector<double>& vScores,
 
 std::string CalibrationText(const CCalibrationMap& map)
 {
-    const nlohmann::json json = {{"method", "isotonic"}, {"scores", map.m_vScores}, {"probabilities", map.m_vProbabilities}};
+    nlohmann::json json = {{"method", "isotonic"}, {"scores", map.m_vScores}, {"probabilities", map.m_vProbabilities}};
+    if (std::isfinite(map.m_dIdentifiedShare)) {
+        json["identified_share"] = map.m_dIdentifiedShare;
+    }
     return json.dump();
 }
 
@@ -197,6 +224,12 @@ CCalibrationMap CalibrationFromText(const std::string& strText)
             throw CDetectabilityError(strWhat + "is not increasing: its scores must rise and its probabilities never fall.");
         }
     }
+    if (const auto it = json.find("identified_share"); it != json.end()) {
+        if (!it->is_number() || !(it->get<double>() >= 0.0 && it->get<double>() <= 1.0)) {
+            throw CDetectabilityError(strWhat + "holds an identified share that is not a number from 0 to 1.");
+        }
+        map.m_dIdentifiedShare = it->get<double>();
+    }
     return map;
 }
 
@@ -204,6 +237,29 @@ CCalibrationMap ModelCalibration(const CDetectabilityModel& model)
 {
     const std::string strText = model.Attribute(kCalibrationAttribute);
     return strText.empty() ? CCalibrationMap() : CalibrationFromText(strText);
+}
+
+CCalibrationMap ModelCalibration(const CDetectabilityModel& model, double dIdentifiedShare, std::string& strNote)
+{
+    CCalibrationMap map = ModelCalibration(model);
+    strNote.clear();
+    if (std::isnan(dIdentifiedShare)) {
+        return map;
+    }
+    if (map.Empty()) {
+        throw CDetectabilityError("--identified-share needs a model with a calibration map; this one was trained by an "
+                                  "earlier version: train it again.");
+    }
+    const double dTrainingShare = map.m_dIdentifiedShare;
+    map = map.ForIdentifiedShare(dIdentifiedShare);
+    const auto Percent = [](double d) {
+        char acBuffer[32];
+        std::snprintf(acBuffer, sizeof acBuffer, "%.1f %%", 100.0 * d);
+        return std::string(acBuffer);
+    };
+    strNote = "Probabilities for a run that identifies " + Percent(dIdentifiedShare) +
+              " of its digested peptides (the training runs identified " + Percent(dTrainingShare) + ")\n";
+    return map;
 }
 
 void SetModelCalibration(CDetectabilityModel& model, const CCalibrationMap& map)

@@ -7,6 +7,7 @@
 // regression: the non-decreasing step function closest to the labels in squared error (pool adjacent
 // violators), its steps joined by straight lines so that the probability keeps the scores' order.
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,21 @@ public:
     // fitted value contributes its lowest and its highest score (one knot when they are equal).
     std::vector<double> m_vScores;
     std::vector<double> m_vProbabilities;
+    // The share identified among the peptides the map was fitted on (the training runs' depth: how much
+    // of their digest they identified); NaN for a map stored before maps held it.
+    double m_dIdentifiedShare = std::numeric_limits<double>::quiet_NaN();
 
     bool Empty() const { return m_vScores.empty(); }
     // The probability of a score: a knot's own value at a knot, a straight line between two knots, the
     // end values beyond the ends. NaN for a NaN score or an empty map.
     double Probability(double dScore) const;
     std::vector<double> Probabilities(const std::vector<double>& vScores) const;
+    // The map for a run that identifies dShare of its digest instead of the training runs' share: the
+    // odds of every knot multiplied by the ratio of the two shares' odds (a constant shift in logit
+    // space). It holds when the new run sees the peptides alike and only its depth differs (the scores
+    // of identified and of missed peptides are spread as in the training runs); a knot at 0 or 1 stays
+    // there. Throws CDetectabilityError for a share outside (0, 1) or a map that does not state its own.
+    CCalibrationMap ForIdentifiedShare(double dShare) const;
 };
 
 // The isotonic map of the labels (1 = identified) on the scores. Equal scores share one fitted value.
@@ -46,12 +56,16 @@ std::vector<double> CrossFittedProbabilities(const std::vector<double>& vScores,
                                              const std::vector<int>& vFoldOfRow, int iFolds);
 
 // The map as the model file stores it (the attribute kCalibrationAttribute) and back; the text of
-// a map that is not one (knots out of order, probabilities outside [0, 1] or decreasing) throws
-// CDetectabilityError.
+// a map that is not one (knots out of order, probabilities outside [0, 1] or decreasing, a share
+// outside [0, 1]) throws CDetectabilityError. The share is written when the map has one.
 constexpr const char* kCalibrationAttribute = "calibration";
 std::string CalibrationText(const CCalibrationMap& map);
 CCalibrationMap CalibrationFromText(const std::string& strText);
 
 // The map stored in the model; empty for a model trained before models held one.
+// With dIdentifiedShare (NaN: not stated) the map is moved to that share (ForIdentifiedShare), and
+// strNote says from which share to which; a model without a map, or whose map does not state its
+// share, throws CDetectabilityError then.
 CCalibrationMap ModelCalibration(const CDetectabilityModel& model);
+CCalibrationMap ModelCalibration(const CDetectabilityModel& model, double dIdentifiedShare, std::string& strNote);
 void SetModelCalibration(CDetectabilityModel& model, const CCalibrationMap& map);
