@@ -112,44 +112,57 @@ TEST(DetectabilityCalibration, TheFitIsMonotoneAndKeepsEachBlocksShare)
 TEST(DetectabilityCalibration, MovedToARunOfAnotherDepthByHand)
 {
     // Fitted on six rows, three identified: the map states the training share 0.5.
-    const CCalibrationMap fitted = FitIsotonic({6, 3, 1, 5, 2, 4}, {1, 0, 0, 1, 1, 0});
-    EXPECT_DOUBLE_EQ(fitted.m_dIdentifiedShare, 0.5);
+    EXPECT_DOUBLE_EQ(FitIsotonic({6, 3, 1, 5, 2, 4}, {1, 0, 0, 1, 1, 0}).m_dIdentifiedShare, 0.5);
 
-    // From a share of 0.2 to 0.5 the odds of every knot are multiplied by 1 / 0.25 = 4: 0.2 (odds 1/4)
-    // becomes 0.5, 0.5 (odds 1) becomes 0.8; 0 and 1 stay. The scores do not move.
+    // A shift of ln 4 multiplies the odds by 4: 0.2 (odds 1/4) becomes 0.5, 0.5 becomes 0.8; 0 and 1
+    // stay.
+    const double dLn4 = std::log(4.0);
+    const struct {
+        double m_dProbability;
+        double m_dShift;
+        double m_dExpected;
+    } kCases[] = {{0.2, dLn4, 0.5}, {0.5, dLn4, 0.8}, {0.8, -dLn4, 0.5}, {0.5, 0.0, 0.5}, {0.0, dLn4, 0.0}, {1.0, -dLn4, 1.0}};
+    for (const auto& c : kCases) {
+        EXPECT_NEAR(ShiftedProbability(c.m_dProbability, c.m_dShift), c.m_dExpected, 1e-12) << c.m_dProbability;
+    }
+    // The shift that makes 0.2 and 0.5 average 0.65 is ln 4; 0, 0.5 and 1 average 0.6 at ln 4 (only the
+    // middle one moves, to 0.8) and reach only shares strictly between 1/3 and 2/3.
+    EXPECT_NEAR(LogOddsShiftForMean({0.2, 0.5}, {1, 1}, 0.65), dLn4, 1e-9);
+    EXPECT_NEAR(LogOddsShiftForMean({0.0, 0.5, 1.0}, {1, 1, 1}, 0.6), dLn4, 1e-9);
+    EXPECT_NEAR(LogOddsShiftForMean({0.0, 0.5, 1.0}, {1, 1, 1}, 0.5), 0.0, 1e-9);
+    for (const double dBad : {0.7, 0.3, 0.0, 1.0, std::nan("")}) {
+        EXPECT_THROW(LogOddsShiftForMean({0.0, 0.5, 1.0}, {1, 1, 1}, dBad), CDetectabilityError) << dBad;
+    }
+    EXPECT_THROW(LogOddsShiftForMean({}, {}, 0.5), CDetectabilityError);
+
+    // Through a map: knots (0, 0.2) and (1, 0.5); score 0.5 lies halfway (weights 0.5 and 0.5), score
+    // 1.5 beyond the last knot (weight 1 on it). At ln 4 the two score 0.65 and 0.8, mean 0.725.
     CCalibrationMap map;
-    map.m_vScores = {-1.0, 0.0, 1.0, 2.0};
-    map.m_vProbabilities = {0.0, 0.2, 0.5, 1.0};
-    map.m_dIdentifiedShare = 0.2;
-    const CCalibrationMap deeper = map.ForIdentifiedShare(0.5);
-    EXPECT_EQ(deeper.m_vScores, map.m_vScores);
-    const std::vector<double> vExpected = {0.0, 0.5, 0.8, 1.0};
-    for (size_t k = 0; k < vExpected.size(); ++k) {
-        EXPECT_NEAR(deeper.m_vProbabilities[k], vExpected[k], 1e-12) << k;
-    }
-    EXPECT_DOUBLE_EQ(deeper.m_dIdentifiedShare, 0.5);
-    // Between the knots the moved map is a straight line again: halfway from 0.5 to 0.8.
-    EXPECT_NEAR(deeper.Probability(0.5), 0.65, 1e-12);
-    // Back to the first share gives the first map; the same share changes nothing.
-    const CCalibrationMap back = deeper.ForIdentifiedShare(0.2);
-    for (size_t k = 0; k < vExpected.size(); ++k) {
-        EXPECT_NEAR(back.m_vProbabilities[k], map.m_vProbabilities[k], 1e-12) << k;
-        EXPECT_NEAR(map.ForIdentifiedShare(0.2).m_vProbabilities[k], map.m_vProbabilities[k], 1e-15) << k;
-    }
-    // A shallower run: 0.5 at a share of 0.2 moved to 0.05 has odds 1 * (0.05 / 0.95) / 0.25 = 4 / 19,
-    // probability 4 / 23.
-    EXPECT_NEAR(map.ForIdentifiedShare(0.05).m_vProbabilities[2], 4.0 / 23.0, 1e-12);
+    map.m_vScores = {0.0, 1.0};
+    map.m_vProbabilities = {0.2, 0.5};
+    map.m_dIdentifiedShare = 0.3;
+    const std::vector<double> vScores = {0.5, 1.5};
+    const double dShift = map.LogOddsShiftForShare(vScores, 0.725);
+    EXPECT_NEAR(dShift, dLn4, 1e-9);
+    const CCalibrationMap moved = map.ShiftedLogOdds(dShift);
+    EXPECT_EQ(moved.m_vScores, map.m_vScores);
+    EXPECT_NEAR(moved.Probability(0.5), 0.65, 1e-9);
+    EXPECT_NEAR(moved.Probability(1.5), 0.8, 1e-9);
+    EXPECT_THROW(CCalibrationMap().LogOddsShiftForShare(vScores, 0.5), CDetectabilityError);
 
-    // The share is stored with the map and read back; a map without it (as stored before) cannot move.
-    const CCalibrationMap reread = CalibrationFromText(CalibrationText(map));
-    EXPECT_DOUBLE_EQ(reread.m_dIdentifiedShare, 0.2);
-    const CCalibrationMap older = CalibrationFromText(R"({"method":"isotonic","scores":[0,1],"probabilities":[0.1,0.9]})");
-    EXPECT_TRUE(std::isnan(older.m_dIdentifiedShare));
-    EXPECT_THROW(older.ForIdentifiedShare(0.3), CDetectabilityError);
-    EXPECT_THROW(CCalibrationMap().ForIdentifiedShare(0.3), CDetectabilityError);
-    for (const double dBad : {0.0, 1.0, -0.1, 1.5, std::nan("")}) {
-        EXPECT_THROW(map.ForIdentifiedShare(dBad), CDetectabilityError) << dBad;
+    // What the tools use: the moved map states the new share, and the note both shares and the shift.
+    std::string strNote;
+    const CCalibrationMap stated = CalibrationForShare(map, vScores, 0.725, strNote);
+    EXPECT_DOUBLE_EQ(stated.m_dIdentifiedShare, 0.725);
+    EXPECT_NEAR(stated.Probability(1.5), 0.8, 1e-9);
+    for (const char* pPart : {"72.5 %", "30.0 %", "+1.386"}) {
+        EXPECT_NE(strNote.find(pPart), std::string::npos) << strNote;
     }
+
+    // The share is stored with the map and read back; a map stored without it still reads.
+    EXPECT_DOUBLE_EQ(CalibrationFromText(CalibrationText(map)).m_dIdentifiedShare, 0.3);
+    EXPECT_TRUE(std::isnan(
+        CalibrationFromText(R"({"method":"isotonic","scores":[0,1],"probabilities":[0.1,0.9]})").m_dIdentifiedShare));
     for (const char* pBad : {R"({"method":"isotonic","scores":[0],"probabilities":[0.5],"identified_share":1.5})",
                              R"({"method":"isotonic","scores":[0],"probabilities":[0.5],"identified_share":"a"})"}) {
         EXPECT_THROW(CalibrationFromText(pBad), CDetectabilityError) << pBad;
@@ -181,7 +194,8 @@ TEST(DetectabilityCalibration, TheMovedMapIsCalibratedOnARunOfAnotherDepth)
     const double dDeepShare =
         static_cast<double>(std::count(vDeepLabels.begin(), vDeepLabels.end(), 1)) / static_cast<double>(vDeepLabels.size());
     const double dAsServed = ExpectedCalibrationError(map.Probabilities(vDeepScores), vDeepLabels);
-    const double dMoved = ExpectedCalibrationError(map.ForIdentifiedShare(dDeepShare).Probabilities(vDeepScores), vDeepLabels);
+    const CCalibrationMap moved = map.ShiftedLogOdds(map.LogOddsShiftForShare(vDeepScores, dDeepShare));
+    const double dMoved = ExpectedCalibrationError(moved.Probabilities(vDeepScores), vDeepLabels);
     EXPECT_GT(dAsServed, 0.1);
     EXPECT_LT(dMoved, 0.03);
 }
@@ -229,8 +243,7 @@ TEST(DetectabilityCalibration, TheModelFileStoresTheMapAndOldModelsLoadWithout)
     CDetectabilityModel model = CDetectabilityModel::TrainBoosted(rows, vLabels, settings);
     model.SetFeatureNames(DetectabilityValueNames(std::vector<std::string>()));
     // A model without the attribute (as every earlier version wrote them): no map, no error.
-    const CDetectabilityModel withoutMap = CDetectabilityModel::FromJson(model.ToJson(), 1);
-    EXPECT_TRUE(ModelCalibration(withoutMap).Empty());
+    EXPECT_TRUE(ModelCalibration(CDetectabilityModel::FromJson(model.ToJson(), 1)).Empty());
 
     const std::vector<double> vScores = model.Predict(rows);
     const CCalibrationMap map = FitIsotonic(vScores, vLabels);
@@ -244,14 +257,6 @@ TEST(DetectabilityCalibration, TheModelFileStoresTheMapAndOldModelsLoadWithout)
     EXPECT_EQ(reloaded.m_vProbabilities, map.m_vProbabilities);
     EXPECT_EQ(reloaded.Probabilities(loaded.Predict(rows)), map.Probabilities(vScores));
     EXPECT_EQ(reloaded.m_dIdentifiedShare, map.m_dIdentifiedShare);
-    // A stated share moves the stored map and says so; without one the map is served as stored. A
-    // model without a map cannot move one.
-    std::string strNote;
-    EXPECT_EQ(ModelCalibration(loaded, std::nan(""), strNote).m_vProbabilities, map.m_vProbabilities);
-    EXPECT_TRUE(strNote.empty());
-    EXPECT_EQ(ModelCalibration(loaded, 0.3, strNote).m_vProbabilities, map.ForIdentifiedShare(0.3).m_vProbabilities);
-    EXPECT_NE(strNote.find("30.0 %"), std::string::npos) << strNote;
-    EXPECT_THROW(ModelCalibration(withoutMap, 0.3, strNote), CDetectabilityError);
 
     // Texts that are no map are refused with the reason; a sound one reads.
     const struct {

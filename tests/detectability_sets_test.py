@@ -77,12 +77,15 @@ class Figures(unittest.TestCase):
             self.assertAlmostEqual(sets.probability(calibration, score), expected)
 
     def test_map_moved_to_another_share_by_hand(self):
-        # From 0.2 to 0.5 every knot's odds are multiplied by 4: 0.2 -> 0.5, 0.5 -> 0.8; 0 and 1 stay.
-        moved = sets.shifted_calibration({"scores": [0.0, 1.0, 2.0, 3.0], "probabilities": [0.0, 0.2, 0.5, 1.0]},
-                                         0.5, 0.2)
+        # A shift of ln 4 multiplies every knot's odds by 4: 0.2 -> 0.5, 0.5 -> 0.8; 0 and 1 stay.
+        calibration = {"scores": [0.0, 1.0, 2.0, 3.0], "probabilities": [0.0, 0.2, 0.5, 1.0]}
+        moved = sets.shifted_calibration(calibration, math.log(4.0))
         self.assertEqual(moved["scores"], [0.0, 1.0, 2.0, 3.0])
         for got, expected in zip(moved["probabilities"], [0.0, 0.5, 0.8, 1.0]):
             self.assertAlmostEqual(got, expected)
+        # Scores 1 and 2 average 0.35 as served; at ln 4 they average (0.5 + 0.8) / 2 = 0.65.
+        self.assertAlmostEqual(sets.shift_for_share(calibration, [1.0, 2.0], 0.65), math.log(4.0), places=9)
+        self.assertAlmostEqual(sets.shift_for_share(calibration, [1.0, 2.0], 0.35), 0.0, places=9)
 
     def test_random_pick_per_protein(self):
         # A: 1 of 3 identified, B: 1 of 2, C none (not counted): top-1 (1/3 + 1/2) / 2, 2.5 peptides each.

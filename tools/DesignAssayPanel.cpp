@@ -235,8 +235,8 @@ int Run(int argc, char** argv)
         ->capture_default_str();
     double dIdentifiedShare = std::numeric_limits<double>::quiet_NaN();
     app.add_option("--identified-share", dIdentifiedShare,
-                   "the share of its digested peptides your run identifies (0 to 1, exclusive): the probabilities "
-                   "are moved to it from the training runs' share")
+                   "the share of the panel proteins' digested peptides your run identifies (0 to 1, exclusive): the "
+                   "probabilities are shifted in log-odds until their mean over that digest is this share")
         ->type_name("SHARE")
         ->check(optionchecks::Between(0.0, 1.0, "give a share between 0 and 1, such as 0.1"));
     app.add_option("--rank-by", strRankBy, "observed: identified peptides first, then by score; score: by score alone")
@@ -362,10 +362,10 @@ int Run(int argc, char** argv)
     KeepInsideModelRange(settings);
     settings.m_bRankingScores = IsRankingObjective(model.Attribute("objective"));
     // A model trained before models held a calibration map still makes a panel, its probabilities NA.
-    std::string strShareNote;
-    const CCalibrationMap calibration = ModelCalibration(model, dIdentifiedShare, strShareNote);
-    if (!strShareNote.empty()) {
-        WriteDiagnostic(strShareNote);
+    CCalibrationMap calibration = ModelCalibration(model);
+    if (calibration.Empty() && !std::isnan(dIdentifiedShare)) {
+        throw CAssayError("--identified-share needs a model with a calibration map; this one was trained by an earlier "
+                          "version: train it again.");
     }
     settings.m_pCalibration = &calibration;
     if (calibration.Empty()) {
@@ -439,6 +439,27 @@ int Run(int argc, char** argv)
             vPanelProteins.push_back(vNewIndex[i]);
         } else if (vRoles[i] == EProteinRole::Contaminant) {
             ++settings.m_iContaminantProteinNum;
+        }
+    }
+    // A stated share moves the probabilities by the shift under which the mean over the panel proteins'
+    // digest is that share: their digest is scored once for it, before the panel is made.
+    if (!std::isnan(dIdentifiedShare)) {
+        std::vector<CProtein> vTargets;
+        for (const std::size_t i : vPanelProteins) {
+            vTargets.push_back(vProteins[i]);
+        }
+        std::vector<double> vAllScores;
+        CNullReporter quiet;
+        ScoreProteins(vTargets, settings.m_iMinLength, settings.m_iMaxLength, strCleavageModelPath, calculator, model,
+                      iThreads, quiet, [&](const std::vector<CScoredPeptide>& vRanked) {
+                          for (const CScoredPeptide& peptide : vRanked) {
+                              vAllScores.push_back(peptide.m_dScore);
+                          }
+                      });
+        if (!vAllScores.empty()) {
+            std::string strNote;
+            calibration = CalibrationForShare(calibration, vAllScores, dIdentifiedShare, strNote);
+            WriteDiagnostic(strNote);
         }
     }
     settings.m_strSettingsText = SettingsText(settings, strLibraryPath, strAllow, vDecoyPrefixes, vContaminantPrefixes);

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
+#include <cmath>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -50,8 +51,8 @@ int Run(int argc, char** argv)
         ->check(optionchecks::WholeAtLeast(0, "give 0 or more peptides per protein (0: all)"))
         ->capture_default_str();
     app.add_option("--identified-share", dIdentifiedShare,
-                   "the share of its digested peptides your run identifies (0 to 1, exclusive): the probabilities "
-                   "are moved to it from the training runs' share")
+                   "the share of the FASTA's digested peptides your run identifies (0 to 1, exclusive): the "
+                   "probabilities are shifted in log-odds until their mean over the digest is this share")
         ->type_name("SHARE")
         ->check(optionchecks::Between(0.0, 1.0, "give a share between 0 and 1, such as 0.1"));
     app.add_option("-o,--output", strOutput, "table to write (standard output when not given)");
@@ -90,10 +91,10 @@ int Run(int argc, char** argv)
     int iMaxLength = 0;
     ModelLengthRange(model, iMinLength, iMaxLength, strModelPath);
     // A model trained before models held a calibration map ranks as before, without the probability.
-    std::string strShareNote;
-    const CCalibrationMap calibration = ModelCalibration(model, dIdentifiedShare, strShareNote);
-    if (!strShareNote.empty()) {
-        WriteDiagnostic(strShareNote);
+    CCalibrationMap calibration = ModelCalibration(model);
+    if (calibration.Empty() && !std::isnan(dIdentifiedShare)) {
+        throw CDetectabilityError("--identified-share needs a model with a calibration map; this one was trained by an "
+                                  "earlier version: train it again.");
     }
     if (calibration.Empty()) {
         WriteDiagnostic("Note:\tThe model holds no calibration map (an earlier version trained it): the table has "
@@ -109,6 +110,24 @@ int Run(int argc, char** argv)
     CConsoleLogReporter reporter;
     const CFeatureCalculator calculator(strAAIndexPath, reporter);
     const std::vector<CProtein> vProteins = ReadFastaProteins(strFastaPath, strRule, reporter);
+    // A stated share moves the probabilities by the shift under which the whole digest's mean is that
+    // share: the digest is scored once for it, before the table is.
+    if (!std::isnan(dIdentifiedShare)) {
+        std::vector<double> vAllScores;
+        CNullReporter quiet;
+        ScoreProteins(vProteins, iMinLength, iMaxLength, strCleavageModelPath, calculator, model, iThreads, quiet,
+                      [&](const std::vector<CScoredPeptide>& vRanked) {
+                          for (const CScoredPeptide& peptide : vRanked) {
+                              vAllScores.push_back(peptide.m_dScore);
+                          }
+                      });
+        // Without a peptide in range the scoring below says so.
+        if (!vAllScores.empty()) {
+            std::string strNote;
+            calibration = CalibrationForShare(calibration, vAllScores, dIdentifiedShare, strNote);
+            WriteDiagnostic(strNote);
+        }
+    }
     // The table is written a block of proteins at a time, as it is ranked; its file gets its final
     // name only when it is complete.
     COutputFile file;

@@ -37,24 +37,85 @@ std::vector<double> CCalibrationMap::Probabilities(const std::vector<double>& vS
     return vOut;
 }
 
-CCalibrationMap CCalibrationMap::ForIdentifiedShare(double dShare) const
+double ShiftedProbability(double dProbability, double dShift)
+{
+    if (dProbability <= 0.0 || dProbability >= 1.0) {
+        return dProbability;
+    }
+    const double dLogOdds = std::log(dProbability / (1.0 - dProbability)) + dShift;
+    return 1.0 / (1.0 + std::exp(-dLogOdds));
+}
+
+CCalibrationMap CCalibrationMap::ShiftedLogOdds(double dShift) const
+{
+    CCalibrationMap shifted = *this;
+    for (double& d : shifted.m_vProbabilities) {
+        d = ShiftedProbability(d, dShift);
+    }
+    return shifted;
+}
+
+double LogOddsShiftForMean(const std::vector<double>& vProbabilities, const std::vector<double>& vWeights, double dShare)
 {
     if (!(dShare > 0.0 && dShare < 1.0)) {
         throw CDetectabilityError("The identified share of a run lies between 0 and 1 (exclusive).");
     }
-    if (Empty() || !(m_dIdentifiedShare > 0.0 && m_dIdentifiedShare < 1.0)) {
-        throw CDetectabilityError("The model's calibration map does not state the share its training runs identified "
-                                  "(an earlier version trained it): train it again to move its probabilities to "
-                                  "another run's share.");
+    double dTotal = 0.0;
+    for (double d : vWeights) {
+        dTotal += d;
     }
-    const double dOddsRatio = (dShare / (1.0 - dShare)) / (m_dIdentifiedShare / (1.0 - m_dIdentifiedShare));
-    CCalibrationMap shifted = *this;
-    shifted.m_dIdentifiedShare = dShare;
-    for (double& d : shifted.m_vProbabilities) {
-        // p' / (1 - p') = r p / (1 - p), written so that 0 and 1 map to themselves.
-        d = dOddsRatio * d / (dOddsRatio * d + (1.0 - d));
+    if (vProbabilities.empty() || vProbabilities.size() != vWeights.size() || !(dTotal > 0.0)) {
+        throw CDetectabilityError("Moving the probabilities to an identified share needs scored peptides.");
     }
-    return shifted;
+    const auto Mean = [&](double dShift) {
+        double dSum = 0.0;
+        for (std::size_t i = 0; i < vProbabilities.size(); ++i) {
+            dSum += vWeights[i] * ShiftedProbability(vProbabilities[i], dShift);
+        }
+        return dSum / dTotal;
+    };
+    // Probabilities of 0 and 1 do not move, so a shift reaches only the shares strictly between the
+    // weight at 1 and one minus the weight at 0; a shift of 40 takes any other probability to within
+    // 1e-17 of its end.
+    double dLow = -40.0;
+    double dHigh = 40.0;
+    if (!(Mean(dLow) < dShare && dShare < Mean(dHigh))) {
+        throw CDetectabilityError("No shift of the model's probabilities makes the scored peptides identified at a share of " +
+                                  std::to_string(dShare) + ": the model holds them all at 0 or 1.");
+    }
+    for (int i = 0; i < 200 && dHigh - dLow > 1e-12; ++i) {
+        const double dMiddle = 0.5 * (dLow + dHigh);
+        (Mean(dMiddle) < dShare ? dLow : dHigh) = dMiddle;
+    }
+    return 0.5 * (dLow + dHigh);
+}
+
+double CCalibrationMap::LogOddsShiftForShare(const std::vector<double>& vScores, double dShare) const
+{
+    if (Empty()) {
+        throw CDetectabilityError("Moving the probabilities to an identified share needs a calibration map.");
+    }
+    // Each score's probability is a straight line between two knots, and a shift moves the knots: the
+    // mean over the scores is a weighted mean of the knots' probabilities, each knot weighted by the
+    // scores' shares of it.
+    std::vector<double> vWeights(m_vScores.size(), 0.0);
+    for (double dScore : vScores) {
+        if (std::isnan(dScore)) {
+            continue;
+        }
+        if (dScore <= m_vScores.front()) {
+            vWeights.front() += 1.0;
+        } else if (dScore >= m_vScores.back()) {
+            vWeights.back() += 1.0;
+        } else {
+            const std::size_t iUpper =
+                static_cast<std::size_t>(std::upper_bound(m_vScores.begin(), m_vScores.end(), dScore) - m_vScores.begin());
+            const double dShare = (dScore - m_vScores[iUpper - 1]) / (m_vScores[iUpper] - m_vScores[iUpper - 1]);
+            vWeights[iUpper - 1] += 1.0 - dShare;
+            vWeights[iUpper] += dShare;
+        }
+    }
+    return LogOddsShiftForMean(m_vProbabilities, vWeights, dShare);
 }
 
 namespace {
@@ -239,27 +300,24 @@ CCalibrationMap ModelCalibration(const CDetectabilityModel& model)
     return strText.empty() ? CCalibrationMap() : CalibrationFromText(strText);
 }
 
-CCalibrationMap ModelCalibration(const CDetectabilityModel& model, double dIdentifiedShare, std::string& strNote)
+CCalibrationMap CalibrationForShare(const CCalibrationMap& map, const std::vector<double>& vScores, double dShare,
+                                    std::string& strNote)
 {
-    CCalibrationMap map = ModelCalibration(model);
-    strNote.clear();
-    if (std::isnan(dIdentifiedShare)) {
-        return map;
-    }
-    if (map.Empty()) {
-        throw CDetectabilityError("--identified-share needs a model with a calibration map; this one was trained by an "
-                                  "earlier version: train it again.");
-    }
-    const double dTrainingShare = map.m_dIdentifiedShare;
-    map = map.ForIdentifiedShare(dIdentifiedShare);
-    const auto Percent = [](double d) {
-        char acBuffer[32];
-        std::snprintf(acBuffer, sizeof acBuffer, "%.1f %%", 100.0 * d);
+    const double dShift = map.LogOddsShiftForShare(vScores, dShare);
+    CCalibrationMap moved = map.ShiftedLogOdds(dShift);
+    moved.m_dIdentifiedShare = dShare;
+    const auto Fixed = [](const char* pFormat, double d) {
+        char acBuffer[48];
+        std::snprintf(acBuffer, sizeof acBuffer, pFormat, d);
         return std::string(acBuffer);
     };
-    strNote = "Probabilities for a run that identifies " + Percent(dIdentifiedShare) +
-              " of its digested peptides (the training runs identified " + Percent(dTrainingShare) + ")\n";
-    return map;
+    strNote = "Probabilities moved to a run that identifies " + Fixed("%.1f %%", 100.0 * dShare) + " of the " +
+              std::to_string(vScores.size()) + " scored peptides" +
+              (std::isnan(map.m_dIdentifiedShare) ? std::string()
+                                                  : " (the training runs identified " +
+                                                        Fixed("%.1f %%", 100.0 * map.m_dIdentifiedShare) + " of theirs)") +
+              ": log-odds shifted by " + Fixed("%+.3f", dShift) + "\n";
+    return moved;
 }
 
 void SetModelCalibration(CDetectabilityModel& model, const CCalibrationMap& map)

@@ -30,13 +30,23 @@ public:
     // end values beyond the ends. NaN for a NaN score or an empty map.
     double Probability(double dScore) const;
     std::vector<double> Probabilities(const std::vector<double>& vScores) const;
-    // The map for a run that identifies dShare of its digest instead of the training runs' share: the
-    // odds of every knot multiplied by the ratio of the two shares' odds (a constant shift in logit
-    // space). It holds when the new run sees the peptides alike and only its depth differs (the scores
-    // of identified and of missed peptides are spread as in the training runs); a knot at 0 or 1 stays
-    // there. Throws CDetectabilityError for a share outside (0, 1) or a map that does not state its own.
-    CCalibrationMap ForIdentifiedShare(double dShare) const;
+    // The map with every knot's log-odds shifted by dShift: the probabilities of a run that identifies
+    // more (dShift > 0) or less of its digest; a knot at 0 or 1 stays there.
+    CCalibrationMap ShiftedLogOdds(double dShift) const;
+    // The shift of the log-odds under which the mean probability of the scores is dShare: the map moved
+    // to a run that identifies dShare of the digest the scores come from. It holds when the run differs
+    // from the training runs in how much of its digest it identifies, not in which peptides it prefers.
+    // Throws CDetectabilityError for a share outside (0, 1), no scores, an empty map, or a share no
+    // shift reaches (the scores all lie on knots at 0 or 1).
+    double LogOddsShiftForShare(const std::vector<double>& vScores, double dShare) const;
 };
+
+// A probability with its log-odds shifted by dShift (0 and 1 stay).
+double ShiftedProbability(double dProbability, double dShift);
+
+// The shift of the log-odds under which the weighted mean of the probabilities is dShare (bisection;
+// the mean rises with the shift). Throws CDetectabilityError as LogOddsShiftForShare.
+double LogOddsShiftForMean(const std::vector<double>& vProbabilities, const std::vector<double>& vWeights, double dShare);
 
 // The isotonic map of the labels (1 = identified) on the scores. Equal scores share one fitted value.
 // Throws CDetectabilityError when the sizes differ, nothing is given or a score is not finite.
@@ -63,9 +73,9 @@ std::string CalibrationText(const CCalibrationMap& map);
 CCalibrationMap CalibrationFromText(const std::string& strText);
 
 // The map stored in the model; empty for a model trained before models held one.
-// With dIdentifiedShare (NaN: not stated) the map is moved to that share (ForIdentifiedShare), and
-// strNote says from which share to which; a model without a map, or whose map does not state its
-// share, throws CDetectabilityError then.
 CCalibrationMap ModelCalibration(const CDetectabilityModel& model);
-CCalibrationMap ModelCalibration(const CDetectabilityModel& model, double dIdentifiedShare, std::string& strNote);
+// The map moved to a run that identifies dShare of the digest whose scores vScores are
+// (LogOddsShiftForShare), and the line that says so for standard error.
+CCalibrationMap CalibrationForShare(const CCalibrationMap& map, const std::vector<double>& vScores, double dShare,
+                                    std::string& strNote);
 void SetModelCalibration(CDetectabilityModel& model, const CCalibrationMap& map);

@@ -58,7 +58,39 @@ CCalibrationOutcome CalibrateOutOfFold(const CPooledRuns& pooled, const CCrossVa
     }
     outcome.m_dFoldSpread = SampleSpread(vFoldErrors);
     for (std::size_t r = 0; r < pooled.m_vRunDirectories.size(); ++r) {
-        outcome.m_vRunErrors.push_back(ErrorOf([&](std::size_t i) { return pooled.m_vTestRuns[i] == static_cast<int>(r); }));
+        const auto InRun = [&](std::size_t i) { return pooled.m_vTestRuns[i] == static_cast<int>(r); };
+        outcome.m_vRunErrors.push_back(ErrorOf(InRun));
+        double dRows = 0.0;
+        double dIdentified = 0.0;
+        for (std::size_t i = 0; i < vScores.size(); ++i) {
+            if (InRun(i)) {
+                dRows += 1.0;
+                dIdentified += vLabels[i] != 0 ? 1.0 : 0.0;
+            }
+        }
+        const double dShare = dRows > 0.0 ? dIdentified / dRows : std::nan("");
+        outcome.m_vRunShares.push_back(dShare);
+        // The run's held-out probabilities shifted in log-odds until they average its own share.
+        std::vector<double> vRunProbabilities;
+        std::vector<unsigned char> vRunLabels;
+        for (std::size_t i = 0; i < vScores.size(); ++i) {
+            if (InRun(i) && !std::isnan(outcome.m_vHeldOutProbabilities[i])) {
+                vRunProbabilities.push_back(outcome.m_vHeldOutProbabilities[i]);
+                vRunLabels.push_back(vLabels[i]);
+            }
+        }
+        std::vector<double> vMoved;
+        try {
+            const double dShift =
+                LogOddsShiftForMean(vRunProbabilities, std::vector<double>(vRunProbabilities.size(), 1.0), dShare);
+            for (double d : vRunProbabilities) {
+                vMoved.push_back(ShiftedProbability(d, dShift));
+            }
+        } catch (const CDetectabilityError&) {
+            // A run of one class, or held out at 0 and 1 only: no figure.
+            vRunLabels.clear();
+        }
+        outcome.m_vRunErrorsAtOwnShare.push_back(ExpectedCalibrationError(vMoved, vRunLabels, kCalibrationBins));
     }
     return outcome;
 }
@@ -84,11 +116,17 @@ nlohmann::json CalibrationJson(const CCalibrationOutcome& calibration, const std
 {
     nlohmann::json runs = nlohmann::json::array();
     for (std::size_t r = 0; r < calibration.m_vRunErrors.size() && r < vRunDirectories.size(); ++r) {
-        runs.push_back({{"directory", vRunDirectories[r]}, {"expected_calibration_error", Number(calibration.m_vRunErrors[r])}});
+        nlohmann::json run = {{"directory", vRunDirectories[r]}, {"expected_calibration_error", Number(calibration.m_vRunErrors[r])}};
+        if (r < calibration.m_vRunShares.size()) {
+            run["identified_share"] = Number(calibration.m_vRunShares[r]);
+            run["expected_calibration_error_at_own_share"] = Number(calibration.m_vRunErrorsAtOwnShare[r]);
+        }
+        runs.push_back(run);
     }
     return {{"method", "isotonic"},
             {"bins", kCalibrationBins},
             {"knots", calibration.m_map.m_vScores.size()},
+            {"identified_share", Number(calibration.m_map.m_dIdentifiedShare)},
             {"expected_calibration_error", Number(calibration.m_dError)},
             {"fold_sd", Number(calibration.m_dFoldSpread)},
             {"fitted_expected_calibration_error", Number(calibration.m_dFittedError)},
@@ -107,7 +145,12 @@ std::string FormatCalibration(const CCalibrationOutcome& calibration, const std:
     if (vRunDirectories.size() > 1) {
         for (std::size_t r = 0; r < calibration.m_vRunErrors.size() && r < vRunDirectories.size(); ++r) {
             strText += "  expected calibration error on held-out proteins of " + vRunDirectories[r] + ": " +
-                       Fixed(calibration.m_vRunErrors[r]) + "\n";
+                       Fixed(calibration.m_vRunErrors[r]);
+            if (r < calibration.m_vRunShares.size() && !std::isnan(calibration.m_vRunErrorsAtOwnShare[r])) {
+                strText += " (" + Fixed(calibration.m_vRunErrorsAtOwnShare[r]) + " with the probabilities moved to its own "
+                           "identified share " + Fixed(calibration.m_vRunShares[r]) + ")";
+            }
+            strText += "\n";
         }
     }
     return strText;

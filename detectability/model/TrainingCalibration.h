@@ -21,6 +21,10 @@ public:
     double m_dError = 0.0;
     double m_dFoldSpread = 0.0;
     std::vector<double> m_vRunErrors;
+    // Per run: its share identified, and the error of the held-out probabilities moved from the pooled
+    // share to it (what a user who states the run's share reads).
+    std::vector<double> m_vRunShares;
+    std::vector<double> m_vRunErrorsAtOwnShare;
     // The in-sample error of the served map on the scores it was fitted on, for comparison.
     double m_dFittedError = 0.0;
 };
