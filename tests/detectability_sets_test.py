@@ -87,6 +87,18 @@ class Figures(unittest.TestCase):
         self.assertAlmostEqual(sets.shift_for_share(calibration, [1.0, 2.0], 0.65), math.log(4.0), places=9)
         self.assertAlmostEqual(sets.shift_for_share(calibration, [1.0, 2.0], 0.35), 0.0, places=9)
 
+    def test_odds_ratio_and_peptide_kinds_by_hand(self):
+        # From 0.2 (odds 1/4) to 0.5 (odds 1): the odds times 4.
+        self.assertAlmostEqual(sets.odds_ratio_shift(0.5, 0.2), math.log(4.0))
+        # PEPTIDEK fully cleaved (K at the end only), PEPKTIDER one missed site, PEPKPTIDER none (KP).
+        run_data = {"peptides": ["PEPTIDEK", "PEPKTIDER", "PEPKPTIDER", "AAAAKAAAAAK"], "labels": [1, 1, 0, 0]}
+        self.assertEqual([sets.missed_cleavages(p) for p in run_data["peptides"]], [0, 1, 0, 1])
+        kinds = sets.peptide_kinds(run_data)
+        self.assertAlmostEqual(kinds["full"], 0.5)
+        self.assertAlmostEqual(kinds["missed"], 0.5)
+        self.assertAlmostEqual(kinds["short"], 1.0)  # PEPTIDEK alone has up to 8 residues
+        self.assertAlmostEqual(kinds["identified_full"], 0.5)
+
     def test_random_pick_per_protein(self):
         # A: 1 of 3 identified, B: 1 of 2, C none (not counted): top-1 (1/3 + 1/2) / 2, 2.5 peptides each.
         top1, peptides = sets.random_top1([1, 0, 0, 1, 0, 0], ["A", "A", "A", "B", "B", "C"])
