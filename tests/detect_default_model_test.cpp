@@ -170,6 +170,7 @@ TEST(DefaultDetectabilityModelTool, TheStatedIdentifiedShareMovesTheProbabilitie
             dir.Str());
         EXPECT_NE(refused.m_iStatus, 0) << pBad;
         EXPECT_TRUE(refused.m_strStdout.empty()) << pBad;
+        EXPECT_NE(refused.m_strStderr.find("--identified-share"), std::string::npos) << refused.m_strStderr;
     }
 
     // The panel states the share in its settings and moves its candidates' probabilities up with a

@@ -362,6 +362,11 @@ int Run(int argc, char** argv)
     KeepInsideModelRange(settings);
     settings.m_bRankingScores = IsRankingObjective(model.Attribute("objective"));
     // A model trained before models held a calibration map still makes a panel, its probabilities NA.
+    if (!std::isnan(dIdentifiedShare) && !(dIdentifiedShare > 0.0 && dIdentifiedShare < 1.0)) {
+        throw CAssayError("--identified-share " + FormatDouble(dIdentifiedShare) +
+                          ": a run identifies more than none and less than all of its digest; give a share between 0 "
+                          "and 1, such as 0.1.");
+    }
     CCalibrationMap calibration = ModelCalibration(model);
     if (calibration.Empty() && !std::isnan(dIdentifiedShare)) {
         throw CAssayError("--identified-share needs a model with a calibration map; this one was trained by an earlier "

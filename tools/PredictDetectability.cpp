@@ -2,8 +2,8 @@
 // detectability model, the list a researcher picks targeted-assay peptides from.
 #include <CLI/CLI.hpp>
 
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -11,6 +11,7 @@
 #include "app/RunSummary.h"
 #include "cleavage/predictor/CleavageModelFile.h"
 #include "common/InstalledData.h"
+#include "common/Number.h"
 #include "common/OutputFile.h"
 #include "common/Error.h"
 #include "common/Report.h"
@@ -68,6 +69,11 @@ int Run(int argc, char** argv)
     }
 
     // Every input is checked, and the output place too, before the digestion and the features.
+    if (!std::isnan(dIdentifiedShare) && !(dIdentifiedShare > 0.0 && dIdentifiedShare < 1.0)) {
+        throw CDetectabilityError("--identified-share " + FormatDouble(dIdentifiedShare) +
+                                  ": a run identifies more than none and less than all of its digest; give a share "
+                                  "between 0 and 1, such as 0.1.");
+    }
     if (!strOutput.empty()) {
         const std::string strRefusal = SpecialFileReason(strOutput);
         if (!strRefusal.empty()) {
