@@ -286,6 +286,17 @@ TEST(DetectabilityToolsEndToEnd, PooledRunsWithLeaveOneRunOut)
     EXPECT_EQ(metrics["protein_groups"], 15);
     ASSERT_EQ(metrics["runs"].size(), 2u);
     EXPECT_EQ(metrics["runs"][1]["first_score_row"], 81);
+    // The map states the pooled share identified; with 80 rows in each run it is the mean of the two
+    // runs' shares. (These runs separate so well that the map holds 0 and 1 only: no shift moves it,
+    // so the runs have no error at their own share.)
+    const nlohmann::json& calibration = metrics["calibration"];
+    ASSERT_EQ(calibration["runs"].size(), 2u);
+    const double dShareA = calibration["runs"][0]["identified_share"].get<double>();
+    const double dShareB = calibration["runs"][1]["identified_share"].get<double>();
+    EXPECT_GT(dShareA, 0.0);
+    EXPECT_LT(dShareB, 1.0);
+    EXPECT_NEAR(calibration["identified_share"].get<double>(), (dShareA + dShareB) / 2.0, 1e-12);
+    EXPECT_TRUE(calibration["runs"][1]["expected_calibration_error_at_own_share"].is_null());
     ASSERT_EQ(metrics["leave_one_run_out"].size(), 2u);
     EXPECT_EQ(metrics["leave_one_run_out"][0]["directory"], "runA");
     // Each held-out run is scored by trees learnt from the five proteins only the other run holds.
