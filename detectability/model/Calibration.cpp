@@ -80,8 +80,11 @@ double LogOddsShiftForMean(const std::vector<double>& vProbabilities, const std:
     double dLow = -40.0;
     double dHigh = 40.0;
     if (!(Mean(dLow) < dShare && dShare < Mean(dHigh))) {
-        throw CDetectabilityError("No shift of the model's probabilities makes the scored peptides identified at a share of " +
-                                  std::to_string(dShare) + ": the model holds them all at 0 or 1.");
+        char acShare[32];
+        std::snprintf(acShare, sizeof acShare, "%g", dShare);
+        throw CDetectabilityError(std::string("No shift of the model's probabilities makes the scored peptides identified "
+                                              "at a share of ") +
+                                  acShare + ": the model holds too many of them at 0 or 1.");
     }
     for (int i = 0; i < 200 && dHigh - dLow > 1e-12; ++i) {
         const double dMiddle = 0.5 * (dLow + dHigh);
