@@ -12,7 +12,7 @@ inline constexpr const char* kRetentionModelFileName = "RetentionModel.json";
 inline constexpr const char* kRetentionMetricsFileName = "RetentionModelMetrics.json";
 inline constexpr const char* kRetentionPredictionsFileName = "RetentionPredictions.txt";
 // The value of the model file's "format" key.
-inline constexpr const char* kRetentionModelFormat = "retention time model 1";
+inline constexpr const char* kRetentionModelFormat = "retention time model 2";
 
 // How close held-out predictions come to the observed times.
 class CRetentionFigures {
@@ -20,8 +20,8 @@ public:
     std::size_t m_iPeptideNum = 0;
     double m_dMeanAbsoluteError = 0.0; // minutes
     double m_dRSquared = 0.0;
-    // The width of the window around the prediction that holds 95 % of the peptides: twice the 95th
-    // percentile of the absolute errors (minutes).
+    // The width of the narrowest window of prediction errors that holds 95 % of the peptides
+    // (minutes).
     double m_dDeltaT95 = 0.0;
 };
 

@@ -1,5 +1,6 @@
 #include "retention/RetentionFeatures.h"
 
+#include <cmath>
 #include <limits>
 
 #include "features/AminoAcidTables.h"
@@ -12,12 +13,11 @@ CRetentionFeatures::CRetentionFeatures(const CFeatureCalculator* pCalculator) : 
         m_vNames.push_back(std::string("count_") + kResidueOrder[a]);
     }
     m_vNames.push_back("length");
-    m_vNames.push_back("hydrophobicity_sum");
-    for (int i = 1; i <= kEndPlaces; ++i) {
-        m_vNames.push_back("hydrophobicity_n" + std::to_string(i));
-        m_vNames.push_back("hydrophobicity_c" + std::to_string(i));
+    m_vNames.push_back("length_log");
+    for (const char* pName : kModificationFeatureNames) {
+        m_vNames.push_back(pName);
     }
-    // Which residue stands at each end place, one column per residue (a tree splits on one residue).
+    // Which residue stands at each end place, one column per residue.
     for (int i = 1; i <= kEndPlaces; ++i) {
         for (int a = 0; a < kStandardResidueNum; ++a) {
             m_vNames.push_back("n" + std::to_string(i) + "_" + kResidueOrder[a]);
@@ -26,6 +26,11 @@ CRetentionFeatures::CRetentionFeatures(const CFeatureCalculator* pCalculator) : 
             m_vNames.push_back("c" + std::to_string(i) + "_" + kResidueOrder[a]);
         }
     }
+    m_vNames.push_back("hydrophobicity_sum");
+    for (int i = 1; i <= kEndPlaces; ++i) {
+        m_vNames.push_back("hydrophobicity_n" + std::to_string(i));
+        m_vNames.push_back("hydrophobicity_c" + std::to_string(i));
+    }
     if (m_pCalculator != nullptr) {
         std::vector<std::string> vCalculatorNames = DetectabilityValueNames(*m_pCalculator);
         vCalculatorNames.resize(CFeatureCalculator::kFeatureNum);
@@ -33,8 +38,18 @@ CRetentionFeatures::CRetentionFeatures(const CFeatureCalculator* pCalculator) : 
     }
 }
 
-void CRetentionFeatures::Calculate(const std::string& strSequence, float* pOut) const
+void CRetentionFeatures::Calculate(const std::string& strForm, float* pOut) const
 {
+    CPeptideForm form;
+    if (!ReadPeptideForm(strForm, form)) {
+        form = CPeptideForm();
+        for (char c : strForm) {
+            if (c >= 'A' && c <= 'Z') {
+                form.m_strSequence.push_back(c);
+            }
+        }
+    }
+    const std::string& strSequence = form.m_strSequence;
     const int iLength = static_cast<int>(strSequence.size());
     float* p = pOut;
     for (int a = 0; a < kStandardResidueNum; ++a) {
@@ -48,13 +63,9 @@ void CRetentionFeatures::Calculate(const std::string& strSequence, float* pOut) 
     }
     p += kStandardResidueNum;
     *p++ = static_cast<float>(iLength);
-    *p++ = static_cast<float>(HydrophobicitySum(strSequence));
-    // Places beyond a short peptide's length are missing values (NaN), which trees send their own way.
-    const float fMissing = std::numeric_limits<float>::quiet_NaN();
-    for (int i = 0; i < kEndPlaces; ++i) {
-        *p++ = i < iLength ? static_cast<float>(HydrophobicityOf(strSequence[static_cast<size_t>(i)])) : fMissing;
-        *p++ =
-            i < iLength ? static_cast<float>(HydrophobicityOf(strSequence[static_cast<size_t>(iLength - 1 - i)])) : fMissing;
+    *p++ = iLength > 0 ? static_cast<float>(std::log(static_cast<double>(iLength))) : 0.0f;
+    for (int iNum : form.m_aModificationNum) {
+        *p++ = static_cast<float>(iNum);
     }
     for (int i = 0; i < kEndPlaces; ++i) {
         const int aFirst = i < iLength ? StandardResidueIndex(strSequence[static_cast<size_t>(i)]) : -1;
@@ -64,6 +75,14 @@ void CRetentionFeatures::Calculate(const std::string& strSequence, float* pOut) 
             p[kStandardResidueNum + a] = a == aLast ? 1.0f : 0.0f;
         }
         p += 2 * kStandardResidueNum;
+    }
+    *p++ = static_cast<float>(HydrophobicitySum(strSequence));
+    // Places beyond a short peptide's length are missing values (NaN), which trees send their own way.
+    const float fMissing = std::numeric_limits<float>::quiet_NaN();
+    for (int i = 0; i < kEndPlaces; ++i) {
+        *p++ = i < iLength ? static_cast<float>(HydrophobicityOf(strSequence[static_cast<size_t>(i)])) : fMissing;
+        *p++ =
+            i < iLength ? static_cast<float>(HydrophobicityOf(strSequence[static_cast<size_t>(iLength - 1 - i)])) : fMissing;
     }
     if (m_pCalculator != nullptr) {
         // Retention depends on the peptide alone: its own sequence stands in for the protein context
@@ -76,12 +95,12 @@ void CRetentionFeatures::Calculate(const std::string& strSequence, float* pOut) 
     }
 }
 
-std::vector<float> CRetentionFeatures::Rows(const std::vector<std::string>& vSequences) const
+std::vector<float> CRetentionFeatures::Rows(const std::vector<std::string>& vForms) const
 {
     const size_t iColumnNum = static_cast<size_t>(ColumnNum());
-    std::vector<float> vRows(vSequences.size() * iColumnNum);
-    for (size_t i = 0; i < vSequences.size(); ++i) {
-        Calculate(vSequences[i], vRows.data() + i * iColumnNum);
+    std::vector<float> vRows(vForms.size() * iColumnNum);
+    for (size_t i = 0; i < vForms.size(); ++i) {
+        Calculate(vForms[i], vRows.data() + i * iColumnNum);
     }
     return vRows;
 }

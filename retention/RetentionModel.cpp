@@ -20,6 +20,15 @@
 
 namespace {
 
+// The ridge on each end place's residue, in peptides: a residue seen there by k peptides keeps about
+// k / (k + kEndPlaceRidge) of the correction they alone would give it.
+constexpr double kEndPlaceRidge = 5.0;
+// The calibration of the additive scale onto minutes: about kCalibrationBinNum bins of at least
+// kCalibrationBinPeptides peptides, refined in kCalibrationSteps steps.
+constexpr size_t kCalibrationBinNum = 40;
+constexpr size_t kCalibrationBinPeptides = 10;
+constexpr int kCalibrationSteps = 3;
+
 void Check(int iResult, const std::string& strWhat)
 {
     if (iResult != 0) {
@@ -50,7 +59,7 @@ class CMatrix {
 public:
     // The trees' columns of the rows with the linear term's value as a last column.
     CMatrix(const std::vector<float>& vRows, int iColumnNum, const std::vector<int>& vColumns,
-            const std::vector<double>& vLinear, int iThreads)
+            const std::vector<double>& vLinear, const CMonotoneMap& calibration, int iThreads)
     {
         const size_t iColumns = static_cast<size_t>(iColumnNum);
         const size_t iWidth = vColumns.size() + 1;
@@ -62,7 +71,7 @@ public:
             for (size_t k = 0; k < vColumns.size(); ++k) {
                 pWide[k] = pRow[vColumns[k]];
             }
-            pWide[vColumns.size()] = static_cast<float>(ApplyLinearTerm(vLinear, pRow));
+            pWide[vColumns.size()] = static_cast<float>(calibration.Apply(ApplyLinearTerm(vLinear, pRow)));
         }
         Check(XGDMatrixCreateFromMat_omp(vWide.data(), iRowNum, static_cast<bst_ulong>(iWidth),
                                          std::numeric_limits<float>::quiet_NaN(), &m_handle, iThreads),
@@ -180,7 +189,9 @@ double ApplyLinearTerm(const std::vector<double>& vLinear, const float* pRow)
 
 namespace {
 
-// The weighted least-squares fit of the times on the linear columns plus an intercept.
+// The weighted least-squares fit of the times on the linear columns plus an intercept, with a ridge.
+// The rows are sparse (a peptide holds a few of the 20 residues and one residue at each end place),
+// so the normal equations gather only each row's non-zero columns.
 std::vector<double> WeightedLinearFit(const std::vector<float>& vRows, int iColumnNum, const std::vector<double>& vMinutes,
                                       const std::vector<double>& vWeights)
 {
@@ -188,27 +199,38 @@ std::vector<double> WeightedLinearFit(const std::vector<float>& vRows, int iColu
     constexpr size_t n = CRetentionFeatures::kLinearColumnNum + 1;
     std::vector<double> a(n * n, 0.0);
     std::vector<double> b(n, 0.0);
-    double x[n];
+    size_t aiIndex[n];
+    double adValue[n];
     double dWeightSum = 0.0;
     for (size_t r = 0; r < vMinutes.size(); ++r) {
         const float* pRow = vRows.data() + r * static_cast<size_t>(iColumnNum);
-        x[0] = 1.0;
+        size_t k = 0;
+        aiIndex[k] = 0;
+        adValue[k++] = 1.0;
         for (size_t j = 1; j < n; ++j) {
-            x[j] = pRow[j - 1];
+            if (pRow[j - 1] != 0.0f) {
+                aiIndex[k] = j;
+                adValue[k++] = pRow[j - 1];
+            }
         }
         const double w = vWeights[r];
         dWeightSum += w;
-        for (size_t i = 0; i < n; ++i) {
-            for (size_t j = 0; j < n; ++j) {
-                a[i * n + j] += w * x[i] * x[j];
+        for (size_t u = 0; u < k; ++u) {
+            const double dWX = w * adValue[u];
+            double* pA = a.data() + aiIndex[u] * n;
+            for (size_t v = 0; v < k; ++v) {
+                pA[aiIndex[v]] += dWX * adValue[v];
             }
-            b[i] += w * x[i] * vMinutes[r];
+            b[aiIndex[u]] += dWX * vMinutes[r];
         }
     }
-    // The length is the sum of the counts: the ridge picks the smallest weights among the equal fits
-    // and gives a residue no training peptide holds the weight 0.
+    // The length is the sum of the counts: a small ridge picks the smallest weights among the equal
+    // fits and gives a residue no training peptide holds the weight 0. The end places' residues get a
+    // firmer one: each is seen by few peptides, and its coefficient corrects the count's only as far
+    // as they agree.
     for (size_t i = 1; i < n; ++i) {
-        a[i * n + i] += 1e-3 * (1.0 + dWeightSum * 1e-3);
+        const bool bEndPlace = i > static_cast<size_t>(CRetentionFeatures::kCompositionColumnNum);
+        a[i * n + i] += bEndPlace ? kEndPlaceRidge : 1e-3 * (1.0 + dWeightSum * 1e-3);
     }
     return Solve(std::move(a), std::move(b));
 }
@@ -242,8 +264,74 @@ std::vector<double> FitLinearTerm(const std::vector<float>& vRows, int iColumnNu
     return vLinear;
 }
 
+namespace {
+
+CMonotoneMap FitCalibration(const std::vector<double>& vScores, const std::vector<double>& vMinutes)
+{
+    std::vector<std::pair<double, double>> vPoints;
+    for (size_t r = 0; r < vScores.size(); ++r) {
+        vPoints.emplace_back(vScores[r], vMinutes[r]);
+    }
+    std::sort(vPoints.begin(), vPoints.end());
+    // Bins of neighbouring scores smooth the map: its knots are the bins' means, and each bin is wide
+    // enough that one wrong identification moves it little.
+    const size_t iBin = std::max<size_t>(kCalibrationBinPeptides, vPoints.size() / kCalibrationBinNum);
+    std::vector<std::pair<double, double>> vBins;
+    for (size_t i = 0; i < vPoints.size(); i += iBin) {
+        const size_t iEnd = vPoints.size() - i < 2 * iBin ? vPoints.size() : i + iBin;
+        double dX = 0.0;
+        double dY = 0.0;
+        for (size_t k = i; k < iEnd; ++k) {
+            dX += vPoints[k].first;
+            dY += vPoints[k].second;
+        }
+        vBins.emplace_back(dX / static_cast<double>(iEnd - i), dY / static_cast<double>(iEnd - i));
+        i = iEnd - iBin;
+    }
+    return FitMonotoneMap(std::move(vBins));
+}
+
+} // namespace
+
+void FitFirstStage(const std::vector<float>& vRows, int iColumnNum, const std::vector<double>& vMinutes,
+                   std::vector<double>& vLinear, CMonotoneMap& calibration)
+{
+    vLinear = FitLinearTerm(vRows, iColumnNum, vMinutes);
+    std::vector<double> vScores(vMinutes.size());
+    const auto fnScores = [&]() {
+        for (size_t r = 0; r < vMinutes.size(); ++r) {
+            vScores[r] = ApplyLinearTerm(vLinear, vRows.data() + r * static_cast<size_t>(iColumnNum));
+        }
+    };
+    fnScores();
+    calibration = vMinutes.empty() ? CMonotoneMap{{0.0}, {0.0}, 1.0} : FitCalibration(vScores, vMinutes);
+    // The gradient bends the additive scale: times rise slowly with hydrophobicity at its start and
+    // its end. The coefficients are fitted on that scale (Gauss-Newton steps of the model
+    // time = calibration(sum of coefficients)): each peptide's time taken back to the scale through
+    // the calibration's local slope, the coefficients fitted again, the calibration again.
+    for (int iStep = 0; iStep < kCalibrationSteps && vMinutes.size() >= 2 * kCalibrationBinPeptides; ++iStep) {
+        const auto [itLow, itHigh] = std::minmax_element(vScores.begin(), vScores.end());
+        const double dDelta = (*itHigh - *itLow) / static_cast<double>(kCalibrationBinNum);
+        if (!(dDelta > 0.0)) {
+            break;
+        }
+        const double dSlope = calibration.m_dOutsideSlope;
+        std::vector<double> vTargets(vMinutes.size());
+        for (size_t r = 0; r < vMinutes.size(); ++r) {
+            const double dLocal =
+                (calibration.Apply(vScores[r] + dDelta) - calibration.Apply(vScores[r] - dDelta)) / (2.0 * dDelta);
+            const double dBound = std::clamp(dLocal, 0.2 * dSlope, 5.0 * dSlope);
+            vTargets[r] = vScores[r] + (vMinutes[r] - calibration.Apply(vScores[r])) / dBound;
+        }
+        vLinear = FitLinearTerm(vRows, iColumnNum, vTargets);
+        fnScores();
+        calibration = FitCalibration(vScores, vMinutes);
+    }
+}
+
 CRetentionRegressor::CRetentionRegressor(CRetentionRegressor&& other) noexcept
-    : m_vLinear(std::move(other.m_vLinear)), m_vTreeColumns(std::move(other.m_vTreeColumns)), m_pBooster(other.m_pBooster),
+    : m_vLinear(std::move(other.m_vLinear)), m_calibration(std::move(other.m_calibration)),
+      m_vTreeColumns(std::move(other.m_vTreeColumns)), m_pBooster(other.m_pBooster),
       m_iColumnNum(other.m_iColumnNum), m_dLowest(other.m_dLowest), m_dHighest(other.m_dHighest)
 {
     other.m_pBooster = nullptr;
@@ -256,6 +344,7 @@ CRetentionRegressor& CRetentionRegressor::operator=(CRetentionRegressor&& other)
             XGBoosterFree(m_pBooster);
         }
         m_vLinear = std::move(other.m_vLinear);
+        m_calibration = std::move(other.m_calibration);
         m_vTreeColumns = std::move(other.m_vTreeColumns);
         m_dLowest = other.m_dLowest;
         m_dHighest = other.m_dHighest;
@@ -278,11 +367,12 @@ CRetentionRegressor CRetentionRegressor::Train(const std::vector<float>& vRows, 
 {
     CRetentionRegressor model;
     model.m_iColumnNum = iColumnNum;
-    model.m_vLinear = FitLinearTerm(vRows, iColumnNum, vMinutes);
+    FitFirstStage(vRows, iColumnNum, vMinutes, model.m_vLinear, model.m_calibration);
     std::vector<float> vResiduals(vMinutes.size());
     for (size_t r = 0; r < vMinutes.size(); ++r) {
         vResiduals[r] = static_cast<float>(
-            vMinutes[r] - ApplyLinearTerm(model.m_vLinear, vRows.data() + r * static_cast<size_t>(iColumnNum)));
+            vMinutes[r] -
+            model.m_calibration.Apply(ApplyLinearTerm(model.m_vLinear, vRows.data() + r * static_cast<size_t>(iColumnNum))));
     }
     model.m_dLowest = vMinutes.empty() ? 0.0 : *std::min_element(vMinutes.begin(), vMinutes.end());
     model.m_dHighest = vMinutes.empty() ? 0.0 : *std::max_element(vMinutes.begin(), vMinutes.end());
@@ -306,7 +396,8 @@ CRetentionRegressor CRetentionRegressor::Train(const std::vector<float>& vRows, 
         pTreeRows = &vDrawnRows;
     }
     model.m_vTreeColumns = ChooseTreeColumns(*pTreeRows, iColumnNum, vResiduals, settings.m_iMaxCalculatorColumns);
-    const CMatrix matrix(*pTreeRows, iColumnNum, model.m_vTreeColumns, model.m_vLinear, settings.m_iThreads);
+    const CMatrix matrix(*pTreeRows, iColumnNum, model.m_vTreeColumns, model.m_vLinear, model.m_calibration,
+                         settings.m_iThreads);
     Check(XGDMatrixSetFloatInfo(matrix.Get(), "label", vResiduals.data(), vResiduals.size()),
           "XGBoost could not take the times");
     const DMatrixHandle aMatrices[1] = {matrix.Get()};
@@ -338,7 +429,7 @@ std::vector<double> CRetentionRegressor::Predict(const std::vector<float>& vRows
     if (iRowNum == 0) {
         return vMinutes;
     }
-    const CMatrix matrix(vRows, m_iColumnNum, m_vTreeColumns, m_vLinear, 1);
+    const CMatrix matrix(vRows, m_iColumnNum, m_vTreeColumns, m_vLinear, m_calibration, 1);
     const char* pConfig = "{\"type\": 0, \"training\": false, \"iteration_begin\": 0, \"iteration_end\": 0, "
                           "\"strict_shape\": false}";
     const bst_ulong* pShape = nullptr;
@@ -347,7 +438,8 @@ std::vector<double> CRetentionRegressor::Predict(const std::vector<float>& vRows
     Check(XGBoosterPredictFromDMatrix(m_pBooster, matrix.Get(), pConfig, &pShape, &iDimension, &pResult),
           "XGBoost failed to predict");
     for (size_t r = 0; r < iRowNum; ++r) {
-        const double dMinutes = ApplyLinearTerm(m_vLinear, vRows.data() + r * iColumnNum) + static_cast<double>(pResult[r]);
+        const double dMinutes = m_calibration.Apply(ApplyLinearTerm(m_vLinear, vRows.data() + r * iColumnNum)) +
+                                static_cast<double>(pResult[r]);
         vMinutes[r] = std::clamp(dMinutes, m_dLowest, m_dHighest);
     }
     return vMinutes;
@@ -362,11 +454,16 @@ std::string CRetentionRegressor::TreesJson() const
     return std::string(pText, iLength);
 }
 
-CRetentionRegressor CRetentionRegressor::FromParts(std::vector<double> vLinear, std::vector<int> vTreeColumns,
-                                                   const std::string& strTreesJson, int iColumnNum, double dLowest,
-                                                   double dHighest, int iThreads)
+CRetentionRegressor CRetentionRegressor::FromParts(std::vector<double> vLinear, CMonotoneMap calibration,
+                                                   std::vector<int> vTreeColumns, const std::string& strTreesJson,
+                                                   int iColumnNum, double dLowest, double dHighest, int iThreads)
 {
     CRetentionRegressor model;
+    if (calibration.m_vX.empty() || calibration.m_vX.size() != calibration.m_vY.size() ||
+        !std::is_sorted(calibration.m_vX.begin(), calibration.m_vX.end())) {
+        throw CError::ToolInput("its calibration has no rising knots");
+    }
+    model.m_calibration = std::move(calibration);
     for (int j : vTreeColumns) {
         if (j < 0 || j >= iColumnNum) {
             throw CError::ToolInput("its tree column " + std::to_string(j) + " is not one of its " +
@@ -403,6 +500,9 @@ std::string CRetentionModel::ToJson() const
     json["calculator_features"] = m_bCalculatorFeatures;
     json["feature_names"] = m_vFeatureNames;
     json["linear_term"] = m_regressor.LinearWeights();
+    json["calibration"] = {{"linear_values", m_regressor.Calibration().m_vX},
+                           {"minutes", m_regressor.Calibration().m_vY},
+                           {"outside_slope", m_regressor.Calibration().m_dOutsideSlope}};
     json["prediction_range_minutes"] = {m_regressor.Lowest(), m_regressor.Highest()};
     json["tree_columns"] = m_regressor.TreeColumns();
     // The observed peptides in sequence order, so that one training gives one file.
@@ -457,8 +557,12 @@ CRetentionModel CRetentionModel::FromJson(const std::string& strJson, const std:
                 CObservedRetention{entry.at(1).get<double>(), entry.at(2).get<int>()};
         }
         const auto& range = json.at("prediction_range_minutes");
+        const auto& calibration = json.at("calibration");
+        CMonotoneMap map{calibration.at("linear_values").get<std::vector<double>>(),
+                         calibration.at("minutes").get<std::vector<double>>(),
+                         calibration.at("outside_slope").get<double>()};
         model.m_regressor = CRetentionRegressor::FromParts(
-            std::move(vLinear), json.at("tree_columns").get<std::vector<int>>(), json.at("trees").dump(),
+            std::move(vLinear), std::move(map), json.at("tree_columns").get<std::vector<int>>(), json.at("trees").dump(),
             static_cast<int>(model.m_vFeatureNames.size()), range.at(0).get<double>(), range.at(1).get<double>(), iThreads);
     } catch (const nlohmann::json::exception& e) {
         const std::string strWhat = e.what();

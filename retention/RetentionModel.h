@@ -59,9 +59,11 @@ public:
     // XGBoost's JSON text of the trees.
     std::string TreesJson() const;
     // A model from its parts; throws a tool-input CError when XGBoost rejects the trees.
-    static CRetentionRegressor FromParts(std::vector<double> vLinear, std::vector<int> vTreeColumns,
-                                         const std::string& strTreesJson, int iColumnNum, double dLowest, double dHighest,
-                                         int iThreads);
+    static CRetentionRegressor FromParts(std::vector<double> vLinear, CMonotoneMap calibration,
+                                         std::vector<int> vTreeColumns, const std::string& strTreesJson, int iColumnNum,
+                                         double dLowest, double dHighest, int iThreads);
+    // The map of the linear term's value onto minutes.
+    const CMonotoneMap& Calibration() const { return m_calibration; }
     // The feature columns the trees see, in order (the linear term's value follows them).
     const std::vector<int>& TreeColumns() const { return m_vTreeColumns; }
     double Lowest() const { return m_dLowest; }
@@ -69,6 +71,7 @@ public:
 
 private:
     std::vector<double> m_vLinear;
+    CMonotoneMap m_calibration;
     std::vector<int> m_vTreeColumns;
     void* m_pBooster = nullptr;
     int m_iColumnNum = 0;
@@ -80,6 +83,10 @@ private:
 // so that a residue no training peptide holds gets weight 0 rather than no solution.
 std::vector<double> FitLinearTerm(const std::vector<float>& vRows, int iColumnNum, const std::vector<double>& vMinutes);
 double ApplyLinearTerm(const std::vector<double>& vLinear, const float* pRow);
+// The first stage: the linear term fitted on the scale of the monotone calibration that takes its
+// value to minutes (the calibration on bins of neighbouring values).
+void FitFirstStage(const std::vector<float>& vRows, int iColumnNum, const std::vector<double>& vMinutes,
+                   std::vector<double>& vLinear, CMonotoneMap& calibration);
 
 class CObservedRetention {
 public:

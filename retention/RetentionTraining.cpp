@@ -17,12 +17,15 @@ CRetentionTraining TrainRetentionModel(const std::vector<CRetentionObservation>&
                                 "needs at least " +
                                 std::to_string(kMinRetentionPeptides) + ".");
     }
+    std::vector<std::string> vForms;
     std::vector<std::string> vSequences;
     std::vector<double> vMinutes;
     for (const CRetentionPeptide& peptide : set.m_vPeptides) {
+        vForms.push_back(peptide.m_strForm);
         vSequences.push_back(peptide.m_strSequence);
         vMinutes.push_back(peptide.m_dMinutes);
     }
+    // The forms of one sequence share its proteins and so its group: they never stand on both sides.
     std::size_t iGroupNum = 0;
     const std::vector<int> vGroups = PeptideGroups(vSequences, proteins, &iGroupNum);
     if (iGroupNum < static_cast<std::size_t>(options.m_iFolds)) {
@@ -31,7 +34,7 @@ CRetentionTraining TrainRetentionModel(const std::vector<CRetentionObservation>&
     }
     const std::vector<int> vFolds = PeptideFolds(vGroups, iGroupNum, options.m_iFolds, options.m_iSeed);
     const CRetentionFeatures features(pCalculator);
-    const std::vector<float> vRows = features.Rows(vSequences);
+    const std::vector<float> vRows = features.Rows(vForms);
     const CRetentionValidation validation =
         CrossValidateRetention(vRows, features.ColumnNum(), vSequences, vMinutes, vFolds, options.m_iFolds, options.m_boost);
 
@@ -52,8 +55,12 @@ CRetentionTraining TrainRetentionModel(const std::vector<CRetentionObservation>&
     model.m_vLeftOutRuns = set.m_vLeftOutRuns;
     model.m_dDeltaT95 = validation.m_model.m_dDeltaT95;
     model.m_dMeanAbsoluteError = validation.m_model.m_dMeanAbsoluteError;
+    // A schedule looks its peptides up by plain sequence (carbamidomethylated cysteines and heavy
+    // labels do not change a form): only the unmodified forms' times stand for them.
     for (const CRetentionPeptide& peptide : set.m_vPeptides) {
-        model.m_mapObserved[peptide.m_strSequence] = CObservedRetention{peptide.m_dMinutes, peptide.m_iRunNum};
+        if (peptide.m_strForm == peptide.m_strSequence) {
+            model.m_mapObserved[peptide.m_strSequence] = CObservedRetention{peptide.m_dMinutes, peptide.m_iRunNum};
+        }
     }
 
     CRetentionMetrics& metrics = training.m_metrics;
@@ -69,7 +76,7 @@ CRetentionTraining TrainRetentionModel(const std::vector<CRetentionObservation>&
         metrics.m_vLeftOutRuns.push_back(run.m_strRun);
     }
     for (std::size_t i = 0; i < vSequences.size(); ++i) {
-        training.m_vPredictions.push_back(CRetentionPrediction{vSequences[i], vGroups[i], vFolds[i], vMinutes[i],
+        training.m_vPredictions.push_back(CRetentionPrediction{vForms[i], vGroups[i], vFolds[i], vMinutes[i],
                                                                validation.m_vModel[i], validation.m_vBaseline[i]});
     }
     metrics.m_dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -153,21 +153,27 @@ CRetentionFigures MeasureRetention(const std::vector<double>& vObserved, const s
     dMean /= static_cast<double>(n);
     double dResidual = 0.0;
     double dTotal = 0.0;
-    std::vector<double> vAbsolute(n);
     for (size_t i = 0; i < n; ++i) {
         const double dError = vPredicted[i] - vObserved[i];
-        vAbsolute[i] = std::fabs(dError);
-        figures.m_dMeanAbsoluteError += vAbsolute[i];
+        figures.m_dMeanAbsoluteError += std::fabs(dError);
         dResidual += dError * dError;
         dTotal += (vObserved[i] - dMean) * (vObserved[i] - dMean);
     }
     figures.m_dMeanAbsoluteError /= static_cast<double>(n);
     figures.m_dRSquared = dTotal > 0.0 ? 1.0 - dResidual / dTotal : 0.0;
-    // The 95th percentile of the absolute errors: the smallest error that at least 95 % of the
-    // peptides do not exceed.
-    std::sort(vAbsolute.begin(), vAbsolute.end());
-    const size_t iRank = static_cast<size_t>(std::ceil(0.95 * static_cast<double>(n)));
-    figures.m_dDeltaT95 = 2.0 * vAbsolute[std::max<size_t>(iRank, 1) - 1];
+    // The narrowest window that holds the errors of 95 % of the peptides (at least that many): over
+    // the sorted signed errors, the shortest span of that many neighbours. An error that leans to one
+    // side does not widen the window twice, as twice the 95th percentile of the absolute errors does.
+    std::vector<double> vSigned(n);
+    for (size_t i = 0; i < n; ++i) {
+        vSigned[i] = vPredicted[i] - vObserved[i];
+    }
+    std::sort(vSigned.begin(), vSigned.end());
+    const size_t iHeld = std::max<size_t>(static_cast<size_t>(std::ceil(0.95 * static_cast<double>(n) - 1e-9)), 1);
+    figures.m_dDeltaT95 = vSigned[iHeld - 1] - vSigned[0];
+    for (size_t i = 1; i + iHeld <= n; ++i) {
+        figures.m_dDeltaT95 = std::min(figures.m_dDeltaT95, vSigned[i + iHeld - 1] - vSigned[i]);
+    }
     return figures;
 }
 

@@ -4,6 +4,8 @@
 #include <map>
 #include <unordered_map>
 
+#include "retention/PeptideForms.h"
+
 double CMonotoneMap::Apply(double dX) const
 {
     if (m_vX.size() == 1 || dX <= m_vX.front()) {
@@ -85,6 +87,22 @@ double Median(std::vector<double>& vValues)
     return dLower + (dUpper - dLower) / 2.0;
 }
 
+namespace {
+
+// The text of an observation's form; its plain sequence when the modified one is missing, cannot be
+// read or holds other residues.
+std::string FormText(const CRetentionObservation& observation)
+{
+    CPeptideForm form;
+    if (!observation.m_strModifiedSequence.empty() && ReadPeptideForm(observation.m_strModifiedSequence, form) &&
+        form.m_strSequence == observation.m_strSequence) {
+        return form.m_strText;
+    }
+    return observation.m_strSequence;
+}
+
+} // namespace
+
 CRetentionSet PoolRetentionTimes(const std::vector<CRetentionObservation>& vObservations, std::size_t iMinShared)
 {
     // Per run (in the order of first appearance), per sequence, its times.
@@ -100,7 +118,7 @@ CRetentionSet PoolRetentionTimes(const std::vector<CRetentionObservation>& vObse
             vRunNames.push_back(observation.m_strRun);
             vRunTimes.emplace_back();
         }
-        vRunTimes[it->second][observation.m_strSequence].push_back(observation.m_dRetentionTime);
+        vRunTimes[it->second][FormText(observation)].push_back(observation.m_dRetentionTime);
     }
     CRetentionSet set;
     if (vRunNames.empty()) {
@@ -156,7 +174,9 @@ CRetentionSet PoolRetentionTimes(const std::vector<CRetentionObservation>& vObse
     set.m_vPeptides.reserve(mapAligned.size());
     for (auto& [strSequence, entry] : mapAligned) {
         CRetentionPeptide peptide;
-        peptide.m_strSequence = strSequence;
+        peptide.m_strForm = strSequence;
+        CPeptideForm form;
+        peptide.m_strSequence = ReadPeptideForm(strSequence, form) ? form.m_strSequence : strSequence;
         peptide.m_iRunNum = static_cast<int>(entry.first.size());
         peptide.m_iObservationNum = entry.second;
         peptide.m_dMinutes = Median(entry.first);

@@ -37,10 +37,11 @@ public:
     std::size_t m_iSharedNum = 0;
 };
 
-// One peptide (plain sequence) on the reference scale.
+// One peptide form on the reference scale.
 class CRetentionPeptide {
 public:
-    std::string m_strSequence;
+    std::string m_strForm;     // the form's text (the plain sequence when it carries no modification)
+    std::string m_strSequence; // the plain sequence
     double m_dMinutes = 0.0; // the median over the runs of each run's median, mapped onto the reference
     int m_iRunNum = 0;
     int m_iObservationNum = 0;
@@ -48,7 +49,7 @@ public:
 
 class CRetentionSet {
 public:
-    std::vector<CRetentionPeptide> m_vPeptides; // in sequence order
+    std::vector<CRetentionPeptide> m_vPeptides; // in the order of the forms' texts
     std::string m_strReferenceRun;
     std::vector<std::string> m_vRuns; // the runs learnt from, the reference first
     std::vector<CLeftOutRun> m_vLeftOutRuns;
@@ -57,8 +58,9 @@ public:
     double m_dLastMinutes = 0.0;
 };
 
-// Every observation pooled by plain sequence: within a run its median time (all charges and
-// modified forms of the sequence together), the runs aligned to the reference (the run with the most
+// Every observation pooled by peptide form (its modified sequence read as a CPeptideForm; a modified
+// sequence that cannot be read counts as the plain sequence): within a run its median time (all
+// charges together), the runs aligned to the reference (the run with the most
 // peptides; the first of them on ties), every run that shares fewer than iMinShared peptides with it
 // left out, then the median over the runs kept. Observations without a sequence are skipped.
 CRetentionSet PoolRetentionTimes(const std::vector<CRetentionObservation>& vObservations, std::size_t iMinShared);
