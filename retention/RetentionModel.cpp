@@ -237,7 +237,8 @@ std::vector<double> WeightedLinearFit(const std::vector<float>& vRows, int iColu
 
 } // namespace
 
-std::vector<double> FitLinearTerm(const std::vector<float>& vRows, int iColumnNum, const std::vector<double>& vMinutes)
+std::vector<double> FitLinearTerm(const std::vector<float>& vRows, int iColumnNum, const std::vector<double>& vMinutes,
+                                  int iRobustSteps)
 {
     // A wrong identification lies far from its peptide's true time and would pull a plain
     // least-squares line; Huber weights (iteratively reweighted, the cut at 1.345 robust standard
@@ -245,7 +246,7 @@ std::vector<double> FitLinearTerm(const std::vector<float>& vRows, int iColumnNu
     std::vector<double> vWeights(vMinutes.size(), 1.0);
     std::vector<double> vLinear = WeightedLinearFit(vRows, iColumnNum, vMinutes, vWeights);
     std::vector<double> vAbsolute(vMinutes.size());
-    for (int iStep = 0; iStep < 5 && !vMinutes.empty(); ++iStep) {
+    for (int iStep = 0; iStep < iRobustSteps && !vMinutes.empty(); ++iStep) {
         for (size_t r = 0; r < vMinutes.size(); ++r) {
             vAbsolute[r] =
                 std::fabs(vMinutes[r] - ApplyLinearTerm(vLinear, vRows.data() + r * static_cast<size_t>(iColumnNum)));
@@ -323,7 +324,8 @@ void FitFirstStage(const std::vector<float>& vRows, int iColumnNum, const std::v
             const double dBound = std::clamp(dLocal, 0.2 * dSlope, 5.0 * dSlope);
             vTargets[r] = vScores[r] + (vMinutes[r] - calibration.Apply(vScores[r])) / dBound;
         }
-        vLinear = FitLinearTerm(vRows, iColumnNum, vTargets);
+        // Each step starts from coefficients that are nearly right: two reweightings suffice.
+        vLinear = FitLinearTerm(vRows, iColumnNum, vTargets, 2);
         fnScores();
         calibration = FitCalibration(vScores, vMinutes);
     }

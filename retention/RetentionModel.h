@@ -79,9 +79,11 @@ private:
     double m_dHighest = 0.0;
 };
 
-// Ordinary least squares of the times on the linear columns plus an intercept, with a small ridge
-// so that a residue no training peptide holds gets weight 0 rather than no solution.
-std::vector<double> FitLinearTerm(const std::vector<float>& vRows, int iColumnNum, const std::vector<double>& vMinutes);
+// Least squares of the times on the linear columns plus an intercept, with a ridge so that a residue
+// no training peptide holds gets weight 0 rather than no solution, and Huber weights reweighted in
+// iRobustSteps steps.
+std::vector<double> FitLinearTerm(const std::vector<float>& vRows, int iColumnNum, const std::vector<double>& vMinutes,
+                                  int iRobustSteps = 5);
 double ApplyLinearTerm(const std::vector<double>& vLinear, const float* pRow);
 // The first stage: the linear term fitted on the scale of the monotone calibration that takes its
 // value to minutes (the calibration on bins of neighbouring values).

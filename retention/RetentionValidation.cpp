@@ -114,9 +114,17 @@ std::vector<int> PeptideGroups(const std::vector<std::string>& vSequences, const
     for (int iGroup : vGroupOfProtein) {
         iGroupNum = std::max(iGroupNum, iGroup + 1);
     }
+    // A sequence that no protein holds is a group of its own, with all its forms.
+    std::unordered_map<std::string, int> mapLoneGroups;
     std::vector<int> vGroups(vSequences.size());
     for (size_t i = 0; i < vSequences.size(); ++i) {
-        vGroups[i] = vFirst[i] >= 0 ? vGroupOfProtein[static_cast<size_t>(vFirst[i])] : iGroupNum++;
+        if (vFirst[i] >= 0) {
+            vGroups[i] = vGroupOfProtein[static_cast<size_t>(vFirst[i])];
+        } else {
+            const auto [it, bNew] = mapLoneGroups.emplace(vSequences[i], iGroupNum);
+            iGroupNum += bNew ? 1 : 0;
+            vGroups[i] = it->second;
+        }
     }
     if (pGroupNum != nullptr) {
         *pGroupNum = static_cast<size_t>(iGroupNum);

@@ -26,8 +26,9 @@ public:
     static CPeptideProteins FromPeptideTable(const std::string& strText, const std::string& strPath);
 };
 
-// Each peptide's protein group (0 .. groups-1): proteins holding one peptide are joined; a peptide
-// that no protein holds is a group of its own. *pGroupNum gets the number of groups.
+// Each peptide's protein group (0 .. groups-1): proteins holding one peptide are joined; a sequence
+// that no protein holds is a group of its own (its modified forms, given as the same plain sequence,
+// share it). *pGroupNum gets the number of groups.
 std::vector<int> PeptideGroups(const std::vector<std::string>& vSequences, const CPeptideProteins& proteins,
                                std::size_t* pGroupNum);
 

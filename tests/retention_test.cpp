@@ -11,6 +11,7 @@
 #include "input/Records.h"
 #include "results/AssaySchedule.h"
 #include "results/RetentionModelFiles.h"
+#include "retention/PeptideForms.h"
 #include "retention/RetentionFeatures.h"
 #include "retention/RetentionTraining.h"
 #include "retention/RetentionValidation.h"
@@ -216,20 +217,28 @@ TEST(RetentionFolds, ProteinsOfAPeptideTable)
 
 TEST(RetentionFigures, ErrorsByHand)
 {
-    // Errors 1, 0, 2, 0: mean 0.75; squares 5 against 500 around the mean 15; the 95th percentile of
-    // four errors is the largest, so the window is twice 2.
+    // Errors +1, 0, -2, 0: mean 0.75; squares 5 against 500 around the mean 15; 95 % of four peptides
+    // is all four, whose errors span -2 to +1.
     const CRetentionFigures figures = MeasureRetention({0.0, 10.0, 20.0, 30.0}, {1.0, 10.0, 18.0, 30.0});
     EXPECT_EQ(figures.m_iPeptideNum, 4u);
     EXPECT_DOUBLE_EQ(figures.m_dMeanAbsoluteError, 0.75);
     EXPECT_DOUBLE_EQ(figures.m_dRSquared, 0.99);
-    EXPECT_DOUBLE_EQ(figures.m_dDeltaT95, 4.0);
-    // Of 40 errors 0.1 .. 4.0, 95 % (38) lie within 3.8.
+    EXPECT_DOUBLE_EQ(figures.m_dDeltaT95, 3.0);
+    // Errors -0.1, +0.2, -0.3, ... +4.0: the narrowest span of 38 of the 40 leaves out two at the
+    // ends, and every such choice spans 7.5 (say -3.7 to +3.8).
     std::vector<double> vObserved(40, 0.0);
     std::vector<double> vPredicted;
     for (int i = 1; i <= 40; ++i) {
         vPredicted.push_back(i % 2 == 0 ? 0.1 * i : -0.1 * i);
     }
-    EXPECT_NEAR(MeasureRetention(vObserved, vPredicted).m_dDeltaT95, 7.6, 1e-12);
+    EXPECT_NEAR(MeasureRetention(vObserved, vPredicted).m_dDeltaT95, 7.5, 1e-12);
+    // Errors that all lean one way, 1 .. 20 minutes late: 19 of them fit in 18 minutes (1 to 19),
+    // where a window centred on the prediction would need twice 19.
+    std::vector<double> vLate;
+    for (int i = 1; i <= 20; ++i) {
+        vLate.push_back(i);
+    }
+    EXPECT_DOUBLE_EQ(MeasureRetention(std::vector<double>(20, 0.0), vLate).m_dDeltaT95, 18.0);
 }
 
 TEST(RetentionFeatures, CountsLengthAndEnds)
@@ -289,7 +298,7 @@ TEST(RetentionModel, LearnsAdditiveTimesAndKeepsThemThroughItsFile)
     const std::vector<std::pair<std::string, std::string>> vBad = {
         {"not json", "is not JSON text"},
         {"{\"format\": \"something else\"}", "has no \"format\""},
-        {"{\"format\": \"retention time model 1\"}", "not a retention time model"}};
+        {std::string("{\"format\": \"") + kRetentionModelFormat + "\"}", "not a retention time model"}};
     for (const auto& [strText, strExpected] : vBad) {
         const std::string strReason = testsupport::RefusalOf([&] { CRetentionModel::FromJson(strText, "m.json", 1); });
         EXPECT_NE(strReason.find("m.json"), std::string::npos) << strReason;
@@ -432,4 +441,157 @@ TEST(RetentionResults, PredictionsTableRoundTrip)
     std::istringstream issBad("Sequence\tFold\n");
     EXPECT_NE(testsupport::RefusalOf([&] { ReadRetentionPredictions(issBad, "p.txt"); }).find("p.txt line 1"),
               std::string::npos);
+}
+
+TEST(PeptideForms, EachEnginesNotationReadIntoUnimodNames)
+{
+    struct CCase {
+        const char* m_pModified;
+        const char* m_pText;
+        EModification m_eKind; // the kind counted (Other with a count of 0: none)
+        int m_iNum;
+    };
+    const std::vector<CCase> vCases = {
+        {"PEPTIDEK", "PEPTIDEK", EModification::Other, 0},
+        // Mass shifts after the residue; carbamidomethylated cysteine leaves the form as it is.
+        {"TVEC[+57.0214]RDPSM[+15.9949]K", "TVECRDPSM[Oxidation]K", EModification::Oxidation, 1},
+        // Whole masses: M 131.040 + 15.995 = 147.035; the N-terminus's hydrogen 1.008 + acetyl 42.011.
+        {"n[43]PEPM[147]K", "[Acetyl]-PEPM[Oxidation]K", EModification::Oxidation, 1},
+        {"PEPKc[17]", "PEPK", EModification::Other, 0},
+        {"(UniMod:1)PEPC(UniMod:4)M(UniMod:35)K", "[Acetyl]-PEPCM[Oxidation]K", EModification::Acetyl, 1},
+        {"SPWC[UNIMOD:4]S[UNIMOD:21]K", "SPWCS[Phospho]K", EModification::Phospho, 1},
+        {"[+229.1629]-PEPK[+229.1629]", "[TMT6plex]-PEPK[TMT6plex]", EModification::IsobaricTag, 2},
+        {"_(ac)PEM(ox)K_", "[Acetyl]-PEM[Oxidation]K", EModification::Oxidation, 1},
+        {"_(Acetyl (Protein N-term))AM(Oxidation (M))K_", "[Acetyl]-AM[Oxidation]K", EModification::Acetyl, 1},
+        // Percolator's flanking residues and a nominal shift.
+        {"K.PEPM[16]K.A", "PEPM[Oxidation]K", EModification::Oxidation, 1},
+        {"Q(UniMod:28)PEPK", "Q[Gln->pyro-Glu]PEPK", EModification::PyroGlu, 1},
+        // A heavy label co-elutes with its light peptide.
+        {"PEPK(UniMod:259)", "PEPK", EModification::Other, 0},
+        {"PEPK[+12.3456]", "PEPK[+12.3456]", EModification::Other, 1},
+    };
+    for (const CCase& c : vCases) {
+        CPeptideForm form;
+        ASSERT_TRUE(ReadPeptideForm(c.m_pModified, form)) << c.m_pModified;
+        EXPECT_EQ(form.m_strText, c.m_pText) << c.m_pModified;
+        EXPECT_EQ(form.m_aModificationNum[static_cast<size_t>(c.m_eKind)], c.m_iNum) << c.m_pModified;
+        int iTotal = 0;
+        for (int iNum : form.m_aModificationNum) {
+            iTotal += iNum;
+        }
+        EXPECT_EQ(iTotal, static_cast<int>(std::count(form.m_strText.begin(), form.m_strText.end(), '[')))
+            << c.m_pModified << ": every modification counted is shown, and only those";
+        // A form's own text reads back as the same form.
+        CPeptideForm again;
+        ASSERT_TRUE(ReadPeptideForm(form.m_strText, again)) << form.m_strText;
+        EXPECT_EQ(again.m_strText, form.m_strText);
+        EXPECT_EQ(again.m_aModificationNum, form.m_aModificationNum) << form.m_strText;
+    }
+    CPeptideForm form;
+    for (const char* pBad : {"PEP[K", "pep", "", "[+15.9949]"}) {
+        EXPECT_FALSE(ReadPeptideForm(pBad, form)) << pBad;
+    }
+}
+
+TEST(RetentionFeatures, ModificationsAreColumnsOfTheLinearTerm)
+{
+    const CRetentionFeatures features(nullptr);
+    const std::vector<std::string>& vNames = features.Names();
+    const std::vector<float> vRows = features.Rows({"PEPM[Oxidation]MK", "PEPMMK"});
+    const size_t iColumns = static_cast<size_t>(features.ColumnNum());
+    const size_t iOxidation =
+        static_cast<size_t>(std::find(vNames.begin(), vNames.end(), "mod_Oxidation") - vNames.begin());
+    ASSERT_LT(iOxidation, static_cast<size_t>(CRetentionFeatures::kLinearColumnNum));
+    EXPECT_EQ(vRows[iOxidation], 1.0f);
+    EXPECT_EQ(vRows[iColumns + iOxidation], 0.0f);
+    // Apart from the modification, the two forms have the same features.
+    for (size_t j = 0; j < iColumns; ++j) {
+        if (j != iOxidation) {
+            EXPECT_EQ(vRows[j], vRows[iColumns + j]) << vNames[j];
+        }
+    }
+}
+
+TEST(RetentionPooling, ModifiedFormsApartAndOnlyUnmodifiedFormsObserved)
+{
+    std::vector<CRetentionObservation> vObservations;
+    for (int i = 0; i < 30; ++i) {
+        vObservations.push_back(Observation("LLGK" + std::string(static_cast<size_t>(i % 5 + 1), 'A') +
+                                                std::string(static_cast<size_t>(i / 5 + 1), 'F') + "K",
+                                            "run1", 10.0 + i));
+    }
+    // The plain and oxidised forms of PEPMK elute minutes apart; a carbamidomethylated cysteine
+    // with or without its mark in the engine's text is one form.
+    CRetentionObservation plain = Observation("PEPMK", "run1", 20.0);
+    CRetentionObservation oxidised = Observation("PEPMK", "run1", 15.0);
+    oxidised.m_strModifiedSequence = "PEPM[+15.9949]K";
+    CRetentionObservation marked = Observation("ACK", "run1", 30.0);
+    marked.m_strModifiedSequence = "AC[+57.0214]K";
+    CRetentionObservation unmarked = Observation("ACK", "run1", 32.0);
+    for (const CRetentionObservation& o : {plain, oxidised, marked, unmarked}) {
+        vObservations.push_back(o);
+    }
+    const CRetentionSet set = PoolRetentionTimes(vObservations, 20);
+    std::map<std::string, const CRetentionPeptide*> mapForms;
+    for (const CRetentionPeptide& peptide : set.m_vPeptides) {
+        mapForms[peptide.m_strForm] = &peptide;
+    }
+    ASSERT_EQ(mapForms.count("PEPMK"), 1u);
+    ASSERT_EQ(mapForms.count("PEPM[Oxidation]K"), 1u);
+    ASSERT_EQ(mapForms.count("ACK"), 1u);
+    EXPECT_EQ(mapForms["PEPMK"]->m_dMinutes, 20.0);
+    EXPECT_EQ(mapForms["PEPM[Oxidation]K"]->m_dMinutes, 15.0);
+    EXPECT_EQ(mapForms["PEPM[Oxidation]K"]->m_strSequence, "PEPMK");
+    EXPECT_EQ(mapForms["ACK"]->m_dMinutes, 31.0);
+    EXPECT_EQ(mapForms["ACK"]->m_iObservationNum, 2);
+
+    CRetentionTrainOptions options;
+    options.m_boost.m_iRounds = 5;
+    options.m_boost.m_iThreads = 1;
+    const CRetentionTraining training = TrainRetentionModel(vObservations, CPeptideProteins(), nullptr, options);
+    // A schedule of the plain peptide takes the plain form's time, not the oxidised one's.
+    EXPECT_EQ(training.m_model.m_mapObserved.at("PEPMK").m_dMinutes, 20.0);
+    EXPECT_EQ(training.m_model.m_mapObserved.count("PEPM[Oxidation]K"), 0u);
+    // The forms of one sequence share its fold.
+    std::map<std::string, int> mapFolds;
+    for (const CRetentionPrediction& prediction : training.m_vPredictions) {
+        mapFolds[prediction.m_strSequence] = prediction.m_iFold;
+    }
+    EXPECT_EQ(mapFolds.at("PEPMK"), mapFolds.at("PEPM[Oxidation]K"));
+}
+
+TEST(RetentionModel, FirstStageFollowsABentGradient)
+{
+    // Times a logistic curve of the coefficient sum: flat at the gradient's start and end, steep in
+    // its middle. A straight line in the sum misses both ends; the calibrated first stage follows
+    // the curve.
+    CSyntheticSet set = MakeSyntheticSet(60);
+    const CRetentionFeatures features(nullptr);
+    std::vector<std::string> vSequences;
+    std::vector<double> vMinutes;
+    for (const CRetentionObservation& observation : set.m_vObservations) {
+        vSequences.push_back(observation.m_strSequence);
+        const double dSum = HydrophobicitySum(observation.m_strSequence);
+        vMinutes.push_back(5.0 + 80.0 / (1.0 + std::exp(-(dSum - 35.0) / 8.0)));
+    }
+    const std::vector<float> vRows = features.Rows(vSequences);
+    const auto fnError = [&](const std::vector<double>& vLinear, const CMonotoneMap& map) {
+        double dSum = 0.0;
+        for (size_t r = 0; r < vMinutes.size(); ++r) {
+            dSum += std::fabs(
+                map.Apply(ApplyLinearTerm(vLinear, vRows.data() + r * static_cast<size_t>(features.ColumnNum()))) -
+                vMinutes[r]);
+        }
+        return dSum / static_cast<double>(vMinutes.size());
+    };
+    const std::vector<double> vStraight = FitLinearTerm(vRows, features.ColumnNum(), vMinutes);
+    std::vector<double> vLinear;
+    CMonotoneMap calibration;
+    FitFirstStage(vRows, features.ColumnNum(), vMinutes, vLinear, calibration);
+    const double dStraight = fnError(vStraight, CMonotoneMap{{0.0}, {0.0}, 1.0});
+    const double dCalibrated = fnError(vLinear, calibration);
+    EXPECT_LT(dCalibrated, 0.5 * dStraight) << "straight " << dStraight << ", calibrated " << dCalibrated;
+    for (size_t k = 1; k < calibration.m_vY.size(); ++k) {
+        EXPECT_GT(calibration.m_vY[k], calibration.m_vY[k - 1]) << "the calibration rises";
+    }
 }
