@@ -191,6 +191,9 @@ void WriteScheduleFiles(const std::string& strDir, const std::vector<CScheduledP
     std::ostringstream ossList;
     WriteInclusionList(ossList, vPrecursors);
     fnSave(kInclusionListFileName, ossList.str());
+    std::ostringstream ossQExactive;
+    WriteQExactiveInclusionList(ossQExactive, vPrecursors);
+    fnSave(kQExactiveInclusionListFileName, ossQExactive.str());
     std::ostringstream ossProfile;
     WriteConcurrency(ossProfile, profile.m_iFirstMinute, profile.m_vOpen, profile.m_iMaxConcurrent);
     fnSave(kConcurrencyFileName, ossProfile.str());

@@ -67,7 +67,8 @@ std::vector<CCrowdedProtein> CrowdedProteins(const std::vector<CScheduledPrecurs
 std::string ScheduleSummaryText(const std::vector<CScheduledPrecursor>& vPrecursors, const CConcurrencyProfile& profile,
                                 const std::vector<CCrowdedProtein>& vCrowded, std::size_t iShownProteins = 10);
 
-// Writes AssaySchedule.tsv, AssayInclusionList.csv and AssayConcurrency.tsv into strDir; throws a
+// Writes AssaySchedule.tsv, AssayInclusionList.csv, AssayInclusionListQExactive.csv and
+// AssayConcurrency.tsv into strDir; throws a
 // tool-input CError naming a file that cannot be written.
 void WriteScheduleFiles(const std::string& strDir, const std::vector<CScheduledPrecursor>& vPrecursors,
                         const CConcurrencyProfile& profile);

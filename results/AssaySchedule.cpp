@@ -70,6 +70,25 @@ void WriteInclusionList(std::ostream& os, const std::vector<CScheduledPrecursor>
     os.write(strText.data(), static_cast<std::streamsize>(strText.size()));
 }
 
+void WriteQExactiveInclusionList(std::ostream& os, const std::vector<CScheduledPrecursor>& vRows)
+{
+    std::string strText;
+    strText.append(kQExactiveInclusionListHeader).push_back('\n');
+    for (const CScheduledPrecursor& row : vRows) {
+        AppendFixed(strText, row.m_dMz, 4);
+        strText += ",,,,";
+        strText += std::to_string(row.m_iCharge);
+        strText += ",Positive,";
+        AppendFixed(strText, row.Start(), 2);
+        strText += ',';
+        AppendFixed(strText, row.End(), 2);
+        strText += ",,,,";
+        AppendCsvField(strText, row.m_strPeptide);
+        strText += '\n';
+    }
+    os.write(strText.data(), static_cast<std::streamsize>(strText.size()));
+}
+
 void WriteConcurrency(std::ostream& os, int iFirstMinute, const std::vector<int>& vOpen, int iMaxConcurrent)
 {
     std::string strText;

@@ -174,6 +174,11 @@ TEST_F(AssayScheduleEndToEnd, TimeColumnsOfTheTransitionAndInclusionLists)
     EXPECT_EQ(vList[0], "Compound,Formula,Adduct,m/z,z,t start (min),t stop (min)");
     EXPECT_NE(std::find(vList.begin(), vList.end(), "YYYK,,,318.6550,2,20.00,22.00"), vList.end());
     EXPECT_NE(std::find(vList.begin(), vList.end(), "YYYK,,,212.7724,3,20.00,22.00"), vList.end());
+    // The Q Exactive layout: the same precursors and windows, one row each.
+    const std::vector<std::string> vQExactive = Lines(Output("scheduled", "AssayInclusionListQExactive.csv"));
+    EXPECT_EQ(vQExactive.size(), vList.size());
+    EXPECT_NE(std::find(vQExactive.begin(), vQExactive.end(), "318.6550,,,,2,Positive,20.00,22.00,,,,YYYK"),
+              vQExactive.end());
 
     // The schedule says where each time comes from: YYYK observed, WWWPEDLK (never seen) predicted.
     std::map<std::string, std::string> mapSource;
@@ -207,7 +212,8 @@ TEST_F(AssayScheduleEndToEnd, APanelWithoutTimesHasNoTimeColumnsAndSaysSoOnce)
         std::find(vLibraryHeader.begin(), vLibraryHeader.end(), "NormalizedRetentionTime") - vLibraryHeader.begin());
     ASSERT_LT(iTime, vLibraryHeader.size());
     EXPECT_EQ(SplitString(vLibrary[1], '\t')[iTime], "");
-    for (const char* pName : {kInclusionListFileName, kScheduleFileName, kConcurrencyFileName}) {
+    for (const char* pName :
+         {kInclusionListFileName, kQExactiveInclusionListFileName, kScheduleFileName, kConcurrencyFileName}) {
         EXPECT_FALSE(fs::exists(s_pDir->File(std::string("out/plain/") + pName))) << pName;
     }
     const CRunResult refused = Design("refused", {"--rt-window", "2"});

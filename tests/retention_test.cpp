@@ -406,6 +406,12 @@ TEST(RetentionSchedule, InclusionListAndScheduleTexts)
     EXPECT_EQ(ossList.str(), "Compound,Formula,Adduct,m/z,z,t start (min),t stop (min)\n"
                              "PEPTIDEK,,,500.2500,2,11.50,13.50\n"
                              "AC[+57.021464]K,,,1000.5000,3,27.75,32.25\n");
+    std::ostringstream ossQExactive;
+    WriteQExactiveInclusionList(ossQExactive, {first, second});
+    EXPECT_EQ(ossQExactive.str(), "Mass [m/z],Formula [M],Formula type,Species,CS [z],Polarity,Start [min],End [min],"
+                                  "(N)CE,(N)CE type,MSX ID,Comment\n"
+                                  "500.2500,,,,2,Positive,11.50,13.50,,,,PEPTIDEK\n"
+                                  "1000.5000,,,,3,Positive,27.75,32.25,,,,AC[+57.021464]K\n");
     std::ostringstream ossSchedule;
     WriteSchedule(ossSchedule, {first, second});
     EXPECT_EQ(ossSchedule.str(), std::string(kScheduleHeader) + "\n" +

@@ -260,7 +260,8 @@ int Run(int argc, char** argv)
     int iMaxConcurrent = 100;
     app.add_option("--retention-model", strRetentionModelPath,
                    "RetentionModel.json of TrainRetentionModel: schedules the panel (each precursor's observed median "
-                   "time, or the prediction) and writes AssaySchedule.tsv, AssayInclusionList.csv, AssayConcurrency.tsv")
+                   "time, or the prediction) and writes AssaySchedule.tsv, AssayInclusionList.csv, "
+                   "AssayInclusionListQExactive.csv, AssayConcurrency.tsv")
         ->type_name("FILE");
     app.add_option("--rt-window", dRetentionWindow,
                    "width of each precursor's window in minutes (default: the model's held-out delta t95)")
