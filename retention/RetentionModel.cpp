@@ -189,39 +189,70 @@ double ApplyLinearTerm(const std::vector<double>& vLinear, const float* pRow)
 
 namespace {
 
+// The linear columns of the rows, non-zero values only (a peptide holds a few of the 20 residues
+// and one residue at each end place), with the intercept's 1 first: the fits run over these.
+class CSparseLinearRows {
+public:
+    CSparseLinearRows(const std::vector<float>& vRows, int iColumnNum, std::size_t iRowNum)
+    {
+        m_vStart.reserve(iRowNum + 1);
+        m_vStart.push_back(0);
+        for (size_t r = 0; r < iRowNum; ++r) {
+            const float* pRow = vRows.data() + r * static_cast<size_t>(iColumnNum);
+            m_vIndex.push_back(0);
+            m_vValue.push_back(1.0);
+            for (size_t j = 1; j <= static_cast<size_t>(CRetentionFeatures::kLinearColumnNum); ++j) {
+                if (pRow[j - 1] != 0.0f) {
+                    m_vIndex.push_back(static_cast<std::uint16_t>(j));
+                    m_vValue.push_back(pRow[j - 1]);
+                }
+            }
+            m_vStart.push_back(m_vIndex.size());
+        }
+    }
+    std::size_t RowNum() const { return m_vStart.size() - 1; }
+    double Apply(const std::vector<double>& vLinear, std::size_t r) const
+    {
+        double dSum = 0.0;
+        for (size_t k = m_vStart[r]; k < m_vStart[r + 1]; ++k) {
+            dSum += vLinear[m_vIndex[k]] * m_vValue[k];
+        }
+        return dSum;
+    }
+
+    std::vector<std::uint16_t> m_vIndex;
+    std::vector<double> m_vValue;
+    std::vector<std::size_t> m_vStart;
+};
+
 // The weighted least-squares fit of the times on the linear columns plus an intercept, with a ridge.
-// The rows are sparse (a peptide holds a few of the 20 residues and one residue at each end place),
-// so the normal equations gather only each row's non-zero columns.
-std::vector<double> WeightedLinearFit(const std::vector<float>& vRows, int iColumnNum, const std::vector<double>& vMinutes,
+std::vector<double> WeightedLinearFit(const CSparseLinearRows& rows, const std::vector<double>& vMinutes,
                                       const std::vector<double>& vWeights)
 {
     // Unknowns: the intercept, then the linear columns.
     constexpr size_t n = CRetentionFeatures::kLinearColumnNum + 1;
     std::vector<double> a(n * n, 0.0);
     std::vector<double> b(n, 0.0);
-    size_t aiIndex[n];
-    double adValue[n];
     double dWeightSum = 0.0;
-    for (size_t r = 0; r < vMinutes.size(); ++r) {
-        const float* pRow = vRows.data() + r * static_cast<size_t>(iColumnNum);
-        size_t k = 0;
-        aiIndex[k] = 0;
-        adValue[k++] = 1.0;
-        for (size_t j = 1; j < n; ++j) {
-            if (pRow[j - 1] != 0.0f) {
-                aiIndex[k] = j;
-                adValue[k++] = pRow[j - 1];
-            }
-        }
+    for (size_t r = 0; r < rows.RowNum(); ++r) {
+        const std::uint16_t* pIndex = rows.m_vIndex.data() + rows.m_vStart[r];
+        const double* pValue = rows.m_vValue.data() + rows.m_vStart[r];
+        const size_t k = rows.m_vStart[r + 1] - rows.m_vStart[r];
         const double w = vWeights[r];
         dWeightSum += w;
+        // The upper triangle only (the indices rise along the row); the lower one is its mirror.
         for (size_t u = 0; u < k; ++u) {
-            const double dWX = w * adValue[u];
-            double* pA = a.data() + aiIndex[u] * n;
-            for (size_t v = 0; v < k; ++v) {
-                pA[aiIndex[v]] += dWX * adValue[v];
+            const double dWX = w * pValue[u];
+            double* pA = a.data() + pIndex[u] * n;
+            for (size_t v = u; v < k; ++v) {
+                pA[pIndex[v]] += dWX * pValue[v];
             }
-            b[aiIndex[u]] += dWX * vMinutes[r];
+            b[pIndex[u]] += dWX * vMinutes[r];
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = i + 1; j < n; ++j) {
+            a[j * n + i] = a[i * n + j];
         }
     }
     // The length is the sum of the counts: a small ridge picks the smallest weights among the equal
@@ -235,21 +266,17 @@ std::vector<double> WeightedLinearFit(const std::vector<float>& vRows, int iColu
     return Solve(std::move(a), std::move(b));
 }
 
-} // namespace
-
-std::vector<double> FitLinearTerm(const std::vector<float>& vRows, int iColumnNum, const std::vector<double>& vMinutes,
-                                  int iRobustSteps)
+// Huber weights: a wrong identification lies far from its peptide's true time and would pull a plain
+// least-squares fit; iteratively reweighted, with the cut at 1.345 robust standard deviations of the
+// residuals, such points count only linearly.
+std::vector<double> RobustLinearFit(const CSparseLinearRows& rows, const std::vector<double>& vMinutes, int iRobustSteps)
 {
-    // A wrong identification lies far from its peptide's true time and would pull a plain
-    // least-squares line; Huber weights (iteratively reweighted, the cut at 1.345 robust standard
-    // deviations of the residuals) let such points count only linearly.
     std::vector<double> vWeights(vMinutes.size(), 1.0);
-    std::vector<double> vLinear = WeightedLinearFit(vRows, iColumnNum, vMinutes, vWeights);
+    std::vector<double> vLinear = WeightedLinearFit(rows, vMinutes, vWeights);
     std::vector<double> vAbsolute(vMinutes.size());
     for (int iStep = 0; iStep < iRobustSteps && !vMinutes.empty(); ++iStep) {
         for (size_t r = 0; r < vMinutes.size(); ++r) {
-            vAbsolute[r] =
-                std::fabs(vMinutes[r] - ApplyLinearTerm(vLinear, vRows.data() + r * static_cast<size_t>(iColumnNum)));
+            vAbsolute[r] = std::fabs(vMinutes[r] - rows.Apply(vLinear, r));
         }
         std::vector<double> vSorted = vAbsolute;
         const double dScale = 1.4826 * Median(vSorted);
@@ -260,9 +287,17 @@ std::vector<double> FitLinearTerm(const std::vector<float>& vRows, int iColumnNu
         for (size_t r = 0; r < vMinutes.size(); ++r) {
             vWeights[r] = vAbsolute[r] <= dCut ? 1.0 : dCut / vAbsolute[r];
         }
-        vLinear = WeightedLinearFit(vRows, iColumnNum, vMinutes, vWeights);
+        vLinear = WeightedLinearFit(rows, vMinutes, vWeights);
     }
     return vLinear;
+}
+
+} // namespace
+
+std::vector<double> FitLinearTerm(const std::vector<float>& vRows, int iColumnNum, const std::vector<double>& vMinutes,
+                                  int iRobustSteps)
+{
+    return RobustLinearFit(CSparseLinearRows(vRows, iColumnNum, vMinutes.size()), vMinutes, iRobustSteps);
 }
 
 namespace {
@@ -297,11 +332,12 @@ CMonotoneMap FitCalibration(const std::vector<double>& vScores, const std::vecto
 void FitFirstStage(const std::vector<float>& vRows, int iColumnNum, const std::vector<double>& vMinutes,
                    std::vector<double>& vLinear, CMonotoneMap& calibration)
 {
-    vLinear = FitLinearTerm(vRows, iColumnNum, vMinutes);
+    const CSparseLinearRows rows(vRows, iColumnNum, vMinutes.size());
+    vLinear = RobustLinearFit(rows, vMinutes, 5);
     std::vector<double> vScores(vMinutes.size());
     const auto fnScores = [&]() {
         for (size_t r = 0; r < vMinutes.size(); ++r) {
-            vScores[r] = ApplyLinearTerm(vLinear, vRows.data() + r * static_cast<size_t>(iColumnNum));
+            vScores[r] = rows.Apply(vLinear, r);
         }
     };
     fnScores();
@@ -325,7 +361,7 @@ void FitFirstStage(const std::vector<float>& vRows, int iColumnNum, const std::v
             vTargets[r] = vScores[r] + (vMinutes[r] - calibration.Apply(vScores[r])) / dBound;
         }
         // Each step starts from coefficients that are nearly right: two reweightings suffice.
-        vLinear = FitLinearTerm(vRows, iColumnNum, vTargets, 2);
+        vLinear = RobustLinearFit(rows, vTargets, 2);
         fnScores();
         calibration = FitCalibration(vScores, vMinutes);
     }
