@@ -1,9 +1,11 @@
 // The reader of retentionTimes.txt and the pooling of its runs: any table the reader takes must
 // pool without a fault, every run either kept or left out, and each peptide's time finite whenever
-// the table's times are not huge.
+// the table's times are not huge. A modified sequence read as a peptide form reads back from the
+// form's own text as the same form.
 #include <cmath>
 
 #include "results/RetentionTimes.h"
+#include "retention/PeptideForms.h"
 #include "retention/RunAlignment.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -24,6 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
         bool bModest = true;
         for (const CRetentionObservation& row : vRows) {
             bModest = bModest && std::fabs(row.m_dRetentionTime) < 1e6;
+            CPeptideForm form;
+            CPeptideForm again;
+            if (ReadPeptideForm(row.m_strModifiedSequence, form) &&
+                (!ReadPeptideForm(form.m_strText, again) || again.m_strText != form.m_strText ||
+                 again.m_strSequence != form.m_strSequence)) {
+                __builtin_trap();
+            }
         }
         const CRetentionSet set = PoolRetentionTimes(vRows, pData[0] % 8);
         for (const CRetentionPeptide& peptide : set.m_vPeptides) {
