@@ -1,11 +1,13 @@
 #pragma once
-// The retention time model: a linear term on the residue counts and the length (the classic additive
-// retention coefficients, learnt from the user's runs), and gradient-boosted trees (XGBoost) fitted
-// to what the linear term leaves, on every feature. The linear term carries most of the signal, which
-// a few hundred peptides already fix; the trees add what depends on the residues' places and on the
-// sequence as a whole. The model file is JSON: the gradient it learnt, the runs, the feature names,
-// the linear term, the trees in XGBoost's own JSON format, and every peptide the runs observed with
-// its median time, so that a schedule can take the observed time first.
+// The retention time model. A first stage of additive retention coefficients (one per residue, end
+// place, modification and length term, learnt from the user's runs), whose sum a monotone calibration
+// takes to minutes: a gradient rises slowly at its start and end, and the coefficients are fitted on
+// the scale the calibration straightens. Then gradient-boosted trees (XGBoost) fitted to what the
+// first stage leaves, on every feature. The first stage carries most of the signal, which a few
+// hundred peptides already fix; the trees add what depends on the sequence as a whole. The model file
+// is JSON: the gradient it learnt, the runs, the feature names, the linear term and its calibration,
+// the trees in XGBoost's own JSON format, and every unmodified peptide the runs observed with its
+// median time, so that a schedule can take the observed time first.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,8 +48,7 @@ public:
 
     // Fits the model to rows of iColumnNum features (row after row; the first
     // CRetentionFeatures::kLinearColumnNum columns carry the linear term) and their times in minutes.
-    // The trees see the linear term's value as one more feature: the gradient is rarely linear at its
-    // ends, and a tree bends the line there. Predictions are kept within the span of the training
+    // The trees see the first stage's time as one more feature. Predictions are kept within the span of the training
     // times: no peptide elutes before the first or after the last one the runs saw.
     static CRetentionRegressor Train(const std::vector<float>& vRows, int iColumnNum, const std::vector<double>& vMinutes,
                                      const CRetentionBoostSettings& settings);

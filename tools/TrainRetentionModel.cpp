@@ -1,6 +1,7 @@
 // TrainRetentionModel: learns a retention time model from the retention times of the user's own runs
 // (retentionTimes.txt of one or more identification folders): the runs aligned to a reference run,
-// each peptide's median time, gradient-boosted trees on its sequence features. It measures the model
+// each peptide form's median time, learnt retention coefficients calibrated to the gradient, then
+// gradient-boosted trees on the form's features. It measures the model
 // by a protein-grouped cross-validation beside a hydrophobicity baseline and writes the model
 // (RetentionModel.json), its figures (RetentionModelMetrics.json) and the held-out prediction of every
 // peptide (RetentionPredictions.txt).
