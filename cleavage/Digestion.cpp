@@ -18,7 +18,15 @@
 
 void CEnzyme::DigestSpans(std::string_view s, std::vector<std::pair<size_t, size_t>>& vSpans) const
 {
+    thread_local std::vector<uint64_t> vHashes;
+    DigestSpans(s, vSpans, vHashes);
+}
+
+void CEnzyme::DigestSpans(std::string_view s, std::vector<std::pair<size_t, size_t>>& vSpans,
+                          std::vector<uint64_t>& vHashes) const
+{
     vSpans.clear();
+    vHashes.clear();
     const size_t L = s.size();
     if (L == 0) {
         return;
@@ -37,6 +45,7 @@ void CEnzyme::DigestSpans(std::string_view s, std::vector<std::pair<size_t, size
     }
     if (t.empty()) {
         vSpans.emplace_back(0, L);
+        vHashes.push_back(PeptideHash(s));
         return;
     }
     // The protein's end closes the last piece like a site.
@@ -75,54 +84,50 @@ void CEnzyme::DigestSpans(std::string_view s, std::vector<std::pair<size_t, size
         }
     }
     // Within one protein a peptide is kept once, where it was first produced. A repeat is rare: the
-    // pieces are ordered by the hash of their sequence (equal sequences side by side) and a later
-    // copy is dropped; no sequence is copied and nothing is allocated per piece.
-    if (vSpans.size() < 2) {
+    // pieces go in order of production into a small open-addressed table of their hashes (at least
+    // twice as many slots as pieces), and a piece whose sequence a kept one already has is dropped.
+    // No sequence is copied and nothing is allocated per piece.
+    const size_t n = vSpans.size();
+    vHashes.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        vHashes[i] = PeptideHash(s.substr(vSpans[i].first, vSpans[i].second));
+    }
+    if (n < 2) {
         return;
     }
-    thread_local std::vector<std::pair<size_t, size_t>> vKeys;
-    vKeys.clear();
-    const std::hash<std::string_view> hash;
-    for (size_t i = 0; i < vSpans.size(); ++i) {
-        vKeys.emplace_back(hash(s.substr(vSpans[i].first, vSpans[i].second)), i);
+    size_t iSlots = 8;
+    while (iSlots < 2 * n) {
+        iSlots <<= 1;
     }
-    std::sort(vKeys.begin(), vKeys.end());
-    bool bRepeat = false;
-    for (size_t k = 1; k < vKeys.size() && !bRepeat; ++k) {
-        bRepeat = vKeys[k].first == vKeys[k - 1].first;
-    }
-    if (!bRepeat) {
-        return;
-    }
-    thread_local std::vector<unsigned char> vDrop;
-    vDrop.assign(vSpans.size(), 0);
-    for (size_t k = 0; k < vKeys.size();) {
-        size_t kEnd = k + 1;
-        while (kEnd < vKeys.size() && vKeys[kEnd].first == vKeys[k].first) {
-            ++kEnd;
-        }
-        // One hash, in order of production: each piece is dropped when an earlier one of the run
-        // has its sequence.
-        for (size_t a = k + 1; a < kEnd; ++a) {
-            const auto [iStartA, iLengthA] = vSpans[vKeys[a].second];
-            for (size_t b = k; b < a; ++b) {
-                const auto [iStartB, iLengthB] = vSpans[vKeys[b].second];
-                if (!vDrop[vKeys[b].second] && iLengthA == iLengthB &&
-                    s.substr(iStartA, iLengthA) == s.substr(iStartB, iLengthB)) {
-                    vDrop[vKeys[a].second] = 1;
-                    break;
-                }
+    const size_t iMask = iSlots - 1;
+    // Each slot holds 1 + the index of a kept piece, 0 when free.
+    thread_local std::vector<uint32_t> vSlots;
+    vSlots.assign(iSlots, 0);
+    size_t iKept = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const auto [iStart, iLength] = vSpans[i];
+        const uint64_t iHash = vHashes[i];
+        bool bRepeat = false;
+        size_t k = static_cast<size_t>(iHash) & iMask;
+        for (; vSlots[k] != 0; k = (k + 1) & iMask) {
+            const size_t j = vSlots[k] - 1;
+            if (vHashes[j] == iHash && vSpans[j].second == iLength &&
+                s.substr(vSpans[j].first, iLength) == s.substr(iStart, iLength)) {
+                bRepeat = true;
+                break;
             }
         }
-        k = kEnd;
-    }
-    size_t iKept = 0;
-    for (size_t i = 0; i < vSpans.size(); ++i) {
-        if (!vDrop[i]) {
-            vSpans[iKept++] = vSpans[i];
+        if (bRepeat) {
+            continue;
         }
+        // The kept pieces move up in place: slot entries name their new index.
+        vSpans[iKept] = vSpans[i];
+        vHashes[iKept] = iHash;
+        vSlots[k] = static_cast<uint32_t>(iKept + 1);
+        ++iKept;
     }
     vSpans.resize(iKept);
+    vHashes.resize(iKept);
 }
 
 std::vector<std::string> CEnzyme::Digest(const std::string& strSequence) const
@@ -251,8 +256,8 @@ void FindFirstOccurrences(const CEnzyme& enzyme, std::string_view s, const std::
 void ProducePieces(const CEnzyme& enzyme, const std::vector<CProtein>& vProteins, size_t iBegin, size_t iEnd,
                    std::vector<CProducedPiece>& vProduced)
 {
-    const std::hash<std::string_view> hash;
     std::vector<std::pair<size_t, size_t>> vSpans;
+    std::vector<uint64_t> vHashes;
     std::vector<size_t> vFirst;
     for (size_t iProtein = iBegin; iProtein < iEnd; ++iProtein) {
         const CProtein& protein = vProteins[iProtein];
@@ -260,13 +265,12 @@ void ProducePieces(const CEnzyme& enzyme, const std::vector<CProtein>& vProteins
             continue;
         }
         const std::string_view strProtein = protein.m_strSequence;
-        enzyme.DigestSpans(strProtein, vSpans);
+        enzyme.DigestSpans(strProtein, vSpans, vHashes);
         FindFirstOccurrences(enzyme, strProtein, vSpans, vFirst);
         for (size_t i = 0; i < vSpans.size(); ++i) {
             const auto [iStart, iLength] = vSpans[i];
             vProduced.push_back({static_cast<uint32_t>(iProtein), static_cast<uint32_t>(iStart),
-                                 static_cast<uint32_t>(iLength), static_cast<uint32_t>(vFirst[i]),
-                                 hash(strProtein.substr(iStart, iLength))});
+                                 static_cast<uint32_t>(iLength), static_cast<uint32_t>(vFirst[i]), vHashes[i]});
         }
     }
 }

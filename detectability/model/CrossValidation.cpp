@@ -38,10 +38,12 @@ std::vector<double> CleavageScores(const CFeatureMatrix& rows)
     return vScores;
 }
 
-// vGrades: what a ranking objective learns instead of the labels (empty: the labels).
-CDetectabilityModel FitRows(const CFeatureMatrix& rows, const std::vector<unsigned char>& vLabels,
-                            const CTrainOptions& options, const CBoostSettings& settings, const CLearnerRows* pBins,
-                            const std::vector<int>& vQueries, const std::vector<unsigned char>& vGrades = {})
+// A model of the rows vRows of source; vGrades: what a ranking objective learns instead of the labels
+// (empty: the labels).
+CDetectabilityModel FitRows(const CFeatureMatrix& source, const std::vector<size_t>& vRows,
+                            const std::vector<unsigned char>& vLabels, const CTrainOptions& options,
+                            const CBoostSettings& settings, const CLearnerRows* pBins, const std::vector<int>& vQueries,
+                            const std::vector<unsigned char>& vGrades = {})
 {
     const bool bBothClasses = std::find(vLabels.begin(), vLabels.end(), 1) != vLabels.end() &&
                               std::find(vLabels.begin(), vLabels.end(), 0) != vLabels.end();
@@ -50,11 +52,16 @@ CDetectabilityModel FitRows(const CFeatureMatrix& rows, const std::vector<unsign
                                   "for the folds.");
     }
     if (options.m_modelType == EModelType::Logistic) {
-        return CDetectabilityModel::TrainLogistic(rows, vLabels, options.m_dCost, options.m_iThreads);
+        return CDetectabilityModel::TrainLogistic(source.Select(vRows), vLabels, options.m_dCost, options.m_iThreads);
     }
     const bool bGraded = options.Ranking() && !vGrades.empty();
-    return CDetectabilityModel::TrainBoosted(rows, bGraded ? vGrades : vLabels, settings, pBins,
+    return CDetectabilityModel::TrainBoosted(source, vRows, bGraded ? vGrades : vLabels, settings, pBins,
                                              options.Ranking() ? &vQueries : nullptr);
+}
+
+const CFeatureMatrix& TrainingTable(const CPooledRuns& pooled, ETrainingSet set)
+{
+    return set == ETrainingSet::Run ? pooled.m_trainRows : pooled.m_testRows;
 }
 
 // The compared figures of a model, with the baselines learnt from the same training rows.
@@ -66,16 +73,19 @@ CComparedFigures EvaluateHeldOut(const CPooledRuns& pooled, const CTrainOptions&
                                  CCrossValidationResult* pDroppedScores = nullptr)
 {
     const CBoostSettings settings = ChooseBoostSettings(pooled, options, vAllowed, iSeed, pBins);
-    CFeatureMatrix trainRows;
+    std::vector<size_t> vTrainRows;
     std::vector<unsigned char> vTrainLabels;
     std::vector<int> vTrainGroups;
     std::vector<int> vTrainQueries;
     std::vector<unsigned char> vTrainGrades;
-    SelectTrainingRows(pooled, options.m_trainingSet, vAllowed, trainRows, vTrainLabels, vTrainGroups,
-                       options.m_iMaxTrainingRows, iSeed, nullptr, options.Ranking() ? &vTrainQueries : nullptr,
-                       &vTrainGrades);
+    SelectTrainingRowNumbers(pooled, options.m_trainingSet, vAllowed, vTrainRows, vTrainLabels, vTrainGroups,
+                             options.m_iMaxTrainingRows, iSeed, options.Ranking() ? &vTrainQueries : nullptr,
+                             &vTrainGrades);
+    const CFeatureMatrix& trainTable = TrainingTable(pooled, options.m_trainingSet);
     const CDetectabilityModel model =
-        FitRows(trainRows, vTrainLabels, options, settings, pBins, vTrainQueries, vTrainGrades);
+        FitRows(trainTable, vTrainRows, vTrainLabels, options, settings, pBins, vTrainQueries, vTrainGrades);
+    // The length baseline's counts are those of the training rows, counted once for every block.
+    const CLengthBaseline lengthBaseline(trainTable, vTrainRows, vTrainLabels);
     // The held-out rows are scored a block at a time: a copy of all of them would be a fold's share of
     // the whole table.
     constexpr size_t kScoreBlockRows = 4096;
@@ -90,7 +100,7 @@ CComparedFigures EvaluateHeldOut(const CPooledRuns& pooled, const CTrainOptions&
         const CFeatureMatrix evalRows = pooled.m_testRows.Select(vBlock);
         for (const auto& [pScores, vBlockScores] :
              {std::pair{&vModelScores, model.Predict(evalRows)},
-              std::pair{&vLengthScores, LengthBaselineScores(trainRows, vTrainLabels, evalRows)},
+              std::pair{&vLengthScores, lengthBaseline.Scores(evalRows)},
               std::pair{&vCleavageScores, CleavageScores(evalRows)}}) {
             pScores->insert(pScores->end(), vBlockScores.begin(), vBlockScores.end());
         }
@@ -99,7 +109,7 @@ CComparedFigures EvaluateHeldOut(const CPooledRuns& pooled, const CTrainOptions&
     if (pDroppedScores != nullptr && !vDroppedRows.empty()) {
         const CFeatureMatrix droppedRows = pooled.m_droppedRows.Select(vDroppedRows);
         const std::vector<double> vDroppedModel = model.Predict(droppedRows);
-        const std::vector<double> vDroppedLength = LengthBaselineScores(trainRows, vTrainLabels, droppedRows);
+        const std::vector<double> vDroppedLength = lengthBaseline.Scores(droppedRows);
         const std::vector<double> vDroppedCleavage = CleavageScores(droppedRows);
         for (size_t k = 0; k < vDroppedRows.size(); ++k) {
             pDroppedScores->m_vDroppedModelScores[vDroppedRows[k]] = vDroppedModel[k];
@@ -313,15 +323,15 @@ void DrawRows(std::vector<size_t>& vRows, size_t iMaxRows, std::uint32_t iSeed)
     std::sort(vRows.begin(), vRows.end());
 }
 
-void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::vector<bool>& vAllowed, CFeatureMatrix& rows,
-                        std::vector<unsigned char>& vLabels, std::vector<int>& vGroups, size_t iMaxRows, std::uint32_t iSeed,
-                        std::vector<size_t>* pRows, std::vector<int>* pQueries, std::vector<unsigned char>* pGrades)
+void SelectTrainingRowNumbers(const CPooledRuns& pooled, ETrainingSet set, const std::vector<bool>& vAllowed,
+                              std::vector<size_t>& vRows, std::vector<unsigned char>& vLabels, std::vector<int>& vGroups,
+                              size_t iMaxRows, std::uint32_t iSeed, std::vector<int>* pQueries,
+                              std::vector<unsigned char>* pGrades)
 {
     const bool bRun = set == ETrainingSet::Run;
-    const CFeatureMatrix& source = bRun ? pooled.m_trainRows : pooled.m_testRows;
     const std::vector<unsigned char>& vSourceLabels = bRun ? pooled.m_vTrainLabels : pooled.m_vTestLabels;
     const std::vector<int>& vSourceGroups = bRun ? pooled.m_vTrainGroups : pooled.m_vTestGroups;
-    std::vector<size_t> vRows;
+    vRows.clear();
     for (size_t i = 0; i < vSourceLabels.size(); ++i) {
         if (vAllowed[static_cast<size_t>(vSourceGroups[i])]) {
             vRows.push_back(i);
@@ -350,7 +360,15 @@ void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::
             pGrades->push_back(vSourceGrades[vRows[i]]);
         }
     }
-    rows = source.Select(vRows);
+}
+
+void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::vector<bool>& vAllowed, CFeatureMatrix& rows,
+                        std::vector<unsigned char>& vLabels, std::vector<int>& vGroups, size_t iMaxRows, std::uint32_t iSeed,
+                        std::vector<size_t>* pRows, std::vector<int>* pQueries, std::vector<unsigned char>* pGrades)
+{
+    std::vector<size_t> vRows;
+    SelectTrainingRowNumbers(pooled, set, vAllowed, vRows, vLabels, vGroups, iMaxRows, iSeed, pQueries, pGrades);
+    rows = TrainingTable(pooled, set).Select(vRows);
     if (pRows != nullptr) {
         *pRows = std::move(vRows);
     }
@@ -418,22 +436,22 @@ CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOption
                 vEvalQueries.push_back(pooled.m_vTestQueries[i]);
             }
         }
-        CFeatureMatrix trainRows;
+        std::vector<size_t> vTrainRows;
         std::vector<unsigned char> vTrainLabels;
         std::vector<int> vTrainGroups;
         std::vector<int> vTrainQueries;
         std::vector<unsigned char> vTrainGrades;
-        SelectTrainingRows(pooled, options.m_trainingSet, vInnerAllowed, trainRows, vTrainLabels, vTrainGroups,
-                           options.m_iMaxTrainingRows, iSeed + 7919u * static_cast<std::uint32_t>(g + 1), nullptr,
-                           options.Ranking() ? &vTrainQueries : nullptr, &vTrainGrades);
+        SelectTrainingRowNumbers(pooled, options.m_trainingSet, vInnerAllowed, vTrainRows, vTrainLabels, vTrainGroups,
+                                 options.m_iMaxTrainingRows, iSeed + 7919u * static_cast<std::uint32_t>(g + 1),
+                                 options.Ranking() ? &vTrainQueries : nullptr, &vTrainGrades);
         const bool bGraded = options.Ranking() && !vTrainGrades.empty();
-        if (vEvalRows.empty() || trainRows.RowNum() == 0) {
+        if (vEvalRows.empty() || vTrainRows.empty()) {
             continue;
         }
         // Every depth learns from the same rows: they are put into the learner's form once.
-        const CLearnerRows learnerRows(trainRows, bGraded ? &vTrainGrades : &vTrainLabels, best.m_iThreads,
-                                       best.m_iMaxBin, pBins, options.Ranking() ? &vTrainQueries : nullptr);
-        trainRows = CFeatureMatrix();
+        const CLearnerRows learnerRows(TrainingTable(pooled, options.m_trainingSet), vTrainRows,
+                                       bGraded ? &vTrainGrades : &vTrainLabels, best.m_iThreads, best.m_iMaxBin, pBins,
+                                       options.Ranking() ? &vTrainQueries : nullptr);
         const CFeatureMatrix evalRows = pooled.m_testRows.Select(vEvalRows);
         size_t iCandidate = 0;
         for (int iDepth : options.m_vDepths) {
@@ -471,35 +489,51 @@ CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOption
 CDetectabilityModel FitModel(const CPooledRuns& pooled, const CTrainOptions& options, const std::vector<bool>& vAllowed,
                              const CBoostSettings& settings, const CLearnerRows* pBins, std::vector<size_t>* pRows)
 {
-    CFeatureMatrix rows;
+    std::vector<size_t> vRows;
     std::vector<unsigned char> vLabels;
     std::vector<int> vGroups;
     std::vector<int> vQueries;
     std::vector<unsigned char> vGrades;
-    SelectTrainingRows(pooled, options.m_trainingSet, vAllowed, rows, vLabels, vGroups, options.m_iMaxTrainingRows,
-                       options.m_iSeed, pRows, options.Ranking() ? &vQueries : nullptr, &vGrades);
-    return FitRows(rows, vLabels, options, settings, pBins, vQueries, vGrades);
+    SelectTrainingRowNumbers(pooled, options.m_trainingSet, vAllowed, vRows, vLabels, vGroups, options.m_iMaxTrainingRows,
+                             options.m_iSeed, options.Ranking() ? &vQueries : nullptr, &vGrades);
+    CDetectabilityModel model =
+        FitRows(TrainingTable(pooled, options.m_trainingSet), vRows, vLabels, options, settings, pBins, vQueries, vGrades);
+    if (pRows != nullptr) {
+        *pRows = std::move(vRows);
+    }
+    return model;
+}
+
+CLengthBaseline::CLengthBaseline(const CFeatureMatrix& source, const std::vector<size_t>& vRows,
+                                 const std::vector<unsigned char>& vLabels)
+{
+    double dDetected = 0.0;
+    for (size_t k = 0; k < vRows.size(); ++k) {
+        std::pair<double, double>& counts = m_mapCounts[source.Row(vRows[k])[CFeatureMatrix::kLengthColumn]];
+        counts.first += vLabels[k];
+        counts.second += 1.0;
+        dDetected += vLabels[k];
+    }
+    m_dOverall = vRows.empty() ? 0.0 : dDetected / static_cast<double>(vRows.size());
+}
+
+std::vector<double> CLengthBaseline::Scores(const CFeatureMatrix& testRows) const
+{
+    // One pseudo-row at the overall rate keeps a length seen once from scoring 0 or 1.
+    std::vector<double> vScores(testRows.RowNum());
+    for (size_t i = 0; i < testRows.RowNum(); ++i) {
+        const auto it = m_mapCounts.find(testRows.Row(i)[CFeatureMatrix::kLengthColumn]);
+        vScores[i] = it == m_mapCounts.end() ? m_dOverall : (it->second.first + m_dOverall) / (it->second.second + 1.0);
+    }
+    return vScores;
 }
 
 std::vector<double> LengthBaselineScores(const CFeatureMatrix& trainRows, const std::vector<unsigned char>& vLabels,
                                          const CFeatureMatrix& testRows)
 {
-    std::map<float, std::pair<double, double>> mapCounts; // length -> (detected, all)
-    double dDetected = 0.0;
-    for (size_t i = 0; i < trainRows.RowNum(); ++i) {
-        std::pair<double, double>& counts = mapCounts[trainRows.Row(i)[CFeatureMatrix::kLengthColumn]];
-        counts.first += vLabels[i];
-        counts.second += 1.0;
-        dDetected += vLabels[i];
-    }
-    const double dOverall = trainRows.RowNum() > 0 ? dDetected / static_cast<double>(trainRows.RowNum()) : 0.0;
-    // One pseudo-row at the overall rate keeps a length seen once from scoring 0 or 1.
-    std::vector<double> vScores(testRows.RowNum());
-    for (size_t i = 0; i < testRows.RowNum(); ++i) {
-        const auto it = mapCounts.find(testRows.Row(i)[CFeatureMatrix::kLengthColumn]);
-        vScores[i] = it == mapCounts.end() ? dOverall : (it->second.first + dOverall) / (it->second.second + 1.0);
-    }
-    return vScores;
+    std::vector<size_t> vRows(trainRows.RowNum());
+    std::iota(vRows.begin(), vRows.end(), size_t{0});
+    return CLengthBaseline(trainRows, vRows, vLabels).Scores(testRows);
 }
 
 namespace {

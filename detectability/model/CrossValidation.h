@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,12 @@ void SelectTrainingRows(const CPooledRuns& pooled, ETrainingSet set, const std::
                         std::uint32_t iSeed = 0, std::vector<std::size_t>* pRows = nullptr,
                         std::vector<int>* pQueries = nullptr, std::vector<unsigned char>* pGrades = nullptr);
 
+// The same choice without the copy of the rows: vRows gets their numbers in the training set's table.
+void SelectTrainingRowNumbers(const CPooledRuns& pooled, ETrainingSet set, const std::vector<bool>& vAllowed,
+                              std::vector<std::size_t>& vRows, std::vector<unsigned char>& vLabels,
+                              std::vector<int>& vGroups, std::size_t iMaxRows = 0, std::uint32_t iSeed = 0,
+                              std::vector<int>* pQueries = nullptr, std::vector<unsigned char>* pGrades = nullptr);
+
 // What tuning maximises on the inner folds' held-out rows: for a ranking objective, the order the
 // user meets within each protein of a run (mean NDCG plus the top-1 hit rate over vQueries); for the
 // binary one, the order of all peptides (ROC AUC) plus that of the rare identified ones (PR AUC).
@@ -168,6 +175,20 @@ CBoostSettings ChooseBoostSettings(const CPooledRuns& pooled, const CTrainOption
 CDetectabilityModel FitModel(const CPooledRuns& pooled, const CTrainOptions& options, const std::vector<bool>& vAllowed,
                              const CBoostSettings& settings, const CLearnerRows* pBins = nullptr,
                              std::vector<std::size_t>* pRows = nullptr);
+
+// The length baseline of the training rows vRows of source (vLabels given for those rows): their
+// detection rate per peptide length, smoothed toward the overall rate. Counted once, it scores any
+// number of blocks of rows.
+class CLengthBaseline {
+public:
+    CLengthBaseline(const CFeatureMatrix& source, const std::vector<std::size_t>& vRows,
+                    const std::vector<unsigned char>& vLabels);
+    std::vector<double> Scores(const CFeatureMatrix& testRows) const;
+
+private:
+    std::map<float, std::pair<double, double>> m_mapCounts; // length -> (detected, all)
+    double m_dOverall = 0.0;
+};
 
 // Detection rate per peptide length among the rows (smoothed toward the overall rate), as scores of
 // the test rows: the length baseline.

@@ -241,32 +241,54 @@ std::string ArrayInterface(const CFeatureMatrix& rows)
            "], \"typestr\": \"<f4\", \"version\": 3}";
 }
 
-// The one batch of rows that XGBoost's binned matrix reads through its iterator callbacks.
+// The batches of rows that XGBoost's binned matrix reads through its iterator callbacks: the whole
+// matrix at once, or the chosen rows of a table copied a batch at a time into one buffer.
 class CRowBatch {
 public:
-    CRowBatch(const CFeatureMatrix& rows, DMatrixHandle proxy) : m_strInterface(ArrayInterface(rows)), m_proxy(proxy) {}
-    static void Reset(DataIterHandle pSelf) { static_cast<CRowBatch*>(pSelf)->m_bGiven = false; }
-    static int Next(DataIterHandle pSelf)
+    CRowBatch(const CFeatureMatrix& rows, DMatrixHandle proxy) : m_pSource(&rows), m_proxy(proxy) {}
+    CRowBatch(const CFeatureMatrix& source, const std::vector<size_t>& vRows, size_t iBatchRows, DMatrixHandle proxy)
+        : m_pSource(&source), m_pRows(&vRows), m_iBatchRows(std::max<size_t>(iBatchRows, 1)), m_proxy(proxy)
     {
-        CRowBatch& batch = *static_cast<CRowBatch*>(pSelf);
-        if (batch.m_bGiven) {
-            return 0;
-        }
-        batch.m_bGiven = true;
-        return XGProxyDMatrixSetDataDense(batch.m_proxy, batch.m_strInterface.c_str()) == 0 ? 1 : 0;
     }
+    static void Reset(DataIterHandle pSelf) { static_cast<CRowBatch*>(pSelf)->m_iNext = 0; }
+    static int Next(DataIterHandle pSelf) { return static_cast<CRowBatch*>(pSelf)->GiveNext(); }
 
 private:
-    std::string m_strInterface;
+    int GiveNext()
+    {
+        if (m_pRows == nullptr) {
+            if (m_iNext > 0) {
+                return 0;
+            }
+            m_iNext = 1;
+            m_strInterface = ArrayInterface(*m_pSource);
+        } else {
+            if (m_iNext >= m_pRows->size()) {
+                return 0;
+            }
+            const size_t iEnd = std::min(m_pRows->size(), m_iNext + m_iBatchRows);
+            m_buffer.m_vValues.resize((iEnd - m_iNext) * CFeatureMatrix::kColumnNum);
+            for (size_t i = m_iNext; i < iEnd; ++i) {
+                std::copy_n(m_pSource->Row((*m_pRows)[i]), CFeatureMatrix::kColumnNum,
+                            m_buffer.m_vValues.begin() + static_cast<std::ptrdiff_t>((i - m_iNext) * CFeatureMatrix::kColumnNum));
+            }
+            m_iNext = iEnd;
+            m_strInterface = ArrayInterface(m_buffer);
+        }
+        return XGProxyDMatrixSetDataDense(m_proxy, m_strInterface.c_str()) == 0 ? 1 : 0;
+    }
+
+    const CFeatureMatrix* m_pSource;
+    const std::vector<size_t>* m_pRows = nullptr;
+    size_t m_iBatchRows = 0;
     DMatrixHandle m_proxy;
-    bool m_bGiven = false;
+    CFeatureMatrix m_buffer;
+    std::string m_strInterface;
+    size_t m_iNext = 0;
 };
 
-DMatrixHandle BinnedMatrix(const CFeatureMatrix& rows, int iThreads, int iMaxBin, DMatrixHandle reference)
+DMatrixHandle BinnedMatrix(CRowBatch& batch, DMatrixHandle proxy, int iThreads, int iMaxBin, DMatrixHandle reference)
 {
-    DMatrixHandle proxy = nullptr;
-    Check(XGProxyDMatrixCreate(&proxy), "XGBoost could not build its matrix");
-    CRowBatch batch(rows, proxy);
     const std::string strConfig =
         "{\"missing\": NaN, \"nthread\": " + std::to_string(iThreads) + ", \"max_bin\": " + std::to_string(iMaxBin) + "}";
     DMatrixHandle handle = nullptr;
@@ -275,6 +297,14 @@ DMatrixHandle BinnedMatrix(const CFeatureMatrix& rows, int iThreads, int iMaxBin
     XGDMatrixFree(proxy);
     Check(iResult, "XGBoost could not build its matrix");
     return handle;
+}
+
+DMatrixHandle BinnedMatrix(const CFeatureMatrix& rows, int iThreads, int iMaxBin, DMatrixHandle reference)
+{
+    DMatrixHandle proxy = nullptr;
+    Check(XGProxyDMatrixCreate(&proxy), "XGBoost could not build its matrix");
+    CRowBatch batch(rows, proxy);
+    return BinnedMatrix(batch, proxy, iThreads, iMaxBin, reference);
 }
 
 } // namespace
@@ -293,11 +323,43 @@ CLearnerRows::CLearnerRows(const CFeatureMatrix& rows, const std::vector<unsigne
               "XGBoost could not build its matrix");
     }
     m_pHandle = handle;
+    SetInfo(pLabels, pQueries);
+}
+
+CLearnerRows::CLearnerRows(const CFeatureMatrix& source, const std::vector<size_t>& vRows,
+                           const std::vector<unsigned char>* pLabels, int iThreads, int iMaxBin, const CLearnerRows* pBins,
+                           const std::vector<int>* pQueries, size_t iBatchRows)
+    : m_iRowNum(vRows.size())
+{
+    DMatrixHandle handle = nullptr;
+    if (iMaxBin > 0 && !vRows.empty()) {
+        DMatrixHandle proxy = nullptr;
+        Check(XGProxyDMatrixCreate(&proxy), "XGBoost could not build its matrix");
+        CRowBatch batch(source, vRows, iBatchRows, proxy);
+        handle = BinnedMatrix(batch, proxy, iThreads, iMaxBin, pBins != nullptr ? pBins->Get() : nullptr);
+    } else {
+        const CFeatureMatrix rows = source.Select(vRows);
+        if (iMaxBin > 0) {
+            handle = BinnedMatrix(rows, iThreads, iMaxBin, pBins != nullptr ? pBins->Get() : nullptr);
+        } else {
+            Check(XGDMatrixCreateFromMat_omp(rows.m_vValues.data(), rows.RowNum(), CFeatureMatrix::kColumnNum,
+                                             std::numeric_limits<float>::quiet_NaN(), &handle, iThreads),
+                  "XGBoost could not build its matrix");
+        }
+    }
+    m_pHandle = handle;
+    SetInfo(pLabels, pQueries);
+}
+
+void CLearnerRows::SetInfo(const std::vector<unsigned char>* pLabels, const std::vector<int>* pQueries)
+{
+    DMatrixHandle handle = m_pHandle;
     if (pLabels != nullptr) {
         const std::vector<float> vLabels(pLabels->begin(), pLabels->end());
         if (XGDMatrixSetFloatInfo(handle, "label", vLabels.data(), vLabels.size()) != 0) {
             const std::string strError = XGBGetLastError();
             XGDMatrixFree(handle);
+            m_pHandle = nullptr;
             throw CDetectabilityError("XGBoost could not take the labels: " + strError);
         }
     }
@@ -312,6 +374,7 @@ CLearnerRows::CLearnerRows(const CFeatureMatrix& rows, const std::vector<unsigne
         if (XGDMatrixSetUIntInfo(handle, "group", vSizes.data(), vSizes.size()) != 0) {
             const std::string strError = XGBGetLastError();
             XGDMatrixFree(handle);
+            m_pHandle = nullptr;
             throw CDetectabilityError("XGBoost could not take the query groups: " + strError);
         }
     }
@@ -369,6 +432,15 @@ CDetectabilityModel CDetectabilityModel::TrainBoosted(const CFeatureMatrix& rows
                                                       const std::vector<int>* pQueries)
 {
     const CLearnerRows matrix(rows, &vLabels, settings.m_iThreads, settings.m_iMaxBin, pBins, pQueries);
+    return TrainBoosted(matrix, settings);
+}
+
+CDetectabilityModel CDetectabilityModel::TrainBoosted(const CFeatureMatrix& source, const std::vector<size_t>& vRows,
+                                                      const std::vector<unsigned char>& vLabels,
+                                                      const CBoostSettings& settings, const CLearnerRows* pBins,
+                                                      const std::vector<int>* pQueries)
+{
+    const CLearnerRows matrix(source, vRows, &vLabels, settings.m_iThreads, settings.m_iMaxBin, pBins, pQueries);
     return TrainBoosted(matrix, settings);
 }
 

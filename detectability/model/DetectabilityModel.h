@@ -49,6 +49,14 @@ public:
     // compares rows within; every run of equal numbers becomes one of XGBoost's query groups.
     CLearnerRows(const CFeatureMatrix& rows, const std::vector<unsigned char>* pLabels, int iThreads, int iMaxBin,
                  const CLearnerRows* pBins = nullptr, const std::vector<int>* pQueries = nullptr);
+    // The rows vRows of source (in that order), with pLabels and pQueries given for those rows. The
+    // learner takes binned rows a batch of iBatchRows at a time, so the chosen rows are never copied
+    // all at once (a fold's training rows are most of a table of hundreds of megabytes); the bins are
+    // those of one batch of all rows. Without bins (iMaxBin 0) the rows are copied.
+    CLearnerRows(const CFeatureMatrix& source, const std::vector<size_t>& vRows, const std::vector<unsigned char>* pLabels,
+                 int iThreads, int iMaxBin, const CLearnerRows* pBins = nullptr,
+                 const std::vector<int>* pQueries = nullptr, size_t iBatchRows = kBatchRows);
+    static constexpr size_t kBatchRows = 4096;
     CLearnerRows(const CLearnerRows&) = delete;
     CLearnerRows& operator=(const CLearnerRows&) = delete;
     ~CLearnerRows();
@@ -59,6 +67,8 @@ public:
     std::vector<unsigned> QueryBoundaries() const;
 
 private:
+    void SetInfo(const std::vector<unsigned char>* pLabels, const std::vector<int>* pQueries);
+
     void* m_pHandle = nullptr;
     size_t m_iRowNum = 0;
 };
@@ -76,6 +86,12 @@ public:
     // With a ranking objective, pQueries gives each row's query (see CLearnerRows).
     static CDetectabilityModel TrainBoosted(const CFeatureMatrix& rows, const std::vector<unsigned char>& vLabels,
                                             const CBoostSettings& settings, const CLearnerRows* pBins = nullptr,
+                                            const std::vector<int>* pQueries = nullptr);
+    // The same on the rows vRows of source (vLabels and pQueries given for those rows), handed to the
+    // learner a batch at a time (see CLearnerRows): the same trees as on a copy of those rows.
+    static CDetectabilityModel TrainBoosted(const CFeatureMatrix& source, const std::vector<size_t>& vRows,
+                                            const std::vector<unsigned char>& vLabels, const CBoostSettings& settings,
+                                            const CLearnerRows* pBins = nullptr,
                                             const std::vector<int>* pQueries = nullptr);
     // The same on rows already in the learner's form (built with their labels and settings.m_iMaxBin).
     static CDetectabilityModel TrainBoosted(const CLearnerRows& rows, const CBoostSettings& settings);

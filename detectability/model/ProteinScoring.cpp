@@ -257,104 +257,87 @@ CFeatureMatrix DigestedPeptideRows(std::vector<CPeptide>& vPeptides, const std::
 namespace {
 
 // Which protein owns each digested sequence: the first of the list that produces it, as the whole
-// digestion decides. Built over every protein without keeping a record or a string per peptide: the
-// hash of each produced sequence (eight bytes a peptide, for a moment), then only the sequences whose
-// hash more than one protein gave (isoforms, paralogs and the rare equal hash), each as a view into
-// its first protein's sequence.
+// digestion decides. Built over every protein without keeping a record or a string per peptide: one
+// digestion of the list gives the hash of each produced sequence (eight bytes a peptide, kept in
+// protein order, and a sorted copy for a moment), then only the sequences whose hash more than one
+// protein gave (isoforms, paralogs and the rare equal hash) are looked up, each as a view into its
+// first protein's sequence; only the proteins that produce one of them are digested again.
 class CSequenceOwners {
 public:
     void Build(const CEnzyme& enzyme, const std::vector<CProtein>& vProteins, int iThreads)
     {
-        const std::hash<std::string_view> hash;
         // The passes together digest the whole list as the run would: the step's progress.
         CProgress progress("In silico digestion", "proteins", vProteins.size());
-        // The hashes of every protein's pieces, in protein order; the count first, so that the list is
-        // allocated once at its size.
-        std::vector<size_t> vCounts(vProteins.size(), 0);
+        const size_t iBlockNum = (vProteins.size() + kOwnerBlockProteins - 1) / kOwnerBlockProteins;
+        // The hashes of each block's pieces, protein after protein, and each protein's count of pieces.
+        std::vector<std::vector<uint64_t>> vBlockHashes(iBlockNum);
+        std::vector<uint32_t> vCounts(vProteins.size(), 0);
         RunOrderedBlocks(
             vProteins.size(), kOwnerBlockProteins, iThreads,
             [&](CRowBlock& block) {
                 std::vector<std::pair<size_t, size_t>> vSpans;
+                std::vector<uint64_t> vHashes;
+                std::vector<uint64_t>& vBlock = vBlockHashes[block.m_iBegin / kOwnerBlockProteins];
                 for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
                     if (!vProteins[i].m_bSelected) {
-                        enzyme.DigestSpans(vProteins[i].m_strSequence, vSpans);
-                        vCounts[i] = vSpans.size();
+                        enzyme.DigestSpans(vProteins[i].m_strSequence, vSpans, vHashes);
+                        vCounts[i] = static_cast<uint32_t>(vHashes.size());
+                        vBlock.insert(vBlock.end(), vHashes.begin(), vHashes.end());
                     }
                 }
             },
             [](CRowBlock&) {});
-        std::vector<size_t> vOffsets(vProteins.size() + 1, 0);
-        for (size_t i = 0; i < vProteins.size(); ++i) {
-            vOffsets[i + 1] = vOffsets[i] + vCounts[i];
-        }
-        std::vector<size_t>().swap(vCounts);
-        std::vector<size_t> vHashes(vOffsets.back());
-        RunOrderedBlocks(
-            vProteins.size(), kOwnerBlockProteins, iThreads,
-            [&](CRowBlock& block) {
-                std::vector<std::pair<size_t, size_t>> vSpans;
-                for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
-                    if (vProteins[i].m_bSelected) {
-                        continue;
-                    }
-                    const std::string_view strProtein = vProteins[i].m_strSequence;
-                    enzyme.DigestSpans(strProtein, vSpans);
-                    for (size_t j = 0; j < vSpans.size(); ++j) {
-                        vHashes[vOffsets[i] + j] = hash(strProtein.substr(vSpans[j].first, vSpans[j].second));
-                    }
-                }
-            },
-            [](CRowBlock&) {});
-        // A protein produces each sequence once, so a hash found twice came from two proteins (or
-        // from two sequences with one hash).
-        std::sort(vHashes.begin(), vHashes.end());
-        m_vSharedHashes.clear();
-        for (size_t i = 1; i < vHashes.size(); ++i) {
-            if (vHashes[i] == vHashes[i - 1] && (m_vSharedHashes.empty() || m_vSharedHashes.back() != vHashes[i])) {
-                m_vSharedHashes.push_back(vHashes[i]);
-            }
-        }
-        std::vector<size_t>().swap(vHashes);
-        m_vSharedHashes.shrink_to_fit();
+        FindSharedHashes(vBlockHashes, iThreads);
         // Most pieces are held by one protein: a bit per hash class turns them away before the search.
         m_vSharedBits.assign(kSharedBitNum / 64, 0);
-        for (const size_t iHash : m_vSharedHashes) {
+        for (const uint64_t iHash : m_vSharedHashes) {
             m_vSharedBits[(iHash % kSharedBitNum) / 64] |= uint64_t{1} << (iHash % 64);
         }
-        // The first owner of each of those sequences, in protein order.
+        // The first owner of each of those sequences, in protein order: a protein none of whose hashes
+        // is shared has nothing to add and is not digested again.
         m_mapFirst.clear();
-        std::vector<std::vector<std::string_view>> vBlockShared((vProteins.size() + kOwnerBlockProteins - 1) /
-                                                                kOwnerBlockProteins);
-        std::vector<std::vector<uint32_t>> vBlockOwners(vBlockShared.size());
+        std::vector<std::vector<std::string_view>> vBlockShared(iBlockNum);
+        std::vector<std::vector<uint32_t>> vBlockOwners(iBlockNum);
         RunOrderedBlocks(
             vProteins.size(), kOwnerBlockProteins, iThreads,
             [&](CRowBlock& block) {
                 std::vector<std::pair<size_t, size_t>> vSpans;
-                std::vector<std::string_view>& vShared = vBlockShared[block.m_iBegin / kOwnerBlockProteins];
-                std::vector<uint32_t>& vOwners = vBlockOwners[block.m_iBegin / kOwnerBlockProteins];
+                std::vector<uint64_t> vHashes;
+                const size_t iBlock = block.m_iBegin / kOwnerBlockProteins;
+                const std::vector<uint64_t>& vBlock = vBlockHashes[iBlock];
+                std::vector<std::string_view>& vShared = vBlockShared[iBlock];
+                std::vector<uint32_t>& vOwners = vBlockOwners[iBlock];
+                size_t iNext = 0;
                 for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
-                    if (vProteins[i].m_bSelected) {
+                    const size_t iFirst = iNext;
+                    iNext += vCounts[i];
+                    bool bAny = false;
+                    for (size_t j = iFirst; j < iNext && !bAny; ++j) {
+                        bAny = IsShared(vBlock[j]);
+                    }
+                    if (!bAny) {
                         continue;
                     }
                     const std::string_view strProtein = vProteins[i].m_strSequence;
-                    enzyme.DigestSpans(strProtein, vSpans);
-                    for (const auto& [iStart, iLength] : vSpans) {
-                        const std::string_view strPiece = strProtein.substr(iStart, iLength);
-                        if (IsShared(hash(strPiece))) {
-                            vShared.push_back(strPiece);
+                    enzyme.DigestSpans(strProtein, vSpans, vHashes);
+                    for (size_t j = 0; j < vSpans.size(); ++j) {
+                        if (IsShared(vHashes[j])) {
+                            vShared.push_back(strProtein.substr(vSpans[j].first, vSpans[j].second));
                             vOwners.push_back(static_cast<uint32_t>(i));
                         }
                     }
                 }
             },
             [&](CRowBlock& block) {
-                std::vector<std::string_view>& vShared = vBlockShared[block.m_iBegin / kOwnerBlockProteins];
-                std::vector<uint32_t>& vOwners = vBlockOwners[block.m_iBegin / kOwnerBlockProteins];
+                const size_t iBlock = block.m_iBegin / kOwnerBlockProteins;
+                std::vector<std::string_view>& vShared = vBlockShared[iBlock];
+                std::vector<uint32_t>& vOwners = vBlockOwners[iBlock];
                 for (size_t j = 0; j < vShared.size(); ++j) {
                     m_mapFirst.try_emplace(vShared[j], vOwners[j]);
                 }
                 std::vector<std::string_view>().swap(vShared);
                 std::vector<uint32_t>().swap(vOwners);
+                std::vector<uint64_t>().swap(vBlockHashes[iBlock]);
                 progress.Advance(block.m_iEnd - block.m_iBegin);
             });
         progress.Finish();
@@ -363,7 +346,7 @@ public:
     // Whether protein iProtein is the first of the list to produce strSequence, one of its pieces.
     bool Owns(size_t iProtein, std::string_view strSequence) const
     {
-        if (!IsShared(std::hash<std::string_view>()(strSequence))) {
+        if (!IsShared(PeptideHash(strSequence))) {
             return true;
         }
         const auto it = m_mapFirst.find(strSequence);
@@ -374,7 +357,61 @@ private:
     static constexpr size_t kOwnerBlockProteins = 64;
     // Bits of the filter of shared hashes (2 MB).
     static constexpr size_t kSharedBitNum = size_t{1} << 24;
-    bool IsShared(size_t iHash) const
+    // Buckets of the sort of all hashes, by their top bits: each bucket is sorted in cache.
+    static constexpr unsigned kBucketBits = 12;
+
+    // A protein produces each sequence once, so a hash found twice came from two proteins (or from
+    // two sequences with one hash): those hashes, sorted, into m_vSharedHashes. The hashes are
+    // dealt into buckets by their top bits and each bucket sorted on its own.
+    void FindSharedHashes(const std::vector<std::vector<uint64_t>>& vBlockHashes, int iThreads)
+    {
+        constexpr size_t kBucketNum = size_t{1} << kBucketBits;
+        const auto Bucket = [](uint64_t iHash) { return static_cast<size_t>(iHash >> (64 - kBucketBits)); };
+        std::vector<size_t> vBucketStart(kBucketNum + 1, 0);
+        for (const std::vector<uint64_t>& vBlock : vBlockHashes) {
+            for (const uint64_t iHash : vBlock) {
+                ++vBucketStart[Bucket(iHash) + 1];
+            }
+        }
+        for (size_t k = 0; k < kBucketNum; ++k) {
+            vBucketStart[k + 1] += vBucketStart[k];
+        }
+        std::vector<uint64_t> vSorted(vBucketStart.back());
+        std::vector<size_t> vFill(vBucketStart.begin(), vBucketStart.end() - 1);
+        for (const std::vector<uint64_t>& vBlock : vBlockHashes) {
+            for (const uint64_t iHash : vBlock) {
+                vSorted[vFill[Bucket(iHash)]++] = iHash;
+            }
+        }
+        std::vector<size_t>().swap(vFill);
+        // Each bucket's repeated hashes, found by the thread that sorted it, gathered in bucket order.
+        constexpr size_t kBucketsPerBlock = 64;
+        std::vector<std::vector<uint64_t>> vBlockShared(kBucketNum / kBucketsPerBlock);
+        m_vSharedHashes.clear();
+        RunOrderedBlocks(
+            kBucketNum, kBucketsPerBlock, iThreads,
+            [&](CRowBlock& block) {
+                std::vector<uint64_t>& vShared = vBlockShared[block.m_iBegin / kBucketsPerBlock];
+                for (size_t k = block.m_iBegin; k < block.m_iEnd; ++k) {
+                    const auto itBegin = vSorted.begin() + static_cast<std::ptrdiff_t>(vBucketStart[k]);
+                    const auto itEnd = vSorted.begin() + static_cast<std::ptrdiff_t>(vBucketStart[k + 1]);
+                    std::sort(itBegin, itEnd);
+                    for (auto it = itBegin; it != itEnd && it + 1 != itEnd; ++it) {
+                        if (it[1] == it[0] && (vShared.empty() || vShared.back() != it[0])) {
+                            vShared.push_back(it[0]);
+                        }
+                    }
+                }
+            },
+            [&](CRowBlock& block) {
+                std::vector<uint64_t>& vShared = vBlockShared[block.m_iBegin / kBucketsPerBlock];
+                m_vSharedHashes.insert(m_vSharedHashes.end(), vShared.begin(), vShared.end());
+                std::vector<uint64_t>().swap(vShared);
+            });
+        m_vSharedHashes.shrink_to_fit();
+    }
+
+    bool IsShared(uint64_t iHash) const
     {
         if ((m_vSharedBits[(iHash % kSharedBitNum) / 64] & (uint64_t{1} << (iHash % 64))) == 0) {
             return false;
@@ -382,7 +419,7 @@ private:
         return std::binary_search(m_vSharedHashes.begin(), m_vSharedHashes.end(), iHash);
     }
 
-    std::vector<size_t> m_vSharedHashes;
+    std::vector<uint64_t> m_vSharedHashes;
     std::vector<uint64_t> m_vSharedBits;
     std::unordered_map<std::string_view, uint32_t> m_mapFirst;
 };
