@@ -5,17 +5,34 @@
 #include <cstddef>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Row numbers ordered by score, best first; equal scores keep their row order.
+// Row numbers ordered by score, best first; equal scores keep their row order. Without a NaN the
+// scores are sorted beside their row numbers (ties broken by the row number: the same order as a
+// stable sort, without looking each score up through its row number, a cache miss per comparison
+// on a table of a few hundred thousand rows).
 std::vector<std::size_t> OrderByScore(const std::vector<double>& vScores)
 {
     std::vector<std::size_t> vOrder(vScores.size());
-    std::iota(vOrder.begin(), vOrder.end(), std::size_t{0});
-    std::stable_sort(vOrder.begin(), vOrder.end(), [&](size_t a, size_t b) { return vScores[a] > vScores[b]; });
+    if (std::any_of(vScores.begin(), vScores.end(), [](double d) { return std::isnan(d); })) {
+        std::iota(vOrder.begin(), vOrder.end(), std::size_t{0});
+        std::stable_sort(vOrder.begin(), vOrder.end(), [&](size_t a, size_t b) { return vScores[a] > vScores[b]; });
+        return vOrder;
+    }
+    std::vector<std::pair<double, std::size_t>> vPairs(vScores.size());
+    for (std::size_t i = 0; i < vScores.size(); ++i) {
+        vPairs[i] = {vScores[i], i};
+    }
+    std::sort(vPairs.begin(), vPairs.end(), [](const auto& a, const auto& b) {
+        return a.first > b.first || (a.first == b.first && a.second < b.second);
+    });
+    for (std::size_t i = 0; i < vPairs.size(); ++i) {
+        vOrder[i] = vPairs[i].second;
+    }
     return vOrder;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <random>
 #include <set>
 #include <tuple>
 
@@ -57,6 +58,74 @@ TEST(Digest, TrypsinPiecesInTheirOrder)
         enzyme.m_iMinLength = c.iMin;
         enzyme.m_iMaxLength = c.iMax;
         EXPECT_EQ(enzyme.Digest(c.strProtein), c.vExpected) << c.strProtein << " " << c.iMin << "-" << c.iMax;
+    }
+}
+
+// Proteins of two or three residue kinds repeat their pieces many times over, so the search for a
+// protein's repeats meets long runs of equal sequences (and of equal hashes) in its table. Expected:
+// every piece the enzyme's rule produces, in its order, each sequence at its first production only,
+// with the spans' hashes those of their sequences.
+TEST(Digest, RepetitiveProteinsKeepEachSequenceOnceInOrder)
+{
+    CEnzyme enzyme;
+    enzyme.m_iMinLength = 1;
+    enzyme.m_iMaxLength = 1000;
+    std::mt19937 engine(3);
+    for (const std::string strAlphabet : {"GK", "GKA", "MKR"}) {
+        for (size_t iLength : {1u, 2u, 17u, 60u, 300u, 1200u}) {
+            std::uniform_int_distribution<size_t> pick(0, strAlphabet.size() - 1);
+            std::string strProtein;
+            for (size_t i = 0; i < iLength; ++i) {
+                strProtein += strAlphabet[pick(engine)];
+            }
+            // The rule spelt out: sites after K and R, the end closes the last piece, up to two missed
+            // cleavages, no one-residue piece at the end, then the pieces once more without a leading M.
+            std::vector<size_t> vEnds;
+            for (size_t i = 0; i < strProtein.size(); ++i) {
+                if (strProtein[i] == 'K' || strProtein[i] == 'R') {
+                    vEnds.push_back(i);
+                }
+            }
+            CStrings vProduced;
+            if (vEnds.empty()) {
+                vProduced.push_back(strProtein);
+            } else {
+                if (vEnds.back() != strProtein.size() - 1) {
+                    vEnds.push_back(strProtein.size() - 1);
+                }
+                for (size_t g = 0; g <= 2 && g < vEnds.size(); ++g) {
+                    for (size_t j = 0; j + g < vEnds.size(); ++j) {
+                        const size_t iStart = j == 0 ? 0 : vEnds[j - 1] + 1;
+                        if (vEnds[j + g] == strProtein.size() - 1 && iStart >= strProtein.size() - 1) {
+                            continue;
+                        }
+                        vProduced.push_back(strProtein.substr(iStart, vEnds[j + g] - iStart + 1));
+                    }
+                }
+                if (strProtein[0] == 'M') {
+                    for (size_t j = 0; j <= 2 && j < vEnds.size(); ++j) {
+                        if (vEnds[j] >= 1) {
+                            vProduced.push_back(strProtein.substr(1, vEnds[j]));
+                        }
+                    }
+                }
+            }
+            CStrings vExpected;
+            std::set<std::string> setSeen;
+            for (const std::string& strPiece : vProduced) {
+                if (setSeen.insert(strPiece).second) {
+                    vExpected.push_back(strPiece);
+                }
+            }
+            EXPECT_EQ(enzyme.Digest(strProtein), vExpected) << strProtein;
+            std::vector<std::pair<size_t, size_t>> vSpans;
+            std::vector<uint64_t> vHashes;
+            enzyme.DigestSpans(strProtein, vSpans, vHashes);
+            ASSERT_EQ(vHashes.size(), vSpans.size());
+            for (size_t i = 0; i < vSpans.size(); ++i) {
+                EXPECT_EQ(vHashes[i], PeptideHash(std::string_view(strProtein).substr(vSpans[i].first, vSpans[i].second)));
+            }
+        }
     }
 }
 

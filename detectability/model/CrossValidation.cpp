@@ -164,8 +164,10 @@ CComparedFigures SpreadCompared(const std::vector<CComparedFigures>& vFigures)
     return SummariseCompared(vFigures, SpreadOfFigures);
 }
 
-// The figures of every test row's out-of-fold score at once, each score as the score table writes it.
-CComparedFigures PooledFigures(const CPooledRuns& pooled, const CCrossValidationResult& validation)
+// The figures of every test row's out-of-fold score at once, each score as the score table writes it,
+// and those of the dropped proteins' scores together (the top-k per dropped protein within its run):
+// six measures of a few hundred thousand scores each, taken side by side on up to iThreads threads.
+void OutOfFoldFigures(const CPooledRuns& pooled, CCrossValidationResult& validation, int iThreads)
 {
     std::vector<size_t> vAllRows(pooled.m_vTestLabels.size());
     std::iota(vAllRows.begin(), vAllRows.end(), size_t{0});
@@ -175,24 +177,24 @@ CComparedFigures PooledFigures(const CPooledRuns& pooled, const CCrossValidation
         }
         return vScores;
     };
-    CComparedFigures figures;
-    figures.m_model = MeasureRows(pooled, vAllRows, AsWritten(validation.m_vModelScores));
-    figures.m_length = MeasureRows(pooled, vAllRows, AsWritten(validation.m_vLengthScores));
-    figures.m_cleavage = MeasureRows(pooled, vAllRows, AsWritten(validation.m_vCleavageScores));
-    return figures;
-}
-
-// The dropped proteins' out-of-fold scores together, the top-k per dropped protein within its run.
-CComparedFigures DroppedFigures(const CPooledRuns& pooled, const CCrossValidationResult& validation)
-{
-    const auto Measure = [&](const std::vector<double>& vScores) {
+    const auto Dropped = [&](const std::vector<double>& vScores) {
         return MeasureRanking(vScores, pooled.m_vDroppedLabels, pooled.m_vDroppedQueries, pooled.m_iDroppedQueryNum);
     };
-    CComparedFigures figures;
-    figures.m_model = Measure(validation.m_vDroppedModelScores);
-    figures.m_length = Measure(validation.m_vDroppedLengthScores);
-    figures.m_cleavage = Measure(validation.m_vDroppedCleavageScores);
-    return figures;
+    const bool bDropped = !pooled.m_vDroppedLabels.empty();
+    const std::pair<CRankingFigures*, const std::vector<double>*> aMeasures[] = {
+        {&validation.m_pooled.m_model, &validation.m_vModelScores},
+        {&validation.m_pooled.m_length, &validation.m_vLengthScores},
+        {&validation.m_pooled.m_cleavage, &validation.m_vCleavageScores},
+        {&validation.m_droppedPooled.m_model, &validation.m_vDroppedModelScores},
+        {&validation.m_droppedPooled.m_length, &validation.m_vDroppedLengthScores},
+        {&validation.m_droppedPooled.m_cleavage, &validation.m_vDroppedCleavageScores}};
+    RunOrderedBlocks(
+        bDropped ? 6 : 3, 1, std::max(iThreads, 1),
+        [&](CRowBlock& block) {
+            const auto& [pFigures, pScores] = aMeasures[block.m_iBegin];
+            *pFigures = block.m_iBegin < 3 ? MeasureRows(pooled, vAllRows, AsWritten(*pScores)) : Dropped(*pScores);
+        },
+        [](CRowBlock&) {});
 }
 
 } // namespace
@@ -725,10 +727,7 @@ CTrainingOutcome RunFits(const CPooledRuns& pooled, const CTrainOptions& options
     if (!vFolds.empty()) {
         validation.m_mean = MeanCompared(validation.m_vFoldFigures);
         validation.m_foldSpread = SpreadCompared(validation.m_vFoldFigures);
-        validation.m_pooled = PooledFigures(pooled, validation);
-        if (!pooled.m_vDroppedLabels.empty()) {
-            validation.m_droppedPooled = DroppedFigures(pooled, validation);
-        }
+        OutOfFoldFigures(pooled, validation, options.m_iThreads);
     }
     outcome.m_vHeldOutRuns.assign(vFigures.begin() + static_cast<std::ptrdiff_t>(iFirstRun), vFigures.end());
     return outcome;
