@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <new>
 #include <nlohmann/json.hpp>
@@ -257,20 +258,26 @@ int Run(int argc, char** argv)
     }
     // The names the model records, read now so that runs named otherwise are refused before the training.
     const std::vector<std::string> vFeatureNames = ReadRunsValueNames(vRunDirectories);
-    for (size_t r = 0; r < vRunDirectories.size() && !bKeptOnly; ++r) {
-        // The dropped proteins only add figures: a run whose inputs are not found goes without them.
-        const auto start = std::chrono::steady_clock::now();
-        try {
-            AddDroppedProteins(pooled, LoadDroppedProteinRows(vRunDirectories[r], vLengthRanges[r].first,
-                                                              vLengthRanges[r].second, options.m_iThreads, reporter));
-        } catch (const CDetectabilityError& e) {
-            std::cerr << "Note:	No figures on the dropped proteins of " << vRunDirectories[r] << ": " << e.what()
-                      << std::endl;
-            continue;
+    // The dropped proteins' rows are computed beside the fits (which do not read them) and only add
+    // figures: a run whose inputs are not found goes without them. Each line on standard error is
+    // written whole, as the fits' progress lines come in between.
+    const auto fnAddDropped = [&] {
+        for (size_t r = 0; r < vRunDirectories.size(); ++r) {
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                AddDroppedProteins(pooled, LoadDroppedProteinRows(vRunDirectories[r], vLengthRanges[r].first,
+                                                                  vLengthRanges[r].second, options.m_iThreads, reporter));
+            } catch (const CDetectabilityError& e) {
+                std::cerr << "Note:\tNo figures on the dropped proteins of " + vRunDirectories[r] + ": " + e.what() + "\n";
+                continue;
+            }
+            char acSeconds[32];
+            std::snprintf(acSeconds, sizeof acSeconds, "%.1f",
+                          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            std::cerr << "Computed the rows of the dropped proteins of " + vRunDirectories[r] + " in " + acSeconds +
+                             " s\n";
         }
-        fnProgress("Computed the rows of the dropped proteins of " + vRunDirectories[r],
-                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    };
     size_t iTestIdentified = 0;
     for (unsigned char c : pooled.m_vTestLabels) {
         iTestIdentified += c;
@@ -281,7 +288,8 @@ int Run(int argc, char** argv)
               << ", training set: " << TrainingSetName(options.m_trainingSet) << std::endl;
     std::cerr << "Objective: " << strObjective << std::endl;
 
-    CTrainingOutcome outcome = TrainAndMeasure(pooled, options, bLeaveOneRunOut, fnProgress);
+    CTrainingOutcome outcome =
+        TrainAndMeasure(pooled, options, bLeaveOneRunOut, fnProgress, bKeptOnly ? std::function<void()>() : fnAddDropped);
     const CCrossValidationResult& validation = outcome.m_validation;
     PrintFigures("Cross-validated figures (" + std::to_string(options.m_iFolds) + " folds of whole proteins, seed " +
                      std::to_string(options.m_iSeed) +

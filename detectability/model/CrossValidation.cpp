@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <map>
 #include <iterator>
 #include <memory>
@@ -64,13 +65,36 @@ const CFeatureMatrix& TrainingTable(const CPooledRuns& pooled, ETrainingSet set)
     return set == ETrainingSet::Run ? pooled.m_trainRows : pooled.m_testRows;
 }
 
+// A fold's model and length baseline, kept to score the dropped proteins' rows once they are in.
+struct CHeldOutScorers {
+    CDetectabilityModel m_model;
+    std::unique_ptr<CLengthBaseline> m_pLength;
+};
+
+// Scores the dropped rows vDroppedRows with a fold's scorers into the result's dropped scores.
+void ScoreDroppedRows(const CPooledRuns& pooled, const CHeldOutScorers& scorers, const std::vector<size_t>& vDroppedRows,
+                      CCrossValidationResult& result)
+{
+    if (vDroppedRows.empty()) {
+        return;
+    }
+    const CFeatureMatrix droppedRows = pooled.m_droppedRows.Select(vDroppedRows);
+    const std::vector<double> vDroppedModel = scorers.m_model.Predict(droppedRows);
+    const std::vector<double> vDroppedLength = scorers.m_pLength->Scores(droppedRows);
+    const std::vector<double> vDroppedCleavage = CleavageScores(droppedRows);
+    for (size_t k = 0; k < vDroppedRows.size(); ++k) {
+        result.m_vDroppedModelScores[vDroppedRows[k]] = vDroppedModel[k];
+        result.m_vDroppedLengthScores[vDroppedRows[k]] = vDroppedLength[k];
+        result.m_vDroppedCleavageScores[vDroppedRows[k]] = vDroppedCleavage[k];
+    }
+}
+
 // The compared figures of a model, with the baselines learnt from the same training rows.
 CComparedFigures EvaluateHeldOut(const CPooledRuns& pooled, const CTrainOptions& options, const std::vector<bool>& vAllowed,
                                  const std::vector<size_t>& vEvalRows, std::uint32_t iSeed, const CLearnerRows* pBins,
                                  CBoostSettings* pChosen, std::vector<double>* pModelScores,
                                  std::vector<double>* pLengthScores, std::vector<double>* pCleavageScores,
-                                 const std::vector<size_t>& vDroppedRows = {},
-                                 CCrossValidationResult* pDroppedScores = nullptr)
+                                 CHeldOutScorers* pScorers = nullptr)
 {
     const CBoostSettings settings = ChooseBoostSettings(pooled, options, vAllowed, iSeed, pBins);
     std::vector<size_t> vTrainRows;
@@ -82,10 +106,11 @@ CComparedFigures EvaluateHeldOut(const CPooledRuns& pooled, const CTrainOptions&
                              options.m_iMaxTrainingRows, iSeed, options.Ranking() ? &vTrainQueries : nullptr,
                              &vTrainGrades);
     const CFeatureMatrix& trainTable = TrainingTable(pooled, options.m_trainingSet);
-    const CDetectabilityModel model =
+    CDetectabilityModel model =
         FitRows(trainTable, vTrainRows, vTrainLabels, options, settings, pBins, vTrainQueries, vTrainGrades);
     // The length baseline's counts are those of the training rows, counted once for every block.
-    const CLengthBaseline lengthBaseline(trainTable, vTrainRows, vTrainLabels);
+    auto pLengthBaseline = std::make_unique<CLengthBaseline>(trainTable, vTrainRows, vTrainLabels);
+    const CLengthBaseline& lengthBaseline = *pLengthBaseline;
     // The held-out rows are scored a block at a time: a copy of all of them would be a fold's share of
     // the whole table.
     constexpr size_t kScoreBlockRows = 4096;
@@ -106,24 +131,16 @@ CComparedFigures EvaluateHeldOut(const CPooledRuns& pooled, const CTrainOptions&
         }
     }
 
-    if (pDroppedScores != nullptr && !vDroppedRows.empty()) {
-        const CFeatureMatrix droppedRows = pooled.m_droppedRows.Select(vDroppedRows);
-        const std::vector<double> vDroppedModel = model.Predict(droppedRows);
-        const std::vector<double> vDroppedLength = lengthBaseline.Scores(droppedRows);
-        const std::vector<double> vDroppedCleavage = CleavageScores(droppedRows);
-        for (size_t k = 0; k < vDroppedRows.size(); ++k) {
-            pDroppedScores->m_vDroppedModelScores[vDroppedRows[k]] = vDroppedModel[k];
-            pDroppedScores->m_vDroppedLengthScores[vDroppedRows[k]] = vDroppedLength[k];
-            pDroppedScores->m_vDroppedCleavageScores[vDroppedRows[k]] = vDroppedCleavage[k];
-        }
-    }
-
     CComparedFigures figures;
     figures.m_model = MeasureRows(pooled, vEvalRows, vModelScores);
     figures.m_length = MeasureRows(pooled, vEvalRows, vLengthScores);
     figures.m_cleavage = MeasureRows(pooled, vEvalRows, vCleavageScores);
     if (pChosen != nullptr) {
         *pChosen = settings;
+    }
+    if (pScorers != nullptr) {
+        pScorers->m_model = std::move(model);
+        pScorers->m_pLength = std::move(pLengthBaseline);
     }
     for (size_t k = 0; k < vEvalRows.size(); ++k) {
         if (pModelScores != nullptr) {
@@ -545,8 +562,6 @@ namespace {
 struct CHeldOut {
     std::vector<bool> m_vAllowed;
     std::vector<size_t> m_vEvalRows;
-    // The dropped proteins' rows it scores too (folds only).
-    std::vector<size_t> m_vDroppedRows;
     std::uint32_t m_iSeed = 0;
     std::string m_strName;
 };
@@ -571,7 +586,6 @@ std::vector<CHeldOut> FoldHeldOuts(const CPooledRuns& pooled, const CTrainOption
                                    const std::vector<int>& vFoldOfGroup)
 {
     std::vector<CHeldOut> vHeldOut(static_cast<size_t>(options.m_iFolds));
-    const std::vector<int> vDroppedFolds = DroppedRowFolds(pooled, vFoldOfGroup, options.m_iFolds);
     for (int f = 0; f < options.m_iFolds; ++f) {
         CHeldOut& heldOut = vHeldOut[static_cast<size_t>(f)];
         heldOut.m_vAllowed.resize(pooled.m_iGroupNum);
@@ -579,15 +593,22 @@ std::vector<CHeldOut> FoldHeldOuts(const CPooledRuns& pooled, const CTrainOption
             heldOut.m_vAllowed[iGroup] = vFoldOfGroup[iGroup] != f;
         }
         heldOut.m_vEvalRows = RowsInFold(pooled.m_vTestGroups, vFoldOfGroup, f);
-        for (size_t i = 0; i < vDroppedFolds.size(); ++i) {
-            if (vDroppedFolds[i] == f) {
-                heldOut.m_vDroppedRows.push_back(i);
-            }
-        }
         heldOut.m_iSeed = options.m_iSeed + 1 + static_cast<std::uint32_t>(f);
         heldOut.m_strName = "fold " + std::to_string(f + 1) + " of " + std::to_string(options.m_iFolds);
     }
     return vHeldOut;
+}
+
+// The dropped proteins' rows each fold scores.
+std::vector<std::vector<size_t>> DroppedRowsOfFolds(const CPooledRuns& pooled, const std::vector<int>& vFoldOfGroup,
+                                                    int iFolds)
+{
+    std::vector<std::vector<size_t>> vRows(static_cast<size_t>(iFolds));
+    const std::vector<int> vDroppedFolds = DroppedRowFolds(pooled, vFoldOfGroup, iFolds);
+    for (size_t i = 0; i < vDroppedFolds.size(); ++i) {
+        vRows[static_cast<size_t>(vDroppedFolds[i])].push_back(i);
+    }
+    return vRows;
 }
 
 std::vector<CHeldOut> RunHeldOuts(const CPooledRuns& pooled, const CTrainOptions& options)
@@ -639,8 +660,13 @@ struct CFitRequest {
 };
 
 CTrainingOutcome RunFits(const CPooledRuns& pooled, const CTrainOptions& options, const CFitRequest& request,
-                         const FitProgressFn& fnProgress)
+                         const FitProgressFn& fnProgress, const std::function<void()>& fnBeside = {})
 {
+    // The work beside the fits starts first; it is waited for (and its error passed on) after them.
+    std::future<void> beside;
+    if (fnBeside) {
+        beside = std::async(std::launch::async, fnBeside);
+    }
     CTrainingOutcome outcome;
     CCrossValidationResult& validation = outcome.m_validation;
     std::vector<CHeldOut> vFolds;
@@ -651,10 +677,6 @@ CTrainingOutcome RunFits(const CPooledRuns& pooled, const CTrainOptions& options
         validation.m_vModelScores.assign(iTestNum, 0.0);
         validation.m_vLengthScores.assign(iTestNum, 0.0);
         validation.m_vCleavageScores.assign(iTestNum, 0.0);
-        const size_t iDroppedNum = pooled.m_vDroppedLabels.size();
-        validation.m_vDroppedModelScores.assign(iDroppedNum, 0.0);
-        validation.m_vDroppedLengthScores.assign(iDroppedNum, 0.0);
-        validation.m_vDroppedCleavageScores.assign(iDroppedNum, 0.0);
     }
     const std::vector<CHeldOut> vRuns = request.m_bRuns ? RunHeldOuts(pooled, options) : std::vector<CHeldOut>();
     const size_t iFirstFold = request.m_bFinal ? 1 : 0;
@@ -680,6 +702,7 @@ CTrainingOutcome RunFits(const CPooledRuns& pooled, const CTrainOptions& options
     }
     std::vector<CComparedFigures> vFigures(iFitNum);
     std::vector<CBoostSettings> vSettings(iFitNum);
+    std::vector<CHeldOutScorers> vFoldScorers(vFolds.size());
     std::vector<double> vSeconds(iFitNum, 0.0);
     const auto fnCompute = [&](CRowBlock& block) {
         const size_t iFit = block.m_iBegin;
@@ -693,7 +716,7 @@ CTrainingOutcome RunFits(const CPooledRuns& pooled, const CTrainOptions& options
             vFigures[iFit] =
                 EvaluateHeldOut(pooled, fitOptions, fold.m_vAllowed, fold.m_vEvalRows, fold.m_iSeed, pBins.get(),
                                 &vSettings[iFit], &validation.m_vModelScores, &validation.m_vLengthScores,
-                                &validation.m_vCleavageScores, fold.m_vDroppedRows, &validation);
+                                &validation.m_vCleavageScores, &vFoldScorers[iFit - iFirstFold]);
         } else {
             const CHeldOut& run = vRuns[iFit - iFirstRun];
             vFigures[iFit] = EvaluateHeldOut(pooled, fitOptions, run.m_vAllowed, run.m_vEvalRows, run.m_iSeed, pBins.get(),
@@ -716,6 +739,24 @@ CTrainingOutcome RunFits(const CPooledRuns& pooled, const CTrainOptions& options
         fnProgress(strWhat, vSeconds[iFit]);
     };
     RunOrderedBlocks(iFitNum, 1, std::max(options.m_iThreads, 1), fnCompute, fnDone);
+    if (beside.valid()) {
+        beside.get();
+    }
+    // The dropped proteins' rows, by the model and the baselines of their fold.
+    if (request.m_bFolds) {
+        const size_t iDroppedNum = pooled.m_vDroppedLabels.size();
+        validation.m_vDroppedModelScores.assign(iDroppedNum, 0.0);
+        validation.m_vDroppedLengthScores.assign(iDroppedNum, 0.0);
+        validation.m_vDroppedCleavageScores.assign(iDroppedNum, 0.0);
+        const std::vector<std::vector<size_t>> vDroppedRows =
+            DroppedRowsOfFolds(pooled, validation.m_vFoldOfGroup, options.m_iFolds);
+        RunOrderedBlocks(
+            vFolds.size(), 1, std::max(options.m_iThreads, 1),
+            [&](CRowBlock& block) {
+                ScoreDroppedRows(pooled, vFoldScorers[block.m_iBegin], vDroppedRows[block.m_iBegin], validation);
+            },
+            [](CRowBlock&) {});
+    }
 
     if (request.m_bFinal) {
         outcome.m_finalSettings = vSettings[0];
@@ -750,7 +791,7 @@ std::vector<CComparedFigures> LeaveOneRunOut(const CPooledRuns& pooled, const CT
 }
 
 CTrainingOutcome TrainAndMeasure(const CPooledRuns& pooled, const CTrainOptions& options, bool bLeaveOneRunOut,
-                                 const FitProgressFn& fnProgress)
+                                 const FitProgressFn& fnProgress, const std::function<void()>& fnBeside)
 {
     // A set of one class has nothing to learn, whatever the folds: said before any fold is dealt.
     const bool bRunSet = options.m_trainingSet == ETrainingSet::Run;
@@ -766,5 +807,5 @@ CTrainingOutcome TrainAndMeasure(const CPooledRuns& pooled, const CTrainOptions&
     request.m_bFinal = true;
     request.m_bFolds = true;
     request.m_bRuns = bLeaveOneRunOut;
-    return RunFits(pooled, options, request, fnProgress);
+    return RunFits(pooled, options, request, fnProgress, fnBeside);
 }

@@ -223,5 +223,9 @@ using FitProgressFn = std::function<void(const std::string& strWhat, double dSec
 // The folds, the held-out runs and the final model are independent fits: they run side by side on
 // the option's threads, each with one thread of its own (the tree learner's own threads wait at every
 // step of a small tree and gain little). The results do not depend on the thread count.
+// fnBeside, when given, runs on a thread of its own while the fits run: the trainer adds the dropped
+// proteins' rows to the pooled runs there (they take as long as a fit or two to compute, and no fit
+// reads them); the folds' models score those rows once both are done, and an error of fnBeside is
+// thrown after the fits.
 CTrainingOutcome TrainAndMeasure(const CPooledRuns& pooled, const CTrainOptions& options, bool bLeaveOneRunOut,
-                                 const FitProgressFn& fnProgress);
+                                 const FitProgressFn& fnProgress, const std::function<void()>& fnBeside = {});
