@@ -37,9 +37,42 @@ std::string CannotOpenText(const std::string& strPath)
     return "Cannot open " + strPath + " (the detectability tools need the result directory of a full run).";
 }
 
+// Powers of ten below 10^8 as whole numbers.
+constexpr std::uint64_t kPowersOfTenWhole[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
 // Powers of ten that a double holds exactly.
 constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Eight bytes of text as one word, the first character in the lowest byte.
+inline std::uint64_t TextWord(const char* p)
+{
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// How many of the word's characters, from the first, are decimal digits (8 when all are). A byte is
+// a digit when its high nibble is 3 and stays 3 after adding 6 to it; a carry out of a byte of 0xFA
+// or more can only spoil bytes after that one, which is a non-digit already.
+inline int LeadingDigits(std::uint64_t w)
+{
+    const std::uint64_t t = (w & 0xF0F0F0F0F0F0F0F0ULL) | (((w + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) >> 4);
+    const std::uint64_t m = t ^ 0x3333333333333333ULL;
+    return m == 0 ? 8 : __builtin_ctzll(m) / 8;
+}
+
+// The value of the first n (1 to 8) digit characters of the word: the digits moved to the top of the
+// word (zeros before them) and combined in pairs, fours and the eight at once.
+inline std::uint64_t DigitsValue(std::uint64_t w, int n)
+{
+    std::uint64_t x = (w - 0x3030303030303030ULL) << (8 * (8 - n));
+    x = x * 10 + (x >> 8);
+    x = (((x & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+         (((x >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+        32;
+    return static_cast<std::uint32_t>(x);
+}
 
 // Parses one value of a feature row ("%.6g" text, "nan", "inf", "-inf") up to the next tab or the end.
 // The tables are written with six significant digits, so nearly every value is a short decimal: its
@@ -48,6 +81,35 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
 // digits, a far exponent, nan, inf, a fault) goes to std::from_chars.
 const char* ParseValue(const char* p, const char* pEnd, float& fValue, bool& bOk)
 {
+    // The usual value first, without a loop per character: at most seven digits, a point and one to
+    // seven more, then the tab, read a word at a time. The same product or quotient as below gives
+    // its double; any other shape (an exponent, more digits, no digit, near the end) goes below.
+    if (pEnd - p >= 18) {
+        const bool bNegative = *p == '-';
+        const char* q = p + (bNegative ? 1 : 0);
+        const int iWhole = LeadingDigits(TextWord(q));
+        if (iWhole > 0 && iWhole < 8) {
+            std::uint64_t iMantissa = DigitsValue(TextWord(q), iWhole);
+            q += iWhole;
+            int iFraction = 0;
+            if (*q == '.') {
+                iFraction = LeadingDigits(TextWord(q + 1));
+                if (iFraction > 0 && iFraction < 8) {
+                    iMantissa = iMantissa * kPowersOfTenWhole[iFraction] + DigitsValue(TextWord(q + 1), iFraction);
+                    q += 1 + iFraction;
+                } else {
+                    q = p; // no digit or too many after the point: the general path
+                }
+            }
+            if (q != p && *q == '\t') {
+                double d = static_cast<double>(iMantissa);
+                d = iFraction > 0 ? d / kExactPowersOfTen[iFraction] : d;
+                fValue = static_cast<float>(bNegative ? -d : d);
+                bOk = true;
+                return q;
+            }
+        }
+    }
     const char* q = p;
     const bool bNegative = q < pEnd && *q == '-';
     q += bNegative ? 1 : 0;

@@ -668,7 +668,19 @@ std::string VariedFeatureTable(size_t iRowNum, bool bTestLayout, const char* pLi
                                     ".5",
                                     "2.5E3",
                                     "0.000123456",
-                                    "1e-45"};
+                                    "1e-45",
+                                    // Whole and fraction digits of every count up to eight, and a point
+                                    // without digits after it.
+                                    "1088.2",
+                                    "-46.3333",
+                                    "1234567",
+                                    "12345678",
+                                    "0.1234567",
+                                    "0.12345678",
+                                    "1234567.1234567",
+                                    "-0.0655556",
+                                    "5.",
+                                    "7.0000001"};
     std::string strText;
     for (size_t i = 0; i < iRowNum; ++i) {
         for (size_t j = 0; j < CFeatureMatrix::kColumnNum; ++j) {

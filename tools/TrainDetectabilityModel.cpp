@@ -288,8 +288,13 @@ int Run(int argc, char** argv)
               << ", training set: " << TrainingSetName(options.m_trainingSet) << std::endl;
     std::cerr << "Objective: " << strObjective << std::endl;
 
+    // On one thread the two would only take turns on it.
+    const bool bBeside = !bKeptOnly && options.m_iThreads > 1;
+    if (!bKeptOnly && !bBeside) {
+        fnAddDropped();
+    }
     CTrainingOutcome outcome =
-        TrainAndMeasure(pooled, options, bLeaveOneRunOut, fnProgress, bKeptOnly ? std::function<void()>() : fnAddDropped);
+        TrainAndMeasure(pooled, options, bLeaveOneRunOut, fnProgress, bBeside ? fnAddDropped : std::function<void()>());
     const CCrossValidationResult& validation = outcome.m_validation;
     PrintFigures("Cross-validated figures (" + std::to_string(options.m_iFolds) + " folds of whole proteins, seed " +
                      std::to_string(options.m_iSeed) +
