@@ -6,7 +6,7 @@
 #include <new>
 
 #include "cleavage/PeptideNineMers.h"
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "common/Error.h"
 #include "common/BlockPipeline.h"
 #include "common/Progress.h"

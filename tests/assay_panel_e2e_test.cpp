@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "common/Text.h"
 #include "tests/SyntheticDetectabilityRun.h"
 #include "tests/TestSupport.h"

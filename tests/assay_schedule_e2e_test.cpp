@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "common/Text.h"
 #include "results/AssaySchedule.h"
 #include "retention/RetentionTraining.h"

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "common/Text.h"
 #include "tests/FourProteinRun.h"
 #include "tests/TestSupport.h"

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "common/RunReporter.h"
 #include "common/Number.h"
 #include "common/Text.h"

@@ -9,7 +9,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "tests/FourProteinRun.h"
 #include "tests/TestSupport.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "common/Text.h"
 #include "tests/FourProteinRun.h"
 #include "tests/TestSupport.h"

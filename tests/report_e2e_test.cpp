@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <map>
 
-#include "cleavage/predictor/CleavageModelFile.h"
-#include "report/MultiQcFiles.h"
+#include "results/CleavageModelFile.h"
+#include "results/MultiQcFiles.h"
 #include "report/QcReport.h"
 #include "results/ResultFiles.h"
 #include "tests/FourProteinRun.h"

@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "common/FolderLock.h"
 #include "tests/RunFixture.h"
 #include "tests/SyntheticDetectabilityRun.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <regex>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "common/Text.h"
 #include "tests/SyntheticDetectabilityRun.h"
 #include "tests/TestSupport.h"

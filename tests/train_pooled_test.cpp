@@ -15,7 +15,7 @@
 #include <set>
 #include <sstream>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "cleavage/predictor/CleavageTrainSet.h"
 #include "cleavage/predictor/CleavageTrainer.h"
 #include "common/Text.h"

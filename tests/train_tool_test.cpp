@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "cleavage/predictor/CleavageTrainSet.h"
 #include "cleavage/predictor/CleavageTrainer.h"
 #include "cleavage/predictor/SitePredictor.h"

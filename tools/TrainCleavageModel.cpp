@@ -19,7 +19,7 @@
 
 #include "cleavage/TableSites.h"
 #include "cleavage/predictor/AllObservedSites.h"
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "cleavage/predictor/CleavageTrainSet.h"
 #include "cleavage/predictor/CleavageTrainer.h"
 #include "cleavage/predictor/ProteinExclusion.h"

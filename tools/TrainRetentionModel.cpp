@@ -200,7 +200,7 @@ int Run(int argc, char** argv)
     if (strFeatures == "all") {
         const std::string strAAIndexPath = FindAAIndexFile("");
         if (strAAIndexPath.empty()) {
-            throw CError::ToolInput("aaindex.ini is in none of " + DataSearchText("", "aaindex.ini") +
+            throw CError::ToolInput(DataNotFoundText(kAAIndexFileName) +
                                     ": set ORVAN_DATA to the data folder, or give --features sequence.");
         }
         pCalculator = std::make_unique<CFeatureCalculator>(strAAIndexPath, reporter);
