@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "input/TableText.h"
+#include "tests/EndToEnd.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;

@@ -13,6 +13,7 @@
 #include "results/AssaySchedule.h"
 #include "retention/RetentionTraining.h"
 #include "tests/SyntheticDetectabilityRun.h"
+#include "tests/EndToEnd.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;

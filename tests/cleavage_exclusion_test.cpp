@@ -13,6 +13,7 @@
 #include "cleavage/predictor/CleavageTrainSet.h"
 #include "cleavage/predictor/ProteinExclusion.h"
 #include "settings/IdentifierRule.h"
+#include "tests/EndToEnd.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;

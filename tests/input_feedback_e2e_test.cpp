@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "results/CleavageModelFile.h"
+#include "tests/EndToEnd.h"
 #include "tests/FourProteinRun.h"
 #include "tests/RunFixture.h"
 

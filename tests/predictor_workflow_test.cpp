@@ -10,6 +10,7 @@
 #include "results/CleavageModelFile.h"
 #include "common/Text.h"
 #include "tests/FourProteinRun.h"
+#include "tests/EndToEnd.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;

@@ -11,6 +11,7 @@
 #include "report/QcReport.h"
 #include "results/ResultFiles.h"
 #include "tests/FourProteinRun.h"
+#include "tests/EndToEnd.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;

@@ -19,6 +19,7 @@
 #include "common/FolderLock.h"
 #include "tests/RunFixture.h"
 #include "tests/SyntheticDetectabilityRun.h"
+#include "tests/EndToEnd.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "results/CleavageModelFile.h"
+#include "tests/EndToEnd.h"
 #include "tests/RunFixture.h"
 
 using namespace testsupport;

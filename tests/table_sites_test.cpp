@@ -14,6 +14,7 @@
 #include "cleavage/predictor/TableTrainSet.h"
 #include "common/Text.h"
 #include "input/TableText.h"
+#include "tests/EndToEnd.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;

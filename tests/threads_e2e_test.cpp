@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "results/CleavageModelFile.h"
+#include "tests/EndToEnd.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;

@@ -13,6 +13,7 @@
 #include "results/CleavageModelFile.h"
 #include "common/Text.h"
 #include "tests/SyntheticDetectabilityRun.h"
+#include "tests/EndToEnd.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;

@@ -11,6 +11,7 @@
 #include "cleavage/predictor/CleavageTrainSet.h"
 #include "cleavage/predictor/CleavageTrainer.h"
 #include "cleavage/predictor/SitePredictor.h"
+#include "tests/EndToEnd.h"
 #include "tests/TestSupport.h"
 #include "tests/reference/DenseCleavage.h"
 
