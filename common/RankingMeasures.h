@@ -16,7 +16,6 @@ struct CCurvePoint {
     double m_dY;
 };
 
-
 // Area under the ROC curve (label non-zero = positive): the chance that a random positive scores above
 // a random negative, tied scores counted half. NaN when a class is absent.
 double RocAuc(const std::vector<double>& vScores, const std::vector<unsigned char>& vLabels);

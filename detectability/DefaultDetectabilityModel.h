@@ -7,7 +7,6 @@
 
 #include "common/InstalledData.h"
 
-
 // The places the shipped model may be, most specific first: the installed data folder beside the
 // program, the configured install prefix, and the source checkout the program was built from.
 std::vector<std::string> DefaultDetectabilityModelPaths(const std::string& strProgramPath);

@@ -101,7 +101,6 @@ bool Contains(const std::string& strText, const std::string& strPart)
 
 } // namespace
 
-
 TEST(ArchiveLimits, TheTrainerEndsWithAMessageUnderAMemoryLimit)
 {
 #if defined(__SANITIZE_ADDRESS__)

@@ -79,7 +79,6 @@ std::string WriteDigestedB(const CTempDir& dir)
 
 } // namespace
 
-
 TEST(CleavageExclusionTool, TrainsRunBModelWithoutTheProteinsRunBDigests)
 {
     CTempDir dir;

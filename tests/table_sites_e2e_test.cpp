@@ -72,7 +72,6 @@ std::string HandMadeTable()
 
 } // namespace
 
-
 TEST(TableSites, ToolWritesTheSitesOfTablesAndRefusesATableWithoutWindows)
 {
     CTempDir dir;

@@ -99,7 +99,6 @@ std::vector<std::vector<std::string>> Rows(const std::string& strText)
 
 } // namespace
 
-
 TEST(PooledCleavageTraining, ToolPoolsFilesAndWritesOutOfFoldScoresInFileOrder)
 {
     CTempDir dir;

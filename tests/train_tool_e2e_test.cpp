@@ -70,7 +70,6 @@ std::string MatdumpPath()
 
 } // namespace
 
-
 TEST(TrainCleavageModelTool, TrainsReportsAndWritesTheModelBesideTheTrainingFile)
 {
     CTempDir dir;

@@ -314,8 +314,7 @@ int Run(int argc, char** argv)
     }
     const std::string strAAIndexPath = FindAAIndexFile("");
     if (strAAIndexPath.empty()) {
-        throw CDetectabilityError(DataNotFoundText(kAAIndexFileName) +
-                                  ": set ORVAN_DATA to the data folder.");
+        throw CDetectabilityError(DataNotFoundText(kAAIndexFileName) + ": set ORVAN_DATA to the data folder.");
     }
     const CResidueMasses masses = CResidueMasses::Load(strMassesPath);
     if ((settings.m_ions.m_bHeavyK && !(masses.HeavyLysine() > 0.0)) ||

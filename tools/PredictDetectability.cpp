@@ -82,8 +82,7 @@ int Run(int argc, char** argv)
     }
     const std::string strAAIndexPath = FindAAIndexFile("");
     if (strAAIndexPath.empty()) {
-        throw CDetectabilityError(DataNotFoundText(kAAIndexFileName) +
-                                  ": set ORVAN_DATA to the data folder.");
+        throw CDetectabilityError(DataNotFoundText(kAAIndexFileName) + ": set ORVAN_DATA to the data folder.");
     }
     if (app.count("--model") == 0) {
         for (const std::string& strNote :
