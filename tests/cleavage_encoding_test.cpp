@@ -58,13 +58,15 @@ TEST(EncodeNineMer, OneHotBlocksAroundTheUnencodedCentre)
         // Last letter of the table in every block: H is 19.
         {"HHHHRHHHH", {19, 40, 61, 82, 103, 124, 145, 166}},
     };
+    CCapture capture; // nor does anything reach the process's console around the reporter
     const CCleavagePredictor predictor;
     for (const Case& c : aCases) {
         std::vector<double> vValues(168, 7.0);
         EncodeDenseNineMer(c.strNineMer, vValues.data(), reporter);
         EXPECT_EQ(OnesOf(vValues), c.vOnes) << c.strNineMer;
     }
-    EXPECT_EQ(reporter.ConsoleText(), "");
+    EXPECT_TRUE(reporter.Empty());
+    EXPECT_EQ(capture.Console(), "");
 }
 
 TEST(EncodeNineMer, UnknownCharactersLeaveTheirBlockZeroAndAreReported)
