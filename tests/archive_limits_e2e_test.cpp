@@ -16,6 +16,8 @@
 
 using namespace testsupport;
 
+// The archives of the test below, which AddressSanitizer skips.
+#if !defined(__SANITIZE_ADDRESS__)
 namespace {
 
 // A small table: the reader does not parse it, only unpacks it.
@@ -100,6 +102,7 @@ bool Contains(const std::string& strText, const std::string& strPart)
 }
 
 } // namespace
+#endif
 
 TEST(ArchiveLimits, TheTrainerEndsWithAMessageUnderAMemoryLimit)
 {
