@@ -12,7 +12,7 @@
 #include "app/RunSafety.h"
 #include "app/RunStart.h"
 #include "app/RunSummary.h"
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "common/BlockPipeline.h"
 #include "common/Error.h"
 #include "common/FolderLock.h"

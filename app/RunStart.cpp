@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "common/Error.h"
 #include "common/Path.h"
 #include "common/Report.h"

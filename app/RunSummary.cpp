@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "app/RunContext.h"
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "common/Error.h"
 #include "common/InstalledData.h"
 #include "common/OutputFile.h"
@@ -132,7 +132,7 @@ nlohmann::ordered_json Inputs(const CRunContext& context)
     if (!basic.m_strProteinSequenceFilePath.empty()) {
         vInputs.emplace_back("protein database", basic.m_strProteinSequenceFilePath);
     }
-    vInputs.emplace_back("amino-acid indices", "aaindex.ini");
+    vInputs.emplace_back("amino-acid indices", kAAIndexFileName);
     vInputs.emplace_back("cleavage model", kCleavageModelFileName);
     nlohmann::ordered_json inputs = nlohmann::ordered_json::array();
     for (const auto& [strRole, strPath] : vInputs) {
@@ -340,17 +340,6 @@ std::string EndOfRunText(int iExitStatus, bool bWantsModel, const std::string& s
                    strParameterFilePath + "\n";
     }
     return strText;
-}
-
-std::vector<std::string> DefaultCleavageModelPaths()
-{
-    namespace fs = std::filesystem;
-    const std::string strName = "CleavageModel-default.mat";
-    // Installed beside the program (bin/ and share/ under one prefix), and in the source checkout the
-    // program was built from.
-    std::vector<std::string> vPaths = InstalledDataPaths("", strName);
-    vPaths.push_back((fs::path(ORVAN_SOURCE_DATA_DIR) / strName).string());
-    return vPaths;
 }
 
 bool IsDefaultCleavageModel(const CCleavageModel& model)

@@ -11,7 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "common/InstalledData.h"
+#include "results/CleavageModelFile.h"
 #include "results/ResultFiles.h"
 
 class CRunContext;
@@ -39,9 +40,6 @@ bool WriteRunSummary(const std::string& strResultPath, const std::string& strSta
 std::string EndOfRunText(int iExitStatus, bool bWantsModel, const std::string& strResultPath,
                          const std::string& strParameterFilePath);
 
-// Where the shipped default cleavage model may be: installed beside the program, at the configured
-// install prefix, in the source checkout the program was built from.
-std::vector<std::string> DefaultCleavageModelPaths();
 // The model holds the shipped default's weights and bias (read from the first of those paths that
 // reads as a model).
 bool IsDefaultCleavageModel(const CCleavageModel& model);

@@ -13,8 +13,8 @@
 #include "common/Text.h"
 #include "detectability/model/Calibration.h"
 #include "detectability/model/ScoreTable.h"
-#include "report/MultiQcFiles.h"
-#include "report/QcInputs.h"
+#include "results/MultiQcFiles.h"
+#include "results/QcInputs.h"
 
 const char* const kPanelFileName = "AssayPanel.tsv";
 const char* const kCandidatesFileName = "AssayCandidates.tsv";

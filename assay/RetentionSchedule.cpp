@@ -10,7 +10,7 @@
 
 #include "common/Error.h"
 #include "common/OutputFile.h"
-#include "report/MultiQcFiles.h"
+#include "results/MultiQcFiles.h"
 #include "retention/RetentionFeatures.h"
 
 CRetentionScheduler::CRetentionScheduler(const CRetentionModel& model, const CFeatureCalculator* pCalculator, double dWindow)

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cleavage/CleavageFeatureMatrix.h"
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "cleavage/predictor/SitePredictor.h"
 #include "common/Error.h"
 #include "tests/reference/DenseCleavage.h"

@@ -164,7 +164,7 @@ void SaveAllPepCleavagePros(const std::string& strPath, const std::vector<CPepti
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        throw CError("Cannot open " + strPath + "\n", EExitStatus::Stopped);
+        throw CError(CannotOpenText(strPath) + "\n", EExitStatus::Stopped);
     }
     file.Write("Peptide Sequence\tProtein Id\tIfIdentified\tCleavage Probability\tL_NineMer\tL_NineMer_Pro\t"
                "R_NineMer\tR_NineMer_Pro\tM_NineMers\tM_NineMer_Pros\tMissing Cut Number\n");

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "cleavage/PeptideNineMers.h"
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "common/Error.h"
 #include "common/BlockPipeline.h"
 #include "common/Progress.h"
@@ -193,7 +193,7 @@ void CCleavagePredictor::SaveTrainSet(const std::vector<CNineMerCode>& vXSpace, 
     const std::string strPath = OutputPath(m_strResultPath, EOutputFile::CleavageTrainSet);
     COutputFile file;
     if (!file.Open(strPath)) {
-        throw CError("Cannot open " + strPath + "\n", EExitStatus::Stopped);
+        throw CError(CannotOpenText(strPath) + "\n", EExitStatus::Stopped);
     }
     const std::string strZeroLine = ZeroLine();
     const size_t iRowNum = std::min(vXSpace.size(), iCleavageNum + iMissedNum);
@@ -212,7 +212,7 @@ void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vect
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        reporter.Report("Cannot open " + strPath + "\n");
+        reporter.Report(CannotOpenText(strPath) + "\n");
         return;
     }
     reporter.Report("Begin to save cleavage site properties into " + strPath + "\n");

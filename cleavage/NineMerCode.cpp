@@ -3,6 +3,11 @@
 #include <string>
 
 #include "common/RunReporter.h"
+#include "results/CleavageModelFile.h"
+
+// A model file holds one weight per value of this encoding, in this letter order.
+static_assert(kCleavageModelFeatureNum == kCleavageFeatureNum);
+static_assert(std::string_view(kCleavageModelLetterOrder) == std::string_view(kCleavageLetterOrder));
 
 namespace {
 

@@ -48,6 +48,18 @@ std::vector<std::string> InstalledDataPaths(const std::string& strProgramPath, c
     return vPaths;
 }
 
+std::vector<std::string> ShippedModelPaths(const std::string& strProgramPath, const std::string& strName)
+{
+    std::vector<std::string> vPaths = InstalledDataPaths(strProgramPath, strName);
+    vPaths.push_back((fs::path(ORVAN_SOURCE_DATA_DIR) / strName).string());
+    return vPaths;
+}
+
+std::vector<std::string> DefaultCleavageModelPaths()
+{
+    return ShippedModelPaths("", kDefaultCleavageModelName);
+}
+
 std::string FindDataFile(const std::string& strProgramPath, const std::string& strName)
 {
     std::vector<std::string> vCandidates = {strName};
@@ -65,7 +77,7 @@ std::string FindDataFile(const std::string& strProgramPath, const std::string& s
 
 std::string FindAAIndexFile(const std::string& strProgramPath)
 {
-    return FindDataFile(strProgramPath, "aaindex.ini");
+    return FindDataFile(strProgramPath, kAAIndexFileName);
 }
 
 std::string DataSearchText(const std::string& strProgramPath, const std::string& strName)
@@ -79,4 +91,9 @@ std::string DataSearchText(const std::string& strProgramPath, const std::string&
         strText += " (ORVAN_DATA is not set)";
     }
     return strText;
+}
+
+std::string DataNotFoundText(const std::string& strName)
+{
+    return strName + " is in none of " + DataSearchText("", strName);
 }

@@ -293,12 +293,14 @@ void ThrowOutOfMemory()
 
 void FatalError(const CError& error)
 {
-    if (error.IsStandardErrorOnly()) {
-        WriteDiagnostic(error.ConsoleText());
+    if (!error.StandardErrorText().empty()) {
+        WriteDiagnostic(error.StandardErrorText());
+    }
+    if (error.ConsoleText().empty() && error.LogText().empty()) {
         CloseLogFile();
         EndProcess(error.Status());
     }
-    if (error.IsConsoleOnly()) {
+    if (error.LogText().empty()) {
         FatalConsoleOnly(error.ConsoleText(), error.Status());
     }
     Fatal(error.ConsoleText(), error.LogText(), error.Status());

@@ -63,7 +63,7 @@ int RunToolMain(const char* pToolName, int argc, char** argv, int (*fnMain)(int,
         if (!error.IsToolInput() && IsLogOpen()) {
             FatalError(error);
         }
-        WriteErrorText(error.ConsoleText());
+        WriteErrorText(error.ConsoleText().empty() ? error.StandardErrorText() : error.ConsoleText());
         RemoveTemporaryFiles();
         return ExitCode(error.Status());
     } catch (const std::bad_alloc&) {

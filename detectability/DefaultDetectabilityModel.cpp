@@ -2,15 +2,12 @@
 
 #include <filesystem>
 
-#include "app/RunSummary.h"
 #include "common/InstalledData.h"
 #include "results/RunTables.h"
 
 std::vector<std::string> DefaultDetectabilityModelPaths(const std::string& strProgramPath)
 {
-    std::vector<std::string> vPaths = InstalledDataPaths(strProgramPath, kDefaultDetectabilityModelName);
-    vPaths.push_back((std::filesystem::path(ORVAN_SOURCE_DATA_DIR) / kDefaultDetectabilityModelName).string());
-    return vPaths;
+    return ShippedModelPaths(strProgramPath, kDefaultDetectabilityModelName);
 }
 
 std::string FindDefaultDetectabilityModel(const std::string& strProgramPath)

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-inline constexpr const char* kDefaultDetectabilityModelName = "DetectabilityModel-default.json";
+#include "common/InstalledData.h"
 
 // The places the shipped model may be, most specific first: the installed data folder beside the
 // program, the configured install prefix, and the source checkout the program was built from.

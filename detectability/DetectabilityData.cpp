@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "detectability/PeptideContext.h"
+#include "common/Error.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
 #include "common/Path.h"
@@ -146,7 +147,7 @@ void CDetectabilityPredictor::ConstructTrainData(std::vector<CPeptide>& vHighPep
     reporter.Report("Training data for detectabiltiy model is ready\n");
 
     if (pFile == nullptr) {
-        reporter.Report("Cannot open " + strPath + "\n");
+        reporter.Report(CannotOpenText(strPath) + "\n");
     } else {
         file.Close();
         reporter.Report("Save the training set of detectability model into " + strPath + "\n");
@@ -186,7 +187,7 @@ void CDetectabilityPredictor::ConstructTestSet(const std::string& strPath, const
     if (bOpen) {
         reporter.Report("Save the detectability test set of digested peptides into " + strPath + "\n");
     } else {
-        reporter.Report("Cannot open " + strPath + "\n");
+        reporter.Report(CannotOpenText(strPath) + "\n");
     }
 
     const CFeatureCalculator calculator(reporter);

@@ -94,7 +94,7 @@ void WriteFlankedSequences(COutputFile& file, const std::vector<CPeptide>& vPept
 bool OpenTrainPeptideFile(COutputFile& file, const std::string& strPath, CRunReporter& reporter)
 {
     if (!file.Open(strPath)) {
-        reporter.Report("Cannot open " + strPath + "\n");
+        reporter.Report(CannotOpenText(strPath) + "\n");
         return false;
     }
     reporter.Report("Save the training peptides into " + strPath + "\n");
@@ -183,7 +183,7 @@ void CDetectabilityPredictor::SavePeptideList(const std::string& strPath, const 
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        throw CError("Cannot open " + strPath + "\n", EExitStatus::Stopped);
+        throw CError(CannotOpenText(strPath) + "\n", EExitStatus::Stopped);
     }
     for (const CPeptide& peptide : vPeptides) {
         std::string& strBuffer = file.Buffer();

@@ -143,7 +143,7 @@ void ReadFastaFile(const CBasicParameters& basicParameters, std::vector<CProtein
     const std::string& strPath = basicParameters.m_strProteinSequenceFilePath;
     std::ifstream ifs;
     if (!OpenInputFile(ifs, strPath)) {
-        throw CError("Error:\tCannot open " + strPath + "\n", EExitStatus::InputError);
+        throw CError("Error:\t" + CannotOpenText(strPath) + "\n", EExitStatus::InputError);
     }
     // The list of database entries nobody identified is a courtesy file: when it cannot be created
     // the run goes on without it.

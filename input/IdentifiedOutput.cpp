@@ -7,7 +7,7 @@ bool WriteIdentifiedProteins(const std::string& strPath, const std::vector<CProt
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        reporter.Report("Cannot open \"" + strPath + "\".\n", "Cannot open " + strPath + "\n");
+        reporter.Report("Cannot open \"" + strPath + "\".\n", CannotOpenText(strPath) + "\n");
         return false;
     }
     constexpr size_t kLineLength = 60;
@@ -31,7 +31,7 @@ void WriteIdentifiedPeptides(const std::string& strPath, const std::vector<CPept
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        throw CError("Cannot open " + strPath + "\n", EExitStatus::Stopped);
+        throw CError(CannotOpenText(strPath) + "\n", EExitStatus::Stopped);
     }
     reporter.Report("Save identified peptides into " + strPath + "\n");
     file.Write("Accession\tPeptides\n");

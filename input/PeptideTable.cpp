@@ -319,8 +319,8 @@ void ForEachDataRowOnThreads(std::istream& is, const std::string& strPath, size_
 void OpenPeptideTable(std::ifstream& ifs, const std::string& strPath)
 {
     if (!OpenInputFile(ifs, strPath)) {
-        throw CError("Cannot open " + strPath + "\n",
-                     "Error:\tCannot open " + strPath + ". The path of Peptides.txt is needed here.\n",
+        throw CError(CannotOpenText(strPath) + "\n",
+                     "Error:\t" + CannotOpenText(strPath) + ". The path of Peptides.txt is needed here.\n",
                      EExitStatus::InputError);
     }
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 
+#include "common/Error.h"
 #include "common/Text.h"
 
 namespace {
@@ -178,7 +179,7 @@ bool ReadTableText(const std::string& strPath, std::string& strText, std::string
 {
     std::ifstream ifs;
     if (!OpenInputFile(ifs, strPath)) {
-        strError = "Cannot open " + strPath;
+        strError = CannotOpenText(strPath);
         return false;
     }
     char acStart[4] = {0, 0, 0, 0};

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "common/Error.h"
-#include "report/MultiQcFiles.h"
-#include "report/QcInputs.h"
+#include "results/MultiQcFiles.h"
+#include "results/QcInputs.h"
 #include "report/QcViewSupport.h"
 #include "results/ResultFiles.h"
 

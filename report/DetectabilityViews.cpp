@@ -9,8 +9,8 @@
 #include <fstream>
 #include <initializer_list>
 
-#include "report/MultiQcFiles.h"
-#include "report/QcInputs.h"
+#include "results/MultiQcFiles.h"
+#include "results/QcInputs.h"
 #include "report/QcViewSupport.h"
 #include "results/MetricsKeys.h"
 #include "results/OutputCatalogue.h"

@@ -5,16 +5,7 @@
 #include <string>
 #include <vector>
 
-// One scored example: the score a model (or a baseline) gives it and whether it is a positive.
-struct CScoredLabel {
-    double m_dScore;
-    bool m_bPositive;
-};
-
-struct CCurvePoint {
-    double m_dX;
-    double m_dY;
-};
+#include "common/RankingMeasures.h"
 
 // The ROC curve from (0, 0) to (1, 1): false positive rate (x) against true positive rate (y), one
 // point after each group of equal scores, taken from the highest score down. Examples of equal score

@@ -1,6 +1,6 @@
 #include "report/QcReport.h"
 
-#include "report/MultiQcFiles.h"
+#include "results/MultiQcFiles.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "common/Error.h"
 #include "common/RunReporter.h"
-#include "report/MultiQcFiles.h"
+#include "results/MultiQcFiles.h"
 #include "report/QcCurves.h"
 
 namespace qc {

@@ -20,6 +20,7 @@
 #include <tuple>
 
 #include "common/BlockPipeline.h"
+#include "common/Error.h"
 #include "common/FastDouble.h"
 #include "common/LargePages.h"
 #include "common/Text.h"
@@ -32,9 +33,10 @@ std::string LineText(const std::string& strName, size_t iLine)
     return strName + " line " + std::to_string(iLine);
 }
 
-std::string CannotOpenText(const std::string& strPath)
+// A table of the run that a detectability tool needs and cannot open.
+std::string CannotOpenRunTableText(const std::string& strPath)
 {
-    return "Cannot open " + strPath + " (the detectability tools need the result directory of a full run).";
+    return CannotOpenText(strPath) + " (the detectability tools need the result directory of a full run).";
 }
 
 // Powers of ten below 10^8 as whole numbers.
@@ -269,7 +271,7 @@ public:
             if (iFile >= 0) {
                 ::close(iFile);
             }
-            throw CDetectabilityError(CannotOpenText(strPath));
+            throw CDetectabilityError(CannotOpenRunTableText(strPath));
         }
         m_iSize = static_cast<size_t>(info.st_size);
         if (m_iSize > 0) {
@@ -309,7 +311,7 @@ std::ifstream OpenTable(const std::string& strPath)
 {
     std::ifstream ifs;
     if (!OpenInputFile(ifs, strPath)) {
-        throw CDetectabilityError(CannotOpenText(strPath));
+        throw CDetectabilityError(CannotOpenRunTableText(strPath));
     }
     return ifs;
 }

@@ -57,7 +57,7 @@ void SaveProteinGroups(const std::string& strPath, const std::vector<CProtein>& 
 {
     COutputFile file;
     if (!file.Open(strPath)) {
-        throw CError("Cannot open " + strPath + "\n", EExitStatus::Stopped);
+        throw CError(CannotOpenText(strPath) + "\n", EExitStatus::Stopped);
     }
     reporter.Report(runlog::kIdentifiedProteinsPrefix + strPath + "\n");
     file.Write(kProteinTableHeader);

@@ -13,9 +13,10 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "common/Text.h"
 #include "tests/SyntheticDetectabilityRun.h"
+#include "tests/EndToEnd.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;

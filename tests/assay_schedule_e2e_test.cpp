@@ -8,11 +8,12 @@
 #include <map>
 #include <memory>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "common/Text.h"
 #include "results/AssaySchedule.h"
 #include "retention/RetentionTraining.h"
 #include "tests/SyntheticDetectabilityRun.h"
+#include "tests/EndToEnd.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;

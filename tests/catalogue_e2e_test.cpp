@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "tests/EndToEnd.h"
 #include "tests/RunFixture.h"
 
 using namespace testsupport;

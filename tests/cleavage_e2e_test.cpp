@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tests/FourProteinRun.h"
+#include "tests/EndToEnd.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;

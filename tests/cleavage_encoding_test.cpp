@@ -44,7 +44,7 @@ CCleavageSite Site(const std::string& strNineMer)
 
 TEST(EncodeNineMer, OneHotBlocksAroundTheUnencodedCentre)
 {
-    CConsoleLogReporter reporter;
+    CRecordingReporter reporter;
     struct Case {
         std::string strNineMer;
         std::vector<int> vOnes;
@@ -58,39 +58,39 @@ TEST(EncodeNineMer, OneHotBlocksAroundTheUnencodedCentre)
         // Last letter of the table in every block: H is 19.
         {"HHHHRHHHH", {19, 40, 61, 82, 103, 124, 145, 166}},
     };
-    CCapture capture;
+    CCapture capture; // nor does anything reach the process's console around the reporter
     const CCleavagePredictor predictor;
     for (const Case& c : aCases) {
         std::vector<double> vValues(168, 7.0);
         EncodeDenseNineMer(c.strNineMer, vValues.data(), reporter);
         EXPECT_EQ(OnesOf(vValues), c.vOnes) << c.strNineMer;
     }
+    EXPECT_TRUE(reporter.Empty());
     EXPECT_EQ(capture.Console(), "");
 }
 
 TEST(EncodeNineMer, UnknownCharactersLeaveTheirBlockZeroAndAreReported)
 {
-    CConsoleLogReporter reporter;
-    CCapture capture;
+    CRecordingReporter reporter;
     const CCleavagePredictor predictor;
     std::vector<double> vValues(168, 0.0);
     EncodeDenseNineMer("AAAAKAXAA", vValues.data(), reporter);
     EXPECT_EQ(OnesOf(vValues), (std::vector<int>{0, 21, 42, 63, 84, 126, 147}));
-    EXPECT_EQ(capture.Console(), "Unknow chracter:X in nine AAAAKAXAA\n");
-    EXPECT_EQ(capture.Log(), "Unknow chracter :X in peptide sequence.\n");
+    EXPECT_EQ(reporter.ConsoleText(), "Unknow chracter:X in nine AAAAKAXAA\n");
+    EXPECT_EQ(reporter.LogText(), "Unknow chracter :X in peptide sequence.\n");
 
     // Lower case, B, U and blanks are outside the table too: one report each.
-    CCapture capture2;
+    reporter.Clear();
     EncodeDenseNineMer("aBUAK ZZZ", vValues.data(), reporter);
     EXPECT_EQ(OnesOf(vValues), (std::vector<int>{63, 125, 146, 167}));
-    EXPECT_EQ(capture2.Console(), "Unknow chracter:a in nine aBUAK ZZZ\n"
-                                  "Unknow chracter:B in nine aBUAK ZZZ\n"
-                                  "Unknow chracter:U in nine aBUAK ZZZ\n"
-                                  "Unknow chracter:  in nine aBUAK ZZZ\n");
-    EXPECT_EQ(capture2.Log(), "Unknow chracter :a in peptide sequence.\n"
-                              "Unknow chracter :B in peptide sequence.\n"
-                              "Unknow chracter :U in peptide sequence.\n"
-                              "Unknow chracter :  in peptide sequence.\n");
+    EXPECT_EQ(reporter.ConsoleText(), "Unknow chracter:a in nine aBUAK ZZZ\n"
+                                      "Unknow chracter:B in nine aBUAK ZZZ\n"
+                                      "Unknow chracter:U in nine aBUAK ZZZ\n"
+                                      "Unknow chracter:  in nine aBUAK ZZZ\n");
+    EXPECT_EQ(reporter.LogText(), "Unknow chracter :a in peptide sequence.\n"
+                                  "Unknow chracter :B in peptide sequence.\n"
+                                  "Unknow chracter :U in peptide sequence.\n"
+                                  "Unknow chracter :  in peptide sequence.\n");
 }
 
 TEST(EncodeNineMer, EachUnknownCharacterIsOneLineForTheConsoleAndTheLog)
@@ -154,9 +154,8 @@ TEST(CleavageFeatureMatrix, SparseSamplesReadAsTheirDenseValues)
 
 TEST(ConstructTrainSet, CleavageSitesFirstThenLikelyMissedSites)
 {
-    CConsoleLogReporter reporter;
+    CRecordingReporter reporter;
     CTempDir dir;
-    CCapture capture;
     CCleavagePredictor predictor;
     predictor.m_strResultPath = dir.Str();
     predictor.ConstructTrainSet({Site("ZZZMKWVTF")}, {Site("AAAAKAAAA"), Site("AAAAKAXAA")}, reporter);
@@ -164,17 +163,16 @@ TEST(ConstructTrainSet, CleavageSitesFirstThenLikelyMissedSites)
     EXPECT_EQ(ReadFile(strPath), LineWithOnes({0, 21, 42, 63, 84, 105, 126, 147}) + "1\n" +
                                      LineWithOnes({0, 21, 42, 63, 84, 126, 147}) + "1\n" +
                                      LineWithOnes({20, 41, 62, 74, 100, 123, 141, 159}) + "0\n");
-    EXPECT_EQ(capture.Log(), "Unknow chracter :X in peptide sequence.\n"
-                             "Train data for cleavage prediction model is ready\n"
-                             "Saved the training set of cleavage model into " +
-                                 strPath + "\n");
+    EXPECT_EQ(reporter.LogText(), "Unknow chracter :X in peptide sequence.\n"
+                                  "Train data for cleavage prediction model is ready\n"
+                                  "Saved the training set of cleavage model into " +
+                                      strPath + "\n");
 }
 
 TEST(ConstructTrainSet, NoSitesGiveAnEmptyFileAndTheUsualMessages)
 {
-    CConsoleLogReporter reporter;
+    CRecordingReporter reporter;
     CTempDir dir;
-    CCapture capture;
     CCleavagePredictor predictor;
     predictor.m_strResultPath = dir.Str();
     predictor.ConstructTrainSet({}, {}, reporter);
@@ -184,8 +182,8 @@ TEST(ConstructTrainSet, NoSitesGiveAnEmptyFileAndTheUsualMessages)
     const std::string strExpected = "Train data for cleavage prediction model is ready\n"
                                     "Saved the training set of cleavage model into " +
                                     strPath + "\n";
-    EXPECT_EQ(capture.Console(), strExpected);
-    EXPECT_EQ(capture.Log(), strExpected);
+    EXPECT_EQ(reporter.ConsoleText(), strExpected);
+    EXPECT_EQ(reporter.LogText(), strExpected);
 }
 
 TEST(ConstructTrainSet, AFileThatCannotBeCreatedEndsTheRun)

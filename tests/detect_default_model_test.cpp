@@ -13,6 +13,7 @@
 #include "detectability/model/Calibration.h"
 #include "detectability/model/DetectabilityModel.h"
 #include "detectability/model/ProteinScoring.h"
+#include "tests/EndToEnd.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/EndToEnd.h"
 #include "TestSupport.h"
 
 using namespace testsupport;

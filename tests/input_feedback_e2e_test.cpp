@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
+#include "tests/EndToEnd.h"
 #include "tests/FourProteinRun.h"
 #include "tests/RunFixture.h"
 

@@ -13,7 +13,7 @@
 #include "cleavage/CleavagePrediction.h"
 #include "cleavage/CleavagePredictor.h"
 #include "cleavage/NineMerCode.h"
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "cleavage/predictor/SitePredictor.h"
 #include "common/RunReporter.h"
 #include "tests/TestSupport.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <limits>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "common/Error.h"
 #include "tests/TestSupport.h"
 

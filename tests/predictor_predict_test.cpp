@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "cleavage/predictor/SitePredictor.h"
 #include "tests/TestSupport.h"
 #include "tests/reference/DenseCleavage.h"

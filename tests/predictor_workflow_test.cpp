@@ -7,9 +7,10 @@
 #include <cmath>
 #include <filesystem>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "common/Text.h"
 #include "tests/FourProteinRun.h"
+#include "tests/EndToEnd.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;

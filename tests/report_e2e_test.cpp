@@ -6,11 +6,12 @@
 #include <filesystem>
 #include <map>
 
-#include "cleavage/predictor/CleavageModelFile.h"
-#include "report/MultiQcFiles.h"
+#include "results/CleavageModelFile.h"
+#include "results/MultiQcFiles.h"
 #include "report/QcReport.h"
 #include "results/ResultFiles.h"
 #include "tests/FourProteinRun.h"
+#include "tests/EndToEnd.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;

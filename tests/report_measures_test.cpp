@@ -4,9 +4,9 @@
 #include <cmath>
 #include <sstream>
 
-#include "report/MultiQcFiles.h"
+#include "results/MultiQcFiles.h"
 #include "report/QcCurves.h"
-#include "report/QcInputs.h"
+#include "results/QcInputs.h"
 #include "tests/TestSupport.h"
 
 using testsupport::RefusalOf;

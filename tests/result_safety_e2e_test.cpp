@@ -15,10 +15,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "common/FolderLock.h"
 #include "tests/RunFixture.h"
 #include "tests/SyntheticDetectabilityRun.h"
+#include "tests/EndToEnd.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;
@@ -389,7 +390,7 @@ TEST(ResultSafetyEndToEnd, EveryWriterRefusesAFolderAnotherProcessHoldsAndTouche
     const CLockHolder holder(dir.File("held"));
     ASSERT_TRUE(holder.Locked());
     const std::string strHeld = "The result folder held is in use: process " + std::to_string(holder.Pid()) +
-                                " (orvan_tests) is writing into it.";
+                                " (orvan_e2e_tests) is writing into it.";
     const struct {
         std::string strProgram;
         std::vector<std::string> vArgs;

@@ -6,7 +6,7 @@
 
 #include "detectability/model/ScoreTable.h"
 #include "features/FeatureNames.h"
-#include "report/QcInputs.h"
+#include "results/QcInputs.h"
 #include "results/OutputCatalogue.h"
 #include "results/ResultFiles.h"
 #include "results/RunLogLines.h"

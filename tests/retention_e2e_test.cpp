@@ -10,6 +10,7 @@
 #include "common/Text.h"
 #include "results/RetentionModelFiles.h"
 #include "results/RetentionTimes.h"
+#include "tests/EndToEnd.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;

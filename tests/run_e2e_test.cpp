@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "tests/EndToEnd.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;

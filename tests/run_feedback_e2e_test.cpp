@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
+#include "tests/EndToEnd.h"
 #include "tests/RunFixture.h"
 
 using namespace testsupport;

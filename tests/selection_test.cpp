@@ -74,8 +74,7 @@ TEST(DeleteLowAbundanceProteins, KeepsTheUpperHalfByCountAndByCoverage)
         MakePeptide("P1", "AAAAK"), MakePeptide("P1", "KCCCCR"), MakePeptide("P2", "DDDDK"), MakePeptide("P3", "FFFFK"),
         MakePeptide("P3", "FFFFK"), MakePeptide("P4", "HHHH"),   MakePeptide("P4", "WWW"),   MakePeptide("P4", "IIIIR"),
         MakePeptide("P9", "XK"),    MakePeptide("P6", "")};
-    CCapture capture;
-    CConsoleLogReporter reporter;
+    CRecordingReporter reporter;
     DeleteLowAbundanceProteins(parameters, vProteins, vPeptides, 1, reporter);
     // Counts rank P3, P1, P4 first (h = 3); coverages rank P1, then the 0.5 ties, P4 at 0.4.
     // Coverage keys (1, .5, .5, .4, 0, 0) sort to positions (0, 1, 2, 3, 4, 5): kept P1 and P3.
@@ -97,8 +96,8 @@ TEST(DeleteLowAbundanceProteins, KeepsTheUpperHalfByCountAndByCoverage)
                                     dir.File("RemainIdentProteins.txt") +
                                     "\n"
                                     "After deleting low abundance proteins, leave 2 proteins\n";
-    EXPECT_EQ(capture.Console(), strExpected);
-    EXPECT_EQ(capture.Log(), strExpected);
+    EXPECT_EQ(reporter.ConsoleText(), strExpected);
+    EXPECT_EQ(reporter.LogText(), strExpected);
 }
 
 TEST(DeleteLowAbundanceProteins, SmallLists)
@@ -134,15 +133,14 @@ TEST(FilterIdentifiedPeptides, DropsPeptidesOfRemovedProteinsAndIndexesTheRest)
     const std::vector<CProtein> vProteins = {MakeProtein("P2", "", 0), MakeProtein("P1", "", 0)};
     std::vector<CPeptide> vPeptides = {MakePeptide("P1", "A"), MakePeptide("P3", "B"), MakePeptide("P2", "C"),
                                        MakePeptide("P3", "D"), MakePeptide("P4", "E"), MakePeptide("P3", "F")};
-    CCapture capture;
-    CConsoleLogReporter reporter;
+    CRecordingReporter reporter;
     FilterIdentifiedPeptides(parameters, vProteins, vPeptides, reporter);
     ASSERT_EQ(vPeptides.size(), 2u);
     EXPECT_EQ(vPeptides[0].m_strSequence, "A");
     EXPECT_EQ(vPeptides[0].m_iProteinIndex, 1);
     EXPECT_EQ(vPeptides[1].m_iProteinIndex, 0);
     EXPECT_EQ(ReadFile(dir.File("FilteredProteins.txt")), "P3\nP3\nP4\nP3\n");
-    EXPECT_EQ(capture.Log(), "After deleting proteins, leave 2 identified peptides\n");
+    EXPECT_EQ(reporter.LogText(), "After deleting proteins, leave 2 identified peptides\n");
 
     std::vector<CPeptide> vKept = {MakePeptide("P1", "A")};
     FilterIdentifiedPeptides(parameters, vProteins, vKept, reporter);
@@ -151,8 +149,7 @@ TEST(FilterIdentifiedPeptides, DropsPeptidesOfRemovedProteinsAndIndexesTheRest)
 
 TEST(SelectTrainProteins, FixedSeedHalfOfTheProteins)
 {
-    CCapture capture;
-    CConsoleLogReporter reporter;
+    CRecordingReporter reporter;
     for (size_t n : {0u, 1u, 2u, 7u, 10u, 101u}) {
         std::vector<CProtein> vProteins(n);
         if (n > 0) {
@@ -174,8 +171,8 @@ TEST(SelectTrainProteins, FixedSeedHalfOfTheProteins)
     std::vector<CProtein> vTen(10);
     SelectTrainProteins(vTen, reporter);
     EXPECT_TRUE(vTen[4].m_bSelected);
-    EXPECT_EQ(capture.Log(), ""); // the selection line goes to the console only
-    EXPECT_NE(capture.Console().find("Select 5 proteins for training detectability model\n"), std::string::npos);
+    EXPECT_EQ(reporter.LogText(), ""); // the selection line goes to the console only
+    EXPECT_NE(reporter.ConsoleText().find("Select 5 proteins for training detectability model\n"), std::string::npos);
 }
 
 TEST(RankProteins, ThreadsGiveTheCoveragesRankingsAndWarningsOfOneThread)
@@ -214,13 +211,12 @@ TEST(RankProteins, ThreadsGiveTheCoveragesRankingsAndWarningsOfOneThread)
     std::vector<int> vCountRanking1;
     std::vector<int> vCoverageRanking1;
     for (const int iThreadNum : {1, 3}) {
-        CCapture capture;
-        CConsoleLogReporter reporter;
+        CRecordingReporter reporter;
         std::vector<CProtein> vRanked = vProteins;
         std::vector<int> vCountRanking;
         std::vector<int> vCoverageRanking;
         RankProteins(vRanked, vPeptides, vCountRanking, vCoverageRanking, iThreadNum, reporter);
-        EXPECT_EQ(capture.Console(), strExpected) << iThreadNum << " threads";
+        EXPECT_EQ(reporter.ConsoleText(), strExpected) << iThreadNum << " threads";
         for (size_t i = 0; i < vRanked.size(); ++i) {
             ASSERT_EQ(vRanked[i].m_dSequenceCoverage, vExpectedCoverage[i]) << i << ", " << iThreadNum << " threads";
         }

@@ -296,7 +296,7 @@ TEST(StartRun, NoResultPathIsAnErrorForTheConsoleAlone)
             StartRun(parameterFile, parameters, reporter);
         } catch (const CError& error) {
             bThrown = true;
-            EXPECT_TRUE(error.IsConsoleOnly()) << c.pFile;
+            EXPECT_EQ(error.LogText(), "") << c.pFile; // found before the log exists: the console's alone
             EXPECT_EQ(error.ConsoleText(), "Cannot read the result directory path from the parameter file.\n");
             EXPECT_EQ(error.Status(), EExitStatus::NoResultPathOrDesign);
         }
@@ -335,7 +335,6 @@ TEST(PrepareCleavageModelFile, NoModelIsReportedAndAFailedCopyIsAnError)
         EXPECT_EQ(error.ConsoleText(), "Error:\tCannot copy the CleavageModel.mat to the current working directory.\n");
         EXPECT_EQ(error.LogText(), error.ConsoleText());
         EXPECT_EQ(error.Status(), EExitStatus::Stopped);
-        EXPECT_FALSE(error.IsConsoleOnly());
     }
     EXPECT_TRUE(bThrown);
     EXPECT_EQ(reporter.ConsoleText(), "Error:\tFail to create" + strWorkingCopy + "\n");

@@ -16,7 +16,7 @@
 #include "assay/AssayPanel.h"
 #include "assay/RetentionSchedule.h"
 #include "assay/SpectralLibrary.h"
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "common/FolderLock.h"
 #include "common/InstalledData.h"
 #include "common/Number.h"
@@ -138,7 +138,7 @@ int Run(int argc, char** argv)
     std::string strModelPath;
     std::string strFastaPath;
     std::string strRule;
-    std::string strCleavageModelPath = "CleavageModel.mat";
+    std::string strCleavageModelPath = kCleavageModelFileName;
     std::string strProteinsPath;
     std::string strAllow;
     std::string strRankBy = "observed";
@@ -306,16 +306,15 @@ int Run(int argc, char** argv)
     vContaminantPrefixes.insert(vContaminantPrefixes.end(), vMoreContaminantPrefixes.begin(), vMoreContaminantPrefixes.end());
 
     if (strMassesPath.empty()) {
-        strMassesPath = FindDataFile("", "ResidueMasses.tsv");
+        strMassesPath = FindDataFile("", kResidueMassesFileName);
         if (strMassesPath.empty()) {
-            throw CAssayError("ResidueMasses.tsv is in none of " + DataSearchText("", "ResidueMasses.tsv") +
+            throw CAssayError(DataNotFoundText(kResidueMassesFileName) +
                               ": give --masses FILE, or set ORVAN_DATA to the data folder.");
         }
     }
     const std::string strAAIndexPath = FindAAIndexFile("");
     if (strAAIndexPath.empty()) {
-        throw CDetectabilityError("aaindex.ini is in none of " + DataSearchText("", "aaindex.ini") +
-                                  ": set ORVAN_DATA to the data folder.");
+        throw CDetectabilityError(DataNotFoundText(kAAIndexFileName) + ": set ORVAN_DATA to the data folder.");
     }
     const CResidueMasses masses = CResidueMasses::Load(strMassesPath);
     if ((settings.m_ions.m_bHeavyK && !(masses.HeavyLysine() > 0.0)) ||

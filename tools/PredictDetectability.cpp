@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/RunSummary.h"
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "common/InstalledData.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
@@ -32,7 +32,7 @@ int Run(int argc, char** argv)
     std::string strModelPath;
     std::string strFastaPath;
     std::string strRule;
-    std::string strCleavageModelPath = "CleavageModel.mat";
+    std::string strCleavageModelPath = kCleavageModelFileName;
     std::string strOutput;
     int iTop = 0;
     int iThreads = 2;
@@ -82,8 +82,7 @@ int Run(int argc, char** argv)
     }
     const std::string strAAIndexPath = FindAAIndexFile("");
     if (strAAIndexPath.empty()) {
-        throw CDetectabilityError("aaindex.ini is in none of " + DataSearchText("", "aaindex.ini") +
-                                  ": set ORVAN_DATA to the data folder.");
+        throw CDetectabilityError(DataNotFoundText(kAAIndexFileName) + ": set ORVAN_DATA to the data folder.");
     }
     if (app.count("--model") == 0) {
         for (const std::string& strNote :

@@ -19,7 +19,7 @@
 
 #include "cleavage/TableSites.h"
 #include "cleavage/predictor/AllObservedSites.h"
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "cleavage/predictor/CleavageTrainSet.h"
 #include "cleavage/predictor/CleavageTrainer.h"
 #include "cleavage/predictor/ProteinExclusion.h"
@@ -192,7 +192,7 @@ bool LoadSources(const CCleavageTrainerSettings& options, CCleavageTrainSet& poo
     for (const std::string& strPath : options.m_vTrainPaths) {
         std::ifstream ifs;
         if (!OpenInputFile(ifs, strPath)) {
-            strError = "Cannot open " + strPath + InputFileProblem(strPath);
+            strError = CannotOpenText(strPath) + InputFileProblem(strPath);
             return false;
         }
         CCleavageTrainSet set = ReadCleavageTrainSet(ifs, strPath);

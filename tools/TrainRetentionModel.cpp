@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/InstalledData.h"
+#include "common/Error.h"
 #include "common/FolderLock.h"
 #include "common/OutputFile.h"
 #include "common/OutputSet.h"
@@ -45,9 +46,8 @@ std::vector<CRetentionObservation> ReadObservations(const std::string& strPath)
 {
     std::ifstream ifs;
     if (!OpenInputFile(ifs, strPath)) {
-        throw CError::ToolInput("Cannot open " + strPath +
-                                " (an identification folder written by ImportIdentification "
-                                "holds it when its engine gives retention times)");
+        throw CError::ToolInput(CannotOpenText(strPath) + " (an identification folder written by ImportIdentification "
+                                                          "holds it when its engine gives retention times)");
     }
     return ReadRetentionTimes(ifs, strPath);
 }
@@ -200,7 +200,7 @@ int Run(int argc, char** argv)
     if (strFeatures == "all") {
         const std::string strAAIndexPath = FindAAIndexFile("");
         if (strAAIndexPath.empty()) {
-            throw CError::ToolInput("aaindex.ini is in none of " + DataSearchText("", "aaindex.ini") +
+            throw CError::ToolInput(DataNotFoundText(kAAIndexFileName) +
                                     ": set ORVAN_DATA to the data folder, or give --features sequence.");
         }
         pCalculator = std::make_unique<CFeatureCalculator>(strAAIndexPath, reporter);

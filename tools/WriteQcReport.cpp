@@ -14,7 +14,7 @@
 #include "common/OutputSet.h"
 #include "common/ToolMain.h"
 #include "tools/OptionChecks.h"
-#include "report/MultiQcFiles.h"
+#include "results/MultiQcFiles.h"
 #include "report/QcReport.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "cleavage/predictor/CleavageTrainSet.h"
 #include "common/RankingMeasures.h" // RocAuc, the figure of the cross-validation
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "cleavage/CleavageFeatureMatrix.h"
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "common/Error.h"
 
 static_assert(kSiteFeatureNum == kCleavageModelFeatureNum);

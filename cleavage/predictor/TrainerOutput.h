@@ -5,7 +5,7 @@
 // link at the target path is refused, so that "--output /dev/full" cannot replace a device node.
 #include <string>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "cleavage/predictor/CleavageTrainSet.h"
 #include "cleavage/predictor/CleavageTrainer.h"
 #include "results/ResultFiles.h"

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 #include "cleavage/Digestion.h"
 #include "common/Error.h"
 #include "common/Path.h"
@@ -81,7 +81,7 @@ CRunInputs ReadRunInputs(const std::string& strResultDirectory)
     const std::string strPath = (fs::path(strResultDirectory) / kRunSummaryFileName).string();
     std::ifstream ifs(strPath);
     if (!ifs.is_open()) {
-        throw CDetectabilityError("Cannot open " + strPath + ", the record of the run's inputs.");
+        throw CDetectabilityError(CannotOpenText(strPath) + ", the record of the run's inputs.");
     }
     nlohmann::json summary;
     try {

@@ -579,7 +579,7 @@ std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::s
 {
     std::ifstream ifs;
     if (!OpenInputFile(ifs, strPath)) {
-        throw CDetectabilityError("Cannot open " + strPath + InputFileProblem(strPath));
+        throw CDetectabilityError(CannotOpenText(strPath) + InputFileProblem(strPath));
     }
     std::ostringstream oss;
     oss << ifs.rdbuf();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/RunReporter.h"
-#include "report/QcCurves.h"
+#include "common/RankingMeasures.h"
 
 using CJson = nlohmann::ordered_json;
 

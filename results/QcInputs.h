@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/Error.h"
-#include "report/QcCurves.h"
+#include "common/RankingMeasures.h"
 
 // The counts the run log states, -1 where the log has no such line (a run that stopped early).
 struct CRunLogCounts {

@@ -1,4 +1,4 @@
-#include "report/QcInputs.h"
+#include "results/QcInputs.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "cleavage/NineMerCode.h"
-
-constexpr int kCleavageModelFeatureNum = kCleavageFeatureNum;
-constexpr const char* kCleavageModelLetterOrder = kCleavageLetterOrder;
+// The layout of a site's values, which the encoder of the cleavage sites (cleavage/NineMerCode.h)
+// checks at compile time that it shares: 8 blocks of 21 letters, in this letter order.
+constexpr int kCleavageModelFeatureNum = 168;
+constexpr const char* kCleavageModelLetterOrder = "ANKDCQEGIRLMFPSTWYVHZ";
 constexpr const char* kCleavageModelType = "logistic";
 constexpr const char* kCleavageModelFileName = "CleavageModel.mat";
 

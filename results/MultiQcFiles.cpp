@@ -1,4 +1,4 @@
-#include "report/MultiQcFiles.h"
+#include "results/MultiQcFiles.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "cleavage/predictor/CleavageModelFile.h"
+#include "results/CleavageModelFile.h"
 
 #include <matio.h>
 
