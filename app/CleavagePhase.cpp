@@ -1,5 +1,7 @@
 #include "app/Phases.h"
 
+#include "app/RunSummary.h"
+
 #include "cleavage/CleavagePrediction.h"
 #include "cleavage/CleavagePredictor.h"
 #include "cleavage/CleavageSite.h"
@@ -81,6 +83,9 @@ bool RunCleavagePhase(CRunContext& context)
     std::vector<CCleavageSite> vCleavageSites;
     std::vector<CCleavageSite> vMissedSites;
     cleavagePredictor.DistinguishCleaSites(vProteins, vCleavageSites, vMissedSites, reporter);
+    CStageCounts& stageCounts = RunFacts().m_stageCounts;
+    stageCounts.m_iMissedSites = static_cast<long long>(vMissedSites.size());
+    stageCounts.m_iCleavageSites = static_cast<long long>(vCleavageSites.size());
     cleavagePredictor.ConstructTrainSet(vMissedSites, vCleavageSites, reporter);
     WarnOfEmptySiteClasses(context, cleavagePredictor, vCleavageSites.size(), vMissedSites.size(), reporter);
     // The sites and the observations they came from are not read again: their memory goes to the digestion.
@@ -96,7 +101,10 @@ bool RunCleavagePhase(CRunContext& context)
 
     // The test set: every cleavage site of every candidate peptide of the other half.
     SetPeptideLengthRange(basicParameters, vIdentifiedPeptides, reporter);
+    stageCounts.m_iMinPeptideLength = basicParameters.m_iMinPeptideLength;
+    stageCounts.m_iMaxPeptideLength = basicParameters.m_iMaxPeptideLength;
     InSilicoDigest(basicParameters, vDigestedPeptides, vProteins, context.m_iThreadNum, reporter);
+    stageCounts.m_iDigestedPeptides = static_cast<long long>(vDigestedPeptides.size());
     MarkIdentifiedDigestedPeptides(basicParameters, vDigestedPeptides, context.m_iThreadNum, reporter);
     cleavagePredictor.SaveTestSet(OutputPath(strResultPath, EOutputFile::CleavageTestSet), vDigestedPeptides, vProteins,
                                   reporter);

@@ -1,5 +1,7 @@
 #include "app/Phases.h"
 
+#include "app/RunSummary.h"
+
 #include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/Report.h"
@@ -72,9 +74,12 @@ void RunDetectabilityPhase(CRunContext& context)
 
     std::vector<CPeptide> vHighPeptides;
     std::vector<CPeptide> vLowPeptides;
+    CStageCounts& stageCounts = RunFacts().m_stageCounts;
     detectability.GetHighDetectedPeptides(vProteins, vIdentifiedPeptides, vHighPeptides, reporter);
+    stageCounts.m_iHighPeptides = static_cast<long long>(vHighPeptides.size());
     detectability.SavePeptideList(OutputPath(strResultPath, EOutputFile::HighDetectedPeptides), vHighPeptides);
     detectability.GetLowDetectedPeptides(vDigestedPeptides, vHighPeptides, vLowPeptides, reporter);
+    stageCounts.m_iLowPeptides = static_cast<long long>(vLowPeptides.size());
     WarnOfEmptyTrainingLists(context, detectability, vHighPeptides, vLowPeptides, vDigestedPeptides.size(), reporter);
     detectability.SavePeptideList(OutputPath(strResultPath, EOutputFile::LowDetectedPeptides), vLowPeptides);
     detectability.SaveTrainPeptides(OutputPath(strResultPath, EOutputFile::PeptidesInTrainSet), vHighPeptides, vLowPeptides,

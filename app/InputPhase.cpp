@@ -14,13 +14,19 @@ void RunInputPhase(CRunContext& context)
     std::vector<CProtein>& vProteins = context.m_vProteins;
     std::vector<CPeptide>& vIdentifiedPeptides = context.m_vIdentifiedPeptides;
     CRunReporter& reporter = context.m_reporter;
+    CStageCounts& stageCounts = RunFacts().m_stageCounts;
     const long long iStart = NowMilliseconds();
+    stageCounts.m_strPeptideTablePath = PeptideTablePath(basicParameters.m_strIdentResultDirectoryPath);
     LoadIdentifiedPeptides(basicParameters, vIdentifiedPeptides, context.m_iThreadNum, reporter);
     RunFacts().m_vCounts.emplace_back("groupUniquePeptides", vIdentifiedPeptides.size());
+    stageCounts.m_iGroupUniquePeptides = static_cast<long long>(vIdentifiedPeptides.size());
     context.m_identifierCount =
         LoadProteinGroups(basicParameters, vProteins, vIdentifiedPeptides, context.m_strParameterFilePath, reporter);
     RunFacts().m_vCounts.emplace_back("proteinsWithSequence", vProteins.size());
+    stageCounts.m_iProteinGroups = static_cast<long long>(context.m_identifierCount.m_iGroupNum);
+    stageCounts.m_iProteinsWithSequence = static_cast<long long>(vProteins.size());
     DeleteLowAbundanceProteins(basicParameters, vProteins, vIdentifiedPeptides, context.m_iThreadNum, reporter);
+    stageCounts.m_iKeptProteins = static_cast<long long>(vProteins.size());
     if (vProteins.empty()) {
         reporter.Diagnostic(
             "Warning:\tThe protein filter kept no protein: it keeps the proteins in the upper halves by "

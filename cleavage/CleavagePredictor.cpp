@@ -17,7 +17,6 @@
 #include "settings/ParameterFile.h"
 #include "results/OutputCatalogue.h"
 #include "settings/RunSettings.h"
-#include "results/RunLogLines.h"
 
 namespace {
 
@@ -133,11 +132,11 @@ void CCleavagePredictor::DistinguishCleaSites(const std::vector<CProtein>& vProt
 {
     reporter.Report("DistinguishCleaSites\n");
     SelectMissedSites(vProteins, vMissedSites, reporter);
-    reporter.Report(runlog::kMissedSites.Text(static_cast<long long>(vMissedSites.size())));
+    reporter.Report("Get " + std::to_string(vMissedSites.size()) + " likely missing cut cleavage sites\n");
     SaveSiteFiles(m_strMcSitesPath, EOutputFile::McSitesMidR, EOutputFile::McSitesMidK, vMissedSites, reporter);
 
     SelectCleavageSites(vProteins, vCleavageSites);
-    reporter.Report(runlog::kCleavageSites.Text(static_cast<long long>(vCleavageSites.size())));
+    reporter.Report("Get " + std::to_string(vCleavageSites.size()) + " cleavage sites\n");
     SaveSiteFiles(m_strNMcSitesPath, EOutputFile::NMcSitesMidR, EOutputFile::NMcSitesMidK, vCleavageSites, reporter);
 }
 

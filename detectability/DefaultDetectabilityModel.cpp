@@ -4,7 +4,7 @@
 
 #include "app/RunSummary.h"
 #include "common/InstalledData.h"
-#include "results/RunTables.h"
+#include "results/DetectabilityTableReader.h"
 
 std::vector<std::string> DefaultDetectabilityModelPaths(const std::string& strProgramPath)
 {

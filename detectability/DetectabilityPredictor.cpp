@@ -14,7 +14,6 @@
 #include "settings/ParameterFile.h"
 #include "results/OutputCatalogue.h"
 #include "settings/RunSettings.h"
-#include "results/RunLogLines.h"
 
 namespace {
 
@@ -137,7 +136,7 @@ void CDetectabilityPredictor::GetHighDetectedPeptides(const std::vector<CProtein
         }
         vHighPeptides.push_back(peptide);
     }
-    reporter.Report(runlog::kHighPeptides.Text(static_cast<long long>(vHighPeptides.size())));
+    reporter.Report("Get " + std::to_string(vHighPeptides.size()) + " high detectability peptides.\n");
 }
 
 void CDetectabilityPredictor::GetLowDetectedPeptides(std::vector<CPeptide>& vDigestedPeptides,
@@ -176,7 +175,7 @@ void CDetectabilityPredictor::GetLowDetectedPeptides(std::vector<CPeptide>& vDig
         reporter.Report("Warning:\tOnly " + IntToString(static_cast<int>(vLowPeptides.size())) +
                         " eligible low detectability peptides could be drawn.\n");
     }
-    reporter.Report(runlog::kLowPeptides.Text(static_cast<long long>(vLowPeptides.size())));
+    reporter.Report("Get " + std::to_string(vLowPeptides.size()) + " low detectability peptides.\n");
 }
 
 void CDetectabilityPredictor::SavePeptideList(const std::string& strPath, const std::vector<CPeptide>& vPeptides) const

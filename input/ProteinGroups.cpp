@@ -2,7 +2,6 @@
 
 #include "common/Text.h"
 #include "input/FastaReader.h"
-#include "results/RunLogLines.h"
 
 CIdentifierCount LoadProteinGroups(const CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,
                                    const std::vector<CPeptide>& vPeptides, const std::string& strParameterFilePath,
@@ -12,12 +11,12 @@ CIdentifierCount LoadProteinGroups(const CBasicParameters& basicParameters, std:
     for (const CPeptide& peptide : vPeptides) {
         mapGroups[peptide.m_strProteinName] += peptide.m_iSpectralCount;
     }
-    reporter.Report(runlog::kProteinGroups.Text(static_cast<long long>(mapGroups.size())));
+    reporter.Report("Load " + std::to_string(mapGroups.size()) + " protein groups.\n");
 
     ReadFastaFile(basicParameters, vProteins, mapGroups, reporter);
     const std::vector<std::string> vWithout = GroupsWithoutSequence(vProteins, mapGroups);
     WriteIdentProteinsWithoutSeq(basicParameters, vWithout, reporter);
-    reporter.Report(runlog::kProteinsWithSequence.Text(static_cast<long long>(vProteins.size())));
+    reporter.Report("There are " + std::to_string(vProteins.size()) + " proteins which have sequence in the fasta file.\n");
 
     CIdentifierCount count;
     count.m_iGroupNum = mapGroups.size();

@@ -12,7 +12,6 @@
 #include "common/Path.h"
 #include "results/OutputCatalogue.h"
 #include "results/ResultFiles.h"
-#include "results/RunLogLines.h"
 
 void QuickSort(std::vector<double>& vKeys, std::vector<int>& vPositions, int iLeft, int iRight)
 {
@@ -59,7 +58,7 @@ void SaveProteinGroups(const std::string& strPath, const std::vector<CProtein>& 
     if (!file.Open(strPath)) {
         throw CError("Cannot open " + strPath + "\n", EExitStatus::Stopped);
     }
-    reporter.Report(runlog::kIdentifiedProteinsPrefix + strPath + "\n");
+    reporter.Report("Save identified protein groups into " + strPath + "\n");
     file.Write(kProteinTableHeader);
     file.Write('\n');
     for (const CProtein& protein : vProteins) {
@@ -220,5 +219,5 @@ void DeleteLowAbundanceProteins(const CBasicParameters& basicParameters, std::ve
 
     vProteins = KeepUpperHalves(vProteins, vCountRanking, vCoverageRanking);
     SaveProteinGroups(OutputPath(basicParameters.m_strResultPath, EOutputFile::RemainIdentProteins), vProteins, reporter);
-    reporter.Report(runlog::kKeptProteins.Text(static_cast<long long>(vProteins.size())));
+    reporter.Report("After deleting low abundance proteins, leave " + std::to_string(vProteins.size()) + " proteins\n");
 }

@@ -23,7 +23,7 @@
 #include "detectability/model/DetectabilityModel.h"
 #include "detectability/model/GroupedFolds.h"
 #include "detectability/model/Metrics.h"
-#include "results/RunTables.h"
+#include "results/DetectabilityTableReader.h"
 #include "detectability/model/ScoreTable.h"
 #include "features/FeatureNames.h"
 #include "tests/LearnableRows.h"
@@ -602,6 +602,13 @@ TEST(DetectabilityRunTables, RowsJoinTheirNamesAndProteins)
     EXPECT_EQ(run.m_trainRows.Row(10)[587], 0.3f);
     EXPECT_EQ(run.m_iMinLength, 3);
     EXPECT_EQ(run.m_iMaxLength, 30);
+
+    // A run of an older version, whose summary records no length range, gets that of its digested
+    // peptides: 6 + j % 3 residues, 6 to 8.
+    WriteFile(dir.File("RunSummary.json"), "{\"status\": \"completed\", \"counts\": {}}\n");
+    const CDetectabilityRun older = LoadDetectabilityRun(dir.Str());
+    EXPECT_EQ(older.m_iMinLength, 6);
+    EXPECT_EQ(older.m_iMaxLength, 8);
 }
 
 TEST(DetectabilityRunTables, TablesThatDisagreeAreRefused)

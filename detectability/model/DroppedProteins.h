@@ -11,7 +11,7 @@
 
 #include "common/RunReporter.h"
 
-#include "results/RunTables.h"
+#include "results/DetectabilityTableReader.h"
 #include "input/Records.h"
 #include "settings/BasicParameters.h"
 
