@@ -7,6 +7,7 @@
 #include "cleavage/CleavageSite.h"
 #include "cleavage/Digestion.h"
 #include "cleavage/PeptideLocation.h"
+#include "results/CleavageFiles.h"
 #include "results/OutputCatalogue.h"
 #include "common/RunReporter.h"
 #include "input/PeptideTable.h"
@@ -82,11 +83,25 @@ bool RunCleavagePhase(CRunContext& context)
     SaveLikelyCleavageSites(OutputPath(strResultPath, EOutputFile::AllLikelyCleavageSites), vProteins, reporter);
     std::vector<CCleavageSite> vCleavageSites;
     std::vector<CCleavageSite> vMissedSites;
-    cleavagePredictor.DistinguishCleaSites(vProteins, vCleavageSites, vMissedSites, reporter);
+    cleavagePredictor.DistinguishCleaSites(
+        vProteins, vCleavageSites, vMissedSites, reporter,
+        [&](const std::vector<CCleavageSite>& vSites, bool bCleavageSites) {
+            if (bCleavageSites) {
+                SaveCleavageSiteFiles(OutputPath(strResultPath, EOutputFile::NMcSites),
+                                      OutputPath(strResultPath, EOutputFile::NMcSitesMidR),
+                                      OutputPath(strResultPath, EOutputFile::NMcSitesMidK), vSites, reporter);
+            } else {
+                SaveCleavageSiteFiles(OutputPath(strResultPath, EOutputFile::McSites),
+                                      OutputPath(strResultPath, EOutputFile::McSitesMidR),
+                                      OutputPath(strResultPath, EOutputFile::McSitesMidK), vSites, reporter);
+            }
+        });
     CStageCounts& stageCounts = RunFacts().m_stageCounts;
     stageCounts.m_iMissedSites = static_cast<long long>(vMissedSites.size());
     stageCounts.m_iCleavageSites = static_cast<long long>(vCleavageSites.size());
-    cleavagePredictor.ConstructTrainSet(vMissedSites, vCleavageSites, reporter);
+    SaveTrainSet(OutputPath(strResultPath, EOutputFile::CleavageTrainSet), cleavagePredictor,
+                 cleavagePredictor.ConstructTrainSet(vMissedSites, vCleavageSites, reporter), vCleavageSites.size(),
+                 vMissedSites.size(), reporter);
     WarnOfEmptySiteClasses(context, cleavagePredictor, vCleavageSites.size(), vMissedSites.size(), reporter);
     // The sites and the observations they came from are not read again: their memory goes to the digestion.
     std::vector<CCleavageSite>().swap(vCleavageSites);

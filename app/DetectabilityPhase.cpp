@@ -2,11 +2,9 @@
 
 #include "app/RunSummary.h"
 
-#include "common/OutputFile.h"
-#include "common/Path.h"
-#include "common/Report.h"
 #include "detectability/DetectabilityPredictor.h"
 #include "features/FeatureNames.h"
+#include "results/DetectabilityFiles.h"
 #include "results/OutputCatalogue.h"
 
 namespace {
@@ -39,22 +37,6 @@ void WarnOfEmptyTrainingLists(const CRunContext& context, const CDetectabilityPr
     }
 }
 
-// The names of the values of a detectability row, one a line, for users who label the columns.
-void SaveValueNames(const std::string& strResultPath, CRunReporter& reporter)
-{
-    const CFeatureCalculator calculator(reporter);
-    const std::string strPath = OutputPath(strResultPath, EOutputFile::DetectabilityFeatureNames);
-    COutputFile file;
-    if (!file.Open(strPath)) {
-        reporter.Diagnostic("Warning:\tCannot create " + strPath + "\n");
-        return;
-    }
-    for (const std::string& strName : DetectabilityValueNames(calculator)) {
-        file.Write(strName);
-        file.Write('\n');
-    }
-    file.Close();
-}
 
 } // namespace
 
@@ -77,22 +59,22 @@ void RunDetectabilityPhase(CRunContext& context)
     CStageCounts& stageCounts = RunFacts().m_stageCounts;
     detectability.GetHighDetectedPeptides(vProteins, vIdentifiedPeptides, vHighPeptides, reporter);
     stageCounts.m_iHighPeptides = static_cast<long long>(vHighPeptides.size());
-    detectability.SavePeptideList(OutputPath(strResultPath, EOutputFile::HighDetectedPeptides), vHighPeptides);
+    SavePeptideList(OutputPath(strResultPath, EOutputFile::HighDetectedPeptides), vHighPeptides);
     detectability.GetLowDetectedPeptides(vDigestedPeptides, vHighPeptides, vLowPeptides, reporter);
     stageCounts.m_iLowPeptides = static_cast<long long>(vLowPeptides.size());
     WarnOfEmptyTrainingLists(context, detectability, vHighPeptides, vLowPeptides, vDigestedPeptides.size(), reporter);
-    detectability.SavePeptideList(OutputPath(strResultPath, EOutputFile::LowDetectedPeptides), vLowPeptides);
-    detectability.SaveTrainPeptides(OutputPath(strResultPath, EOutputFile::PeptidesInTrainSet), vHighPeptides, vLowPeptides,
+    SavePeptideList(OutputPath(strResultPath, EOutputFile::LowDetectedPeptides), vLowPeptides);
+    SaveTrainPeptides(OutputPath(strResultPath, EOutputFile::PeptidesInTrainSet), vHighPeptides, vLowPeptides,
                                     reporter);
     detectability.SetFlankingResidues(vHighPeptides, vProteins);
     detectability.SetFlankingResidues(vLowPeptides, vProteins);
-    detectability.SaveTrainPeptidesForPeptideSieve(OutputPath(strResultPath, EOutputFile::PeptidesInTrainSetPeptideSieve),
+    SaveTrainPeptidesForPeptideSieve(OutputPath(strResultPath, EOutputFile::PeptidesInTrainSetPeptideSieve),
                                                    vHighPeptides, vLowPeptides, reporter);
 
     detectability.ConstructTrainData(vHighPeptides, vLowPeptides, vProteins, reporter);
     detectability.ConstructTestSet(OutputPath(strResultPath, EOutputFile::DetectTestForAllPeptides), vDigestedPeptides,
                                    vProteins, reporter);
-    SaveValueNames(strResultPath, reporter);
+    SaveValueNames(OutputPath(strResultPath, EOutputFile::DetectabilityFeatureNames), reporter);
 
     ReportPhaseTime("The detectability model use ", iStartMilliseconds, " s\n");
 }

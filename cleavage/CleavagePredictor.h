@@ -2,6 +2,7 @@
 // The cleavage model's settings and the data sets built for it: the classified example sites and
 // the training set, and the test set of every cleavage site of the digested peptides.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,22 +40,24 @@ public:
     bool IfCleavageModelExists() const;
 
     // Picks the example sites of the proteins selected for training, in protein order then position
-    // order, into the two lists (emptied first), and writes the six site files.
+    // order, into the two lists (emptied first). Each list, once complete and counted, goes to
+    // fnSaveSites (the caller's writer of its three site files): the likely missed sites first
+    // (bCleavageSites false), then the cleavage sites.
+    using CSiteListWriter = std::function<void(const std::vector<CCleavageSite>& vSites, bool bCleavageSites)>;
     void DistinguishCleaSites(const std::vector<CProtein>& vProteins, std::vector<CCleavageSite>& vCleavageSites,
-                              std::vector<CCleavageSite>& vMissedSites, CRunReporter& reporter) const;
+                              std::vector<CCleavageSite>& vMissedSites, CRunReporter& reporter,
+                              const CSiteListWriter& fnSaveSites) const;
     // The two selections alone, without any file: the likely missed sites (a position with
     // observations that is no K or R is reported on the console and skipped) and the cleavage sites.
     void SelectMissedSites(const std::vector<CProtein>& vProteins, std::vector<CCleavageSite>& vMissedSites,
                            CRunReporter& reporter) const;
     void SelectCleavageSites(const std::vector<CProtein>& vProteins, std::vector<CCleavageSite>& vCleavageSites) const;
 
-    // Encodes the cleavage sites, then the likely missed sites, and writes them with SaveTrainSet.
-    void ConstructTrainSet(const std::vector<CCleavageSite>& vMissedSites, const std::vector<CCleavageSite>& vCleavageSites,
-                           CRunReporter& reporter) const;
-    // Writes CCleavagePredictorTrainXY.txt: the first iCleavageNum rows of vXSpace labelled 1, the next
-    // iMissedNum labelled 0. A file that cannot be created ends the run (status -1).
-    void SaveTrainSet(const std::vector<CNineMerCode>& vXSpace, std::size_t iCleavageNum, std::size_t iMissedNum,
-                      CRunReporter& reporter) const;
+    // Encodes the cleavage sites, then the likely missed sites: the rows of the training set, which
+    // SaveTrainSet (results/CleavageFiles.h) writes.
+    std::vector<CNineMerCode> ConstructTrainSet(const std::vector<CCleavageSite>& vMissedSites,
+                                                const std::vector<CCleavageSite>& vCleavageSites,
+                                                CRunReporter& reporter) const;
 
     // Writes every sample of the digested peptides (see PeptideNineMers.h for the order), one line of
     // m_iFeatureNum values each followed by a tab. A file that cannot be created is reported and
@@ -70,11 +73,8 @@ public:
     void CalculateTestFeatures(const std::vector<CPeptide>& vDigestedPeptides, const std::vector<CProtein>& vProteins,
                                CCleavageFeatureMatrix& matrix, std::size_t iSampleNum, CRunReporter& reporter) const;
 
-private:
-    // The three files of one site list: all sites, those centred on R, those centred on K.
-    void SaveSiteFiles(const std::string& strAllPath, EOutputFile eMidR, EOutputFile eMidK,
-                       const std::vector<CCleavageSite>& vSites, CRunReporter& reporter) const;
-    // A line of m_iFeatureNum "0\t" pairs, into which the ones of a sample are set.
+    // A line of m_iFeatureNum "0\t" pairs, into which the ones of a sample are set: the text of a
+    // site in the training and the test set.
     std::string ZeroLine() const;
     void AppendSampleLine(std::string& strBuffer, const std::string& strZeroLine, const CNineMerCode& code) const;
 };

@@ -61,44 +61,8 @@ private:
     COutputFile m_file;
 };
 
-// Writes "sequence<tab>label" lines for one list.
-void WriteLabelledSequences(COutputFile& file, const std::vector<CPeptide>& vPeptides, char cLabel)
-{
-    for (const CPeptide& peptide : vPeptides) {
-        std::string& strBuffer = file.Buffer();
-        strBuffer += peptide.m_strSequence;
-        strBuffer += '\t';
-        strBuffer += cLabel;
-        strBuffer += '\n';
-        file.Flushed();
-    }
-}
 
-// Writes "before+sequence+after<tab>label" lines for one list.
-void WriteFlankedSequences(COutputFile& file, const std::vector<CPeptide>& vPeptides, char cLabel)
-{
-    for (const CPeptide& peptide : vPeptides) {
-        std::string& strBuffer = file.Buffer();
-        strBuffer += peptide.m_cPreResidue;
-        strBuffer += peptide.m_strSequence;
-        strBuffer += peptide.m_cNextResidue;
-        strBuffer += '\t';
-        strBuffer += cLabel;
-        strBuffer += '\n';
-        file.Flushed();
-    }
-}
 
-// Opens a training peptide file with its success message, or reports that it cannot be created.
-bool OpenTrainPeptideFile(COutputFile& file, const std::string& strPath, CRunReporter& reporter)
-{
-    if (!file.Open(strPath)) {
-        reporter.Report("Cannot open " + strPath + "\n");
-        return false;
-    }
-    reporter.Report("Save the training peptides into " + strPath + "\n");
-    return true;
-}
 
 } // namespace
 
@@ -178,34 +142,7 @@ void CDetectabilityPredictor::GetLowDetectedPeptides(std::vector<CPeptide>& vDig
     reporter.Report("Get " + std::to_string(vLowPeptides.size()) + " low detectability peptides.\n");
 }
 
-void CDetectabilityPredictor::SavePeptideList(const std::string& strPath, const std::vector<CPeptide>& vPeptides) const
-{
-    COutputFile file;
-    if (!file.Open(strPath)) {
-        throw CError("Cannot open " + strPath + "\n", EExitStatus::Stopped);
-    }
-    for (const CPeptide& peptide : vPeptides) {
-        std::string& strBuffer = file.Buffer();
-        strBuffer += peptide.m_strSequence;
-        strBuffer += '\t';
-        AppendDouble(strBuffer, peptide.m_dCleavagePro);
-        strBuffer += '\n';
-        file.Flushed();
-    }
-    file.Close();
-}
 
-void CDetectabilityPredictor::SaveTrainPeptides(const std::string& strPath, const std::vector<CPeptide>& vHighPeptides,
-                                                const std::vector<CPeptide>& vLowPeptides, CRunReporter& reporter) const
-{
-    COutputFile file;
-    if (!OpenTrainPeptideFile(file, strPath, reporter)) {
-        return;
-    }
-    WriteLabelledSequences(file, vHighPeptides, '1');
-    WriteLabelledSequences(file, vLowPeptides, '0');
-    file.Close();
-}
 
 void CDetectabilityPredictor::SetFlankingResidues(std::vector<CPeptide>& vPeptides,
                                                   const std::vector<CProtein>& vProteins) const
@@ -235,16 +172,3 @@ void CDetectabilityPredictor::SetFlankingResidues(std::vector<CPeptide>& vPeptid
     }
 }
 
-void CDetectabilityPredictor::SaveTrainPeptidesForPeptideSieve(const std::string& strPath,
-                                                               const std::vector<CPeptide>& vHighPeptides,
-                                                               const std::vector<CPeptide>& vLowPeptides,
-                                                               CRunReporter& reporter) const
-{
-    COutputFile file;
-    if (!OpenTrainPeptideFile(file, strPath, reporter)) {
-        return;
-    }
-    WriteFlankedSequences(file, vHighPeptides, '1');
-    WriteFlankedSequences(file, vLowPeptides, '0');
-    file.Close();
-}

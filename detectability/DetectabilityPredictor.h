@@ -44,16 +44,8 @@ public:
     void GetLowDetectedPeptides(std::vector<CPeptide>& vDigestedPeptides, const std::vector<CPeptide>& vHighPeptides,
                                 std::vector<CPeptide>& vLowPeptides, CRunReporter& reporter) const;
 
-    // Sequence and cleavage probability per line; a file that cannot be created ends the run.
-    void SavePeptideList(const std::string& strPath, const std::vector<CPeptide>& vPeptides) const;
-    // Sequence and label (1 high, 0 low) per line.
-    void SaveTrainPeptides(const std::string& strPath, const std::vector<CPeptide>& vHighPeptides,
-                           const std::vector<CPeptide>& vLowPeptides, CRunReporter& reporter) const;
     // Sets the residues before and after the first occurrence of each peptide in its protein.
     void SetFlankingResidues(std::vector<CPeptide>& vPeptides, const std::vector<CProtein>& vProteins) const;
-    // Residue before, sequence and residue after, then the label, per line.
-    void SaveTrainPeptidesForPeptideSieve(const std::string& strPath, const std::vector<CPeptide>& vHighPeptides,
-                                          const std::vector<CPeptide>& vLowPeptides, CRunReporter& reporter) const;
 
     // Feature rows of the high and low peptides into DetectabilityTrainData.txt, as SaveTrainData
     // writes them, computed in blocks by m_iThreadNum workers. Peptides whose protein is not in the

@@ -7,6 +7,7 @@
 #include "detectability/model/ScoreTable.h"
 #include "features/FeatureNames.h"
 #include "report/QcInputs.h"
+#include "results/InputFiles.h"
 #include "results/OutputCatalogue.h"
 #include "results/ResultFiles.h"
 #include "results/StageCounts.h"

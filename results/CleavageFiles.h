@@ -1,0 +1,33 @@
+#pragma once
+// The result files of the cleavage training set: the observations of every K and R, the six files
+// of the clear cleavage and missed sites, and the training set itself. The cleavage stages compute
+// them; app/ hands them to these writers.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "cleavage/CleavagePredictor.h"
+#include "cleavage/CleavageSite.h"
+#include "cleavage/NineMerCode.h"
+#include "common/RunReporter.h"
+#include "input/Records.h"
+
+// AllLikelyCleavageSites.txt: the observations of every K and R of every protein, one line each:
+// "Protein name\tPosition\tleft_observations\tright_observations\tmissing cut number".
+// A file that cannot be created ends the run (status -1).
+void SaveLikelyCleavageSites(const std::string& strPath, const std::vector<CProtein>& vProteins, CRunReporter& reporter);
+
+// One site file: a header line, then every site (only those whose centre residue is cFilter when
+// cFilter is not '\0'). A file that cannot be created is reported and false returned.
+bool SaveCleavageSites(const std::string& strPath, const std::vector<CCleavageSite>& vSites, char cFilter,
+                       CRunReporter& reporter);
+// The three files of one site list: all sites, those centred on R, those centred on K.
+void SaveCleavageSiteFiles(const std::string& strAllPath, const std::string& strMidRPath, const std::string& strMidKPath,
+                           const std::vector<CCleavageSite>& vSites, CRunReporter& reporter);
+
+// CCleavagePredictorTrainXY.txt: the first iCleavageNum rows of vXSpace labelled 1, the next
+// iMissedNum labelled 0, each a line of the predictor's m_iFeatureNum values. A file that cannot be
+// created ends the run (status -1).
+void SaveTrainSet(const std::string& strPath, const CCleavagePredictor& predictor,
+                  const std::vector<CNineMerCode>& vXSpace, std::size_t iCleavageNum, std::size_t iMissedNum,
+                  CRunReporter& reporter);
