@@ -15,6 +15,7 @@
 #include "detectability/model/ScoreTable.h"
 #include "report/MultiQcFiles.h"
 #include "report/QcInputs.h"
+#include "input/Records.h"
 
 const char* const kPanelFileName = "AssayPanel.tsv";
 const char* const kCandidatesFileName = "AssayCandidates.tsv";

@@ -15,6 +15,7 @@
 #include "cleavage/PeptideNineMers.h"
 #include "common/Report.h"
 #include "common/RunReporter.h"
+#include "input/Records.h"
 
 namespace {
 

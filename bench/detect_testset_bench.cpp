@@ -28,6 +28,7 @@
 #include "common/FastDouble.h"
 #include "tests/reference/ReferenceFeatures.h"
 #include "detectability/PeptideContext.h"
+#include "input/Records.h"
 
 namespace fs = std::filesystem;
 

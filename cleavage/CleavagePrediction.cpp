@@ -16,6 +16,7 @@
 #include "common/Progress.h"
 #include "common/RunReporter.h"
 #include "results/OutputCatalogue.h"
+#include "input/Records.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "input/Records.h"
+class CPeptide;
+class CProtein;
 
 class CRunReporter;
 

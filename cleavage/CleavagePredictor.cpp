@@ -17,6 +17,7 @@
 #include "settings/ParameterFile.h"
 #include "results/OutputCatalogue.h"
 #include "settings/RunSettings.h"
+#include "input/Records.h"
 
 namespace {
 

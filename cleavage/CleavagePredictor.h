@@ -10,11 +10,13 @@
 #include "cleavage/CleavageFeatureMatrix.h"
 #include "cleavage/CleavageSite.h"
 #include "cleavage/NineMerCode.h"
-#include "input/Records.h"
 #include "settings/BasicParameters.h"
 #include "results/OutputCatalogue.h"
 #include "settings/ParameterFile.h"
 #include "settings/SiteThresholds.h"
+
+class CPeptide;
+class CProtein;
 
 class CRunReporter;
 

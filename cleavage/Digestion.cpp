@@ -14,6 +14,7 @@
 #include "common/Number.h"
 #include "common/Progress.h"
 #include "common/RunReporter.h"
+#include "input/Records.h"
 
 void CEnzyme::DigestSpans(std::string_view s, std::vector<std::pair<size_t, size_t>>& vSpans) const
 {

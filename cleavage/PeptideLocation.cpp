@@ -5,6 +5,7 @@
 #include "common/BlockPipeline.h"
 #include "common/Number.h"
 #include "common/RunReporter.h"
+#include "input/Records.h"
 
 namespace {
 

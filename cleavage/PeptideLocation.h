@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "input/Records.h"
+class CPeptide;
+class CProtein;
 
 class CRunReporter;
 

@@ -9,9 +9,11 @@
 #include "common/RunReporter.h"
 #include "features/FeatureCalculator.h"
 #include "features/FeatureNames.h"
-#include "input/Records.h"
 #include "settings/BasicParameters.h"
 #include "settings/ParameterFile.h"
+
+class CPeptide;
+class CProtein;
 
 class CDetectabilityParameters {
 public:

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "common/RunReporter.h"
-#include "input/Records.h"
 #include "settings/BasicParameters.h"
+
+class CPeptide;
+class CProtein;
 
 using CProteinGroupMap = std::map<std::string, int>; // accession -> spectral count of the group
 

@@ -11,6 +11,7 @@
 #include "common/BlockPipeline.h"
 #include "common/Path.h"
 #include "common/Text.h"
+#include "input/Records.h"
 
 namespace {
 

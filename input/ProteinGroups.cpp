@@ -2,6 +2,7 @@
 
 #include "common/Text.h"
 #include "input/FastaReader.h"
+#include "input/Records.h"
 
 CProteinGroupReading ReadProteinGroups(const CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,
                                        const std::vector<CPeptide>& vPeptides, CRunReporter& reporter)

@@ -4,8 +4,10 @@
 
 #include "common/RunReporter.h"
 #include "input/IdentifierCheck.h"
-#include "input/Records.h"
 #include "settings/BasicParameters.h"
+
+class CPeptide;
+class CProtein;
 
 // What reading the protein groups gives besides the proteins: the groups and those found, the
 // accessions of the groups without a database entry (in accession order) and the identifiers of

@@ -5,6 +5,7 @@
 #include "common/Error.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
+#include "input/Records.h"
 
 namespace {
 

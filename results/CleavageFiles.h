@@ -10,7 +10,9 @@
 #include "cleavage/CleavageSite.h"
 #include "cleavage/NineMerCode.h"
 #include "common/RunReporter.h"
-#include "input/Records.h"
+
+class CPeptide;
+class CProtein;
 
 // AllLikelyCleavageSites.txt: the observations of every K and R of every protein, one line each:
 // "Protein name\tPosition\tleft_observations\tright_observations\tmissing cut number".

@@ -4,6 +4,7 @@
 #include "common/Number.h"
 #include "common/OutputFile.h"
 #include "features/FeatureNames.h"
+#include "input/Records.h"
 
 namespace {
 

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "common/RunReporter.h"
-#include "input/Records.h"
+
+class CPeptide;
+class CProtein;
 
 // HighDetectedPeptides0.txt or LowDetectedPeptides0.txt: sequence and cleavage probability per line.
 // A file that cannot be created ends the run (status -1).

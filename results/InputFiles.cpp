@@ -5,6 +5,7 @@
 #include "common/Error.h"
 #include "common/OutputFile.h"
 #include "results/ResultFiles.h"
+#include "input/Records.h"
 
 void WriteMissingProteins(const std::string& strPath, const std::string& strIdentifiers)
 {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "common/RunReporter.h"
-#include "input/Records.h"
+
+class CPeptide;
+class CProtein;
 
 // MissingProteins.txt: the identifiers of the database entries no identified group names, one a
 // line, as the FASTA reader collected them. A courtesy file: when it cannot be created the run

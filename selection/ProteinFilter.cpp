@@ -8,6 +8,7 @@
 
 #include "common/Error.h"
 #include "common/BlockPipeline.h"
+#include "input/Records.h"
 
 void QuickSort(std::vector<double>& vKeys, std::vector<int>& vPositions, int iLeft, int iRight)
 {

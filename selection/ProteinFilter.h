@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "common/RunReporter.h"
-#include "input/Records.h"
+
+class CPeptide;
+class CProtein;
 
 // Ranks the proteins and keeps the upper halves in vProteins; returns every protein of the list as
 // it was ranked, in list order, with its coverage (names and counts only, no sequence): the table of

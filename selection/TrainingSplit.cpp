@@ -1,4 +1,5 @@
 #include "selection/TrainingSplit.h"
+#include "input/Records.h"
 
 #include <random>
 #include <unordered_map>

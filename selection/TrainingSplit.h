@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "common/RunReporter.h"
-#include "input/Records.h"
+
+class CPeptide;
+class CProtein;
 
 // Keeps the peptides whose protein is in vProteins, in order, each with the index of its protein;
 // returns the protein names of the dropped peptides, one per peptide in list order (the lines of

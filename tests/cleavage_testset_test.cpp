@@ -7,6 +7,7 @@
 #include "tests/TestSupport.h"
 #include "tests/reference/DenseCleavage.h"
 #include "cleavage/PeptideLocation.h"
+#include "input/Records.h"
 
 using namespace testsupport;
 

@@ -9,6 +9,7 @@
 #include "input/PeptideTable.h"
 #include "input/ProteinGroups.h"
 #include "tests/TestSupport.h"
+#include "input/Records.h"
 
 using namespace testsupport;
 

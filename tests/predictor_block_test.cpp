@@ -18,6 +18,7 @@
 #include "common/RunReporter.h"
 #include "tests/TestSupport.h"
 #include "tests/reference/DenseCleavage.h"
+#include "input/Records.h"
 
 using namespace testsupport;
 

@@ -6,6 +6,7 @@
 
 #include "detectability/model/ScoreTable.h"
 #include "features/FeatureNames.h"
+#include "input/Records.h"
 #include "report/QcInputs.h"
 #include "results/InputFiles.h"
 #include "results/OutputCatalogue.h"

@@ -4,6 +4,7 @@
 #include "selection/ProteinFilter.h"
 #include "selection/TrainingSplit.h"
 #include "tests/TestSupport.h"
+#include "input/Records.h"
 
 using namespace testsupport;
 

@@ -12,8 +12,10 @@
 #include "common/RunReporter.h"
 
 #include "results/DetectabilityTableReader.h"
-#include "input/Records.h"
 #include "settings/BasicParameters.h"
+
+class CPeptide;
+class CProtein;
 
 class CDroppedProteinRows {
 public:
