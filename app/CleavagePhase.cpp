@@ -125,7 +125,11 @@ bool RunCleavagePhase(CRunContext& context)
                                   reporter);
 
     // The site probabilities and the peptide probabilities, written and copied to the identified peptides.
-    RunCleavagePrediction(cleavagePredictor, vDigestedPeptides, vProteins, vIdentifiedPeptides, reporter);
+    RunCleavagePrediction(cleavagePredictor, vDigestedPeptides, vProteins, reporter);
+    const std::string strProbabilityPath = OutputPath(strResultPath, EOutputFile::AllPepCleavagePros);
+    SaveAllPepCleavagePros(strProbabilityPath, vDigestedPeptides, vProteins, context.m_iThreadNum);
+    reporter.Report("Save cleavage probability of all digested peptides into " + strProbabilityPath + " \n");
+    CopyCleavageProsToIdentified(vIdentifiedPeptides, vDigestedPeptides, context.m_iThreadNum);
 
     ReportPhaseTime("The cleavage model use ", iStartMilliseconds, " s\n\n");
     return true;

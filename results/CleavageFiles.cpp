@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cleavage/PeptideNineMers.h"
+#include "common/BlockPipeline.h"
 #include "common/Error.h"
 #include "common/Number.h"
 #include "common/OutputFile.h"
@@ -12,6 +14,41 @@ namespace {
 inline bool IsKOrR(char c)
 {
     return c == 'K' || c == 'R';
+}
+
+// Digested peptides per block of probability lines built by one thread.
+constexpr size_t kProbabilityBlockPeptideNum = 2048;
+
+void AppendProbabilityLine(std::string& strLine, const CPeptide& peptide, const CPeptideNineMers& nineMers)
+{
+    strLine += peptide.m_strSequence;
+    strLine += '\t';
+    strLine += peptide.m_strProteinName;
+    strLine += peptide.m_bIdentified ? "\t1\t" : "\t0\t";
+    AppendDouble(strLine, peptide.m_dCleavagePro);
+    strLine += '\t';
+    strLine += nineMers.m_strLeftNineMer;
+    strLine += '\t';
+    AppendDouble(strLine, peptide.m_dLeftSitePro);
+    strLine += '\t';
+    strLine += nineMers.m_strRightNineMer;
+    strLine += '\t';
+    AppendDouble(strLine, peptide.m_dRightSitePro);
+    strLine += '\t';
+    for (const auto& [iPosition, strNineMer] : nineMers.m_mapInnerNineMers) {
+        (void)iPosition;
+        strLine += strNineMer;
+        strLine += ';';
+    }
+    strLine += '\t';
+    for (const auto& [iPosition, dPro] : peptide.m_mapInnerSitePro) {
+        (void)iPosition;
+        AppendDouble(strLine, dPro);
+        strLine += ';';
+    }
+    strLine += '\t';
+    AppendInt(strLine, peptide.m_iMCSiteNum);
+    strLine += '\n';
 }
 
 } // namespace
@@ -109,4 +146,28 @@ void SaveTrainSet(const std::string& strPath, const CCleavagePredictor& predicto
     }
     file.Close();
     reporter.Report("Saved the training set of cleavage model into " + strPath + "\n");
+}
+
+void SaveAllPepCleavagePros(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,
+                            const std::vector<CProtein>& vProteins, int iThreadNum)
+{
+    COutputFile file;
+    if (!file.Open(strPath)) {
+        throw CError("Cannot open " + strPath + "\n", EExitStatus::Stopped);
+    }
+    file.Write("Peptide Sequence\tProtein Id\tIfIdentified\tCleavage Probability\tL_NineMer\tL_NineMer_Pro\t"
+               "R_NineMer\tR_NineMer_Pro\tM_NineMers\tM_NineMer_Pros\tMissing Cut Number\n");
+    // Threads build the lines of blocks of peptides. A peptide that its protein cannot have given ends
+    // the run: its error reaches this thread once the lines before it are written.
+    const auto fnCompute = [&](CRowBlock& block) {
+        CPeptideNineMers nineMers;
+        for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
+            const CPeptide& peptide = vDigestedPeptides[i];
+            GetDigestedPeptideNineMers(peptide, vProteins, nineMers);
+            AppendProbabilityLine(block.m_strText, peptide, nineMers);
+        }
+    };
+    const auto fnWrite = [&](CRowBlock& block) { file.Write(block.m_strText); };
+    RunOrderedBlocks(vDigestedPeptides.size(), kProbabilityBlockPeptideNum, iThreadNum, fnCompute, fnWrite);
+    file.Close();
 }

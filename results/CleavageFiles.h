@@ -1,6 +1,7 @@
 #pragma once
-// The result files of the cleavage training set: the observations of every K and R, the six files
-// of the clear cleavage and missed sites, and the training set itself. The cleavage stages compute
+// The result files of the cleavage phase: the observations of every K and R, the six files of the
+// clear cleavage and missed sites, the training set itself, and the peptides' predicted cleavage
+// probabilities. The cleavage stages compute
 // them; app/ hands them to these writers.
 #include <cstddef>
 #include <string>
@@ -33,3 +34,10 @@ void SaveCleavageSiteFiles(const std::string& strAllPath, const std::string& str
 void SaveTrainSet(const std::string& strPath, const CCleavagePredictor& predictor,
                   const std::vector<CNineMerCode>& vXSpace, std::size_t iCleavageNum, std::size_t iMissedNum,
                   CRunReporter& reporter);
+
+// AllPepCleavageProsUsedInDetectModel.txt: one line per digested peptide: sequence, protein,
+// identified flag, probability, the nine-mers of its sites and their probabilities, the
+// missed-cleavage count. A file that cannot be created ends the run (a CError, status -1). The
+// lines are built on iThreadNum threads and written in list order.
+void SaveAllPepCleavagePros(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,
+                            const std::vector<CProtein>& vProteins, int iThreadNum = 1);

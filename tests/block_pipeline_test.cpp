@@ -17,6 +17,7 @@
 #include "common/Error.h"
 #include "common/RunReporter.h"
 #include "detectability/DetectabilityPredictor.h"
+#include "results/CleavageFiles.h"
 #include "tests/RecordBuilders.h"
 #include "tests/TestSupport.h"
 
