@@ -121,8 +121,12 @@ bool RunCleavagePhase(CRunContext& context)
     InSilicoDigest(basicParameters, vDigestedPeptides, vProteins, context.m_iThreadNum, reporter);
     stageCounts.m_iDigestedPeptides = static_cast<long long>(vDigestedPeptides.size());
     MarkIdentifiedDigestedPeptides(basicParameters, vDigestedPeptides, context.m_iThreadNum, reporter);
-    cleavagePredictor.SaveTestSet(OutputPath(strResultPath, EOutputFile::CleavageTestSet), vDigestedPeptides, vProteins,
-                                  reporter);
+    const std::string strTestSetPath = OutputPath(strResultPath, EOutputFile::CleavageTestSet);
+    CTableFile testSet;
+    if (OpenCleavageTestSet(testSet, strTestSetPath, reporter)) {
+        const long long iLineNum = cleavagePredictor.SaveTestSet(testSet, vDigestedPeptides, vProteins, reporter);
+        CloseCleavageTestSet(testSet, strTestSetPath, iLineNum, reporter);
+    }
 
     // The site probabilities and the peptide probabilities, written and copied to the identified peptides.
     RunCleavagePrediction(cleavagePredictor, vDigestedPeptides, vProteins, reporter);

@@ -60,7 +60,12 @@ void RunDetectabilityPhase(CRunContext& context)
     detectability.GetHighDetectedPeptides(vProteins, vIdentifiedPeptides, vHighPeptides, reporter);
     stageCounts.m_iHighPeptides = static_cast<long long>(vHighPeptides.size());
     SavePeptideList(OutputPath(strResultPath, EOutputFile::HighDetectedPeptides), vHighPeptides);
-    detectability.GetLowDetectedPeptides(vDigestedPeptides, vHighPeptides, vLowPeptides, reporter);
+    {
+        CTableFile drawLog;
+        OpenDrawLog(drawLog, OutputPath(strResultPath, EOutputFile::Randoms));
+        detectability.GetLowDetectedPeptides(vDigestedPeptides, vHighPeptides, vLowPeptides, drawLog.Sink(), reporter);
+        drawLog.Close();
+    }
     stageCounts.m_iLowPeptides = static_cast<long long>(vLowPeptides.size());
     WarnOfEmptyTrainingLists(context, detectability, vHighPeptides, vLowPeptides, vDigestedPeptides.size(), reporter);
     SavePeptideList(OutputPath(strResultPath, EOutputFile::LowDetectedPeptides), vLowPeptides);
@@ -71,9 +76,16 @@ void RunDetectabilityPhase(CRunContext& context)
     SaveTrainPeptidesForPeptideSieve(OutputPath(strResultPath, EOutputFile::PeptidesInTrainSetPeptideSieve),
                                                    vHighPeptides, vLowPeptides, reporter);
 
-    detectability.ConstructTrainData(vHighPeptides, vLowPeptides, vProteins, reporter);
-    detectability.ConstructTestSet(OutputPath(strResultPath, EOutputFile::DetectTestForAllPeptides), vDigestedPeptides,
-                                   vProteins, reporter);
+    const std::string strTrainDataPath = OutputPath(strResultPath, EOutputFile::DetectabilityTrainData);
+    CTableFile trainData;
+    OpenDetectabilityTrainData(trainData, strTrainDataPath);
+    detectability.ConstructTrainData(trainData.Sink(), vHighPeptides, vLowPeptides, vProteins, reporter);
+    CloseDetectabilityTrainData(trainData, strTrainDataPath, reporter);
+
+    CTableFile testSet;
+    OpenDetectabilityTestSet(testSet, OutputPath(strResultPath, EOutputFile::DetectTestForAllPeptides), reporter);
+    detectability.ConstructTestSet(testSet.Sink(), vDigestedPeptides, vProteins, reporter);
+    testSet.Close();
     SaveValueNames(OutputPath(strResultPath, EOutputFile::DetectabilityFeatureNames), reporter);
 
     ReportPhaseTime("The detectability model use ", iStartMilliseconds, " s\n");

@@ -11,9 +11,9 @@
 #include "common/BlockPipeline.h"
 #include "common/Progress.h"
 #include "common/Number.h"
-#include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/RunReporter.h"
+#include "common/TextSink.h"
 #include "settings/ParameterFile.h"
 #include "results/OutputCatalogue.h"
 #include "settings/RunSettings.h"
@@ -183,15 +183,9 @@ std::vector<CNineMerCode> CCleavagePredictor::ConstructTrainSet(const std::vecto
 }
 
 
-void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,
-                                     const std::vector<CProtein>& vProteins, CRunReporter& reporter) const
+long long CCleavagePredictor::SaveTestSet(CTextSink& sink, const std::vector<CPeptide>& vDigestedPeptides,
+                                          const std::vector<CProtein>& vProteins, CRunReporter& reporter) const
 {
-    COutputFile file;
-    if (!file.Open(strPath)) {
-        reporter.Report("Cannot open " + strPath + "\n");
-        return;
-    }
-    reporter.Report("Begin to save cleavage site properties into " + strPath + "\n");
     std::string strZeroLine;
     try {
         strZeroLine = ZeroLine();
@@ -224,7 +218,7 @@ void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vect
     };
     const auto fnWrite = [&](CRowBlock& block) {
         block.m_messages.Emit(reporter);
-        file.Write(block.m_strText);
+        sink.Write(block.m_strText);
         iCount += block.m_iCount;
     };
     {
@@ -234,8 +228,7 @@ void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vect
             progress.Advance(block.m_iEnd - block.m_iBegin);
         });
     }
-    file.Close();
-    reporter.Report("Save " + std::to_string(iCount) + " cleavage site properties into " + strPath + "\n");
+    return iCount;
 }
 
 namespace {

@@ -19,6 +19,7 @@ class CPeptide;
 class CProtein;
 
 class CRunReporter;
+class CTextSink;
 
 class CCleavagePredictor {
 public:
@@ -61,11 +62,11 @@ public:
                                                 const std::vector<CCleavageSite>& vCleavageSites,
                                                 CRunReporter& reporter) const;
 
-    // Writes every sample of the digested peptides (see PeptideNineMers.h for the order), one line of
-    // m_iFeatureNum values each followed by a tab. A file that cannot be created is reported and
-    // skipped.
-    void SaveTestSet(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,
-                     const std::vector<CProtein>& vProteins, CRunReporter& reporter) const;
+    // Writes every sample of the digested peptides (see PeptideNineMers.h for the order) into sink,
+    // one line of m_iFeatureNum values each followed by a tab, built on m_iThreadNum workers and
+    // handed over in order; returns the lines. The file and its lines are results/CleavageFiles.h's.
+    long long SaveTestSet(CTextSink& sink, const std::vector<CPeptide>& vDigestedPeptides,
+                          const std::vector<CProtein>& vProteins, CRunReporter& reporter) const;
 
     // The feature matrix of all samples for the predictor, iSampleNum being CountCleavageSamples of
     // the list. The matrix is sized to iSampleNum samples; samples the peptides do not fill stay zero,

@@ -7,12 +7,10 @@
 
 #include "common/Error.h"
 #include "common/Number.h"
-#include "common/OutputFile.h"
-#include "common/Path.h"
 #include "common/RunReporter.h"
+#include "common/TextSink.h"
 #include "detectability/ProteinNameIndex.h"
 #include "settings/ParameterFile.h"
-#include "results/OutputCatalogue.h"
 #include "settings/RunSettings.h"
 
 namespace {
@@ -30,16 +28,15 @@ bool IsEligibleLowPeptide(const CPeptide& peptide)
     return !peptide.m_bIdentified && !peptide.m_bSelectedAsLow && !HasUnusualResidue(peptide.m_strSequence);
 }
 
-// The draw log keeps every line on disk as soon as it is drawn, so an interrupted draw still shows
-// how far it got (in the file's temporary name until the draw is over). A failed write is fatal at
-// the end, like that of any other result file.
+// The draw log hands every line over as soon as it is drawn, and has it kept, so an interrupted draw
+// still shows how far it got.
 class CDrawLog {
 public:
-    explicit CDrawLog(const std::string& strPath) { m_file.Open(strPath); }
+    explicit CDrawLog(CTextSink* pSink) : m_pSink(pSink) {}
 
     void WriteDraw(uint32_t uPosition, bool bSelected, bool bIdentified, size_t iLowCount)
     {
-        if (!m_file.IsOpen()) {
+        if (m_pSink == nullptr) {
             return;
         }
         char acLine[4 * kMaxNumberChars];
@@ -51,18 +48,13 @@ public:
         *p++ = '\t';
         p = WriteInt(p, static_cast<long long>(iLowCount));
         *p++ = '\n';
-        m_file.Write(std::string_view(acLine, static_cast<size_t>(p - acLine)));
-        m_file.FlushNow();
+        m_pSink->Write(std::string_view(acLine, static_cast<size_t>(p - acLine)));
+        m_pSink->Flush();
     }
 
-    void Close() { m_file.Close(); }
-
 private:
-    COutputFile m_file;
+    CTextSink* m_pSink;
 };
-
-
-
 
 } // namespace
 
@@ -105,10 +97,11 @@ void CDetectabilityPredictor::GetHighDetectedPeptides(const std::vector<CProtein
 
 void CDetectabilityPredictor::GetLowDetectedPeptides(std::vector<CPeptide>& vDigestedPeptides,
                                                      const std::vector<CPeptide>& vHighPeptides,
-                                                     std::vector<CPeptide>& vLowPeptides, CRunReporter& reporter) const
+                                                     std::vector<CPeptide>& vLowPeptides, CTextSink* pDrawLog,
+                                                     CRunReporter& reporter) const
 {
     vLowPeptides.clear();
-    CDrawLog drawLog(OutputPath(m_Parameters.m_strResultPath, EOutputFile::Randoms));
+    CDrawLog drawLog(pDrawLog);
     std::mt19937 generator(static_cast<uint32_t>(m_Parameters.m_iRandomSeed));
 
     const size_t iDigestedNum = vDigestedPeptides.size();
@@ -133,7 +126,6 @@ void CDetectabilityPredictor::GetLowDetectedPeptides(std::vector<CPeptide>& vDig
             drawn.m_bSelectedAsLow = true;
         }
     }
-    drawLog.Close();
 
     if (vLowPeptides.size() < iTargetNum) {
         reporter.Report("Warning:\tOnly " + IntToString(static_cast<int>(vLowPeptides.size())) +

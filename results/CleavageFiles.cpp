@@ -171,3 +171,19 @@ void SaveAllPepCleavagePros(const std::string& strPath, const std::vector<CPepti
     RunOrderedBlocks(vDigestedPeptides.size(), kProbabilityBlockPeptideNum, iThreadNum, fnCompute, fnWrite);
     file.Close();
 }
+
+bool OpenCleavageTestSet(CTableFile& file, const std::string& strPath, CRunReporter& reporter)
+{
+    if (!file.Open(strPath)) {
+        reporter.Report("Cannot open " + strPath + "\n");
+        return false;
+    }
+    reporter.Report("Begin to save cleavage site properties into " + strPath + "\n");
+    return true;
+}
+
+void CloseCleavageTestSet(CTableFile& file, const std::string& strPath, long long iLineNum, CRunReporter& reporter)
+{
+    file.Close();
+    reporter.Report("Save " + std::to_string(iLineNum) + " cleavage site properties into " + strPath + "\n");
+}

@@ -1,8 +1,8 @@
 #pragma once
 // The result files of the cleavage phase: the observations of every K and R, the six files of the
-// clear cleavage and missed sites, the training set itself, and the peptides' predicted cleavage
-// probabilities. The cleavage stages compute
-// them; app/ hands them to these writers.
+// clear cleavage and missed sites, the training set, the test set, and the peptides' predicted
+// cleavage probabilities. The cleavage stages compute them (the test set streamed into the file
+// opened here); app/ hands them to these writers.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -11,6 +11,7 @@
 #include "cleavage/CleavageSite.h"
 #include "cleavage/NineMerCode.h"
 #include "common/RunReporter.h"
+#include "results/TableFile.h"
 
 class CPeptide;
 class CProtein;
@@ -41,3 +42,9 @@ void SaveTrainSet(const std::string& strPath, const CCleavagePredictor& predicto
 // lines are built on iThreadNum threads and written in list order.
 void SaveAllPepCleavagePros(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,
                             const std::vector<CProtein>& vProteins, int iThreadNum = 1);
+
+// CleavageTestSet.txt, into which SaveTestSet streams the test set: opened with "Begin to save cleavage
+// site properties into PATH"; false after "Cannot open PATH" when it cannot be created (the run goes
+// on without the test set). Closed with "Save N cleavage site properties into PATH".
+bool OpenCleavageTestSet(CTableFile& file, const std::string& strPath, CRunReporter& reporter);
+void CloseCleavageTestSet(CTableFile& file, const std::string& strPath, long long iLineNum, CRunReporter& reporter);

@@ -106,3 +106,33 @@ void SaveValueNames(const std::string& strPath, CRunReporter& reporter)
     }
     file.Close();
 }
+
+bool OpenDrawLog(CTableFile& file, const std::string& strPath)
+{
+    return file.Open(strPath);
+}
+
+bool OpenDetectabilityTrainData(CTableFile& file, const std::string& strPath)
+{
+    return file.Open(strPath);
+}
+
+void CloseDetectabilityTrainData(CTableFile& file, const std::string& strPath, CRunReporter& reporter)
+{
+    if (!file.IsOpen()) {
+        reporter.Report("Cannot open " + strPath + "\n");
+        return;
+    }
+    file.Close();
+    reporter.Report("Save the training set of detectability model into " + strPath + "\n");
+}
+
+bool OpenDetectabilityTestSet(CTableFile& file, const std::string& strPath, CRunReporter& reporter)
+{
+    if (!file.Open(strPath)) {
+        reporter.Report("Cannot open " + strPath + "\n");
+        return false;
+    }
+    reporter.Report("Save the detectability test set of digested peptides into " + strPath + "\n");
+    return true;
+}
