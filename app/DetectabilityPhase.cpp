@@ -37,7 +37,6 @@ void WarnOfEmptyTrainingLists(const CRunContext& context, const CDetectabilityPr
     }
 }
 
-
 } // namespace
 
 void RunDetectabilityPhase(CRunContext& context)
@@ -69,12 +68,11 @@ void RunDetectabilityPhase(CRunContext& context)
     stageCounts.m_iLowPeptides = static_cast<long long>(vLowPeptides.size());
     WarnOfEmptyTrainingLists(context, detectability, vHighPeptides, vLowPeptides, vDigestedPeptides.size(), reporter);
     SavePeptideList(OutputPath(strResultPath, EOutputFile::LowDetectedPeptides), vLowPeptides);
-    SaveTrainPeptides(OutputPath(strResultPath, EOutputFile::PeptidesInTrainSet), vHighPeptides, vLowPeptides,
-                                    reporter);
+    SaveTrainPeptides(OutputPath(strResultPath, EOutputFile::PeptidesInTrainSet), vHighPeptides, vLowPeptides, reporter);
     detectability.SetFlankingResidues(vHighPeptides, vProteins);
     detectability.SetFlankingResidues(vLowPeptides, vProteins);
-    SaveTrainPeptidesForPeptideSieve(OutputPath(strResultPath, EOutputFile::PeptidesInTrainSetPeptideSieve),
-                                                   vHighPeptides, vLowPeptides, reporter);
+    SaveTrainPeptidesForPeptideSieve(OutputPath(strResultPath, EOutputFile::PeptidesInTrainSetPeptideSieve), vHighPeptides,
+                                     vLowPeptides, reporter);
 
     const std::string strTrainDataPath = OutputPath(strResultPath, EOutputFile::DetectabilityTrainData);
     CTableFile trainData;
