@@ -579,7 +579,7 @@ TEST(DetectabilityScoreTable, RanksWithinProteinAndRun)
                          "P1\tEK\t0\t0\t0.7\t1\n");
 }
 
-TEST(DetectabilityRunTables, RowsJoinTheirNamesAndProteins)
+TEST(DetectabilityTableReader, RowsJoinTheirNamesAndProteins)
 {
     CTempDir dir;
     WriteSyntheticRun(dir.Str(), 0, 3);
@@ -611,7 +611,7 @@ TEST(DetectabilityRunTables, RowsJoinTheirNamesAndProteins)
     EXPECT_EQ(older.m_iMaxLength, 8);
 }
 
-TEST(DetectabilityRunTables, TablesThatDisagreeAreRefused)
+TEST(DetectabilityTableReader, TablesThatDisagreeAreRefused)
 {
     struct CCase {
         const char* m_pFile;
@@ -700,7 +700,7 @@ float ReferenceValue(const std::string& strValue)
 
 } // namespace
 
-TEST(DetectabilityRunTables, ParallelReadingGivesTheValuesOfTheStandardParser)
+TEST(DetectabilityTableReader, ParallelReadingGivesTheValuesOfTheStandardParser)
 {
     // 600 rows make several chunks of whole lines when read on three threads.
     for (const char* pLineEnd : {"\n", "\r\n"}) {
@@ -732,7 +732,7 @@ TEST(DetectabilityRunTables, ParallelReadingGivesTheValuesOfTheStandardParser)
     }
 }
 
-TEST(DetectabilityRunTables, TheFirstFaultyLineIsNamedWhateverTheThreads)
+TEST(DetectabilityTableReader, TheFirstFaultyLineIsNamedWhateverTheThreads)
 {
     // Faults on lines 450 and 120 (and an empty line 3 that is skipped): line 120 is reported.
     std::string strText = VariedFeatureTable(500, false, "\n");
