@@ -18,6 +18,7 @@ void RunInputPhase(CRunContext& context)
     CStageCounts& stageCounts = RunFacts().m_stageCounts;
     const long long iStart = NowMilliseconds();
     stageCounts.m_strPeptideTablePath = PeptideTablePath(basicParameters.m_strIdentResultDirectoryPath);
+    stageCounts.m_strResultPathAsWritten = strResultPath;
     LoadIdentifiedPeptides(basicParameters, vIdentifiedPeptides, context.m_iThreadNum, reporter);
     RunFacts().m_vCounts.emplace_back("groupUniquePeptides", vIdentifiedPeptides.size());
     stageCounts.m_iGroupUniquePeptides = static_cast<long long>(vIdentifiedPeptides.size());
