@@ -23,7 +23,7 @@ class CTextSink;
 
 class CCleavagePredictor {
 public:
-    // The run's result directory, where the cleavage model writes every file.
+    // The run's result directory, where the cleavage phase writes every file.
     std::string m_strResultPath;
     // Which positions of the training proteins are clear cleavage sites and clear missed sites.
     CSiteThresholds m_thresholds;

@@ -18,7 +18,7 @@ class CProtein;
 
 class CDetectabilityParameters {
 public:
-    // The run's result directory, where the detectability stages write every file.
+    // The run's result directory, where the detectability phase writes every file.
     std::string m_strResultPath;
     // Smallest spectral count that makes an identified peptide a high detectability peptide.
     int m_iSCThresholdDetecTrain = 0;
