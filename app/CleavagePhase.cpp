@@ -1,10 +1,13 @@
 #include "app/Phases.h"
 
+#include "app/RunSummary.h"
+
 #include "cleavage/CleavagePrediction.h"
 #include "cleavage/CleavagePredictor.h"
 #include "cleavage/CleavageSite.h"
 #include "cleavage/Digestion.h"
 #include "cleavage/PeptideLocation.h"
+#include "results/CleavageFiles.h"
 #include "results/OutputCatalogue.h"
 #include "common/RunReporter.h"
 #include "input/PeptideTable.h"
@@ -80,8 +83,25 @@ bool RunCleavagePhase(CRunContext& context)
     SaveLikelyCleavageSites(OutputPath(strResultPath, EOutputFile::AllLikelyCleavageSites), vProteins, reporter);
     std::vector<CCleavageSite> vCleavageSites;
     std::vector<CCleavageSite> vMissedSites;
-    cleavagePredictor.DistinguishCleaSites(vProteins, vCleavageSites, vMissedSites, reporter);
-    cleavagePredictor.ConstructTrainSet(vMissedSites, vCleavageSites, reporter);
+    cleavagePredictor.DistinguishCleaSites(
+        vProteins, vCleavageSites, vMissedSites, reporter,
+        [&](const std::vector<CCleavageSite>& vSites, bool bCleavageSites) {
+            if (bCleavageSites) {
+                SaveCleavageSiteFiles(OutputPath(strResultPath, EOutputFile::NMcSites),
+                                      OutputPath(strResultPath, EOutputFile::NMcSitesMidR),
+                                      OutputPath(strResultPath, EOutputFile::NMcSitesMidK), vSites, reporter);
+            } else {
+                SaveCleavageSiteFiles(OutputPath(strResultPath, EOutputFile::McSites),
+                                      OutputPath(strResultPath, EOutputFile::McSitesMidR),
+                                      OutputPath(strResultPath, EOutputFile::McSitesMidK), vSites, reporter);
+            }
+        });
+    CStageCounts& stageCounts = RunFacts().m_stageCounts;
+    stageCounts.m_iMissedSites = static_cast<long long>(vMissedSites.size());
+    stageCounts.m_iCleavageSites = static_cast<long long>(vCleavageSites.size());
+    SaveTrainSet(OutputPath(strResultPath, EOutputFile::CleavageTrainSet), cleavagePredictor,
+                 cleavagePredictor.ConstructTrainSet(vMissedSites, vCleavageSites, reporter), vCleavageSites.size(),
+                 vMissedSites.size(), reporter);
     WarnOfEmptySiteClasses(context, cleavagePredictor, vCleavageSites.size(), vMissedSites.size(), reporter);
     // The sites and the observations they came from are not read again: their memory goes to the digestion.
     std::vector<CCleavageSite>().swap(vCleavageSites);
@@ -96,13 +116,24 @@ bool RunCleavagePhase(CRunContext& context)
 
     // The test set: every cleavage site of every candidate peptide of the other half.
     SetPeptideLengthRange(basicParameters, vIdentifiedPeptides, reporter);
+    stageCounts.m_iMinPeptideLength = basicParameters.m_iMinPeptideLength;
+    stageCounts.m_iMaxPeptideLength = basicParameters.m_iMaxPeptideLength;
     InSilicoDigest(basicParameters, vDigestedPeptides, vProteins, context.m_iThreadNum, reporter);
+    stageCounts.m_iDigestedPeptides = static_cast<long long>(vDigestedPeptides.size());
     MarkIdentifiedDigestedPeptides(basicParameters, vDigestedPeptides, context.m_iThreadNum, reporter);
-    cleavagePredictor.SaveTestSet(OutputPath(strResultPath, EOutputFile::CleavageTestSet), vDigestedPeptides, vProteins,
-                                  reporter);
+    const std::string strTestSetPath = OutputPath(strResultPath, EOutputFile::CleavageTestSet);
+    CTableFile testSet;
+    if (OpenCleavageTestSet(testSet, strTestSetPath, reporter)) {
+        const long long iLineNum = cleavagePredictor.SaveTestSet(testSet, vDigestedPeptides, vProteins, reporter);
+        CloseCleavageTestSet(testSet, strTestSetPath, iLineNum, reporter);
+    }
 
     // The site probabilities and the peptide probabilities, written and copied to the identified peptides.
-    RunCleavagePrediction(cleavagePredictor, vDigestedPeptides, vProteins, vIdentifiedPeptides, reporter);
+    RunCleavagePrediction(cleavagePredictor, vDigestedPeptides, vProteins, reporter);
+    const std::string strProbabilityPath = OutputPath(strResultPath, EOutputFile::AllPepCleavagePros);
+    SaveAllPepCleavagePros(strProbabilityPath, vDigestedPeptides, vProteins, context.m_iThreadNum);
+    reporter.Report("Save cleavage probability of all digested peptides into " + strProbabilityPath + " \n");
+    CopyCleavageProsToIdentified(vIdentifiedPeptides, vDigestedPeptides, context.m_iThreadNum);
 
     ReportPhaseTime("The cleavage model use ", iStartMilliseconds, " s\n\n");
     return true;

@@ -1,10 +1,10 @@
 #include "app/Phases.h"
 
-#include "common/OutputFile.h"
-#include "common/Path.h"
-#include "common/Report.h"
+#include "app/RunSummary.h"
+
 #include "detectability/DetectabilityPredictor.h"
 #include "features/FeatureNames.h"
+#include "results/DetectabilityFiles.h"
 #include "results/OutputCatalogue.h"
 
 namespace {
@@ -37,23 +37,6 @@ void WarnOfEmptyTrainingLists(const CRunContext& context, const CDetectabilityPr
     }
 }
 
-// The names of the values of a detectability row, one a line, for users who label the columns.
-void SaveValueNames(const std::string& strResultPath, CRunReporter& reporter)
-{
-    const CFeatureCalculator calculator(reporter);
-    const std::string strPath = OutputPath(strResultPath, EOutputFile::DetectabilityFeatureNames);
-    COutputFile file;
-    if (!file.Open(strPath)) {
-        reporter.Diagnostic("Warning:\tCannot create " + strPath + "\n");
-        return;
-    }
-    for (const std::string& strName : DetectabilityValueNames(calculator)) {
-        file.Write(strName);
-        file.Write('\n');
-    }
-    file.Close();
-}
-
 } // namespace
 
 void RunDetectabilityPhase(CRunContext& context)
@@ -72,22 +55,36 @@ void RunDetectabilityPhase(CRunContext& context)
 
     std::vector<CPeptide> vHighPeptides;
     std::vector<CPeptide> vLowPeptides;
+    CStageCounts& stageCounts = RunFacts().m_stageCounts;
     detectability.GetHighDetectedPeptides(vProteins, vIdentifiedPeptides, vHighPeptides, reporter);
-    detectability.SavePeptideList(OutputPath(strResultPath, EOutputFile::HighDetectedPeptides), vHighPeptides);
-    detectability.GetLowDetectedPeptides(vDigestedPeptides, vHighPeptides, vLowPeptides, reporter);
+    stageCounts.m_iHighPeptides = static_cast<long long>(vHighPeptides.size());
+    SavePeptideList(OutputPath(strResultPath, EOutputFile::HighDetectedPeptides), vHighPeptides);
+    {
+        CTableFile drawLog;
+        OpenDrawLog(drawLog, OutputPath(strResultPath, EOutputFile::Randoms));
+        detectability.GetLowDetectedPeptides(vDigestedPeptides, vHighPeptides, vLowPeptides, drawLog.Sink(), reporter);
+        drawLog.Close();
+    }
+    stageCounts.m_iLowPeptides = static_cast<long long>(vLowPeptides.size());
     WarnOfEmptyTrainingLists(context, detectability, vHighPeptides, vLowPeptides, vDigestedPeptides.size(), reporter);
-    detectability.SavePeptideList(OutputPath(strResultPath, EOutputFile::LowDetectedPeptides), vLowPeptides);
-    detectability.SaveTrainPeptides(OutputPath(strResultPath, EOutputFile::PeptidesInTrainSet), vHighPeptides, vLowPeptides,
-                                    reporter);
+    SavePeptideList(OutputPath(strResultPath, EOutputFile::LowDetectedPeptides), vLowPeptides);
+    SaveTrainPeptides(OutputPath(strResultPath, EOutputFile::PeptidesInTrainSet), vHighPeptides, vLowPeptides, reporter);
     detectability.SetFlankingResidues(vHighPeptides, vProteins);
     detectability.SetFlankingResidues(vLowPeptides, vProteins);
-    detectability.SaveTrainPeptidesForPeptideSieve(OutputPath(strResultPath, EOutputFile::PeptidesInTrainSetPeptideSieve),
-                                                   vHighPeptides, vLowPeptides, reporter);
+    SaveTrainPeptidesForPeptideSieve(OutputPath(strResultPath, EOutputFile::PeptidesInTrainSetPeptideSieve), vHighPeptides,
+                                     vLowPeptides, reporter);
 
-    detectability.ConstructTrainData(vHighPeptides, vLowPeptides, vProteins, reporter);
-    detectability.ConstructTestSet(OutputPath(strResultPath, EOutputFile::DetectTestForAllPeptides), vDigestedPeptides,
-                                   vProteins, reporter);
-    SaveValueNames(strResultPath, reporter);
+    const std::string strTrainDataPath = OutputPath(strResultPath, EOutputFile::DetectabilityTrainData);
+    CTableFile trainData;
+    OpenDetectabilityTrainData(trainData, strTrainDataPath);
+    detectability.ConstructTrainData(trainData.Sink(), vHighPeptides, vLowPeptides, vProteins, reporter);
+    CloseDetectabilityTrainData(trainData, strTrainDataPath, reporter);
+
+    CTableFile testSet;
+    OpenDetectabilityTestSet(testSet, OutputPath(strResultPath, EOutputFile::DetectTestForAllPeptides), reporter);
+    detectability.ConstructTestSet(testSet.Sink(), vDigestedPeptides, vProteins, reporter);
+    testSet.Close();
+    SaveValueNames(OutputPath(strResultPath, EOutputFile::DetectabilityFeatureNames), reporter);
 
     ReportPhaseTime("The detectability model use ", iStartMilliseconds, " s\n");
 }

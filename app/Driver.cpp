@@ -47,12 +47,11 @@ int FinishRun(const CRunContext& context, const std::string& strStatus, int iSta
     return iStatus;
 }
 
-// The run's own views for the QC report, at the end of a run that got past its input: the funnel is
-// read from the run log, so the log is flushed first.
+// The run's own views for the QC report, at the end of a run that got past its input: the summary
+// is written after them, so the stage counts are handed over as they are.
 void WriteRunQcFilesAtEndOfRun(CRunContext& context, const std::string& strResultPath)
 {
-    g_ofsLog.flush();
-    WriteRunQcFiles(strResultPath, context.m_reporter);
+    WriteRunQcFiles(strResultPath, RunFacts().m_stageCounts, context.m_reporter);
 }
 
 constexpr const char* kUsage = "Usage: ConstructOrvanSeparateTrainSet [--threads N] PARAMETER_FILE\n";

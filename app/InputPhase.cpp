@@ -1,8 +1,8 @@
 #include "app/Phases.h"
 
 #include "app/RunSummary.h"
+#include "results/InputFiles.h"
 #include "results/OutputCatalogue.h"
-#include "input/IdentifiedOutput.h"
 #include "input/PeptideTable.h"
 #include "input/ProteinGroups.h"
 #include "selection/ProteinFilter.h"
@@ -11,16 +11,36 @@
 void RunInputPhase(CRunContext& context)
 {
     const CBasicParameters& basicParameters = context.m_basicParameters;
+    const std::string& strResultPath = basicParameters.m_strResultPath;
     std::vector<CProtein>& vProteins = context.m_vProteins;
     std::vector<CPeptide>& vIdentifiedPeptides = context.m_vIdentifiedPeptides;
     CRunReporter& reporter = context.m_reporter;
+    CStageCounts& stageCounts = RunFacts().m_stageCounts;
     const long long iStart = NowMilliseconds();
+    stageCounts.m_strPeptideTablePath = PeptideTablePath(basicParameters.m_strIdentResultDirectoryPath);
+    stageCounts.m_strResultPathAsWritten = strResultPath;
     LoadIdentifiedPeptides(basicParameters, vIdentifiedPeptides, context.m_iThreadNum, reporter);
     RunFacts().m_vCounts.emplace_back("groupUniquePeptides", vIdentifiedPeptides.size());
-    context.m_identifierCount =
-        LoadProteinGroups(basicParameters, vProteins, vIdentifiedPeptides, context.m_strParameterFilePath, reporter);
+    stageCounts.m_iGroupUniquePeptides = static_cast<long long>(vIdentifiedPeptides.size());
+
+    // The protein groups and their sequences, with the two lists of what found no partner.
+    const CProteinGroupReading reading = ReadProteinGroups(basicParameters, vProteins, vIdentifiedPeptides, reporter);
+    WriteMissingProteins(OutputPath(strResultPath, EOutputFile::MissingProteins), reading.m_strMissingEntries);
+    WriteIdentProteinsWithoutSeq(OutputPath(strResultPath, EOutputFile::IdentProteinsWithoutSeq),
+                                 reading.m_vWithoutSequence, reporter);
+    ReportProteinGroups(basicParameters, reading, vProteins.size(), context.m_strParameterFilePath, reporter);
+    context.m_identifierCount = reading.m_count;
     RunFacts().m_vCounts.emplace_back("proteinsWithSequence", vProteins.size());
-    DeleteLowAbundanceProteins(basicParameters, vProteins, vIdentifiedPeptides, context.m_iThreadNum, reporter);
+    stageCounts.m_iProteinGroups = static_cast<long long>(reading.m_count.m_iGroupNum);
+    stageCounts.m_iProteinsWithSequence = static_cast<long long>(vProteins.size());
+
+    // The abundance filter: the protein table before and after it.
+    const std::vector<CProtein> vRanked =
+        DeleteLowAbundanceProteins(vProteins, vIdentifiedPeptides, context.m_iThreadNum, reporter);
+    SaveProteinGroups(OutputPath(strResultPath, EOutputFile::AllIdentProteins), vRanked, reporter);
+    SaveProteinGroups(OutputPath(strResultPath, EOutputFile::RemainIdentProteins), vProteins, reporter);
+    reporter.Report("After deleting low abundance proteins, leave " + std::to_string(vProteins.size()) + " proteins\n");
+    stageCounts.m_iKeptProteins = static_cast<long long>(vProteins.size());
     if (vProteins.empty()) {
         reporter.Diagnostic(
             "Warning:\tThe protein filter kept no protein: it keeps the proteins in the upper halves by "
@@ -28,12 +48,15 @@ void RunInputPhase(CRunContext& context)
             "IdentifierParsingRule gives the accessions of the Proteins column and that ProteinSequenceFilePath "
             "is the database of the search.\n");
     }
-    FilterIdentifiedPeptides(basicParameters, vProteins, vIdentifiedPeptides, reporter);
+
+    // The peptides of the kept proteins, and the split into the two halves.
+    SaveStringList(OutputPath(strResultPath, EOutputFile::FilteredProteins),
+                   FilterIdentifiedPeptides(vProteins, vIdentifiedPeptides));
+    reporter.Report("After deleting proteins, leave " + std::to_string(vIdentifiedPeptides.size()) +
+                    " identified peptides\n");
     SelectTrainProteins(vProteins, reporter);
-    WriteIdentifiedProteins(OutputPath(basicParameters.m_strResultPath, EOutputFile::IdentifiedProteins), vProteins,
-                            reporter);
-    WriteIdentifiedPeptides(OutputPath(basicParameters.m_strResultPath, EOutputFile::IdentifiedPeptides),
-                            vIdentifiedPeptides, reporter);
+    WriteIdentifiedProteins(OutputPath(strResultPath, EOutputFile::IdentifiedProteins), vProteins, reporter);
+    WriteIdentifiedPeptides(OutputPath(strResultPath, EOutputFile::IdentifiedPeptides), vIdentifiedPeptides, reporter);
     ReportPhaseTime("Preprocess the input data using ", iStart, " s\n\n");
 }
 

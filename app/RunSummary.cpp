@@ -255,6 +255,7 @@ std::string BuildRunSummary(const std::string& strStatus, int iExitStatus, std::
         if (!context.m_basicParameters.m_strResultPath.empty()) {
             summary["outputs"] = Outputs(context.m_basicParameters.m_strResultPath);
         }
+        summary[kStageCountsKey] = StageCountsJson(facts.m_stageCounts);
     }
     return summary.dump(2) + "\n";
 }

@@ -3,7 +3,8 @@
 // workflow engine reads "status" to tell a finished run ("completed") from one that stopped after
 // the cleavage training set or failed; a run that was killed leaves no summary at all. Beside the
 // status it says what the run used and made: settings, input files with their SHA-256, counts,
-// the cleavage model, every output file with its size and lines, time and memory.
+// the cleavage model, every output file with its size and lines, time and memory, and last the
+// counts of the stages for the programs that read the run's results.
 #include <chrono>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "common/InstalledData.h"
 #include "results/CleavageModelFile.h"
 #include "results/ResultFiles.h"
+#include "results/StageCounts.h"
 
 class CRunContext;
 
@@ -25,6 +27,9 @@ public:
     const CRunContext* m_pContext = nullptr;
     // Counts the phases note as they go (the context keeps only the lists at their latest state).
     std::vector<std::pair<std::string, size_t>> m_vCounts;
+    // The counts of the stages as each reported them, with the peptide table and the digestion's
+    // length range: the summary's "stageCounts", read by the QC report and the detectability tools.
+    CStageCounts m_stageCounts;
 };
 CRunFacts& RunFacts();
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "cleavage/PeptideLocation.h"
+#include "input/Records.h"
 
 namespace {
 

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "cleavage/Digestion.h"
-#include "input/Records.h"
+
+class CPeptide;
+class CProtein;
 
 // The peptides of the protein vProteins[iProtein] as the run's digestion makes them (the enzyme's
 // rules and length range), each once per protein, appended to vPeptides: sequence, protein name and

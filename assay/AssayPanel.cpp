@@ -13,6 +13,7 @@
 #include "common/Text.h"
 #include "detectability/model/Calibration.h"
 #include "detectability/model/ScoreTable.h"
+#include "input/Records.h"
 #include "results/MultiQcFiles.h"
 #include "results/QcInputs.h"
 

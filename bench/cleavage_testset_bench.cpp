@@ -15,6 +15,8 @@
 #include "cleavage/PeptideNineMers.h"
 #include "common/Report.h"
 #include "common/RunReporter.h"
+#include "input/Records.h"
+#include "results/CleavageFiles.h"
 
 namespace {
 
@@ -123,7 +125,11 @@ void BM_SaveTestSet(benchmark::State& state)
     for (auto _ : state) {
         CQuiet quiet;
         CNullReporter reporter;
-        predictor.SaveTestSet(strPath, vDigested, Input().m_vProteins, reporter);
+        CTableFile file;
+        if (OpenCleavageTestSet(file, strPath, reporter)) {
+            CloseCleavageTestSet(file, strPath, predictor.SaveTestSet(file, vDigested, Input().m_vProteins, reporter),
+                                 reporter);
+        }
     }
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(strPath)) / 1e6;
     std::filesystem::remove(strPath);

@@ -28,6 +28,8 @@
 #include "common/FastDouble.h"
 #include "tests/reference/ReferenceFeatures.h"
 #include "detectability/PeptideContext.h"
+#include "input/Records.h"
+#include "results/DetectabilityFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -160,7 +162,10 @@ void BM_TestSetEndToEnd(benchmark::State& state)
     const std::string strPath = (g_workDir / "DetectTestForAllPeptides.txt").string();
     CConsoleLogReporter reporter;
     for (auto _ : state) {
-        predictor.ConstructTestSet(strPath, input.m_vDigested, input.m_vProteins, reporter);
+        CTableFile file;
+        OpenDetectabilityTestSet(file, strPath, reporter);
+        predictor.ConstructTestSet(file.Sink(), input.m_vDigested, input.m_vProteins, reporter);
+        file.Close();
     }
     state.counters["rows"] = static_cast<double>(input.m_vDigested.size());
     state.counters["rows_per_s"] =

@@ -11,11 +11,9 @@
 #include "common/Error.h"
 #include "common/BlockPipeline.h"
 #include "common/Number.h"
-#include "common/OutputFile.h"
-#include "common/Path.h"
 #include "common/Progress.h"
 #include "common/RunReporter.h"
-#include "results/OutputCatalogue.h"
+#include "input/Records.h"
 
 namespace {
 
@@ -27,8 +25,7 @@ namespace {
 } // namespace
 
 void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vector<CPeptide>& vDigestedPeptides,
-                           const std::vector<CProtein>& vProteins, std::vector<CPeptide>& vIdentifiedPeptides,
-                           CRunReporter& reporter)
+                           const std::vector<CProtein>& vProteins, CRunReporter& reporter)
 {
     try {
         InitializeSitePredictor();
@@ -65,11 +62,6 @@ void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vec
     reporter.Console("free(pCleavageFeatures);\n");
     std::vector<double>().swap(vPredicty);
     reporter.Console("free(pPredicty)\n");
-
-    const std::string strProbabilityPath = OutputPath(cleavagePredictor.m_strResultPath, EOutputFile::AllPepCleavagePros);
-    SaveAllPepCleavagePros(strProbabilityPath, vDigestedPeptides, vProteins, cleavagePredictor.m_iThreadNum);
-    reporter.Report("Save cleavage probability of all digested peptides into " + strProbabilityPath + " \n");
-    CopyCleavageProsToIdentified(vIdentifiedPeptides, vDigestedPeptides, cleavagePredictor.m_iThreadNum);
 }
 
 void SetCleavageSitePro(const double* pPredicty, std::size_t iSampleNum, std::vector<CPeptide>& vDigestedPeptides,
@@ -121,67 +113,12 @@ bool ApplySiteProbabilities(const double* pPredicty, std::size_t iSampleNum, CPe
 
 namespace {
 
-// Peptides per block of lines computed by one thread, and per block of sequence look-ups.
-constexpr size_t kProbabilityBlockPeptideNum = 2048;
+// Digested peptides per block of sequence look-ups.
 constexpr size_t kCopyBlockPeptideNum = 8192;
 
-void AppendProbabilityLine(std::string& strLine, const CPeptide& peptide, const CPeptideNineMers& nineMers)
-{
-    strLine += peptide.m_strSequence;
-    strLine += '\t';
-    strLine += peptide.m_strProteinName;
-    strLine += peptide.m_bIdentified ? "\t1\t" : "\t0\t";
-    AppendDouble(strLine, peptide.m_dCleavagePro);
-    strLine += '\t';
-    strLine += nineMers.m_strLeftNineMer;
-    strLine += '\t';
-    AppendDouble(strLine, peptide.m_dLeftSitePro);
-    strLine += '\t';
-    strLine += nineMers.m_strRightNineMer;
-    strLine += '\t';
-    AppendDouble(strLine, peptide.m_dRightSitePro);
-    strLine += '\t';
-    for (const auto& [iPosition, strNineMer] : nineMers.m_mapInnerNineMers) {
-        (void)iPosition;
-        strLine += strNineMer;
-        strLine += ';';
-    }
-    strLine += '\t';
-    for (const auto& [iPosition, dPro] : peptide.m_mapInnerSitePro) {
-        (void)iPosition;
-        AppendDouble(strLine, dPro);
-        strLine += ';';
-    }
-    strLine += '\t';
-    AppendInt(strLine, peptide.m_iMCSiteNum);
-    strLine += '\n';
-}
 
 } // namespace
 
-void SaveAllPepCleavagePros(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,
-                            const std::vector<CProtein>& vProteins, int iThreadNum)
-{
-    COutputFile file;
-    if (!file.Open(strPath)) {
-        throw CError(CannotOpenText(strPath) + "\n", EExitStatus::Stopped);
-    }
-    file.Write("Peptide Sequence\tProtein Id\tIfIdentified\tCleavage Probability\tL_NineMer\tL_NineMer_Pro\t"
-               "R_NineMer\tR_NineMer_Pro\tM_NineMers\tM_NineMer_Pros\tMissing Cut Number\n");
-    // Threads build the lines of blocks of peptides. A peptide that its protein cannot have given ends
-    // the run: its error reaches this thread once the lines before it are written.
-    const auto fnCompute = [&](CRowBlock& block) {
-        CPeptideNineMers nineMers;
-        for (size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
-            const CPeptide& peptide = vDigestedPeptides[i];
-            GetDigestedPeptideNineMers(peptide, vProteins, nineMers);
-            AppendProbabilityLine(block.m_strText, peptide, nineMers);
-        }
-    };
-    const auto fnWrite = [&](CRowBlock& block) { file.Write(block.m_strText); };
-    RunOrderedBlocks(vDigestedPeptides.size(), kProbabilityBlockPeptideNum, iThreadNum, fnCompute, fnWrite);
-    file.Close();
-}
 
 void CopyCleavageProsToIdentified(std::vector<CPeptide>& vIdentifiedPeptides, const std::vector<CPeptide>& vDigestedPeptides,
                                   int iThreadNum)

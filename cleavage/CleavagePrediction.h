@@ -8,22 +8,22 @@
 #include <string>
 #include <vector>
 
-#include "input/Records.h"
+class CPeptide;
+class CProtein;
 
 class CRunReporter;
 
 class CCleavagePredictor;
 
-// The whole prediction step of the cleavage phase: count the site samples, encode them, predict
-// them with the model "CleavageModel.mat" of the working directory, set the site and peptide
-// probabilities of the digested peptides, write AllPepCleavageProsUsedInDetectModel.txt into the
-// result directory and copy the probabilities to the identified peptides of the same sequence.
-// Each step is told to reporter as it is reached. A model or a prediction that fails ends the run:
-// a CError "Error:\tThe cleavage predictor failed: " and the reason, status -1. Samples too many for
-// the memory leave as std::bad_alloc.
+// The prediction step of the cleavage phase: count the site samples, encode them, predict them
+// with the model "CleavageModel.mat" of the working directory and set the site and peptide
+// probabilities of the digested peptides. Each step is told to reporter as it is reached. A model
+// or a prediction that fails ends the run: a CError "Error:\tThe cleavage predictor failed: " and
+// the reason, status -1. Samples too many for the memory leave as std::bad_alloc. The phase then
+// writes the probabilities (SaveAllPepCleavagePros, results/CleavageFiles.h) and copies them to
+// the identified peptides (CopyCleavageProsToIdentified).
 void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vector<CPeptide>& vDigestedPeptides,
-                           const std::vector<CProtein>& vProteins, std::vector<CPeptide>& vIdentifiedPeptides,
-                           CRunReporter& reporter);
+                           const std::vector<CProtein>& vProteins, CRunReporter& reporter);
 
 // Hands the iSampleNum predictions (in sample order: per peptide the left site, the right site
 // unless the peptide ends the protein, the inner sites in position order) to the peptides and
@@ -34,12 +34,6 @@ void SetCleavageSitePro(const double* pPredicty, std::size_t iSampleNum, std::ve
 // The same for the iPeptideNum peptides at pPeptides, without a word on the console: false when they
 // claim more sites than the iSampleNum predictions (the peptides from that one on are left unset).
 bool ApplySiteProbabilities(const double* pPredicty, std::size_t iSampleNum, CPeptide* pPeptides, std::size_t iPeptideNum);
-
-// One line per digested peptide: sequence, protein, identified flag, probability, the nine-mers of
-// its sites and their probabilities, the missed-cleavage count. A file that cannot be created ends
-// the run (a CError, status -1). The lines are built on iThreadNum threads and written in list order.
-void SaveAllPepCleavagePros(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,
-                            const std::vector<CProtein>& vProteins, int iThreadNum = 1);
 
 // Identified peptides whose sequence was digested take the probability of the first digested peptide
 // of that sequence; the others keep theirs. The look-ups run on up to iThreadNum threads.

@@ -11,13 +11,13 @@
 #include "common/BlockPipeline.h"
 #include "common/Progress.h"
 #include "common/Number.h"
-#include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/RunReporter.h"
+#include "common/TextSink.h"
 #include "settings/ParameterFile.h"
 #include "results/OutputCatalogue.h"
 #include "settings/RunSettings.h"
-#include "results/RunLogLines.h"
+#include "input/Records.h"
 
 namespace {
 
@@ -119,26 +119,20 @@ void CCleavagePredictor::SelectCleavageSites(const std::vector<CProtein>& vProte
     });
 }
 
-void CCleavagePredictor::SaveSiteFiles(const std::string& strAllPath, EOutputFile eMidR, EOutputFile eMidK,
-                                       const std::vector<CCleavageSite>& vSites, CRunReporter& reporter) const
-{
-    SaveCleavageSites(strAllPath, vSites, '\0', reporter);
-    SaveCleavageSites(OutputPath(m_strResultPath, eMidR), vSites, 'R', reporter);
-    SaveCleavageSites(OutputPath(m_strResultPath, eMidK), vSites, 'K', reporter);
-}
 
 void CCleavagePredictor::DistinguishCleaSites(const std::vector<CProtein>& vProteins,
                                               std::vector<CCleavageSite>& vCleavageSites,
-                                              std::vector<CCleavageSite>& vMissedSites, CRunReporter& reporter) const
+                                              std::vector<CCleavageSite>& vMissedSites, CRunReporter& reporter,
+                                              const CSiteListWriter& fnSaveSites) const
 {
     reporter.Report("DistinguishCleaSites\n");
     SelectMissedSites(vProteins, vMissedSites, reporter);
-    reporter.Report(runlog::kMissedSites.Text(static_cast<long long>(vMissedSites.size())));
-    SaveSiteFiles(m_strMcSitesPath, EOutputFile::McSitesMidR, EOutputFile::McSitesMidK, vMissedSites, reporter);
+    reporter.Report("Get " + std::to_string(vMissedSites.size()) + " likely missing cut cleavage sites\n");
+    fnSaveSites(vMissedSites, false);
 
     SelectCleavageSites(vProteins, vCleavageSites);
-    reporter.Report(runlog::kCleavageSites.Text(static_cast<long long>(vCleavageSites.size())));
-    SaveSiteFiles(m_strNMcSitesPath, EOutputFile::NMcSitesMidR, EOutputFile::NMcSitesMidK, vCleavageSites, reporter);
+    reporter.Report("Get " + std::to_string(vCleavageSites.size()) + " cleavage sites\n");
+    fnSaveSites(vCleavageSites, true);
 }
 
 std::string CCleavagePredictor::ZeroLine() const
@@ -166,8 +160,9 @@ void CCleavagePredictor::AppendSampleLine(std::string& strBuffer, const std::str
     }
 }
 
-void CCleavagePredictor::ConstructTrainSet(const std::vector<CCleavageSite>& vMissedSites,
-                                           const std::vector<CCleavageSite>& vCleavageSites, CRunReporter& reporter) const
+std::vector<CNineMerCode> CCleavagePredictor::ConstructTrainSet(const std::vector<CCleavageSite>& vMissedSites,
+                                                                const std::vector<CCleavageSite>& vCleavageSites,
+                                                                CRunReporter& reporter) const
 {
     // One row per site, cleavage sites first; each row is kept as the positions of its ones.
     std::vector<CNineMerCode> vXSpace;
@@ -184,38 +179,13 @@ void CCleavagePredictor::ConstructTrainSet(const std::vector<CCleavageSite>& vMi
         EncodeNineMerCode(site.m_cNineMer, vXSpace[iRow++], reporter);
     }
     reporter.Report("Train data for cleavage prediction model is ready\n");
-    SaveTrainSet(vXSpace, vCleavageSites.size(), vMissedSites.size(), reporter);
+    return vXSpace;
 }
 
-void CCleavagePredictor::SaveTrainSet(const std::vector<CNineMerCode>& vXSpace, std::size_t iCleavageNum,
-                                      std::size_t iMissedNum, CRunReporter& reporter) const
-{
-    const std::string strPath = OutputPath(m_strResultPath, EOutputFile::CleavageTrainSet);
-    COutputFile file;
-    if (!file.Open(strPath)) {
-        throw CError(CannotOpenText(strPath) + "\n", EExitStatus::Stopped);
-    }
-    const std::string strZeroLine = ZeroLine();
-    const size_t iRowNum = std::min(vXSpace.size(), iCleavageNum + iMissedNum);
-    for (size_t iRow = 0; iRow < iRowNum; ++iRow) {
-        std::string& strBuffer = file.Buffer();
-        AppendSampleLine(strBuffer, strZeroLine, vXSpace[iRow]);
-        strBuffer += iRow < iCleavageNum ? "1\n" : "0\n";
-        file.Flushed();
-    }
-    file.Close();
-    reporter.Report("Saved the training set of cleavage model into " + strPath + "\n");
-}
 
-void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,
-                                     const std::vector<CProtein>& vProteins, CRunReporter& reporter) const
+long long CCleavagePredictor::SaveTestSet(CTextSink& sink, const std::vector<CPeptide>& vDigestedPeptides,
+                                          const std::vector<CProtein>& vProteins, CRunReporter& reporter) const
 {
-    COutputFile file;
-    if (!file.Open(strPath)) {
-        reporter.Report(CannotOpenText(strPath) + "\n");
-        return;
-    }
-    reporter.Report("Begin to save cleavage site properties into " + strPath + "\n");
     std::string strZeroLine;
     try {
         strZeroLine = ZeroLine();
@@ -248,7 +218,7 @@ void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vect
     };
     const auto fnWrite = [&](CRowBlock& block) {
         block.m_messages.Emit(reporter);
-        file.Write(block.m_strText);
+        sink.Write(block.m_strText);
         iCount += block.m_iCount;
     };
     {
@@ -258,8 +228,7 @@ void CCleavagePredictor::SaveTestSet(const std::string& strPath, const std::vect
             progress.Advance(block.m_iEnd - block.m_iBegin);
         });
     }
-    file.Close();
-    reporter.Report("Save " + std::to_string(iCount) + " cleavage site properties into " + strPath + "\n");
+    return iCount;
 }
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "common/Error.h"
 #include "common/Number.h"
-#include "common/OutputFile.h"
 #include "common/RunReporter.h"
+#include "input/Records.h"
 
 void GetNineMer(const std::string& strSequence, int iPosition, char* pOut)
 {
@@ -68,35 +68,3 @@ void MakeCleavageSite(const CProtein& protein, int iPosition, int iLabel, CCleav
     }
 }
 
-bool SaveCleavageSites(const std::string& strPath, const std::vector<CCleavageSite>& vSites, char cFilter,
-                       CRunReporter& reporter)
-{
-    COutputFile file;
-    if (!file.Open(strPath)) {
-        reporter.Report("Error when writing \"" + strPath + "\".\n");
-        return false;
-    }
-    reporter.Report("Save cleavage site into " + strPath + "\n");
-    file.Write("m_cNineMer\tm_strProteinName\tm_iMCSiteNum\tm_iLPeptideNum\tm_iRPeptideNum\tIfCleavageSite\n");
-    for (const CCleavageSite& site : vSites) {
-        if (cFilter != '\0' && (site.m_cNineMer.size() < 5 || site.m_cNineMer[4] != cFilter)) {
-            continue;
-        }
-        std::string& strBuffer = file.Buffer();
-        strBuffer += site.m_cNineMer;
-        strBuffer += '\t';
-        strBuffer += site.m_strProteinName;
-        strBuffer += '\t';
-        AppendInt(strBuffer, site.m_iMCSiteNum);
-        strBuffer += '\t';
-        AppendInt(strBuffer, site.m_iLPeptideNum);
-        strBuffer += '\t';
-        AppendInt(strBuffer, site.m_iRPeptideNum);
-        strBuffer += '\t';
-        strBuffer += site.m_iIfCleavageSite == 1 ? '1' : '0';
-        strBuffer += '\n';
-        file.Flushed();
-    }
-    file.Close();
-    return true;
-}

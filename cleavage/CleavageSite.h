@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "input/Records.h"
+class CPeptide;
+class CProtein;
 
 class CRunReporter;
 
@@ -41,7 +42,3 @@ inline int ObservationAt(const std::vector<int>& vCounts, int iPosition)
 // peptides and a missed site whose peptide and index lists disagree end the run (status -1).
 void MakeCleavageSite(const CProtein& protein, int iPosition, int iLabel, CCleavageSite& site);
 
-// Writes one site file: a header line, then every site (only those whose centre residue is
-// cFilter when cFilter is not '\0'). A file that cannot be created is reported and false returned.
-bool SaveCleavageSites(const std::string& strPath, const std::vector<CCleavageSite>& vSites, char cFilter,
-                       CRunReporter& reporter);

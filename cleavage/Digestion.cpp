@@ -14,7 +14,7 @@
 #include "common/Number.h"
 #include "common/Progress.h"
 #include "common/RunReporter.h"
-#include "results/RunLogLines.h"
+#include "input/Records.h"
 
 void CEnzyme::DigestSpans(std::string_view s, std::vector<std::pair<size_t, size_t>>& vSpans) const
 {
@@ -304,7 +304,7 @@ void InSilicoDigest(const CBasicParameters& basicParameters, std::vector<CPeptid
     enzyme.m_iMinLength = basicParameters.m_iMinPeptideLength;
     enzyme.m_iMaxLength = basicParameters.m_iMaxPeptideLength;
     DigestProteins(enzyme, vDigestedPeptides, vProteins, iThreadNum);
-    reporter.Report(runlog::kDigestedPeptides.Text(static_cast<long long>(vDigestedPeptides.size())));
+    reporter.Report("Get " + std::to_string(vDigestedPeptides.size()) + " digested peptides\n");
 }
 
 void DigestProteins(const CEnzyme& enzyme, std::vector<CPeptide>& vDigestedPeptides, const std::vector<CProtein>& vProteins,

@@ -8,8 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "input/Records.h"
 #include "settings/BasicParameters.h"
+
+class CPeptide;
+class CProtein;
 
 class CRunReporter;
 

@@ -4,8 +4,8 @@
 #include "common/Error.h"
 #include "common/BlockPipeline.h"
 #include "common/Number.h"
-#include "common/OutputFile.h"
 #include "common/RunReporter.h"
+#include "input/Records.h"
 
 namespace {
 
@@ -236,36 +236,3 @@ void ReleaseSiteObservations(std::vector<CProtein>& vProteins)
     }
 }
 
-void SaveLikelyCleavageSites(const std::string& strPath, const std::vector<CProtein>& vProteins, CRunReporter& reporter)
-{
-    COutputFile file;
-    if (!file.Open(strPath)) {
-        throw CError("Can not open " + strPath + "\n", "Can not open " + strPath, EExitStatus::Stopped);
-    }
-    reporter.Console("Save K/R's cleavage information into " + strPath + "\n");
-    file.Write("Protein name\tPosition\tleft_observations\tright_observations\tmissing cut number\n");
-    long long iLineNum = 0;
-    for (const CProtein& protein : vProteins) {
-        const int iLength = static_cast<int>(protein.m_strSequence.size());
-        for (int p = 0; p < iLength; ++p) {
-            if (!IsCleavageResidue(protein.m_strSequence[p])) {
-                continue;
-            }
-            std::string& strBuffer = file.Buffer();
-            strBuffer += protein.m_strProteinName;
-            strBuffer += '\t';
-            AppendInt(strBuffer, p);
-            strBuffer += '\t';
-            AppendInt(strBuffer, ObservationAt(protein.m_vLeftObs, p));
-            strBuffer += '\t';
-            AppendInt(strBuffer, ObservationAt(protein.m_vRightObs, p));
-            strBuffer += '\t';
-            AppendInt(strBuffer, ObservationAt(protein.m_vMissedCount, p));
-            strBuffer += '\n';
-            file.Flushed();
-            ++iLineNum;
-        }
-    }
-    file.Close();
-    reporter.Report("Saved " + std::to_string(iLineNum) + " cleavage sites into " + strPath + "\n");
-}

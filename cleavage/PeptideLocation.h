@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "input/Records.h"
+class CPeptide;
+class CProtein;
 
 class CRunReporter;
 
@@ -34,7 +35,3 @@ void LocateIdentifiedPeptides(std::vector<CPeptide>& vIdentifiedPeptides, std::v
 // sequences only, and at proteome scale the lists take more memory than the sequences.
 void ReleaseSiteObservations(std::vector<CProtein>& vProteins);
 
-// Writes the observations of every K and R of every protein, one line each:
-// "Protein name\tPosition\tleft_observations\tright_observations\tmissing cut number".
-// A file that cannot be created ends the run (status -1).
-void SaveLikelyCleavageSites(const std::string& strPath, const std::vector<CProtein>& vProteins, CRunReporter& reporter);

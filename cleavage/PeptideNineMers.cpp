@@ -3,6 +3,7 @@
 #include "cleavage/CleavageSite.h"
 #include "cleavage/PeptideLocation.h"
 #include "common/Error.h"
+#include "input/Records.h"
 
 namespace {
 

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "cleavage/NineMerCode.h"
-#include "input/Records.h"
+
+class CPeptide;
+class CProtein;
 
 class CRunReporter;
 

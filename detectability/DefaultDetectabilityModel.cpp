@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "common/InstalledData.h"
-#include "results/RunTables.h"
+#include "results/DetectabilityTableReader.h"
 
 std::vector<std::string> DefaultDetectabilityModelPaths(const std::string& strProgramPath)
 {

@@ -6,16 +6,14 @@
 #include "detectability/PeptideContext.h"
 #include "common/Error.h"
 #include "common/Number.h"
-#include "common/OutputFile.h"
-#include "common/Path.h"
 #include "detectability/DetectabilityPredictor.h"
 #include "common/BlockPipeline.h"
 #include "common/Progress.h"
 #include "common/FastDouble.h"
 #include "common/RunReporter.h"
+#include "common/TextSink.h"
 #include "detectability/ProteinNameIndex.h"
 #include "features/FeatureCalculator.h"
-#include "results/OutputCatalogue.h"
 
 namespace {
 
@@ -62,12 +60,12 @@ void AppendRow(std::string& strBuffer, const double* pValues, size_t iValueNum, 
 
 // Writes the rows of one training list, labelled cLabel, and drops the peptides whose protein is
 // unknown (the following peptides move up). Returns the rows written. Workers compute and format the
-// rows of a block; the calling thread reports, writes the text and moves the peptides up, block after
-// block, so only peptides of blocks already computed are ever moved. Without a file (pFile null)
-// nothing is formatted: only the messages remain to be given.
+// rows of a block; the calling thread reports, hands the text over and moves the peptides up, block
+// after block, so only peptides of blocks already computed are ever moved. Without a sink (pFile
+// null) nothing is formatted: only the messages remain to be given.
 size_t WriteTrainRows(const CFeatureCalculator& calculator, const std::vector<CProtein>& vProteins,
                       const std::unordered_map<std::string, size_t>& mapProteinIndex, std::vector<CPeptide>& vPeptides,
-                      const std::string& strLogProteinText, COutputFile* pFile, char cLabel, size_t iWidth, int iThreadNum,
+                      const std::string& strLogProteinText, CTextSink* pFile, char cLabel, size_t iWidth, int iThreadNum,
                       CRunReporter& reporter)
 {
     size_t iKept = 0;
@@ -124,41 +122,30 @@ size_t WriteTrainRows(const CFeatureCalculator& calculator, const std::vector<CP
 
 } // namespace
 
-void CDetectabilityPredictor::ConstructTrainData(std::vector<CPeptide>& vHighPeptides, std::vector<CPeptide>& vLowPeptides,
+void CDetectabilityPredictor::ConstructTrainData(CTextSink* pSink, std::vector<CPeptide>& vHighPeptides,
+                                                 std::vector<CPeptide>& vLowPeptides,
                                                  const std::vector<CProtein>& vProteins, CRunReporter& reporter) const
 {
     const CFeatureCalculator calculator(reporter);
     const std::unordered_map<std::string, size_t> mapProteinIndex = MapProteinNames(vProteins);
     const size_t iWidth = static_cast<size_t>(std::max(m_iFeatureNum, 0));
 
-    // The rows go straight into the file, high rows (label 1) before low rows (label 0), instead of
+    // The rows go straight into the sink, high rows (label 1) before low rows (label 0), instead of
     // through a matrix of every row: that matrix was the largest block of memory of the whole run.
-    // Whether the file could be created is told after the rows, as before.
-    const std::string strPath = OutputPath(m_Parameters.m_strResultPath, EOutputFile::DetectabilityTrainData);
-    COutputFile file;
-    COutputFile* const pFile = file.Open(strPath) ? &file : nullptr;
-
     // The log line of a high peptide has two blanks after "protein" and that of a low peptide one,
     // so the log tells the two lists apart.
-    WriteTrainRows(calculator, vProteins, mapProteinIndex, vHighPeptides, "'s protein  ", pFile, '1', iWidth, m_iThreadNum,
+    WriteTrainRows(calculator, vProteins, mapProteinIndex, vHighPeptides, "'s protein  ", pSink, '1', iWidth, m_iThreadNum,
                    reporter);
-    WriteTrainRows(calculator, vProteins, mapProteinIndex, vLowPeptides, "'s protein ", pFile, '0', iWidth, m_iThreadNum,
+    WriteTrainRows(calculator, vProteins, mapProteinIndex, vLowPeptides, "'s protein ", pSink, '0', iWidth, m_iThreadNum,
                    reporter);
     reporter.Report("Training data for detectabiltiy model is ready\n");
-
-    if (pFile == nullptr) {
-        reporter.Report(CannotOpenText(strPath) + "\n");
-    } else {
-        file.Close();
-        reporter.Report("Save the training set of detectability model into " + strPath + "\n");
-    }
 }
 
-int CDetectabilityPredictor::SaveTrainData(const std::string& strPath, const std::vector<double>& vMatrix, int iHighNum,
+
+int CDetectabilityPredictor::SaveTrainData(CTextSink* pSink, const std::vector<double>& vMatrix, int iHighNum,
                                            int iLowNum) const
 {
-    COutputFile file;
-    if (!file.Open(strPath)) {
+    if (pSink == nullptr) {
         return -1;
     }
     const size_t iWidth = static_cast<size_t>(std::max(m_iFeatureNum, 0));
@@ -173,22 +160,15 @@ int CDetectabilityPredictor::SaveTrainData(const std::string& strPath, const std
                       iRow < static_cast<size_t>(iHighNum) ? '1' : '0', false);
         }
     };
-    const auto fnWrite = [&](CRowBlock& block) { file.Write(block.m_strText); };
+    const auto fnWrite = [&](CRowBlock& block) { pSink->Write(block.m_strText); };
     RunOrderedBlocks(iRowNum, kRowBlockSize, m_iThreadNum, fnCompute, fnWrite);
-    file.Close();
     return 0;
 }
 
-void CDetectabilityPredictor::ConstructTestSet(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,
+void CDetectabilityPredictor::ConstructTestSet(CTextSink* pSink, const std::vector<CPeptide>& vDigestedPeptides,
                                                const std::vector<CProtein>& vProteins, CRunReporter& reporter) const
 {
-    COutputFile file;
-    const bool bOpen = file.Open(strPath);
-    if (bOpen) {
-        reporter.Report("Save the detectability test set of digested peptides into " + strPath + "\n");
-    } else {
-        reporter.Report(CannotOpenText(strPath) + "\n");
-    }
+    const bool bOpen = pSink != nullptr;
 
     const CFeatureCalculator calculator(reporter);
     const std::unordered_map<std::string, size_t> mapProteinIndex = MapProteinNames(vProteins);
@@ -215,7 +195,7 @@ void CDetectabilityPredictor::ConstructTestSet(const std::string& strPath, const
     const auto fnWrite = [&](CRowBlock& block) {
         block.m_messages.Emit(reporter);
         if (bOpen) {
-            file.Write(block.m_strText);
+            pSink->Write(block.m_strText);
         }
     };
     {
@@ -225,5 +205,4 @@ void CDetectabilityPredictor::ConstructTestSet(const std::string& strPath, const
             progress.Advance(block.m_iEnd - block.m_iBegin);
         });
     }
-    file.Close();
 }

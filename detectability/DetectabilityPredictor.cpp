@@ -7,14 +7,11 @@
 
 #include "common/Error.h"
 #include "common/Number.h"
-#include "common/OutputFile.h"
-#include "common/Path.h"
 #include "common/RunReporter.h"
+#include "common/TextSink.h"
 #include "detectability/ProteinNameIndex.h"
 #include "settings/ParameterFile.h"
-#include "results/OutputCatalogue.h"
 #include "settings/RunSettings.h"
-#include "results/RunLogLines.h"
 
 namespace {
 
@@ -31,16 +28,15 @@ bool IsEligibleLowPeptide(const CPeptide& peptide)
     return !peptide.m_bIdentified && !peptide.m_bSelectedAsLow && !HasUnusualResidue(peptide.m_strSequence);
 }
 
-// The draw log keeps every line on disk as soon as it is drawn, so an interrupted draw still shows
-// how far it got (in the file's temporary name until the draw is over). A failed write is fatal at
-// the end, like that of any other result file.
+// The draw log hands every line over as soon as it is drawn, and has it kept, so an interrupted draw
+// still shows how far it got.
 class CDrawLog {
 public:
-    explicit CDrawLog(const std::string& strPath) { m_file.Open(strPath); }
+    explicit CDrawLog(CTextSink* pSink) : m_pSink(pSink) {}
 
     void WriteDraw(uint32_t uPosition, bool bSelected, bool bIdentified, size_t iLowCount)
     {
-        if (!m_file.IsOpen()) {
+        if (m_pSink == nullptr) {
             return;
         }
         char acLine[4 * kMaxNumberChars];
@@ -52,54 +48,13 @@ public:
         *p++ = '\t';
         p = WriteInt(p, static_cast<long long>(iLowCount));
         *p++ = '\n';
-        m_file.Write(std::string_view(acLine, static_cast<size_t>(p - acLine)));
-        m_file.FlushNow();
+        m_pSink->Write(std::string_view(acLine, static_cast<size_t>(p - acLine)));
+        m_pSink->Flush();
     }
-
-    void Close() { m_file.Close(); }
 
 private:
-    COutputFile m_file;
+    CTextSink* m_pSink;
 };
-
-// Writes "sequence<tab>label" lines for one list.
-void WriteLabelledSequences(COutputFile& file, const std::vector<CPeptide>& vPeptides, char cLabel)
-{
-    for (const CPeptide& peptide : vPeptides) {
-        std::string& strBuffer = file.Buffer();
-        strBuffer += peptide.m_strSequence;
-        strBuffer += '\t';
-        strBuffer += cLabel;
-        strBuffer += '\n';
-        file.Flushed();
-    }
-}
-
-// Writes "before+sequence+after<tab>label" lines for one list.
-void WriteFlankedSequences(COutputFile& file, const std::vector<CPeptide>& vPeptides, char cLabel)
-{
-    for (const CPeptide& peptide : vPeptides) {
-        std::string& strBuffer = file.Buffer();
-        strBuffer += peptide.m_cPreResidue;
-        strBuffer += peptide.m_strSequence;
-        strBuffer += peptide.m_cNextResidue;
-        strBuffer += '\t';
-        strBuffer += cLabel;
-        strBuffer += '\n';
-        file.Flushed();
-    }
-}
-
-// Opens a training peptide file with its success message, or reports that it cannot be created.
-bool OpenTrainPeptideFile(COutputFile& file, const std::string& strPath, CRunReporter& reporter)
-{
-    if (!file.Open(strPath)) {
-        reporter.Report(CannotOpenText(strPath) + "\n");
-        return false;
-    }
-    reporter.Report("Save the training peptides into " + strPath + "\n");
-    return true;
-}
 
 } // namespace
 
@@ -137,15 +92,16 @@ void CDetectabilityPredictor::GetHighDetectedPeptides(const std::vector<CProtein
         }
         vHighPeptides.push_back(peptide);
     }
-    reporter.Report(runlog::kHighPeptides.Text(static_cast<long long>(vHighPeptides.size())));
+    reporter.Report("Get " + std::to_string(vHighPeptides.size()) + " high detectability peptides.\n");
 }
 
 void CDetectabilityPredictor::GetLowDetectedPeptides(std::vector<CPeptide>& vDigestedPeptides,
                                                      const std::vector<CPeptide>& vHighPeptides,
-                                                     std::vector<CPeptide>& vLowPeptides, CRunReporter& reporter) const
+                                                     std::vector<CPeptide>& vLowPeptides, CTextSink* pDrawLog,
+                                                     CRunReporter& reporter) const
 {
     vLowPeptides.clear();
-    CDrawLog drawLog(OutputPath(m_Parameters.m_strResultPath, EOutputFile::Randoms));
+    CDrawLog drawLog(pDrawLog);
     std::mt19937 generator(static_cast<uint32_t>(m_Parameters.m_iRandomSeed));
 
     const size_t iDigestedNum = vDigestedPeptides.size();
@@ -170,43 +126,15 @@ void CDetectabilityPredictor::GetLowDetectedPeptides(std::vector<CPeptide>& vDig
             drawn.m_bSelectedAsLow = true;
         }
     }
-    drawLog.Close();
 
     if (vLowPeptides.size() < iTargetNum) {
         reporter.Report("Warning:\tOnly " + IntToString(static_cast<int>(vLowPeptides.size())) +
                         " eligible low detectability peptides could be drawn.\n");
     }
-    reporter.Report(runlog::kLowPeptides.Text(static_cast<long long>(vLowPeptides.size())));
+    reporter.Report("Get " + std::to_string(vLowPeptides.size()) + " low detectability peptides.\n");
 }
 
-void CDetectabilityPredictor::SavePeptideList(const std::string& strPath, const std::vector<CPeptide>& vPeptides) const
-{
-    COutputFile file;
-    if (!file.Open(strPath)) {
-        throw CError(CannotOpenText(strPath) + "\n", EExitStatus::Stopped);
-    }
-    for (const CPeptide& peptide : vPeptides) {
-        std::string& strBuffer = file.Buffer();
-        strBuffer += peptide.m_strSequence;
-        strBuffer += '\t';
-        AppendDouble(strBuffer, peptide.m_dCleavagePro);
-        strBuffer += '\n';
-        file.Flushed();
-    }
-    file.Close();
-}
 
-void CDetectabilityPredictor::SaveTrainPeptides(const std::string& strPath, const std::vector<CPeptide>& vHighPeptides,
-                                                const std::vector<CPeptide>& vLowPeptides, CRunReporter& reporter) const
-{
-    COutputFile file;
-    if (!OpenTrainPeptideFile(file, strPath, reporter)) {
-        return;
-    }
-    WriteLabelledSequences(file, vHighPeptides, '1');
-    WriteLabelledSequences(file, vLowPeptides, '0');
-    file.Close();
-}
 
 void CDetectabilityPredictor::SetFlankingResidues(std::vector<CPeptide>& vPeptides,
                                                   const std::vector<CProtein>& vProteins) const
@@ -236,16 +164,3 @@ void CDetectabilityPredictor::SetFlankingResidues(std::vector<CPeptide>& vPeptid
     }
 }
 
-void CDetectabilityPredictor::SaveTrainPeptidesForPeptideSieve(const std::string& strPath,
-                                                               const std::vector<CPeptide>& vHighPeptides,
-                                                               const std::vector<CPeptide>& vLowPeptides,
-                                                               CRunReporter& reporter) const
-{
-    COutputFile file;
-    if (!OpenTrainPeptideFile(file, strPath, reporter)) {
-        return;
-    }
-    WriteFlankedSequences(file, vHighPeptides, '1');
-    WriteFlankedSequences(file, vLowPeptides, '0');
-    file.Close();
-}

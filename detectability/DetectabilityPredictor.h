@@ -9,13 +9,16 @@
 #include "common/RunReporter.h"
 #include "features/FeatureCalculator.h"
 #include "features/FeatureNames.h"
-#include "input/Records.h"
 #include "settings/BasicParameters.h"
 #include "settings/ParameterFile.h"
 
+class CPeptide;
+class CTextSink;
+class CProtein;
+
 class CDetectabilityParameters {
 public:
-    // The run's result directory, where the detectability stages write every file.
+    // The run's result directory, where the detectability phase writes every file.
     std::string m_strResultPath;
     // Smallest spectral count that makes an identified peptide a high detectability peptide.
     int m_iSCThresholdDetecTrain = 0;
@@ -40,31 +43,26 @@ public:
                                  std::vector<CPeptide>& vHighPeptides, CRunReporter& reporter) const;
 
     // Draws as many never identified digested peptides as there are high peptides (or every eligible
-    // one when the digest holds fewer), marks them m_bSelectedAsLow and logs each draw in Randoms.txt.
+    // one when the digest holds fewer), marks them m_bSelectedAsLow and logs each draw into pDrawLog
+    // (Randoms.txt, opened by its writer in results/; no log when null), each line kept at once.
     void GetLowDetectedPeptides(std::vector<CPeptide>& vDigestedPeptides, const std::vector<CPeptide>& vHighPeptides,
-                                std::vector<CPeptide>& vLowPeptides, CRunReporter& reporter) const;
+                                std::vector<CPeptide>& vLowPeptides, CTextSink* pDrawLog, CRunReporter& reporter) const;
 
-    // Sequence and cleavage probability per line; a file that cannot be created ends the run.
-    void SavePeptideList(const std::string& strPath, const std::vector<CPeptide>& vPeptides) const;
-    // Sequence and label (1 high, 0 low) per line.
-    void SaveTrainPeptides(const std::string& strPath, const std::vector<CPeptide>& vHighPeptides,
-                           const std::vector<CPeptide>& vLowPeptides, CRunReporter& reporter) const;
     // Sets the residues before and after the first occurrence of each peptide in its protein.
     void SetFlankingResidues(std::vector<CPeptide>& vPeptides, const std::vector<CProtein>& vProteins) const;
-    // Residue before, sequence and residue after, then the label, per line.
-    void SaveTrainPeptidesForPeptideSieve(const std::string& strPath, const std::vector<CPeptide>& vHighPeptides,
-                                          const std::vector<CPeptide>& vLowPeptides, CRunReporter& reporter) const;
 
-    // Feature rows of the high and low peptides into DetectabilityTrainData.txt, as SaveTrainData
-    // writes them, computed in blocks by m_iThreadNum workers. Peptides whose protein is not in the
-    // list are dropped from their list.
-    void ConstructTrainData(std::vector<CPeptide>& vHighPeptides, std::vector<CPeptide>& vLowPeptides,
+    // Feature rows of the high and low peptides into pSink (DetectabilityTrainData.txt, opened by
+    // its writer in results/), as SaveTrainData writes them, computed in blocks by m_iThreadNum
+    // workers. Peptides whose protein is not in the list are dropped from their list. Without a sink
+    // the rows are not computed; the lists and the messages are the same.
+    void ConstructTrainData(CTextSink* pSink, std::vector<CPeptide>& vHighPeptides, std::vector<CPeptide>& vLowPeptides,
                             const std::vector<CProtein>& vProteins, CRunReporter& reporter) const;
-    // Writes H rows labelled 1, then W rows labelled 0, of m_iFeatureNum values each. Returns 0, or -1
-    // when the file cannot be created.
-    int SaveTrainData(const std::string& strPath, const std::vector<double>& vMatrix, int iHighNum, int iLowNum) const;
-    // One row per digested peptide whose protein is known, with the identified flag as its label. The
-    // rows are computed in blocks by m_iThreadNum workers and written in list order.
-    void ConstructTestSet(const std::string& strPath, const std::vector<CPeptide>& vDigestedPeptides,
+    // Writes H rows labelled 1, then W rows labelled 0, of m_iFeatureNum values each into pSink.
+    // Returns 0, or -1 without a sink (the file could not be created).
+    int SaveTrainData(CTextSink* pSink, const std::vector<double>& vMatrix, int iHighNum, int iLowNum) const;
+    // One row per digested peptide whose protein is known, with the identified flag as its label,
+    // into pSink (DetectTestForAllPeptides.txt). The rows are computed in blocks by m_iThreadNum
+    // workers and handed over in list order; without a sink only the messages are given.
+    void ConstructTestSet(CTextSink* pSink, const std::vector<CPeptide>& vDigestedPeptides,
                           const std::vector<CProtein>& vProteins, CRunReporter& reporter) const;
 };

@@ -1,5 +1,6 @@
 #include "detectability/PeptideContext.h"
 #include "common/RunReporter.h"
+#include "input/Records.h"
 
 #include <algorithm>
 

@@ -4,7 +4,9 @@
 
 #include "common/BlockPipeline.h"
 #include "common/RunReporter.h"
-#include "input/Records.h"
+
+class CPeptide;
+class CProtein;
 
 // The peptide with up to 15 residues of the protein on each side, or "NULL" when the protein does not
 // hold it (two console lines to the reporter; rows computed on a worker give it their block's

@@ -14,8 +14,10 @@
 #include "import/EngineTable.h"
 #include "import/PeptidePlace.h"
 #include "input/FastaReader.h"
-#include "input/Records.h"
 #include "results/RetentionTimes.h"
+
+class CPeptide;
+class CProtein;
 
 class CIdentificationFolder {
 public:

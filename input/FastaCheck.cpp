@@ -1,4 +1,5 @@
 #include "input/FastaCheck.h"
+#include "input/Records.h"
 
 #include <algorithm>
 #include <array>

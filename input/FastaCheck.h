@@ -6,8 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "input/Records.h"
 #include "settings/IdentifierRule.h"
+
+class CPeptide;
+class CProtein;
 
 struct CFastaCheck {
     // Problems that leave the proteins usable, one line each ("Warning:\t..." is the caller's).

@@ -4,10 +4,9 @@
 #include <unordered_set>
 
 #include "common/Error.h"
-#include "common/OutputFile.h"
 #include "common/Path.h"
 #include "common/Text.h"
-#include "results/OutputCatalogue.h"
+#include "input/Records.h"
 
 namespace {
 
@@ -138,24 +137,14 @@ void ReadEveryFastaEntry(const CIdentifierRule& rule, std::istream& is, const st
 }
 
 void ReadFastaFile(const CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,
-                   const CProteinGroupMap& mapGroups, CRunReporter& reporter)
+                   const CProteinGroupMap& mapGroups, std::string* pMissing, CRunReporter& reporter)
 {
     const std::string& strPath = basicParameters.m_strProteinSequenceFilePath;
     std::ifstream ifs;
     if (!OpenInputFile(ifs, strPath)) {
         throw CError("Error:\t" + CannotOpenText(strPath) + "\n", EExitStatus::InputError);
     }
-    // The list of database entries nobody identified is a courtesy file: when it cannot be created
-    // the run goes on without it.
-    COutputFile missingFile;
-    const bool bMissingOpen = basicParameters.m_bWriteRunFiles &&
-                              missingFile.Open(OutputPath(basicParameters.m_strResultPath, EOutputFile::MissingProteins));
-    std::string strMissing;
-    ReadFastaStream(basicParameters, ifs, strPath, vProteins, mapGroups, bMissingOpen ? &strMissing : nullptr, reporter);
-    if (bMissingOpen) {
-        missingFile.Write(strMissing);
-        missingFile.Close();
-    }
+    ReadFastaStream(basicParameters, ifs, strPath, vProteins, mapGroups, pMissing, reporter);
 }
 
 std::vector<std::string> GroupsWithoutSequence(const std::vector<CProtein>& vProteins, const CProteinGroupMap& mapGroups)
@@ -173,21 +162,3 @@ std::vector<std::string> GroupsWithoutSequence(const std::vector<CProtein>& vPro
     return vWithout;
 }
 
-void WriteIdentProteinsWithoutSeq(const CBasicParameters& basicParameters, const std::vector<std::string>& vWithout,
-                                  CRunReporter& reporter)
-{
-    if (!basicParameters.m_bWriteRunFiles) {
-        return;
-    }
-    const std::string strPath = OutputPath(basicParameters.m_strResultPath, EOutputFile::IdentProteinsWithoutSeq);
-    COutputFile file;
-    if (!file.Open(strPath)) {
-        throw CError("\tCan not open " + strPath + "\n", EExitStatus::Stopped);
-    }
-    for (const std::string& strAccession : vWithout) {
-        file.Write(strAccession);
-        file.Write('\n');
-    }
-    file.Close();
-    reporter.Report("Saved " + std::to_string(vWithout.size()) + " identified proteins without protein sequences.\n");
-}

@@ -11,7 +11,7 @@
 #include "common/BlockPipeline.h"
 #include "common/Path.h"
 #include "common/Text.h"
-#include "results/RunLogLines.h"
+#include "input/Records.h"
 
 namespace {
 
@@ -418,11 +418,11 @@ void LoadGroupUniquePeptides(const CExperimentalDesign& design, const CBasicPara
                              const std::string& strPath, std::vector<CPeptide>& vPeptides, int iThreadNum,
                              CRunReporter& reporter)
 {
-    reporter.Report(runlog::kPeptideTablePrefix + strPath + "\n");
+    reporter.Report("Load group unique peptides from " + strPath + "\n");
     std::ifstream ifs;
     OpenPeptideTable(ifs, strPath);
     ReadGroupUniquePeptides(design, basicParameters, ifs, strPath, vPeptides, iThreadNum, reporter);
-    reporter.Report(runlog::kGroupUniquePeptides.Text(static_cast<long long>(vPeptides.size())));
+    reporter.Report("\tLoaded " + std::to_string(vPeptides.size()) + " group unique peptides.\n");
 }
 
 void LoadAllPeptides(const CBasicParameters& basicParameters, const std::string& strPath, std::vector<CPeptide>& vPeptides,

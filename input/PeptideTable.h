@@ -10,8 +10,10 @@
 
 #include "common/RunReporter.h"
 #include "input/ExperimentalDesign.h"
-#include "input/Records.h"
 #include "settings/BasicParameters.h"
+
+class CPeptide;
+class CProtein;
 
 // The table in the identification directory: "Peptides.txt", or "peptides.txt" (the name the search
 // engine writes) when no file of the first name exists.

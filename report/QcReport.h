@@ -8,13 +8,18 @@
 #include <vector>
 
 #include "common/RunReporter.h"
+#include "results/StageCounts.h"
 
 // The run: the funnel from the peptide table to the training sets, the protein filter, and the
 // run's general statistics (proteins, digested peptides, run time and peak memory from
-// RunSummary.json when that exists). Reads Log.txt, AllIdentProteins.txt, RemainIdentProteins.txt,
-// IdentifiedProteins.fasta and the peptide table the log names: a run writing its own views
-// flushes its log first.
+// RunSummary.json when that exists). Reads the stage counts of RunSummary.json, AllIdentProteins.txt,
+// RemainIdentProteins.txt, IdentifiedProteins.fasta and the peptide table the summary names. A
+// directory without a summary gives no view; one whose summary has no stage counts (a run of an
+// older version) gives none either, with a warning that says so.
 std::vector<std::string> WriteRunQcFiles(const std::string& strResultPath, CRunReporter& reporter);
+// The same with the counts at hand: a run writing its own views before its summary.
+std::vector<std::string> WriteRunQcFiles(const std::string& strResultPath, const CStageCounts& counts,
+                                         CRunReporter& reporter);
 
 // The cleavage model: its weights as a heat map (CleavageModel.mat), the cross-validated ROC curve
 // and the score distributions of cut and missed training sites (CleavageModelCrossValidation.txt),

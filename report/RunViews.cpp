@@ -14,6 +14,7 @@
 #include "report/QcViewSupport.h"
 #include "results/OutputCatalogue.h"
 #include "results/ResultFiles.h"
+#include "results/StageCounts.h"
 
 namespace fs = std::filesystem;
 using namespace qc;
@@ -23,7 +24,7 @@ namespace {
 // The run opened the peptide table by a path relative to its working directory. Seen from elsewhere,
 // that directory is the one from which the result path, as the parameter file wrote it, leads to
 // this result directory: the current directory or one above the result directory.
-std::string LocatePeptideTable(const std::string& strResultPath, const CRunLogCounts& counts)
+std::string LocatePeptideTable(const std::string& strResultPath, const CStageCounts& counts)
 {
     const fs::path table(counts.m_strPeptideTablePath);
     if (table.is_absolute() || counts.m_strResultPathAsWritten.empty()) {
@@ -47,7 +48,7 @@ std::string LocatePeptideTable(const std::string& strResultPath, const CRunLogCo
     return table.string();
 }
 
-long long CountPeptideRows(const std::string& strResultPath, const CRunLogCounts& counts, CRunReporter& reporter)
+long long CountPeptideRows(const std::string& strResultPath, const CStageCounts& counts, CRunReporter& reporter)
 {
     if (counts.m_strPeptideTablePath.empty()) {
         return -1;
@@ -138,7 +139,7 @@ std::string RunFunnelSvg(const std::vector<std::pair<std::string, long long>>& v
     return strSvg + "</svg>";
 }
 
-CJson RunFunnelSection(const std::string& strResultPath, const CRunLogCounts& counts, CRunReporter& reporter)
+CJson RunFunnelSection(const std::string& strResultPath, const CStageCounts& counts, CRunReporter& reporter)
 {
     long long iOtherHalf = -1;
     std::ifstream ifsFasta;
@@ -352,7 +353,7 @@ void FindSummaryFigures(const CJson& json, double& dWallSeconds, double& dPeakMe
     }
 }
 
-CJson RunStatsSection(const std::string& strResultPath, const CRunLogCounts& counts, CRunReporter& reporter)
+CJson RunStatsSection(const std::string& strResultPath, const CStageCounts& counts, CRunReporter& reporter)
 {
     double dWallSeconds = NAN;
     double dPeakMegabytes = NAN;
@@ -396,19 +397,49 @@ CJson RunStatsSection(const std::string& strResultPath, const CRunLogCounts& cou
 
 } // namespace
 
-std::vector<std::string> WriteRunQcFiles(const std::string& strResultPath, CRunReporter& reporter)
+namespace {
+
+// The run's views; without the stage counts (bCounts false) the funnel is left out and the general
+// statistics hold the run time and memory alone.
+std::vector<std::string> WriteRunViews(const std::string& strResultPath, const CStageCounts& counts, bool bCounts,
+                                       CRunReporter& reporter)
 {
     std::vector<std::string> vWritten;
-    std::ifstream ifsLog;
-    if (!OpenIfPresent(ifsLog, ResultFile(strResultPath, OutputFileName(EOutputFile::Log)), reporter)) {
-        return vWritten;
+    if (bCounts) {
+        vWritten.push_back(WriteQcSection(strResultPath, RunFunnelSection(strResultPath, counts, reporter), reporter));
     }
-    const CRunLogCounts counts = ParseRunLog(ifsLog);
-    vWritten.push_back(WriteQcSection(strResultPath, RunFunnelSection(strResultPath, counts, reporter), reporter));
     CJson filter;
     if (ProteinFilterSection(strResultPath, filter, reporter)) {
         vWritten.push_back(WriteQcSection(strResultPath, filter, reporter));
     }
     vWritten.push_back(WriteQcSection(strResultPath, RunStatsSection(strResultPath, counts, reporter), reporter));
     return vWritten;
+}
+
+} // namespace
+
+std::vector<std::string> WriteRunQcFiles(const std::string& strResultPath, const CStageCounts& counts,
+                                         CRunReporter& reporter)
+{
+    return WriteRunViews(strResultPath, counts, true, reporter);
+}
+
+std::vector<std::string> WriteRunQcFiles(const std::string& strResultPath, CRunReporter& reporter)
+{
+    const std::string strSummaryPath = ResultFile(strResultPath, kRunSummaryFileName);
+    std::ifstream ifsSummary;
+    if (!OpenIfPresent(ifsSummary, strSummaryPath, reporter)) {
+        return {};
+    }
+    CStageCounts counts;
+    const bool bCounts = ReadStageCounts(ifsSummary, counts);
+    if (!bCounts) {
+        // A summary of an older version has no stage counts, and the run log is for people: the
+        // counts are not guessed from it.
+        Warn(strSummaryPath + " has no \"" + std::string(kStageCountsKey) +
+                 "\" (a run of an older version, or no JSON): the run funnel and the run's counts are left out; "
+                 "run the pipeline again to get them",
+             reporter);
+    }
+    return WriteRunViews(strResultPath, counts, bCounts, reporter);
 }

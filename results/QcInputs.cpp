@@ -1,39 +1,13 @@
 #include "results/QcInputs.h"
 
-#include <charconv>
 #include <cstdlib>
 
 #include "common/Text.h"
 #include "input/DelimitedTable.h"
 #include "results/OutputCatalogue.h"
 #include "results/ResultFiles.h"
-#include "results/RunLogLines.h"
 
 namespace {
-
-bool StartsWith(const std::string& str, const std::string& strPrefix)
-{
-    return str.compare(0, strPrefix.size(), strPrefix) == 0;
-}
-
-bool EndsWith(const std::string& str, const std::string& strSuffix)
-{
-    return str.size() >= strSuffix.size() && str.compare(str.size() - strSuffix.size(), strSuffix.size(), strSuffix) == 0;
-}
-
-// The count of a log line "<prefix>N<suffix>", or -1 when the line has another form.
-long long CountBetween(const std::string& strLine, const std::string& strPrefix, const std::string& strSuffix)
-{
-    if (strLine.size() <= strPrefix.size() + strSuffix.size() || !StartsWith(strLine, strPrefix) ||
-        !EndsWith(strLine, strSuffix)) {
-        return -1;
-    }
-    const char* pBegin = strLine.data() + strPrefix.size();
-    const char* pEnd = strLine.data() + strLine.size() - strSuffix.size();
-    long long iValue = -1;
-    const auto result = std::from_chars(pBegin, pEnd, iValue);
-    return result.ec == std::errc() && result.ptr == pEnd ? iValue : -1;
-}
 
 // A table the report cannot read: what() is the reason alone, which the view's warning follows with.
 CError UnreadableTable(const std::string& strReason)
@@ -93,50 +67,6 @@ bool ParseNumber(const std::string& strText, double& d)
     char* pEnd = nullptr;
     d = std::strtod(strText.c_str(), &pEnd);
     return pEnd == strText.c_str() + strText.size();
-}
-
-CRunLogCounts ParseRunLog(std::istream& is)
-{
-    CRunLogCounts counts;
-    const std::string strTableLine = runlog::kPeptideTablePrefix;
-    const std::string strProteinsLine = runlog::kIdentifiedProteinsPrefix;
-    const std::string strProteinsFile = std::string("/") + OutputFileName(EOutputFile::AllIdentProteins);
-    // Each line of the log, matched against the fixed texts the run writes. A count that comes
-    // twice (it never should) keeps the last.
-    const struct {
-        const CLogCountLine& line;
-        long long CRunLogCounts::*pCount;
-    } aCountLines[] = {
-        {runlog::kGroupUniquePeptides, &CRunLogCounts::m_iGroupUniquePeptides},
-        {runlog::kProteinGroups, &CRunLogCounts::m_iProteinGroups},
-        {runlog::kProteinsWithSequence, &CRunLogCounts::m_iProteinsWithSequence},
-        {runlog::kKeptProteins, &CRunLogCounts::m_iKeptProteins},
-        {runlog::kCleavageSites, &CRunLogCounts::m_iCleavageSites},
-        {runlog::kMissedSites, &CRunLogCounts::m_iMissedSites},
-        {runlog::kDigestedPeptides, &CRunLogCounts::m_iDigestedPeptides},
-        {runlog::kHighPeptides, &CRunLogCounts::m_iHighPeptides},
-        {runlog::kLowPeptides, &CRunLogCounts::m_iLowPeptides},
-    };
-    std::string strLine;
-    while (ReadTextLine(is, strLine)) {
-        if (StartsWith(strLine, strTableLine)) {
-            counts.m_strPeptideTablePath = strLine.substr(strTableLine.size());
-            continue;
-        }
-        if (StartsWith(strLine, strProteinsLine) && EndsWith(strLine, strProteinsFile)) {
-            counts.m_strResultPathAsWritten =
-                strLine.substr(strProteinsLine.size(), strLine.size() - strProteinsLine.size() - strProteinsFile.size());
-            continue;
-        }
-        for (const auto& countLine : aCountLines) {
-            const long long iValue = CountBetween(strLine, countLine.line.m_pPrefix, countLine.line.m_pSuffix);
-            if (iValue >= 0) {
-                counts.*countLine.pCount = iValue;
-                break;
-            }
-        }
-    }
-    return counts;
 }
 
 long long CountTableRows(std::istream& is)

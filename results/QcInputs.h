@@ -10,24 +10,6 @@
 #include "common/Error.h"
 #include "common/RankingMeasures.h"
 
-// The counts the run log states, -1 where the log has no such line (a run that stopped early).
-struct CRunLogCounts {
-    long long m_iGroupUniquePeptides = -1;
-    long long m_iProteinGroups = -1;
-    long long m_iProteinsWithSequence = -1;
-    long long m_iKeptProteins = -1;
-    long long m_iCleavageSites = -1;
-    long long m_iMissedSites = -1;
-    long long m_iDigestedPeptides = -1;
-    long long m_iHighPeptides = -1;
-    long long m_iLowPeptides = -1;
-    // The peptide table as the run opened it, relative to the run's working directory.
-    std::string m_strPeptideTablePath;
-    // The result directory as the parameter file wrote it (the part before "/AllIdentProteins.txt").
-    std::string m_strResultPathAsWritten;
-};
-CRunLogCounts ParseRunLog(std::istream& is);
-
 // Data rows of a table with a header line; blank lines do not count.
 long long CountTableRows(std::istream& is);
 // Entries (header lines) of a FASTA file.

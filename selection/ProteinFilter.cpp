@@ -8,11 +8,7 @@
 
 #include "common/Error.h"
 #include "common/BlockPipeline.h"
-#include "common/OutputFile.h"
-#include "common/Path.h"
-#include "results/OutputCatalogue.h"
-#include "results/ResultFiles.h"
-#include "results/RunLogLines.h"
+#include "input/Records.h"
 
 void QuickSort(std::vector<double>& vKeys, std::vector<int>& vPositions, int iLeft, int iRight)
 {
@@ -53,29 +49,6 @@ void QuickSort(std::vector<double>& vKeys, std::vector<int>& vPositions, int iLe
     }
 }
 
-void SaveProteinGroups(const std::string& strPath, const std::vector<CProtein>& vProteins, CRunReporter& reporter)
-{
-    COutputFile file;
-    if (!file.Open(strPath)) {
-        throw CError(CannotOpenText(strPath) + "\n", EExitStatus::Stopped);
-    }
-    reporter.Report(runlog::kIdentifiedProteinsPrefix + strPath + "\n");
-    file.Write(kProteinTableHeader);
-    file.Write('\n');
-    for (const CProtein& protein : vProteins) {
-        file.Write(protein.m_strProteinName);
-        file.Write('\t');
-        file.WriteInt(protein.m_iUniquePepNum);
-        file.Write('\t');
-        file.WriteInt(protein.m_iSharedPepNum);
-        file.Write('\t');
-        file.WriteInt(protein.m_iSpectralCount);
-        file.Write('\t');
-        file.WriteDouble(protein.m_dSequenceCoverage);
-        file.Write('\n');
-    }
-    file.Close();
-}
 
 namespace {
 
@@ -210,15 +183,23 @@ std::vector<CProtein> KeepUpperHalves(std::vector<CProtein>& vProteins, const st
     return vKept;
 }
 
-void DeleteLowAbundanceProteins(const CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,
-                                const std::vector<CPeptide>& vPeptides, int iThreadNum, CRunReporter& reporter)
+std::vector<CProtein> DeleteLowAbundanceProteins(std::vector<CProtein>& vProteins, const std::vector<CPeptide>& vPeptides,
+                                                 int iThreadNum, CRunReporter& reporter)
 {
     std::vector<int> vCountRanking;
     std::vector<int> vCoverageRanking;
     RankProteins(vProteins, vPeptides, vCountRanking, vCoverageRanking, iThreadNum, reporter);
-    SaveProteinGroups(OutputPath(basicParameters.m_strResultPath, EOutputFile::AllIdentProteins), vProteins, reporter);
-
+    // The ranked list as the protein table shows it: the proteins' sequences are not part of it.
+    std::vector<CProtein> vRanked(vProteins.size());
+    for (size_t i = 0; i < vProteins.size(); ++i) {
+        const CProtein& protein = vProteins[i];
+        CProtein& row = vRanked[i];
+        row.m_strProteinName = protein.m_strProteinName;
+        row.m_iUniquePepNum = protein.m_iUniquePepNum;
+        row.m_iSharedPepNum = protein.m_iSharedPepNum;
+        row.m_iSpectralCount = protein.m_iSpectralCount;
+        row.m_dSequenceCoverage = protein.m_dSequenceCoverage;
+    }
     vProteins = KeepUpperHalves(vProteins, vCountRanking, vCoverageRanking);
-    SaveProteinGroups(OutputPath(basicParameters.m_strResultPath, EOutputFile::RemainIdentProteins), vProteins, reporter);
-    reporter.Report(runlog::kKeptProteins.Text(static_cast<long long>(vProteins.size())));
+    return vRanked;
 }

@@ -4,14 +4,16 @@
 #include <vector>
 
 #include "common/RunReporter.h"
-#include "input/Records.h"
-#include "settings/BasicParameters.h"
 
-// Ranks, writes AllIdentProteins.txt, keeps the upper halves and writes RemainIdentProteins.txt. The
-// coverages are computed on up to iThreadNum threads; the result and the lines given to the reporter
-// are the same for any count.
-void DeleteLowAbundanceProteins(const CBasicParameters& basicParameters, std::vector<CProtein>& vProteins,
-                                const std::vector<CPeptide>& vPeptides, int iThreadNum, CRunReporter& reporter);
+class CPeptide;
+class CProtein;
+
+// Ranks the proteins and keeps the upper halves in vProteins; returns every protein of the list as
+// it was ranked, in list order, with its coverage (names and counts only, no sequence): the table of
+// AllIdentProteins.txt. The coverages are computed on up to iThreadNum threads; the result and the
+// lines given to the reporter are the same for any count.
+std::vector<CProtein> DeleteLowAbundanceProteins(std::vector<CProtein>& vProteins, const std::vector<CPeptide>& vPeptides,
+                                                 int iThreadNum, CRunReporter& reporter);
 // The computing alone. RankProteins gives each protein its sequence coverage by its peptides and
 // ranks the positions of the list by spectral count and by coverage, both descending; a peptide whose
 // protein is not in the list is reported and left out.
@@ -21,7 +23,6 @@ void RankProteins(std::vector<CProtein>& vProteins, const std::vector<CPeptide>&
 // others stay behind).
 std::vector<CProtein> KeepUpperHalves(std::vector<CProtein>& vProteins, const std::vector<int>& vCountRanking,
                                       const std::vector<int>& vCoverageRanking);
-void SaveProteinGroups(const std::string& strPath, const std::vector<CProtein>& vProteins, CRunReporter& reporter);
 // Sorts keys[iLeft..iRight] in descending order and moves the positions along. Its tie order
 // (equal keys go right of the pivot) decides which proteins fall into each half.
 void QuickSort(std::vector<double>& vKeys, std::vector<int>& vPositions, int iLeft, int iRight);

@@ -1,15 +1,11 @@
 #include "selection/TrainingSplit.h"
+#include "input/Records.h"
 
 #include <random>
 #include <unordered_map>
 
-#include "common/Error.h"
-#include "common/OutputFile.h"
-#include "common/Path.h"
-#include "results/OutputCatalogue.h"
 
-void FilterIdentifiedPeptides(const CBasicParameters& basicParameters, const std::vector<CProtein>& vProteins,
-                              std::vector<CPeptide>& vPeptides, CRunReporter& reporter)
+std::vector<std::string> FilterIdentifiedPeptides(const std::vector<CProtein>& vProteins, std::vector<CPeptide>& vPeptides)
 {
     std::unordered_map<std::string, int> mapPositions;
     for (size_t i = 0; i < vProteins.size(); ++i) {
@@ -33,22 +29,9 @@ void FilterIdentifiedPeptides(const CBasicParameters& basicParameters, const std
     }
     vPeptides.erase(vPeptides.begin() + static_cast<std::ptrdiff_t>(iKept), vPeptides.end());
     vPeptides.shrink_to_fit();
-    SaveStringList(OutputPath(basicParameters.m_strResultPath, EOutputFile::FilteredProteins), vDeletedNames);
-    reporter.Report("After deleting proteins, leave " + std::to_string(vPeptides.size()) + " identified peptides\n");
+    return vDeletedNames;
 }
 
-void SaveStringList(const std::string& strPath, const std::vector<std::string>& vStrings)
-{
-    COutputFile file;
-    if (!file.Open(strPath)) {
-        throw CError("Cannot open file " + strPath + "\n", EExitStatus::Stopped);
-    }
-    for (const std::string& str : vStrings) {
-        file.Write(str);
-        file.Write('\n');
-    }
-    file.Close();
-}
 
 void SelectTrainProteins(std::vector<CProtein>& vProteins, CRunReporter& reporter)
 {

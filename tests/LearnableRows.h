@@ -3,7 +3,7 @@
 // column and a second, noisy column, so that the scores spread.
 #include <vector>
 
-#include "results/RunTables.h"
+#include "results/DetectabilityTableReader.h"
 
 namespace testsupport {
 

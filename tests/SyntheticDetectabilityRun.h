@@ -48,7 +48,7 @@ inline std::string SyntheticRow(int iPeptide, const std::string& strPeptide, boo
     return strRow;
 }
 
-// Writes the six tables into strDirectory (created) for proteins iFirst .. iFirst + iNum - 1.
+// Writes the six tables and the run summary into strDirectory (created) for proteins iFirst .. iFirst + iNum - 1.
 inline void WriteSyntheticRun(const std::string& strDirectory, int iFirst, int iNum)
 {
     std::filesystem::create_directories(strDirectory);
@@ -83,8 +83,9 @@ inline void WriteSyntheticRun(const std::string& strDirectory, int iFirst, int i
     WriteFile((dir / "DetectTestForAllPeptides.txt").string(), strTest);
     WriteFile((dir / "AllPepCleavageProsUsedInDetectModel.txt").string(), strTestNames);
     WriteFile((dir / "IdentifiedPeptides.txt").string(), strIdentified);
-    WriteFile((dir / "Log.txt").string(), "The minimum length of identified peptides is 3\n"
-                                          "The maximum length of identified peptides is 30\n");
+    // The digestion's length range as the run's summary records it: wider than the peptides' own.
+    WriteFile((dir / "RunSummary.json").string(),
+              "{\"status\": \"completed\", \"stageCounts\": {\"digestedPeptideLengths\": {\"min\": 3, \"max\": 30}}}\n");
 }
 
 } // namespace testsupport

@@ -9,6 +9,7 @@
 #include "common/Text.h"
 #include "detectability/model/Calibration.h"
 #include "tests/TestSupport.h"
+#include "input/Records.h"
 
 using namespace testsupport;
 

@@ -17,7 +17,9 @@
 #include "common/Error.h"
 #include "common/RunReporter.h"
 #include "detectability/DetectabilityPredictor.h"
+#include "results/CleavageFiles.h"
 #include "tests/RecordBuilders.h"
+#include "tests/StreamedTables.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;
@@ -313,7 +315,7 @@ TEST(ThreadedRows, DetectabilityTestSetIsTheSameForAnyThreadCount)
         CConsoleLogReporter reporter;
         COutputs outputs;
         outputs.m_iStatus =
-            StatusOf([&] { predictor.ConstructTestSet(strPath, digest.m_vPeptides, digest.m_vProteins, reporter); });
+            StatusOf([&] { WriteDetectabilityTestSet(predictor, strPath, digest.m_vPeptides, digest.m_vProteins, reporter); });
         outputs.m_strFile = ReadFile(strPath);
         // The path is part of the first message; the rest must match line for line.
         outputs.m_strConsole = capture.Console().substr(capture.Console().find('\n'));
@@ -352,7 +354,7 @@ TEST(ThreadedRows, DetectabilityTrainingDataIsTheSameForAnyThreadCount)
         CCapture capture;
         CConsoleLogReporter reporter;
         COutputs outputs;
-        outputs.m_iStatus = StatusOf([&] { predictor.ConstructTrainData(vHigh, vLow, digest.m_vProteins, reporter); });
+        outputs.m_iStatus = StatusOf([&] { WriteDetectabilityTrainData(predictor, vHigh, vLow, digest.m_vProteins, reporter); });
         outputs.m_strFile = ReadFile(resultDir.File("DetectabilityTrainData.txt"));
         const auto fnDropPath = [](const std::string& strText) { return strText.substr(0, strText.rfind("Save the")); };
         outputs.m_strConsole = fnDropPath(capture.Console());
@@ -412,7 +414,7 @@ TEST(ThreadedRows, CleavageTestSetIsTheSameForAnyThreadCountAndEndsAtTheSamePept
             const std::string strPath = dir.File("CleavageTestSet.txt");
             CCapture capture;
             COutputs outputs;
-            outputs.m_iStatus = StatusOf([&] { predictor.SaveTestSet(strPath, *pPeptides, digest.m_vProteins, reporter); });
+            outputs.m_iStatus = StatusOf([&] { WriteCleavageTestSet(predictor, strPath, *pPeptides, digest.m_vProteins, reporter); });
             outputs.m_strFile = outputs.m_iStatus == kNoEnd ? ReadFile(strPath) : "";
             outputs.m_strConsole = capture.Console();
             outputs.m_strLog = capture.Log();

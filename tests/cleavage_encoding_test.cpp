@@ -3,6 +3,7 @@
 #include "common/RunReporter.h"
 #include "cleavage/CleavageFeatureMatrix.h"
 #include "cleavage/CleavagePredictor.h"
+#include "results/CleavageFiles.h"
 #include "tests/TestSupport.h"
 #include "tests/reference/DenseCleavage.h"
 
@@ -158,8 +159,11 @@ TEST(ConstructTrainSet, CleavageSitesFirstThenLikelyMissedSites)
     CTempDir dir;
     CCleavagePredictor predictor;
     predictor.m_strResultPath = dir.Str();
-    predictor.ConstructTrainSet({Site("ZZZMKWVTF")}, {Site("AAAAKAAAA"), Site("AAAAKAXAA")}, reporter);
     const std::string strPath = dir.File("CCleavagePredictorTrainXY.txt");
+    const std::vector<CNineMerCode> vRows =
+        predictor.ConstructTrainSet({Site("ZZZMKWVTF")}, {Site("AAAAKAAAA"), Site("AAAAKAXAA")}, reporter);
+    ASSERT_EQ(vRows.size(), 3u);
+    SaveTrainSet(strPath, predictor, vRows, 2, 1, reporter);
     EXPECT_EQ(ReadFile(strPath), LineWithOnes({0, 21, 42, 63, 84, 105, 126, 147}) + "1\n" +
                                      LineWithOnes({0, 21, 42, 63, 84, 126, 147}) + "1\n" +
                                      LineWithOnes({20, 41, 62, 74, 100, 123, 141, 159}) + "0\n");
@@ -175,8 +179,8 @@ TEST(ConstructTrainSet, NoSitesGiveAnEmptyFileAndTheUsualMessages)
     CTempDir dir;
     CCleavagePredictor predictor;
     predictor.m_strResultPath = dir.Str();
-    predictor.ConstructTrainSet({}, {}, reporter);
     const std::string strPath = dir.File("CCleavagePredictorTrainXY.txt");
+    SaveTrainSet(strPath, predictor, predictor.ConstructTrainSet({}, {}, reporter), 0, 0, reporter);
     ASSERT_TRUE(std::filesystem::exists(strPath));
     EXPECT_EQ(ReadFile(strPath), "");
     const std::string strExpected = "Train data for cleavage prediction model is ready\n"
@@ -193,7 +197,11 @@ TEST(ConstructTrainSet, AFileThatCannotBeCreatedEndsTheRun)
     CCapture capture;
     CCleavagePredictor predictor;
     predictor.m_strResultPath = dir.File("absent");
-    EXPECT_EQ(StatusOf([&] { predictor.ConstructTrainSet({}, {Site("AAAAKAAAA")}, reporter); }), -1);
+    EXPECT_EQ(StatusOf([&] {
+                  SaveTrainSet(dir.File("absent/CCleavagePredictorTrainXY.txt"), predictor,
+                               predictor.ConstructTrainSet({}, {Site("AAAAKAAAA")}, reporter), 1, 0, reporter);
+              }),
+              -1);
     const std::string strMessage = "Cannot open " + dir.File("absent") + "/CCleavagePredictorTrainXY.txt\n";
     EXPECT_EQ(capture.Console(), "Train data for cleavage prediction model is ready\n" + strMessage);
     EXPECT_EQ(capture.Log(), "Train data for cleavage prediction model is ready\n" + strMessage);

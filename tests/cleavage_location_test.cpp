@@ -2,6 +2,7 @@
 
 #include "common/RunReporter.h"
 #include "cleavage/PeptideLocation.h"
+#include "results/CleavageFiles.h"
 #include "tests/TestSupport.h"
 #include "tests/RecordBuilders.h"
 

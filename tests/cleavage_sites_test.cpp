@@ -5,6 +5,7 @@
 #include "cleavage/CleavageSite.h"
 #include "cleavage/PeptideLocation.h"
 #include "common/Path.h"
+#include "results/CleavageFiles.h"
 #include "tests/TestSupport.h"
 #include "tests/RecordBuilders.h"
 
@@ -43,6 +44,20 @@ CCleavagePredictor MakePredictor(const std::string& strResultPath)
     predictor.m_thresholds.m_iMaxRight = 0;
     return predictor;
 }
+
+// The run's writer of the three site files of each list, into strResultPath.
+CCleavagePredictor::CSiteListWriter SiteFilesIn(const std::string& strResultPath, CRunReporter& reporter)
+{
+    return [strResultPath, &reporter](const std::vector<CCleavageSite>& vSites, bool bCleavageSites) {
+        const std::string strStem = bCleavageSites ? "NMcSites" : "McSites";
+        SaveCleavageSiteFiles(JoinPath(strResultPath, bCleavageSites ? "\\nmcsites.txt" : "\\mcsites.txt"),
+                              JoinPath(strResultPath, "\\" + strStem + "MidR.txt"),
+                              JoinPath(strResultPath, "\\" + strStem + "MidK.txt"), vSites, reporter);
+    };
+}
+
+// No file at all: the lists alone.
+void NoSiteFiles(const std::vector<CCleavageSite>&, bool) {}
 
 const char* kSiteHeader = "m_cNineMer\tm_strProteinName\tm_iMCSiteNum\tm_iLPeptideNum\tm_iRPeptideNum\tIfCleavageSite\n";
 
@@ -96,7 +111,7 @@ TEST(DistinguishCleaSites, ClassifiesTheSitesOfSelectedProteinsAndWritesSixFiles
     const CCleavagePredictor predictor = MakePredictor(dir.Str());
     std::vector<CCleavageSite> vCleavage = {CCleavageSite()};
     std::vector<CCleavageSite> vMissed = {CCleavageSite(), CCleavageSite()};
-    predictor.DistinguishCleaSites(vProteins, vCleavage, vMissed, reporter);
+    predictor.DistinguishCleaSites(vProteins, vCleavage, vMissed, reporter, SiteFilesIn(dir.Str(), reporter));
 
     ASSERT_EQ(vCleavage.size(), 2u);
     EXPECT_EQ(vCleavage[0].m_cNineMer, "ZMGGKAAAK");
@@ -148,7 +163,7 @@ TEST(DistinguishCleaSites, ASpannedSiteIsNoCleavageSite)
         Locate(vProteins, vPeptides);
         std::vector<CCleavageSite> vCleavage;
         std::vector<CCleavageSite> vMissed;
-        MakePredictor(dir.Str()).DistinguishCleaSites(vProteins, vCleavage, vMissed, reporter);
+        MakePredictor(dir.Str()).DistinguishCleaSites(vProteins, vCleavage, vMissed, reporter, NoSiteFiles);
         EXPECT_EQ(vCleavage.size(), bSpanned ? 0u : 1u);
         EXPECT_TRUE(vMissed.empty());
     }
@@ -165,7 +180,7 @@ TEST(DistinguishCleaSites, WithMinMissZeroOtherResiduesAreReportedOnTheConsoleOn
     predictor.m_thresholds.m_iMinLeft = 5; // no cleavage site
     std::vector<CCleavageSite> vCleavage;
     std::vector<CCleavageSite> vMissed;
-    predictor.DistinguishCleaSites(vProteins, vCleavage, vMissed, reporter);
+    predictor.DistinguishCleaSites(vProteins, vCleavage, vMissed, reporter, NoSiteFiles);
     // The K that no peptide spans has no peptide lists: they count as empty and agree.
     ASSERT_EQ(vMissed.size(), 1u);
     EXPECT_EQ(vMissed[0].m_cNineMer, "ZZZAKZZZZ");
@@ -185,7 +200,10 @@ TEST(DistinguishCleaSites, SiteFilesThatCannotBeCreatedAreReportedAndSkipped)
     std::vector<CCleavageSite> vCleavage;
     std::vector<CCleavageSite> vMissed;
     const CCleavagePredictor predictor = MakePredictor(strResult);
-    EXPECT_EQ(StatusOf([&] { predictor.DistinguishCleaSites(vProteins, vCleavage, vMissed, reporter); }), kNoEnd);
+    EXPECT_EQ(StatusOf([&] {
+                  predictor.DistinguishCleaSites(vProteins, vCleavage, vMissed, reporter, SiteFilesIn(strResult, reporter));
+              }),
+              kNoEnd);
     EXPECT_EQ(vCleavage.size(), 1u);
     const std::string strLine = "Error when writing \"" + strResult + "/NMcSitesMidK.txt\".\n";
     EXPECT_NE(capture.Console().find(strLine), std::string::npos);

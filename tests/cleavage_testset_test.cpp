@@ -4,9 +4,11 @@
 #include "cleavage/CleavagePredictor.h"
 #include "cleavage/Digestion.h"
 #include "cleavage/PeptideNineMers.h"
+#include "tests/StreamedTables.h"
 #include "tests/TestSupport.h"
 #include "tests/reference/DenseCleavage.h"
 #include "cleavage/PeptideLocation.h"
+#include "input/Records.h"
 
 using namespace testsupport;
 
@@ -104,7 +106,7 @@ TEST(SaveTestSet, OneLinePerSampleInSampleOrder)
     CCapture capture;
     const CCleavagePredictor predictor;
     const std::string strPath = dir.File("CleavageTestSet.txt");
-    predictor.SaveTestSet(strPath, kPeptides, OneProtein("MAKPGRSTK"), reporter);
+    WriteCleavageTestSet(predictor, strPath, kPeptides, OneProtein("MAKPGRSTK"), reporter);
 
     std::string strExpected;
     std::vector<double> vValues(168);
@@ -138,14 +140,14 @@ TEST(SaveTestSet, InconsistentMissedSiteCountIsReportedAndAFileThatCannotBeCreat
     std::vector<CPeptide> vPeptides = {Digested("AKPGR", 'S')};
     vPeptides[0].m_iMCSiteNum = 2;
     const std::string strPath = dir.File("CleavageTestSet.txt");
-    predictor.SaveTestSet(strPath, vPeptides, OneProtein("MAKPGRSTK"), reporter);
+    WriteCleavageTestSet(predictor, strPath, vPeptides, OneProtein("MAKPGRSTK"), reporter);
     EXPECT_NE(capture.Console().find("The peptide AKPGR in protein P1 does not have enough missing cut number\n"),
               std::string::npos);
     EXPECT_EQ(capture.Log().find("does not have enough"), std::string::npos);
 
     CCapture capture2;
     const std::string strAbsent = dir.File("absent/CleavageTestSet.txt");
-    EXPECT_EQ(StatusOf([&] { predictor.SaveTestSet(strAbsent, kPeptides, OneProtein("MAKPGRSTK"), reporter); }), kNoEnd);
+    EXPECT_EQ(StatusOf([&] { WriteCleavageTestSet(predictor, strAbsent, kPeptides, OneProtein("MAKPGRSTK"), reporter); }), kNoEnd);
     EXPECT_EQ(capture2.Console(), "Cannot open " + strAbsent + "\n");
     EXPECT_EQ(capture2.Log(), "Cannot open " + strAbsent + "\n");
 }
@@ -313,7 +315,7 @@ TEST(CleavageTestSamples, UnknownResiduesAreReportedInListOrderWhateverTheThread
         EXPECT_EQ(features.LogText(), digest.m_strLog) << iThreadNum << " threads";
 
         CRecordingReporter testSet;
-        predictor.SaveTestSet(strPath, digest.m_vPeptides, digest.m_vProteins, testSet);
+        WriteCleavageTestSet(predictor, strPath, digest.m_vPeptides, digest.m_vProteins, testSet);
         const std::string strBegin = "Begin to save cleavage site properties into " + strPath + "\n";
         const std::string strEnd = "Save 2500 cleavage site properties into " + strPath + "\n";
         EXPECT_EQ(testSet.ConsoleText(), strBegin + digest.m_strConsole + strEnd) << iThreadNum << " threads";

@@ -16,7 +16,7 @@
 #include "common/TemporaryFiles.h"
 #include "common/Text.h"
 #include "common/ToolMain.h"
-#include "results/RunTables.h"
+#include "results/DetectabilityTableReader.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;

@@ -11,6 +11,7 @@
 #include "detectability/model/TrainingRecord.h"
 #include "report/QcReport.h"
 #include "tests/TestSupport.h"
+#include "input/Records.h"
 
 using namespace testsupport;
 

@@ -11,7 +11,7 @@
 #include "detectability/model/DetectabilityModel.h"
 #include "detectability/model/ProteinScoring.h"
 #include "features/FeatureNames.h"
-#include "results/RunTables.h"
+#include "results/DetectabilityTableReader.h"
 #include "tests/LearnableRows.h"
 #include "tests/TestSupport.h"
 

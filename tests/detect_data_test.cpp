@@ -10,6 +10,7 @@
 #include "common/Text.h"
 #include "detectability/DetectabilityPredictor.h"
 #include "tests/reference/ReferenceFeatures.h"
+#include "tests/StreamedTables.h"
 #include "tests/TestSupport.h"
 #include "tests/RecordBuilders.h"
 
@@ -87,12 +88,17 @@ TEST(DetectabilityTrainData, RowsHoldEveryValueWithATabThenTheLabel)
         1e-5, -2.0, 1e8,         // low
         0.0,  dInf, 123456789.0, // low
     };
-    EXPECT_EQ(predictor.SaveTrainData(dir.File("DetectabilityTrainData.txt"), vMatrix, 1, 2), 0);
+    CTableFile file;
+    ASSERT_TRUE(file.Open(dir.File("DetectabilityTrainData.txt")));
+    EXPECT_EQ(predictor.SaveTrainData(file.Sink(), vMatrix, 1, 2), 0);
+    file.Close();
     EXPECT_EQ(ReadFile(dir.File("DetectabilityTrainData.txt")), "1.5\tnan\t0.123457\t1\n"
                                                                 "1e-05\t-2\t1e+08\t0\n"
                                                                 "0\tinf\t1.23457e+08\t0\n");
 
-    EXPECT_EQ(predictor.SaveTrainData(dir.File("none") + "/DetectabilityTrainData.txt", vMatrix, 1, 2), -1);
+    CTableFile none;
+    EXPECT_FALSE(none.Open(dir.File("none") + "/DetectabilityTrainData.txt"));
+    EXPECT_EQ(predictor.SaveTrainData(none.Sink(), vMatrix, 1, 2), -1);
     EXPECT_FALSE(fs::exists(dir.File("none")));
 }
 
@@ -111,7 +117,7 @@ TEST(DetectabilityTrainData, FeatureRowsOfBothListsWithUnknownProteinsDropped)
     };
     CCapture capture;
     CConsoleLogReporter reporter;
-    predictor.ConstructTrainData(vHigh, vLow, vProteins, reporter);
+    WriteDetectabilityTrainData(predictor, vHigh, vLow, vProteins, reporter);
 
     // Peptides with an unknown protein leave their lists; the others keep their order.
     ASSERT_EQ(vHigh.size(), 2u);
@@ -163,7 +169,7 @@ TEST(DetectabilityTrainData, EmptyListsAndAnUnwritableFile)
         std::vector<CPeptide> vLow;
         CCapture capture;
         CConsoleLogReporter reporter;
-        predictor.ConstructTrainData(vHigh, vLow, {}, reporter);
+        WriteDetectabilityTrainData(predictor, vHigh, vLow, {}, reporter);
         const std::string strPath = dir.File("DetectabilityTrainData.txt");
         EXPECT_TRUE(fs::exists(strPath));
         EXPECT_EQ(ReadFile(strPath), "");
@@ -178,7 +184,7 @@ TEST(DetectabilityTrainData, EmptyListsAndAnUnwritableFile)
         std::vector<CPeptide> vLow;
         CCapture capture;
         CConsoleLogReporter reporter;
-        EXPECT_EQ(StatusOf([&] { predictor.ConstructTrainData(vHigh, vLow, {MakeProtein("P2", "KRAKEN")}, reporter); }),
+        EXPECT_EQ(StatusOf([&] { WriteDetectabilityTrainData(predictor, vHigh, vLow, {MakeProtein("P2", "KRAKEN")}, reporter); }),
                   kNoEnd);
         const std::string strMessage = "Cannot open " + strMissing + "/DetectabilityTrainData.txt\n";
         EXPECT_EQ(capture.Console(), "Training data for detectabiltiy model is ready\n" + strMessage);
@@ -203,7 +209,7 @@ TEST(DetectabilityTestSet, OneRowPerDigestedPeptideOfAKnownProtein)
     const std::string strPath = dir.File("DetectTestForAllPeptides.txt");
     CCapture capture;
     CConsoleLogReporter reporter;
-    predictor.ConstructTestSet(strPath, vDigested, vProteins, reporter);
+    WriteDetectabilityTestSet(predictor, strPath, vDigested, vProteins, reporter);
 
     const std::vector<std::string> vLines = Lines(ReadFile(strPath));
     ASSERT_EQ(vLines.size(), 3u);
@@ -227,6 +233,14 @@ TEST(DetectabilityTestSet, OneRowPerDigestedPeptideOfAKnownProtein)
     EXPECT_EQ(capture.Log(), "Save the detectability test set of digested peptides into " + strPath +
                                  "\n"
                                  "Warning:\tCannot find PZ in proteins.\n");
+
+    // The stage writes nothing but what it hands over: into a string, the same rows, and no file of
+    // its own in the result directory.
+    fs::remove(strPath);
+    CStringSink sink;
+    predictor.ConstructTestSet(&sink, vDigested, vProteins, reporter);
+    EXPECT_EQ(Lines(sink.m_strText), vLines);
+    EXPECT_FALSE(fs::exists(strPath));
 }
 
 TEST(DetectabilityTestSet, EmptyDigestAndUnwritableFile)
@@ -237,7 +251,7 @@ TEST(DetectabilityTestSet, EmptyDigestAndUnwritableFile)
         const std::string strPath = dir.File("DetectTestForAllPeptides.txt");
         CCapture capture;
         CConsoleLogReporter reporter;
-        predictor.ConstructTestSet(strPath, {}, {}, reporter);
+        WriteDetectabilityTestSet(predictor, strPath, {}, {}, reporter);
         EXPECT_TRUE(fs::exists(strPath));
         EXPECT_EQ(ReadFile(strPath), "");
         EXPECT_EQ(capture.Console(), "Save the detectability test set of digested peptides into " + strPath + "\n");
@@ -249,7 +263,7 @@ TEST(DetectabilityTestSet, EmptyDigestAndUnwritableFile)
         CConsoleLogReporter reporter;
         const std::vector<CPeptide> vDigested = {MakePeptide("KRAKEN", "P2"), MakePeptide("ELSEWHEREK", "PZ"),
                                                  MakePeptide("ABSENTK", "P2")};
-        EXPECT_EQ(StatusOf([&] { predictor.ConstructTestSet(strPath, vDigested, {MakeProtein("P2", "KRAKEN")}, reporter); }),
+        EXPECT_EQ(StatusOf([&] { WriteDetectabilityTestSet(predictor, strPath, vDigested, {MakeProtein("P2", "KRAKEN")}, reporter); }),
                   kNoEnd);
         EXPECT_EQ(capture.Console(), "Cannot open " + strPath +
                                          "\n"

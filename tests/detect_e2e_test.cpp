@@ -193,6 +193,35 @@ TEST(DetectabilityEndToEnd, TheRunSummaryListsEveryFileInTheResultDirectory)
     EXPECT_TRUE(setListed.count("DetectabilityFeatureNames.txt"));
 }
 
+TEST(DetectabilityEndToEnd, TheRunSummaryGivesTheCountOfEveryStage)
+{
+    // The counts that the QC report and the detectability tools read, by hand: seven group-unique
+    // peptides of four groups, all with a sequence; A and B kept. In A = GGKAAAKCCR the K after GGK
+    // is cut (2 spectra end there, 2 start after it, none runs across) and the K of AAAKCCR is
+    // missed (1, 1 and 1). B gives five peptides of 3 to 7 residues (the identified peptides' range
+    // after the filter: GGK to AAAKCCR); DEK is the one high peptide, DEKGHR the one low one.
+    CFixture fixture;
+    const CRunResult result = RunOrvan({"parameters.txt"}, fixture.m_dir.Str());
+    ASSERT_EQ(result.m_iStatus, 0) << result.m_strStdout << result.m_strStderr;
+    const nlohmann::json summary = nlohmann::json::parse(ReadFile(fixture.Out("RunSummary.json")));
+    const nlohmann::json expected = {{"peptideTable", "ident/Peptides.txt"},
+                                     {"groupUniquePeptides", 7},
+                                     {"proteinGroups", 4},
+                                     {"proteinsWithSequence", 4},
+                                     {"proteinsKept", 2},
+                                     {"missedSites", 1},
+                                     {"cleavageSites", 1},
+                                     {"digestedPeptides", 5},
+                                     {"highDetectabilityPeptides", 1},
+                                     {"lowDetectabilityPeptides", 1},
+                                     {"digestedPeptideLengths", {{"min", 3}, {"max", 7}}}};
+    EXPECT_EQ(summary.at("stageCounts"), expected) << summary.dump(2);
+    // The new key comes last: the keys before it keep their bytes and their order.
+    const auto ordered = nlohmann::ordered_json::parse(ReadFile(fixture.Out("RunSummary.json")));
+    EXPECT_EQ(std::prev(ordered.end()).key(), "stageCounts");
+    EXPECT_EQ(ordered.begin().key(), "status");
+}
+
 TEST(DetectabilityEndToEnd, EveryFileOfAFullRunIsCheckedAfterWriting)
 {
     // Each output of the cleavage and detectability phases in turn meets a disk that is full from

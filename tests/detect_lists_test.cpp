@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "detectability/DetectabilityPredictor.h"
+#include "results/DetectabilityFiles.h"
 #include "tests/TestSupport.h"
 #include "detectability/PeptideContext.h"
 #include "tests/RecordBuilders.h"
@@ -29,14 +30,14 @@ TEST(PeptideLists, ProbabilitiesInShortGeneralNotation)
         MakePeptide("EEEK", "P", 0.00001234567), MakePeptide("FFFK", "P", 0.5),
     };
     CCapture capture;
-    predictor.SavePeptideList(dir.File("HighDetectedPeptides0.txt"), vPeptides);
+    SavePeptideList(dir.File("HighDetectedPeptides0.txt"), vPeptides);
     EXPECT_EQ(ReadFile(dir.File("HighDetectedPeptides0.txt")),
               "AAAK\t0.123457\nCCCR\t0\nDDDK\t1\nEEEK\t1.23457e-05\nFFFK\t0.5\n");
     // No message on success.
     EXPECT_EQ(capture.Console(), "");
     EXPECT_EQ(capture.Log(), "");
 
-    predictor.SavePeptideList(dir.File("LowDetectedPeptides0.txt"), {});
+    SavePeptideList(dir.File("LowDetectedPeptides0.txt"), {});
     EXPECT_TRUE(std::filesystem::exists(dir.File("LowDetectedPeptides0.txt")));
     EXPECT_EQ(ReadFile(dir.File("LowDetectedPeptides0.txt")), "");
 }
@@ -47,7 +48,7 @@ TEST(PeptideLists, AListThatCannotBeCreatedEndsTheRun)
     const CDetectabilityPredictor predictor = MakePredictor(dir);
     const std::string strPath = dir.File("no-such-dir") + "/HighDetectedPeptides0.txt";
     CCapture capture;
-    EXPECT_EQ(StatusOf([&] { predictor.SavePeptideList(strPath, {MakePeptide("AAAK", "P")}); }), -1);
+    EXPECT_EQ(StatusOf([&] { SavePeptideList(strPath, {MakePeptide("AAAK", "P")}); }), -1);
     EXPECT_EQ(capture.Console(), "Cannot open " + strPath + "\n");
     EXPECT_EQ(capture.Log(), "Cannot open " + strPath + "\n");
 }
@@ -78,10 +79,10 @@ TEST(TrainPeptides, HighThenLowWithLabelsAndFlanks)
     CConsoleLogReporter reporter;
     const std::string strTrain = dir.File("PeptidesInTrainSet.txt");
     const std::string strSieve = dir.File("PeptidesInTrainSet_PeptideSieve.txt");
-    predictor.SaveTrainPeptides(strTrain, vHigh, vLow, reporter);
+    SaveTrainPeptides(strTrain, vHigh, vLow, reporter);
     predictor.SetFlankingResidues(vHigh, vProteins);
     predictor.SetFlankingResidues(vLow, vProteins);
-    predictor.SaveTrainPeptidesForPeptideSieve(strSieve, vHigh, vLow, reporter);
+    SaveTrainPeptidesForPeptideSieve(strSieve, vHigh, vLow, reporter);
 
     EXPECT_EQ(ReadFile(strTrain), "PEPTIDEK\t1\nSTARTK\t1\nENDR\t1\nMIDDLEK\t0\nGONEK\t0\nABSENTK\t0\n");
     EXPECT_EQ(ReadFile(strSieve), "RPEPTIDEKA\t1\n STARTKM\t1\nKENDR \t1\nKMIDDLEKE\t0\nKGONEKL\t0\n ABSENTK \t0\n");
@@ -123,8 +124,8 @@ TEST(TrainPeptides, EmptyListsGiveEmptyFilesAndUnwritableOnesLetTheRunGoOn)
     const CDetectabilityPredictor predictor = MakePredictor(dir);
     CCapture capture;
     CConsoleLogReporter reporter;
-    predictor.SaveTrainPeptides(dir.File("PeptidesInTrainSet.txt"), {}, {}, reporter);
-    predictor.SaveTrainPeptidesForPeptideSieve(dir.File("PeptidesInTrainSet_PeptideSieve.txt"), {}, {}, reporter);
+    SaveTrainPeptides(dir.File("PeptidesInTrainSet.txt"), {}, {}, reporter);
+    SaveTrainPeptidesForPeptideSieve(dir.File("PeptidesInTrainSet_PeptideSieve.txt"), {}, {}, reporter);
     EXPECT_TRUE(std::filesystem::exists(dir.File("PeptidesInTrainSet.txt")));
     EXPECT_EQ(ReadFile(dir.File("PeptidesInTrainSet.txt")), "");
     EXPECT_TRUE(std::filesystem::exists(dir.File("PeptidesInTrainSet_PeptideSieve.txt")));
@@ -133,8 +134,8 @@ TEST(TrainPeptides, EmptyListsGiveEmptyFilesAndUnwritableOnesLetTheRunGoOn)
     const std::string strBad = dir.File("no-such-dir") + "/PeptidesInTrainSet.txt";
     const std::vector<CPeptide> vOne = {MakePeptide("AAAK", "P")};
     EXPECT_EQ(StatusOf([&] {
-                  predictor.SaveTrainPeptides(strBad, vOne, vOne, reporter);
-                  predictor.SaveTrainPeptidesForPeptideSieve(strBad, vOne, vOne, reporter);
+                  SaveTrainPeptides(strBad, vOne, vOne, reporter);
+                  SaveTrainPeptidesForPeptideSieve(strBad, vOne, vOne, reporter);
               }),
               kNoEnd);
     EXPECT_NE(capture.Console().find("Cannot open " + strBad + "\nCannot open " + strBad + "\n"), std::string::npos);

@@ -17,7 +17,7 @@
 #include "detectability/model/DetectabilityModel.h"
 #include "detectability/model/DroppedProteins.h"
 #include "features/FeatureNames.h"
-#include "results/RunTables.h"
+#include "results/DetectabilityTableReader.h"
 #include "tests/FourProteinRun.h"
 #include "tests/SyntheticDetectabilityRun.h"
 #include "tests/EndToEnd.h"
@@ -685,6 +685,7 @@ TEST(DetectabilityToolsEndToEnd, GradedRelevanceNeedsARankingObjectiveAndTheRuns
     // the run summary records, which a run written without one does not have.
     CTempDir dir;
     WriteSyntheticRun(dir.File("run"), 0, 12);
+    fs::remove(dir.File("run/RunSummary.json"));
     const struct {
         std::vector<std::string> vArgs;
         const char* pMessage;

@@ -23,7 +23,7 @@
 #include "detectability/model/DetectabilityModel.h"
 #include "detectability/model/GroupedFolds.h"
 #include "detectability/model/Metrics.h"
-#include "results/RunTables.h"
+#include "results/DetectabilityTableReader.h"
 #include "detectability/model/ScoreTable.h"
 #include "features/FeatureNames.h"
 #include "tests/LearnableRows.h"
@@ -579,7 +579,7 @@ TEST(DetectabilityScoreTable, RanksWithinProteinAndRun)
                          "P1\tEK\t0\t0\t0.7\t1\n");
 }
 
-TEST(DetectabilityRunTables, RowsJoinTheirNamesAndProteins)
+TEST(DetectabilityTableReader, RowsJoinTheirNamesAndProteins)
 {
     CTempDir dir;
     WriteSyntheticRun(dir.Str(), 0, 3);
@@ -602,9 +602,16 @@ TEST(DetectabilityRunTables, RowsJoinTheirNamesAndProteins)
     EXPECT_EQ(run.m_trainRows.Row(10)[587], 0.3f);
     EXPECT_EQ(run.m_iMinLength, 3);
     EXPECT_EQ(run.m_iMaxLength, 30);
+
+    // A run of an older version, whose summary records no length range, gets that of its digested
+    // peptides: 6 + j % 3 residues, 6 to 8.
+    WriteFile(dir.File("RunSummary.json"), "{\"status\": \"completed\", \"counts\": {}}\n");
+    const CDetectabilityRun older = LoadDetectabilityRun(dir.Str());
+    EXPECT_EQ(older.m_iMinLength, 6);
+    EXPECT_EQ(older.m_iMaxLength, 8);
 }
 
-TEST(DetectabilityRunTables, TablesThatDisagreeAreRefused)
+TEST(DetectabilityTableReader, TablesThatDisagreeAreRefused)
 {
     struct CCase {
         const char* m_pFile;
@@ -705,7 +712,7 @@ float ReferenceValue(const std::string& strValue)
 
 } // namespace
 
-TEST(DetectabilityRunTables, ParallelReadingGivesTheValuesOfTheStandardParser)
+TEST(DetectabilityTableReader, ParallelReadingGivesTheValuesOfTheStandardParser)
 {
     // 600 rows make several chunks of whole lines when read on three threads.
     for (const char* pLineEnd : {"\n", "\r\n"}) {
@@ -737,7 +744,7 @@ TEST(DetectabilityRunTables, ParallelReadingGivesTheValuesOfTheStandardParser)
     }
 }
 
-TEST(DetectabilityRunTables, TheFirstFaultyLineIsNamedWhateverTheThreads)
+TEST(DetectabilityTableReader, TheFirstFaultyLineIsNamedWhateverTheThreads)
 {
     // Faults on lines 450 and 120 (and an empty line 3 that is skipped): line 120 is reported.
     std::string strText = VariedFeatureTable(500, false, "\n");

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "detectability/DetectabilityPredictor.h"
+#include "tests/StreamedTables.h"
 #include "tests/TestSupport.h"
 #include "tests/RecordBuilders.h"
 
@@ -205,7 +206,7 @@ TEST(LowDetectedPeptides, DrawsLogsAndDiscardsAsTheSeedDictates)
         std::vector<CPeptide> vLow = {MakePeptide("STALEK", "P")};
         CCapture capture;
         CConsoleLogReporter reporter;
-        predictor.GetLowDetectedPeptides(vDigested, HighList(c.iHighNum), vLow, reporter);
+        DrawLowPeptides(predictor, vDigested, HighList(c.iHighNum), vLow, reporter);
         EXPECT_EQ(ReadFile(dir.File("Randoms.txt")), c.strRandoms) << c.strName;
         EXPECT_EQ(Sequences(vLow), c.vLow) << c.strName;
         EXPECT_EQ(capture.Console(), c.strConsole) << c.strName;
@@ -233,7 +234,7 @@ TEST(LowDetectedPeptides, SeedZeroOnAThousandPeptidesStartsAtPosition44)
     std::vector<CPeptide> vLow;
     CCapture capture;
     CConsoleLogReporter reporter;
-    predictor.GetLowDetectedPeptides(vDigested, HighList(3), vLow, reporter);
+    DrawLowPeptides(predictor, vDigested, HighList(3), vLow, reporter);
     // Outputs ...044, ...239 (identified), ...933, ...760 give positions 44, 239, 933, 760.
     EXPECT_EQ(ReadFile(dir.File("Randoms.txt")), "44\t0\t0\t0\n239\t0\t1\t1\n933\t0\t0\t1\n760\t0\t0\t2\n");
     EXPECT_EQ(Sequences(vLow), (std::vector<std::string>{"PEPTIDE44K", "PEPTIDE933K", "PEPTIDE760K"}));
@@ -243,7 +244,7 @@ TEST(LowDetectedPeptides, SeedZeroOnAThousandPeptidesStartsAtPosition44)
     }
     const std::string strFirst = ReadFile(dir.File("Randoms.txt"));
     std::vector<CPeptide> vAgain;
-    predictor.GetLowDetectedPeptides(vDigested, HighList(3), vAgain, reporter);
+    DrawLowPeptides(predictor, vDigested, HighList(3), vAgain, reporter);
     EXPECT_EQ(ReadFile(dir.File("Randoms.txt")), strFirst);
     EXPECT_EQ(Sequences(vAgain), Sequences(vLow));
 }
@@ -259,7 +260,7 @@ TEST(LowDetectedPeptides, NegativeSeedIsTakenAsItsUnsignedBitPattern)
     std::vector<CPeptide> vLow;
     CCapture capture;
     CConsoleLogReporter reporter;
-    predictor.GetLowDetectedPeptides(vDigested, HighList(1), vLow, reporter);
+    DrawLowPeptides(predictor, vDigested, HighList(1), vLow, reporter);
     std::mt19937 reference(4294967295u);
     const unsigned uExpected = static_cast<unsigned>(reference() % 1000u);
     EXPECT_EQ(ReadFile(dir.File("Randoms.txt")), std::to_string(uExpected) + "\t0\t0\t0\n");
@@ -274,7 +275,7 @@ TEST(LowDetectedPeptides, ADrawLogThatCannotBeCreatedDoesNotStopTheDraw)
     std::vector<CPeptide> vLow;
     CCapture capture;
     CConsoleLogReporter reporter;
-    EXPECT_EQ(StatusOf([&] { predictor.GetLowDetectedPeptides(vDigested, HighList(2), vLow, reporter); }), kNoEnd);
+    EXPECT_EQ(StatusOf([&] { DrawLowPeptides(predictor, vDigested, HighList(2), vLow, reporter); }), kNoEnd);
     EXPECT_EQ(Sequences(vLow), (std::vector<std::string>{"TWOK", "ZEROK"}));
     EXPECT_EQ(capture.Console(), "The number of digestion peptides: 3\nGet 2 low detectability peptides.\n");
 }

@@ -20,6 +20,7 @@
 #include "input/DelimitedTable.h"
 #include "input/HeaderStyle.h"
 #include "settings/IdentifierRule.h"
+#include "input/Records.h"
 
 using namespace testsupport;
 namespace fs = std::filesystem;

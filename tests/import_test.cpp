@@ -16,6 +16,7 @@
 #include "import/IdentificationFolder.h"
 #include "import/Modifications.h"
 #include "import/PeptidePlace.h"
+#include "input/Records.h"
 
 using namespace testsupport;
 namespace fs = std::filesystem;

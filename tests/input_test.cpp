@@ -5,10 +5,11 @@
 #include "common/Error.h"
 #include "input/ExperimentalDesign.h"
 #include "input/FastaReader.h"
-#include "input/IdentifiedOutput.h"
+#include "results/InputFiles.h"
 #include "input/PeptideTable.h"
 #include "input/ProteinGroups.h"
 #include "tests/TestSupport.h"
+#include "input/Records.h"
 
 using namespace testsupport;
 
@@ -313,13 +314,22 @@ TEST(ProteinGroups, GroupsCountsAndCounters)
     CCapture capture;
     CConsoleLogReporter reporter;
     std::vector<CProtein> vProteins;
-    LoadProteinGroups(parameters, vProteins, vPeptides, reporter);
+    const CProteinGroupReading reading = ReadProteinGroups(parameters, vProteins, vPeptides, reporter);
     ASSERT_EQ(vProteins.size(), 2u);
     EXPECT_EQ(vProteins[0].m_iSpectralCount, 7);
     EXPECT_EQ(vProteins[0].m_strSequence.size(), 5u);
     // The residue counters wait for the filter: proteins it drops never hold them.
     EXPECT_TRUE(vProteins[0].m_vLeftObs.empty());
     EXPECT_TRUE(vProteins[0].m_vMissedCount.empty());
+    // P3 has no entry, P4 no group; 2 of the 3 groups found theirs.
+    EXPECT_EQ(reading.m_strMissingEntries, "P4\n");
+    EXPECT_EQ(reading.m_vWithoutSequence, std::vector<std::string>{"P3"});
+    EXPECT_EQ(reading.m_count.m_iGroupNum, 3u);
+    EXPECT_EQ(reading.m_count.m_iFoundNum, 2u);
+    // The run's two side files and its closing line, in the run's order.
+    WriteMissingProteins(dir.File("MissingProteins.txt"), reading.m_strMissingEntries);
+    WriteIdentProteinsWithoutSeq(dir.File("IdentProteinsWithoutSeq.txt"), reading.m_vWithoutSequence, reporter);
+    ReportProteinGroups(parameters, reading, vProteins.size(), "parameters.txt", reporter);
     EXPECT_EQ(ReadFile(dir.File("MissingProteins.txt")), "P4\n");
     EXPECT_EQ(ReadFile(dir.File("IdentProteinsWithoutSeq.txt")), "P3\n");
     const std::string strExpected = "Load 3 protein groups.\n"

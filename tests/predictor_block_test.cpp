@@ -16,8 +16,11 @@
 #include "results/CleavageModelFile.h"
 #include "cleavage/predictor/SitePredictor.h"
 #include "common/RunReporter.h"
+#include "results/CleavageFiles.h"
+#include "results/OutputCatalogue.h"
 #include "tests/TestSupport.h"
 #include "tests/reference/DenseCleavage.h"
+#include "input/Records.h"
 
 using namespace testsupport;
 
@@ -78,6 +81,17 @@ const std::string kHeader = "Peptide Sequence\tProtein Id\tIfIdentified\tCleavag
                             "L_NineMer_Pro\tR_NineMer\tR_NineMer_Pro\tM_NineMers\tM_NineMer_Pros\tMissing Cut Number\n";
 
 // The console lines of the step, in order.
+// The prediction step as the cleavage phase takes it: predict, write the probabilities, copy them to
+// the identified peptides.
+void PredictionStep(CFixture& fixture, CRunReporter& reporter)
+{
+    RunCleavagePrediction(fixture.m_predictor, fixture.m_vDigested, fixture.m_vProteins, reporter);
+    const std::string strPath = OutputPath(fixture.m_predictor.m_strResultPath, EOutputFile::AllPepCleavagePros);
+    SaveAllPepCleavagePros(strPath, fixture.m_vDigested, fixture.m_vProteins);
+    reporter.Report("Save cleavage probability of all digested peptides into " + strPath + " \n");
+    CopyCleavageProsToIdentified(fixture.m_vIdentified, fixture.m_vDigested);
+}
+
 std::string StepConsole(int iSampleNum, const std::string& strOutPath)
 {
     return "The number of sampes is " + std::to_string(iSampleNum) +
@@ -157,8 +171,7 @@ TEST(CleavagePredictionStep, ConsoleLinesFileAndProbabilities)
     CCapture capture;
     CConsoleLogReporter reporter;
     ASSERT_EQ(StatusOf([&] {
-                  RunCleavagePrediction(fixture.m_predictor, fixture.m_vDigested, fixture.m_vProteins, fixture.m_vIdentified,
-                                        reporter);
+                  PredictionStep(fixture, reporter);
               }),
               kNoEnd);
     EXPECT_EQ(capture.Console(), StepConsole(6, fixture.OutPath()));
@@ -193,8 +206,7 @@ TEST(CleavagePredictionStep, NoSampleGivesAHeaderOnlyFile)
     CCapture capture;
     CConsoleLogReporter reporter;
     ASSERT_EQ(StatusOf([&] {
-                  RunCleavagePrediction(fixture.m_predictor, fixture.m_vDigested, fixture.m_vProteins, fixture.m_vIdentified,
-                                        reporter);
+                  PredictionStep(fixture, reporter);
               }),
               kNoEnd);
     EXPECT_EQ(capture.Console(), StepConsole(0, fixture.OutPath()));
@@ -228,8 +240,7 @@ TEST(CleavagePredictionStep, AFailingModelOrFileEndsTheRun)
         CCapture capture;
         CConsoleLogReporter reporter;
         EXPECT_EQ(StatusOf([&] {
-                      RunCleavagePrediction(fixture.m_predictor, fixture.m_vDigested, fixture.m_vProteins,
-                                            fixture.m_vIdentified, reporter);
+                      PredictionStep(fixture, reporter);
                   }),
                   -1)
             << c.pName;

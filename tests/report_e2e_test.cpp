@@ -162,8 +162,11 @@ TEST(ReportEndToEnd, ModelViewsAndTheMultiQcReport)
               R"({"model": {"roc_auc": 0.93, "pr_auc": 0.6, "top1_hit_rate": 0.8, "top3_precision": 0.5},)"
               R"( "length": {"roc_auc": 0.6, "pr_auc": 0.2, "top1_hit_rate": 0.3, "top3_precision": 0.2},)"
               R"( "cleavage_probability": {"roc_auc": 0.8, "pr_auc": 0.4, "top1_hit_rate": 0.6, "top3_precision": 0.4}})");
-    WriteFile(fixture.Out("RunSummary.json"), R"({"version": "1.0.0", "resources": {"wall_time_seconds": 12.5,)"
-                                              R"( "cpu_time_seconds": 11.0, "peak_memory_kb": 20480}, "status": 0})");
+    // Figures in another layout, which the report finds by their names, beside the run's own stage counts.
+    CJson summary = CJson::parse(R"({"version": "1.0.0", "resources": {"wall_time_seconds": 12.5,)"
+                                 R"( "cpu_time_seconds": 11.0, "peak_memory_kb": 20480}, "status": 0})");
+    summary["stageCounts"] = CJson::parse(ReadFile(fixture.Out("RunSummary.json")))["stageCounts"];
+    WriteFile(fixture.Out("RunSummary.json"), summary.dump());
     result = RunCommand(ToolPath("WriteQcReport"), {"out"}, fixture.m_dir.Str());
     ASSERT_EQ(result.m_iStatus, 0) << result.m_strStdout << result.m_strStderr;
     EXPECT_EQ(result.m_strStderr, "");
@@ -293,10 +296,26 @@ TEST(ReportEndToEnd, AViewWhoseFilesCannotBeReadIsLeftOutWithAWarning)
          {},
          {"orvan_cleavage_weights_mqc.yaml"}},
         {"a run summary that is not JSON",
-         {{"Log.txt", "Load 4 protein groups.\n"}, {"RunSummary.json", "{\"wall_time_seconds\": "}},
+         {{"RunSummary.json", "{\"wall_time_seconds\": "}},
+         "Warning:\tQC report: out/RunSummary.json has no \"stageCounts\" (a run of an older version, or no JSON): "
+         "the run funnel and the run's counts are left out; run the pipeline again to get them\n"
          "Warning:\tQC report: RunSummary.json is not valid JSON; run time and peak memory are left out\n",
-         {"orvan_run_funnel_mqc.json", "orvan_run_stats_mqc.json"},
-         {}},
+         {"orvan_run_stats_mqc.json"},
+         {"orvan_run_funnel_mqc.json"}},
+        // The run log states the counts in words, but is not read: an older run's summary says so.
+        {"a run summary of an older version",
+         {{"RunSummary.json", "{\"status\": \"completed\", \"wallSeconds\": 2.5}"},
+          {"Log.txt", "Load 4 protein groups.\n"}},
+         "Warning:\tQC report: out/RunSummary.json has no \"stageCounts\" (a run of an older version, or no JSON): "
+         "the run funnel and the run's counts are left out; run the pipeline again to get them\n",
+         {"orvan_run_stats_mqc.json"},
+         {"orvan_run_funnel_mqc.json"}},
+        // A run log alone (a run killed before its summary) gives no run view.
+        {"a run log without a summary",
+         {{"Log.txt", "Load 4 protein groups.\n"}},
+         "Warning:\tNothing to report in out: no RunSummary.json and no model files.\n",
+         {},
+         {"orvan_run_funnel_mqc.json", "orvan_run_stats_mqc.json"}},
         // A directory without any file is no result directory: an error (status 1, checked below).
         {"an empty directory",
          {},
@@ -362,7 +381,7 @@ TEST(ReportEndToEnd, ARefusedTableLeavesItsViewsOutWithTheReadersReason)
     const std::vector<Case> vCases = {
         {"a spectral count that is no number",
          "run",
-         {{"Log.txt", ""},
+         {{"RunSummary.json", "{\"stageCounts\": {}}"},
           {"AllIdentProteins.txt", strProteinHeader + "A\t4\t0\t5\t1\nB\t1\t0\tmany\t0.5\n"},
           {"RemainIdentProteins.txt", strProteinHeader + "A\t4\t0\t5\t1\n"}},
          "Warning:\tQC report: the protein filter view is left out: line 3: expected a protein, two peptide counts, "

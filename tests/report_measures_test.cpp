@@ -138,43 +138,6 @@ TEST(ReportFiles, LineSeriesKeepsAVerticalStepAsTwoKeys)
     EXPECT_TRUE(JsonNumber(NAN).is_null());
 }
 
-TEST(ReportInputs, RunLogCountsComeFromTheirOwnLinesOnly)
-{
-    std::istringstream iss("Start of ConstructOrvanSeparateTrainSet:\n"
-                           "Load group unique peptides from ident/Peptides.txt\n"
-                           "\tLoaded 7 group unique peptides.\n"
-                           "Load 4 protein groups.\n"
-                           "There are 4 proteins which have sequence in the fasta file.\n"
-                           "Save identified protein groups into ../res/AllIdentProteins.txt\n"
-                           "After deleting low abundance proteins, leave 2 proteins\n"
-                           "After deleting proteins, leave 5 identified peptides\n"
-                           "Get 3 likely missing cut cleavage sites\r\n"
-                           "Get 11 cleavage sites\n"
-                           "Get 5 digested peptides\n"
-                           "Get 1 high detectability peptides.\n"
-                           "Warning:\tOnly 0 eligible low detectability peptides could be drawn.\n"
-                           "Get 0 low detectability peptides.\n");
-    const CRunLogCounts counts = ParseRunLog(iss);
-    EXPECT_EQ(counts.m_strPeptideTablePath, "ident/Peptides.txt");
-    EXPECT_EQ(counts.m_strResultPathAsWritten, "../res");
-    EXPECT_EQ(counts.m_iGroupUniquePeptides, 7);
-    EXPECT_EQ(counts.m_iProteinGroups, 4);
-    EXPECT_EQ(counts.m_iProteinsWithSequence, 4);
-    EXPECT_EQ(counts.m_iKeptProteins, 2);
-    EXPECT_EQ(counts.m_iMissedSites, 3);
-    EXPECT_EQ(counts.m_iCleavageSites, 11);
-    EXPECT_EQ(counts.m_iDigestedPeptides, 5);
-    EXPECT_EQ(counts.m_iHighPeptides, 1);
-    EXPECT_EQ(counts.m_iLowPeptides, 0);
-
-    // A run that stopped after the cleavage training set states nothing of the later steps.
-    std::istringstream issEarly("Get 2 cleavage sites\nHave constructed the training set for cleavage model.\n");
-    const CRunLogCounts early = ParseRunLog(issEarly);
-    EXPECT_EQ(early.m_iCleavageSites, 2);
-    EXPECT_EQ(early.m_iDigestedPeptides, -1);
-    EXPECT_EQ(early.m_iProteinGroups, -1);
-}
-
 TEST(ReportInputs, TablesAreReadOrRefusedWithTheLine)
 {
     std::istringstream issTable("Sequence\tProteins\r\nAAK\tA\r\n\r\nCCR\tB\r\n");

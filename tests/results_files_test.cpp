@@ -6,11 +6,13 @@
 
 #include "detectability/model/ScoreTable.h"
 #include "features/FeatureNames.h"
+#include "input/Records.h"
+#include "results/InputFiles.h"
 #include "results/QcInputs.h"
 #include "results/OutputCatalogue.h"
 #include "results/ResultFiles.h"
-#include "results/RunLogLines.h"
-#include "results/RunTables.h"
+#include "results/StageCounts.h"
+#include "results/DetectabilityTableReader.h"
 #include "selection/ProteinFilter.h"
 #include "tests/TestSupport.h"
 
@@ -156,14 +158,6 @@ TEST(ResultTables, TheRunsOwnMultiQcSectionsAreToldFromTheTools)
     }
 }
 
-TEST(ResultTables, TheRunLogNamesTheResultDirectoryBeforeTheProteinTable)
-{
-    // The directory as written in the parameter file, whatever it holds.
-    std::istringstream iss("Save identified protein groups into my run/AllIdentProteins.txt\n"
-                           "Save identified protein groups into my run/RemainIdentProteins.txt\n");
-    EXPECT_EQ(ParseRunLog(iss).m_strResultPathAsWritten, "my run");
-}
-
 namespace {
 
 // A names file of a run: the names with every index mean named by the accession strAccession.
@@ -208,40 +202,100 @@ TEST(RunValueNames, ComeFromTheRunsNamesFile)
     EXPECT_THROW(ReadRunsValueNames({dir.File("named"), dir.File("unnamed"), dir.File("other")}), CDetectabilityError);
 }
 
-TEST(ResultTables, EveryCountLineTheRunLogsIsReadBackIntoItsOwnCount)
+TEST(ResultTables, EveryStageCountTheSummaryHoldsIsReadBackIntoItsOwnCount)
 {
-    // Each count line as the stages write it, with a count of its own; "Get N cleavage sites" and
-    // "Get N likely missing cut cleavage sites" share their start and end, and must not be confused.
+    // Each count with a value of its own: two counts whose names or places were swapped between
+    // the writer and the reader would show here.
     const struct {
-        const CLogCountLine& line;
+        long long CStageCounts::*pCount;
         long long iCount;
-        long long CRunLogCounts::*pCount;
-    } aLines[] = {
-        {runlog::kGroupUniquePeptides, 101, &CRunLogCounts::m_iGroupUniquePeptides},
-        {runlog::kProteinGroups, 102, &CRunLogCounts::m_iProteinGroups},
-        {runlog::kProteinsWithSequence, 103, &CRunLogCounts::m_iProteinsWithSequence},
-        {runlog::kKeptProteins, 104, &CRunLogCounts::m_iKeptProteins},
-        {runlog::kMissedSites, 106, &CRunLogCounts::m_iMissedSites},
-        {runlog::kCleavageSites, 105, &CRunLogCounts::m_iCleavageSites},
-        {runlog::kDigestedPeptides, 107, &CRunLogCounts::m_iDigestedPeptides},
-        {runlog::kHighPeptides, 108, &CRunLogCounts::m_iHighPeptides},
-        {runlog::kLowPeptides, 109, &CRunLogCounts::m_iLowPeptides},
+    } aCounts[] = {
+        {&CStageCounts::m_iGroupUniquePeptides, 101}, {&CStageCounts::m_iProteinGroups, 102},
+        {&CStageCounts::m_iProteinsWithSequence, 103}, {&CStageCounts::m_iKeptProteins, 104},
+        {&CStageCounts::m_iCleavageSites, 105},        {&CStageCounts::m_iMissedSites, 106},
+        {&CStageCounts::m_iDigestedPeptides, 107},     {&CStageCounts::m_iHighPeptides, 108},
+        {&CStageCounts::m_iLowPeptides, 109},
     };
-    std::string strLog = std::string(runlog::kPeptideTablePrefix) + "identification/peptides.txt\n";
-    for (const auto& l : aLines) {
-        strLog += l.line.Text(l.iCount);
+    CStageCounts written;
+    for (const auto& c : aCounts) {
+        written.*c.pCount = c.iCount;
     }
-    strLog += std::string(runlog::kIdentifiedProteinsPrefix) + "out/AllIdentProteins.txt\n";
-    std::istringstream iss(strLog);
-    const CRunLogCounts counts = ParseRunLog(iss);
-    for (const auto& l : aLines) {
-        EXPECT_EQ(counts.*l.pCount, l.iCount) << l.line.m_pSuffix;
+    written.m_strPeptideTablePath = "identification/peptides.txt";
+    written.m_iMinPeptideLength = 7;
+    written.m_iMaxPeptideLength = 33;
+    nlohmann::ordered_json summary = {{"status", "completed"}, {"resultDirectory", "my run"}};
+    summary[kStageCountsKey] = StageCountsJson(written);
+    std::istringstream iss(summary.dump(2));
+    CStageCounts read;
+    ASSERT_TRUE(ReadStageCounts(iss, read));
+    for (const auto& c : aCounts) {
+        EXPECT_EQ(read.*c.pCount, c.iCount) << c.iCount;
     }
-    EXPECT_EQ(counts.m_strPeptideTablePath, "identification/peptides.txt");
-    EXPECT_EQ(counts.m_strResultPathAsWritten, "out");
-    // The texts themselves: the lines the run's log has always held.
-    EXPECT_EQ(runlog::kGroupUniquePeptides.Text(7), "\tLoaded 7 group unique peptides.\n");
-    EXPECT_EQ(runlog::kKeptProteins.Text(0), "After deleting low abundance proteins, leave 0 proteins\n");
+    EXPECT_EQ(read.m_strPeptideTablePath, "identification/peptides.txt");
+    EXPECT_EQ(read.m_strResultPathAsWritten, "my run");
+    EXPECT_EQ(read.m_iMinPeptideLength, 7);
+    EXPECT_EQ(read.m_iMaxPeptideLength, 33);
+
+    // A run that stopped after the cleavage training set reached no later count: those stay -1,
+    // and a zero is a count like any other.
+    CStageCounts early;
+    early.m_iCleavageSites = 0;
+    summary[kStageCountsKey] = StageCountsJson(early);
+    std::istringstream issEarly(summary.dump());
+    ASSERT_TRUE(ReadStageCounts(issEarly, read));
+    EXPECT_EQ(read.m_iCleavageSites, 0);
+    EXPECT_EQ(read.m_iDigestedPeptides, -1);
+    EXPECT_EQ(read.m_iMinPeptideLength, -1);
+    EXPECT_EQ(read.m_strPeptideTablePath, "");
+}
+
+TEST(ResultTables, StageCountsAreReadFromTheSummaryAsWrittenAndRefusedWhereAbsent)
+{
+    // The key's layout, written out by hand as a user's script reads it.
+    std::istringstream issSummary(R"({"status": "completed", "resultDirectory": "../res",
+        "counts": {"digestedPeptides": 999},
+        "stageCounts": {"peptideTable": "ident/Peptides.txt", "groupUniquePeptides": 7, "proteinGroups": 4,
+            "proteinsWithSequence": 4, "proteinsKept": 2, "missedSites": 3, "cleavageSites": 11,
+            "digestedPeptides": 5, "highDetectabilityPeptides": 1, "lowDetectabilityPeptides": 0,
+            "digestedPeptideLengths": {"min": 6, "max": 40}}})");
+    CStageCounts counts;
+    ASSERT_TRUE(ReadStageCounts(issSummary, counts));
+    EXPECT_EQ(counts.m_strPeptideTablePath, "ident/Peptides.txt");
+    EXPECT_EQ(counts.m_strResultPathAsWritten, "../res");
+    EXPECT_EQ(counts.m_iGroupUniquePeptides, 7);
+    EXPECT_EQ(counts.m_iProteinGroups, 4);
+    EXPECT_EQ(counts.m_iProteinsWithSequence, 4);
+    EXPECT_EQ(counts.m_iKeptProteins, 2);
+    EXPECT_EQ(counts.m_iMissedSites, 3);
+    EXPECT_EQ(counts.m_iCleavageSites, 11);
+    // The summary's older "counts" key is not where the stage counts come from.
+    EXPECT_EQ(counts.m_iDigestedPeptides, 5);
+    EXPECT_EQ(counts.m_iHighPeptides, 1);
+    EXPECT_EQ(counts.m_iLowPeptides, 0);
+    EXPECT_EQ(counts.m_iMinPeptideLength, 6);
+    EXPECT_EQ(counts.m_iMaxPeptideLength, 40);
+
+    // Summaries without the counts: an older version's, one cut short, and values of another kind.
+    const struct {
+        const char* pName;
+        const char* pText;
+        bool bRead;
+    } aCases[] = {
+        {"older version", R"({"status": "completed", "counts": {"digestedPeptides": 5}})", false},
+        {"cut short", R"({"status": "completed", "stageCounts": {"digestedPeptides": 5)", false},
+        {"no object", "[1, 2]", false},
+        {"counts of another kind", R"({"stageCounts": {"digestedPeptides": "5", "proteinsKept": -2, "proteinGroups": 1.5}})",
+         true},
+    };
+    for (const auto& c : aCases) {
+        std::istringstream iss(c.pText);
+        CStageCounts other;
+        other.m_iDigestedPeptides = 12;
+        EXPECT_EQ(ReadStageCounts(iss, other), c.bRead) << c.pName;
+        EXPECT_EQ(other.m_iDigestedPeptides, -1) << c.pName;
+        EXPECT_EQ(other.m_iKeptProteins, -1) << c.pName;
+        EXPECT_EQ(other.m_iProteinGroups, -1) << c.pName;
+    }
 }
 
 #include <cmath>

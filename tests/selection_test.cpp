@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "results/InputFiles.h"
 #include "selection/ProteinFilter.h"
 #include "selection/TrainingSplit.h"
 #include "tests/TestSupport.h"
+#include "input/Records.h"
 
 using namespace testsupport;
 
@@ -63,8 +65,6 @@ CPeptide MakePeptide(const std::string& strProtein, const std::string& strSequen
 TEST(DeleteLowAbundanceProteins, KeepsTheUpperHalfByCountAndByCoverage)
 {
     CTempDir dir;
-    CBasicParameters parameters;
-    parameters.m_strResultPath = dir.Str();
     // P1: count 4, coverage 1; P2: 1, 0.5; P3: 5, 0.5 (a repeated peptide marks once);
     // P4: 3, coverage 0.4 (the missing peptide stops the marking before GGGGR); P5: empty sequence.
     std::vector<CProtein> vProteins = {MakeProtein("P1", "AAAAKCCCCR", 4), MakeProtein("P2", "DDDDKEEEER", 1),
@@ -74,77 +74,85 @@ TEST(DeleteLowAbundanceProteins, KeepsTheUpperHalfByCountAndByCoverage)
         MakePeptide("P1", "AAAAK"), MakePeptide("P1", "KCCCCR"), MakePeptide("P2", "DDDDK"), MakePeptide("P3", "FFFFK"),
         MakePeptide("P3", "FFFFK"), MakePeptide("P4", "HHHH"),   MakePeptide("P4", "WWW"),   MakePeptide("P4", "IIIIR"),
         MakePeptide("P9", "XK"),    MakePeptide("P6", "")};
-    CRecordingReporter reporter;
-    DeleteLowAbundanceProteins(parameters, vProteins, vPeptides, 1, reporter);
+    CCapture capture;
+    CConsoleLogReporter reporter;
+    const std::vector<CProtein> vRanked = DeleteLowAbundanceProteins(vProteins, vPeptides, 1, reporter);
     // Counts rank P3, P1, P4 first (h = 3); coverages rank P1, then the 0.5 ties, P4 at 0.4.
     // Coverage keys (1, .5, .5, .4, 0, 0) sort to positions (0, 1, 2, 3, 4, 5): kept P1 and P3.
     ASSERT_EQ(vProteins.size(), 2u);
     EXPECT_EQ(vProteins[0].m_strProteinName, "P1");
     EXPECT_EQ(vProteins[1].m_strProteinName, "P3");
+    EXPECT_EQ(vProteins[1].m_strSequence, "FFFFKGGGGR");
+    // The ranked list keeps every protein in list order, with the table's columns and no sequence.
+    ASSERT_EQ(vRanked.size(), 6u);
+    EXPECT_EQ(vRanked[3].m_strProteinName, "P4");
+    EXPECT_EQ(vRanked[3].m_iSpectralCount, 3);
+    EXPECT_DOUBLE_EQ(vRanked[3].m_dSequenceCoverage, 0.4);
+    EXPECT_EQ(vRanked[3].m_strSequence, "");
+    // The stage reports what it met; the files and the closing line are the caller's.
+    const std::string strExpected = "Cannot find protein P9\n"
+                                    "Warning:\tCannot find peptide WWW in protein P4's sequence\n";
+    EXPECT_EQ(capture.Console(), strExpected);
+    EXPECT_EQ(capture.Log(), strExpected);
+
+    // The protein table of each list, as the run writes them.
+    SaveProteinGroups(dir.File("AllIdentProteins.txt"), vRanked, reporter);
+    SaveProteinGroups(dir.File("RemainIdentProteins.txt"), vProteins, reporter);
     EXPECT_EQ(ReadFile(dir.File("AllIdentProteins.txt")),
               "Protein ID\tNumber of Group unique peptides\tNumber of Group shared peptides\tSC\tSequence Coverage\n"
               "P1\t0\t0\t4\t1\nP2\t0\t0\t1\t0.5\nP3\t0\t0\t5\t0.5\nP4\t0\t0\t3\t0.4\nP5\t0\t0\t0\t0\nP6\t0\t0\t0\t0\n");
     EXPECT_EQ(ReadFile(dir.File("RemainIdentProteins.txt")),
               "Protein ID\tNumber of Group unique peptides\tNumber of Group shared peptides\tSC\tSequence Coverage\n"
               "P1\t0\t0\t4\t1\nP3\t0\t0\t5\t0.5\n");
-    const std::string strExpected = "Cannot find protein P9\n"
-                                    "Warning:\tCannot find peptide WWW in protein P4's sequence\n"
-                                    "Save identified protein groups into " +
-                                    dir.File("AllIdentProteins.txt") +
-                                    "\n"
-                                    "Save identified protein groups into " +
-                                    dir.File("RemainIdentProteins.txt") +
-                                    "\n"
-                                    "After deleting low abundance proteins, leave 2 proteins\n";
-    EXPECT_EQ(reporter.ConsoleText(), strExpected);
-    EXPECT_EQ(reporter.LogText(), strExpected);
+    EXPECT_EQ(capture.Log(), strExpected + "Save identified protein groups into " + dir.File("AllIdentProteins.txt") +
+                                 "\nSave identified protein groups into " + dir.File("RemainIdentProteins.txt") + "\n");
 }
 
 TEST(DeleteLowAbundanceProteins, SmallLists)
 {
     CTempDir dir;
-    CBasicParameters parameters;
-    parameters.m_strResultPath = dir.Str();
     CCapture capture;
     CConsoleLogReporter reporter;
     std::vector<CProtein> vNone;
-    DeleteLowAbundanceProteins(parameters, vNone, {}, 1, reporter);
+    EXPECT_TRUE(DeleteLowAbundanceProteins(vNone, {}, 1, reporter).empty());
+    SaveProteinGroups(dir.File("RemainIdentProteins.txt"), vNone, reporter);
     EXPECT_EQ(ReadFile(dir.File("RemainIdentProteins.txt")),
               "Protein ID\tNumber of Group unique peptides\tNumber of Group shared peptides\tSC\tSequence Coverage\n");
     std::vector<CProtein> vOne = {MakeProtein("P1", "AAK", 3)};
-    DeleteLowAbundanceProteins(parameters, vOne, {MakePeptide("P1", "AAK")}, 1, reporter);
+    EXPECT_EQ(DeleteLowAbundanceProteins(vOne, {MakePeptide("P1", "AAK")}, 1, reporter).size(), 1u);
     EXPECT_TRUE(vOne.empty());
     // Larger count against larger coverage: neither is first in both rankings.
     std::vector<CProtein> vTwo = {MakeProtein("P1", "AAKCCK", 9), MakeProtein("P2", "DDK", 1)};
-    DeleteLowAbundanceProteins(parameters, vTwo, {MakePeptide("P1", "AAK"), MakePeptide("P2", "DDK")}, 1, reporter);
+    DeleteLowAbundanceProteins(vTwo, {MakePeptide("P1", "AAK"), MakePeptide("P2", "DDK")}, 1, reporter);
     EXPECT_TRUE(vTwo.empty());
-    EXPECT_NE(capture.Console().find("leave 0 proteins\n"), std::string::npos);
 
-    parameters.m_strResultPath = dir.File("missing-dir");
-    std::vector<CProtein> vAny = {MakeProtein("P1", "AAK", 3)};
-    EXPECT_EQ(StatusOf([&] { DeleteLowAbundanceProteins(parameters, vAny, {}, 1, reporter); }), -1);
+    // A table that cannot be created ends the run.
+    EXPECT_EQ(StatusOf([&] { SaveProteinGroups(dir.File("missing-dir/AllIdentProteins.txt"), vOne, reporter); }), -1);
 }
 
 TEST(FilterIdentifiedPeptides, DropsPeptidesOfRemovedProteinsAndIndexesTheRest)
 {
     CTempDir dir;
-    CBasicParameters parameters;
-    parameters.m_strResultPath = dir.Str();
+    CCapture capture;
     const std::vector<CProtein> vProteins = {MakeProtein("P2", "", 0), MakeProtein("P1", "", 0)};
     std::vector<CPeptide> vPeptides = {MakePeptide("P1", "A"), MakePeptide("P3", "B"), MakePeptide("P2", "C"),
                                        MakePeptide("P3", "D"), MakePeptide("P4", "E"), MakePeptide("P3", "F")};
-    CRecordingReporter reporter;
-    FilterIdentifiedPeptides(parameters, vProteins, vPeptides, reporter);
+    const std::vector<std::string> vDropped = FilterIdentifiedPeptides(vProteins, vPeptides);
     ASSERT_EQ(vPeptides.size(), 2u);
     EXPECT_EQ(vPeptides[0].m_strSequence, "A");
     EXPECT_EQ(vPeptides[0].m_iProteinIndex, 1);
     EXPECT_EQ(vPeptides[1].m_iProteinIndex, 0);
+    // One name per dropped peptide, in list order.
+    EXPECT_EQ(vDropped, (std::vector<std::string>{"P3", "P3", "P4", "P3"}));
+    SaveStringList(dir.File("FilteredProteins.txt"), vDropped);
     EXPECT_EQ(ReadFile(dir.File("FilteredProteins.txt")), "P3\nP3\nP4\nP3\n");
-    EXPECT_EQ(reporter.LogText(), "After deleting proteins, leave 2 identified peptides\n");
 
     std::vector<CPeptide> vKept = {MakePeptide("P1", "A")};
-    FilterIdentifiedPeptides(parameters, vProteins, vKept, reporter);
+    const std::vector<std::string> vNone = FilterIdentifiedPeptides(vProteins, vKept);
+    EXPECT_TRUE(vNone.empty());
+    SaveStringList(dir.File("FilteredProteins.txt"), vNone);
     EXPECT_EQ(ReadFile(dir.File("FilteredProteins.txt")), "");
+    EXPECT_EQ(StatusOf([&] { SaveStringList(dir.File("missing-dir/FilteredProteins.txt"), vDropped); }), -1);
 }
 
 TEST(SelectTrainProteins, FixedSeedHalfOfTheProteins)

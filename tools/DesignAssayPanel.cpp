@@ -31,6 +31,7 @@
 #include "results/ResultFiles.h"
 #include "input/HeaderStyle.h"
 #include "tools/OptionChecks.h"
+#include "input/Records.h"
 
 namespace {
 

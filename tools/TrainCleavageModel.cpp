@@ -24,7 +24,7 @@
 #include "cleavage/predictor/CleavageTrainer.h"
 #include "cleavage/predictor/ProteinExclusion.h"
 #include "cleavage/predictor/TableTrainSet.h"
-#include "cleavage/predictor/TrainerOutput.h"
+#include "results/CleavageTrainerFiles.h"
 #include "cleavage/predictor/TrainerSettings.h"
 #include "common/FolderLock.h"
 #include "common/OutputSet.h"

@@ -30,7 +30,7 @@
 #include "detectability/model/TrainingRecord.h"
 #include "report/QcReport.h"
 #include "results/ResultFiles.h"
-#include "results/RunTables.h"
+#include "results/DetectabilityTableReader.h"
 #include "tools/OptionChecks.h"
 
 namespace fs = std::filesystem;

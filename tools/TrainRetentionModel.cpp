@@ -31,6 +31,7 @@
 #include "results/RetentionTimes.h"
 #include "retention/RetentionTraining.h"
 #include "tools/OptionChecks.h"
+#include "input/Records.h"
 
 namespace fs = std::filesystem;
 

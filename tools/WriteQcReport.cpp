@@ -71,7 +71,7 @@ int ToolMain(int argc, char** argv)
                       << " is empty: give the result directory of a run or of a trained model.\n";
             return 1;
         }
-        std::cerr << "Warning:\tNothing to report in " << strResultPath << ": no Log.txt and no model files.\n";
+        std::cerr << "Warning:\tNothing to report in " << strResultPath << ": no RunSummary.json and no model files.\n";
         return 0;
     }
     outputs.Commit();

@@ -7,7 +7,7 @@
 #include <numeric>
 
 #include "detectability/model/DetectabilityModel.h"
-#include "results/RunTables.h"
+#include "results/DetectabilityTableReader.h"
 
 double CCalibrationMap::Probability(double dScore) const
 {

@@ -16,7 +16,7 @@
 #include "detectability/model/DetectabilityModel.h"
 #include "detectability/model/DroppedProteins.h"
 #include "detectability/model/Metrics.h"
-#include "results/RunTables.h"
+#include "results/DetectabilityTableReader.h"
 
 // Which rows a model learns from: the run's own training rows (well-detected identified peptides and
 // as many drawn never-identified ones), or every digested peptide labelled by whether it was identified.

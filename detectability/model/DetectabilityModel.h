@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "results/RunTables.h"
+#include "results/DetectabilityTableReader.h"
 
 // Settings of the tree learner.
 class CBoostSettings {

@@ -15,6 +15,7 @@
 #include "input/ProteinGroups.h"
 #include "results/ResultFiles.h"
 #include "selection/ProteinFilter.h"
+#include "input/Records.h"
 
 namespace fs = std::filesystem;
 

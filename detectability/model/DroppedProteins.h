@@ -11,9 +11,11 @@
 
 #include "common/RunReporter.h"
 
-#include "results/RunTables.h"
-#include "input/Records.h"
+#include "results/DetectabilityTableReader.h"
 #include "settings/BasicParameters.h"
+
+class CPeptide;
+class CProtein;
 
 class CDroppedProteinRows {
 public:

@@ -26,6 +26,7 @@
 #include "input/FastaCheck.h"
 #include "input/FastaReader.h"
 #include "input/HeaderStyle.h"
+#include "input/Records.h"
 
 namespace {
 

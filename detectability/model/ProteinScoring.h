@@ -13,7 +13,9 @@
 #include "detectability/model/Calibration.h"
 #include "detectability/model/DetectabilityModel.h"
 #include "features/FeatureCalculator.h"
-#include "input/Records.h"
+
+class CPeptide;
+class CProtein;
 
 class CScoredPeptide {
 public:

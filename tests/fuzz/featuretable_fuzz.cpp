@@ -3,7 +3,7 @@
 // threads must give the same rows, labels and message, bit for bit.
 #include <cstring>
 
-#include "results/RunTables.h"
+#include "results/DetectabilityTableReader.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {

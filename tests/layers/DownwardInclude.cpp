@@ -1,9 +1,10 @@
-// Compiled as a source of input/: its own headers, those of the layers below it and the two headers of
-// results/ it is still allowed all compile.
+// Compiled as a source of cleavage/: its own headers, those of the layers below it and the two headers
+// of results/ it is still allowed all compile.
+#include "cleavage/Digestion.h"
 #include "common/Error.h"
 #include "input/Records.h"
+#include "results/CleavageModelFile.h"
 #include "results/OutputCatalogue.h"
-#include "results/RunLogLines.h"
 #include "settings/BasicParameters.h"
 
 int LayerProbeCompiled()

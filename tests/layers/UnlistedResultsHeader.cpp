@@ -1,3 +1,3 @@
-// Compiled as a source of input/: of results/, above it, only the two headers it is allowed still are
-// in sight; the detectability tables' reader is not.
-#include "results/RunTables.h"
+// Compiled as a source of cleavage/: of results/, above it, only the two headers it is allowed still
+// are in sight; the writers of the cleavage files are not.
+#include "results/CleavageFiles.h"

@@ -17,7 +17,7 @@ fi
 
 # probe target, the header it must not find
 for CASE in "orvan_probe_upward cleavage/Digestion.h" \
-            "orvan_probe_unlisted results/RunTables.h" \
+            "orvan_probe_unlisted results/CleavageFiles.h" \
             "orvan_probe_sideways assay/AssayRules.h"; do
     set -- $CASE
     if cmake --build "$BUILD" --target "$1" >"$LOG" 2>&1; then

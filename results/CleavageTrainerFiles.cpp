@@ -1,4 +1,4 @@
-#include "cleavage/predictor/TrainerOutput.h"
+#include "results/CleavageTrainerFiles.h"
 
 #include <filesystem>
 #include <fstream>

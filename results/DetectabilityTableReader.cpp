@@ -1,4 +1,4 @@
-#include "results/RunTables.h"
+#include "results/DetectabilityTableReader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +25,8 @@
 #include "common/LargePages.h"
 #include "common/Text.h"
 #include "results/OutputCatalogue.h"
+#include "results/ResultFiles.h"
+#include "results/StageCounts.h"
 
 namespace {
 
@@ -474,25 +476,6 @@ std::unordered_map<std::string, std::string> ReadIdentifiedPeptideProteins(std::
     return mapProteins;
 }
 
-bool ReadDigestionLengthRange(std::istream& is, int& iMinLength, int& iMaxLength)
-{
-    static const std::string strMinText = "The minimum length of identified peptides is ";
-    static const std::string strMaxText = "The maximum length of identified peptides is ";
-    bool bMin = false;
-    bool bMax = false;
-    std::string strLine;
-    while (ReadTextLine(is, strLine)) {
-        for (auto [pText, pValue, pFound] :
-             {std::tuple{&strMinText, &iMinLength, &bMin}, std::tuple{&strMaxText, &iMaxLength, &bMax}}) {
-            if (strLine.compare(0, pText->size(), *pText) == 0) {
-                const char* pStart = strLine.data() + pText->size();
-                *pFound = std::from_chars(pStart, strLine.data() + strLine.size(), *pValue).ec == std::errc();
-            }
-        }
-    }
-    return bMin && bMax;
-}
-
 CDetectabilityRun LoadDetectabilityRun(const std::string& strDirectory, int iThreads, bool bTrainValues)
 {
     namespace fs = std::filesystem;
@@ -590,9 +573,16 @@ CDetectabilityRun LoadDetectabilityRun(const std::string& strDirectory, int iThr
         run.m_vTrainProteins.push_back(std::move(strProtein));
     }
 
-    std::ifstream ifsLog;
-    if (!OpenInputFile(ifsLog, Path(EOutputFile::Log)) ||
-        !ReadDigestionLengthRange(ifsLog, run.m_iMinLength, run.m_iMaxLength)) {
+    // The digestion's length range as the run's summary records it; a run of an older version, whose
+    // summary does not, gets the range of its digested peptides.
+    std::ifstream ifsSummary;
+    CStageCounts stageCounts;
+    if (OpenInputFile(ifsSummary, (fs::path(strDirectory) / kRunSummaryFileName).string()) &&
+        ReadStageCounts(ifsSummary, stageCounts) && stageCounts.m_iMinPeptideLength >= 0 &&
+        stageCounts.m_iMaxPeptideLength >= 0) {
+        run.m_iMinLength = stageCounts.m_iMinPeptideLength;
+        run.m_iMaxLength = stageCounts.m_iMaxPeptideLength;
+    } else {
         run.m_iMinLength = std::numeric_limits<int>::max();
         run.m_iMaxLength = 0;
         for (const std::string& strPeptide : run.m_vTestPeptides) {

@@ -74,9 +74,6 @@ void ReadTrainPeptideNames(std::istream& is, const std::string& strName, std::ve
 // Identified peptide -> its accession, from the table "Accession<TAB>Peptides" with its header.
 std::unordered_map<std::string, std::string> ReadIdentifiedPeptideProteins(std::istream& is);
 
-// The peptide lengths of the run's digestion, from the run log's two lines; false when absent.
-bool ReadDigestionLengthRange(std::istream& is, int& iMinLength, int& iMaxLength);
-
 class CDetectabilityRun {
 public:
     std::string m_strDirectory;
@@ -93,7 +90,7 @@ public:
     std::vector<unsigned char> m_vTestLabels;
     std::vector<std::string> m_vTestPeptides;
     std::vector<std::string> m_vTestProteins;
-    // The digestion's peptide lengths (from the log; else the test peptides' range).
+    // The digestion's peptide lengths (from the run's summary; else the test peptides' range).
     int m_iMinLength = 0;
     int m_iMaxLength = 0;
 };
