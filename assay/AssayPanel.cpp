@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "assay/RetentionSchedule.h"
+#include "common/BlockPipeline.h"
 #include "common/Number.h"
 #include "common/Text.h"
 #include "detectability/model/Calibration.h"
@@ -707,35 +708,56 @@ void CAssayPanelWriter::Close()
     m_settingsFile.Close();
 }
 
+std::size_t PanelPieceProteins(std::size_t iBlockProteins, std::size_t iProteinNum, int iThreads)
+{
+    const std::size_t iHeld = iBlockProteins == 0 ? std::max<std::size_t>(iProteinNum, 1) : iBlockProteins;
+    const std::size_t iPieces = 2 * static_cast<std::size_t>(std::max(iThreads, 1));
+    return std::max<std::size_t>(1, (iHeld + iPieces - 1) / iPieces);
+}
+
 void DesignAssayPanel(const std::vector<CProtein>& vProteins, const std::vector<std::size_t>& vPanelProteins,
                       const CAssaySettings& settings, const CSharedPeptides& shared, const CObservedPeptides& observed,
-                      const CPeptideScorer& scorer, CAssayPanelWriter& writer)
+                      const CPeptideScorer& scorer, CAssayPanelWriter& writer, int iThreads, CRunReporter* pReporter)
 {
     const CEnzyme enzyme = AssayEnzyme(settings);
     const CAssayDesigner designer(writer.Masses(), settings);
-    const std::size_t iBlock =
-        settings.m_iBlockProteins == 0 ? std::max<std::size_t>(vPanelProteins.size(), 1) : settings.m_iBlockProteins;
-    std::vector<CPeptide> vPeptides;
-    std::vector<std::size_t> vFirst;
-    for (std::size_t iBegin = 0; iBegin < vPanelProteins.size(); iBegin += iBlock) {
-        const std::size_t iEnd = std::min(vPanelProteins.size(), iBegin + iBlock);
-        vPeptides.clear();
-        vFirst.clear();
-        for (std::size_t i = iBegin; i < iEnd; ++i) {
+    // A worker takes a piece of consecutive proteins and digests, scores, ranks and chooses them on
+    // its own; the calling thread writes the pieces in protein order as they come. So the digestion,
+    // the ranking and the writing of one piece overlap the scoring of the next ones, and the files
+    // are those of one thread. At most two pieces per thread are held at once: about
+    // settings.m_iBlockProteins proteins, whatever the number of threads.
+    const std::size_t iPiece = PanelPieceProteins(settings.m_iBlockProteins, vPanelProteins.size(), iThreads);
+    std::vector<std::vector<std::vector<CAssayCandidate>>> vPieces((vPanelProteins.size() + iPiece - 1) / iPiece);
+    const auto fnCompute = [&](CRowBlock& block) {
+        std::vector<CPeptide> vPeptides;
+        std::vector<std::size_t> vFirst;
+        for (std::size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
             vFirst.push_back(vPeptides.size());
             DigestOwnPeptides(enzyme, vProteins, vPanelProteins[i], vPeptides);
         }
         vFirst.push_back(vPeptides.size());
-        const std::vector<double> vScores = vPeptides.empty() ? std::vector<double>() : scorer(vPeptides);
-        for (std::size_t i = iBegin; i < iEnd; ++i) {
+        const std::vector<double> vScores = vPeptides.empty() ? std::vector<double>() : scorer(vPeptides, block.m_messages);
+        std::vector<std::vector<CAssayCandidate>>& vProteinCandidates = vPieces[block.m_iBegin / iPiece];
+        vProteinCandidates.reserve(block.m_iEnd - block.m_iBegin);
+        for (std::size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
             const CProtein& protein = vProteins[vPanelProteins[i]];
-            const std::size_t iFirst = vFirst[i - iBegin];
-            std::vector<CAssayCandidate> vCandidates = MakeCandidates(
-                protein, vPeptides, vScores, iFirst, vFirst[i - iBegin + 1] - iFirst, settings, shared, observed);
+            const std::size_t iFirst = vFirst[i - block.m_iBegin];
+            std::vector<CAssayCandidate>& vCandidates = vProteinCandidates.emplace_back(MakeCandidates(
+                protein, vPeptides, vScores, iFirst, vFirst[i - block.m_iBegin + 1] - iFirst, settings, shared, observed));
             RankAndChoose(vCandidates, settings, &designer);
-            writer.WriteProtein(protein.m_strProteinName, vCandidates);
         }
-    }
+    };
+    const auto fnWrite = [&](CRowBlock& block) {
+        if (pReporter != nullptr) {
+            block.m_messages.Emit(*pReporter);
+        }
+        std::vector<std::vector<CAssayCandidate>> vProteinCandidates;
+        vProteinCandidates.swap(vPieces[block.m_iBegin / iPiece]);
+        for (std::size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
+            writer.WriteProtein(vProteins[vPanelProteins[i]].m_strProteinName, vProteinCandidates[i - block.m_iBegin]);
+        }
+    };
+    RunOrderedBlocks(vPanelProteins.size(), iPiece, iThreads, fnCompute, fnWrite);
 }
 
 std::string WritePanelQcSection(const std::string& strDir, const CPanelCounts& counts, CRunReporter& reporter)

@@ -198,15 +198,24 @@ extern const char* const kPeptideListFileName;
 extern const char* const kAssayLibraryFileName;
 extern const char* const kSettingsFileName;
 
-// Scores the peptides of a block (digested by DigestOwnPeptides from the database's proteins): sets
-// their cleavage probabilities and returns one score per peptide.
-using CPeptideScorer = std::function<std::vector<double>(std::vector<CPeptide>&)>;
+// Scores the peptides of a piece of proteins (digested by DigestOwnPeptides from the database's
+// proteins): sets their cleavage probabilities and returns one score per peptide; what it has to tell
+// goes to messages. Several threads may call it at once, each with peptides of its own.
+using CPeptideScorer = std::function<std::vector<double>(std::vector<CPeptide>&, CRunReporter& messages)>;
 
-// The panel of the proteins vPanelProteins (indices into vProteins, in that order), a block of
-// settings.m_iBlockProteins proteins at a time: digested, scored, ranked and written, then dropped.
+// The panel of the proteins vPanelProteins (indices into vProteins, in that order), on iThreads
+// threads: pieces of consecutive proteins digested, scored, ranked and chosen by the workers, and
+// written in order as they come, so that at most about settings.m_iBlockProteins proteins (all of them
+// for 0) are held at once. The files are the same for any number of threads and any block size. The
+// scorer's messages go to pReporter (when given) in protein order.
 void DesignAssayPanel(const std::vector<CProtein>& vProteins, const std::vector<std::size_t>& vPanelProteins,
                       const CAssaySettings& settings, const CSharedPeptides& shared, const CObservedPeptides& observed,
-                      const CPeptideScorer& scorer, CAssayPanelWriter& writer);
+                      const CPeptideScorer& scorer, CAssayPanelWriter& writer, int iThreads = 1,
+                      CRunReporter* pReporter = nullptr);
+
+// Proteins of a piece of that pipeline: two pieces per thread make up the block of iBlockProteins
+// proteins (0: the iProteinNum proteins); at least one.
+std::size_t PanelPieceProteins(std::size_t iBlockProteins, std::size_t iProteinNum, int iThreads);
 
 // The enzyme of the run's digestion with the settings' length range.
 CEnzyme AssayEnzyme(const CAssaySettings& settings);

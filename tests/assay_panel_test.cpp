@@ -294,8 +294,10 @@ TEST(AssayPanelChoice, ReasonsOfProteinsWithoutPeptide)
     EXPECT_EQ(NoPeptideReason(vOne, settings), "");
 }
 
-// The block-wise path writes the same five files as the one-block path: a scorer that depends on the
-// peptide alone (its length and residues) stands in for the models.
+// The block-wise path writes the same files as the one-block path, with one thread or several (the
+// pieces then digested, scored and ranked by workers while the calling thread writes): a scorer that
+// depends on the peptide alone (its length and residues) stands in for the models. What the scorer
+// tells its messages reaches the reporter in protein order whatever thread scored the piece.
 TEST(AssayPanelFiles, BlocksGiveTheSameFilesAsOneBlock)
 {
     const std::vector<CProtein> vProteins = {MakeProtein("P1", "MAGLVTPKDDGSWRAAAKLLNGTRCAGEPKR"),
@@ -319,9 +321,10 @@ TEST(AssayPanelFiles, BlocksGiveTheSameFilesAsOneBlock)
     CObservedPeptides observed;
     observed.AddTable("Sequence\tMS/MS IDs\nYYYK\t1;2\n", "table");
     const CResidueMasses masses = BundledMasses();
-    const CPeptideScorer scorer = [](std::vector<CPeptide>& vPeptides) {
+    const CPeptideScorer scorer = [](std::vector<CPeptide>& vPeptides, CRunReporter& messages) {
         std::vector<double> vScores;
         for (CPeptide& peptide : vPeptides) {
+            messages.Diagnostic(peptide.m_strProteinName + " " + peptide.m_strSequence + "\n");
             peptide.m_dCleavagePro = 1.0 / static_cast<double>(1 + peptide.m_iMCSiteNum);
             vScores.push_back(static_cast<double>(peptide.m_strSequence[1] % 7) / 10.0 +
                               static_cast<double>(peptide.m_strSequence.size()) / 1000.0);
@@ -330,14 +333,19 @@ TEST(AssayPanelFiles, BlocksGiveTheSameFilesAsOneBlock)
     };
     const std::vector<size_t> vAll = {0, 1, 2, 3, 4};
     CTempDir dir;
-    std::map<size_t, std::string> mapFiles;
-    for (size_t iBlock : {size_t{0}, size_t{1}, size_t{2}}) {
-        settings.m_strOutputDir = dir.File("block" + std::to_string(iBlock));
+    // Block size and threads; the first case, everything at once on one thread, is the reference.
+    const std::pair<size_t, int> aCases[] = {{0, 1}, {1, 1}, {2, 1}, {1, 3}, {2, 4}, {0, 2}, {3, 8}};
+    std::string strReference;
+    std::string strReferenceMessages;
+    for (const auto& [iBlock, iThreads] : aCases) {
+        SCOPED_TRACE("block " + std::to_string(iBlock) + ", threads " + std::to_string(iThreads));
+        settings.m_strOutputDir = dir.File("block" + std::to_string(iBlock) + "-t" + std::to_string(iThreads));
         std::filesystem::create_directory(settings.m_strOutputDir);
         settings.m_iBlockProteins = iBlock;
         CAssayPanelWriter writer(settings, masses);
         writer.Open();
-        DesignAssayPanel(vProteins, vAll, settings, shared, observed, scorer, writer);
+        CRecordingReporter messages;
+        DesignAssayPanel(vProteins, vAll, settings, shared, observed, scorer, writer, iThreads, &messages);
         writer.Close();
         std::string strAll;
         for (const char* pName :
@@ -345,22 +353,30 @@ TEST(AssayPanelFiles, BlocksGiveTheSameFilesAsOneBlock)
               kAssayLibraryFileName, kSettingsFileName}) {
             strAll += ReadFile(settings.m_strOutputDir + "/" + pName);
         }
-        mapFiles[iBlock] = strAll;
         EXPECT_EQ(writer.Counts().m_iProteinNum, 5u);
+        if (strReference.empty()) {
+            strReference = strAll;
+            strReferenceMessages = messages.DiagnosticText();
+            // The digestion's order: P1's peptides first, P4 (no K or R) none, P5's last.
+            EXPECT_EQ(strReferenceMessages.rfind("P1 MAGLVTPK\n", 0), 0u) << strReferenceMessages;
+            EXPECT_LT(strReferenceMessages.rfind("P3 "), strReferenceMessages.find("P5 "));
+            EXPECT_EQ(strReferenceMessages.find("P4 "), std::string::npos);
+        } else {
+            EXPECT_EQ(strAll, strReference);
+            EXPECT_EQ(messages.DiagnosticText(), strReferenceMessages);
+        }
     }
-    EXPECT_EQ(mapFiles[1], mapFiles[0]);
-    EXPECT_EQ(mapFiles[2], mapFiles[0]);
     // P4 (no K or R, 40 residues) has no candidate; YYYK, seen in two spectra, leads P3's panel.
-    const std::string strWithout = ReadFile(dir.File("block0/") + kWithoutPeptideFileName);
+    const std::string strWithout = ReadFile(dir.File("block0-t1/") + kWithoutPeptideFileName);
     EXPECT_NE(strWithout.find("P4\tno peptide in the length range 3-30\t0\t0\t0\tNA\tNA\tNA\n"), std::string::npos)
         << strWithout;
-    const std::string strPanel = ReadFile(dir.File("block0/") + kPanelFileName);
+    const std::string strPanel = ReadFile(dir.File("block0-t1/") + kPanelFileName);
     EXPECT_NE(strPanel.find("P3\tYYYK\t5\t8\t1\t"), std::string::npos) << strPanel;
     // Rank 1, two spectra, no percentile without training scores and no probability without a
     // calibration map; YYYK (m/z 318.7 at 2+, 212.8 at 3+) has a y ion above its precursor at both charges.
     EXPECT_NE(strPanel.find("\t1\t2\tNA\tNA\t2,3\tNA\n"), std::string::npos) << strPanel;
     // AAAR lies in P2 and P3: shared in both, in neither panel.
-    const std::string strCandidates = ReadFile(dir.File("block0/") + kCandidatesFileName);
+    const std::string strCandidates = ReadFile(dir.File("block0-t1/") + kCandidatesFileName);
     EXPECT_NE(strCandidates.find("P2\tAAAR\t6\t9\t"), std::string::npos);
     EXPECT_NE(strCandidates.find("P3\tAAAR\t1\t4\t"), std::string::npos);
     EXPECT_EQ(strPanel.find("AAAR\t"), std::string::npos);
@@ -375,7 +391,7 @@ TEST(AssayPanelFiles, TheCalibratedProbabilityAndTheWeakMark)
     const std::vector<CProtein> vProteins = {MakeProtein("P1", "AAAAK"), MakeProtein("P2", "GGGGK"),
                                              MakeProtein("P3", "WWWWK"), MakeProtein("P4", "CCCCK"),
                                              MakeProtein("P5", "LLLLK")};
-    const CPeptideScorer scorer = [](std::vector<CPeptide>& vPeptides) {
+    const CPeptideScorer scorer = [](std::vector<CPeptide>& vPeptides, CRunReporter&) {
         std::vector<double> vScores;
         for (CPeptide& peptide : vPeptides) {
             peptide.m_dCleavagePro = 1.0;

@@ -487,10 +487,12 @@ int Run(int argc, char** argv)
     COutputSet outputs(settings.m_strOutputDir);
     CAssayPanelWriter writer(settings, masses);
     writer.Open();
-    const CPeptideScorer scorer = [&](std::vector<CPeptide>& vPeptides) {
-        return ScoreDigestedPeptides(vPeptides, vProteins, strCleavageModelPath, calculator, model, iThreads, reporter);
+    // The workers score pieces of their own on their own thread, the cleavage model loaded once.
+    const CLoadedSitePredictor sitePredictor(strCleavageModelPath);
+    const CPeptideScorer scorer = [&](std::vector<CPeptide>& vPeptides, CRunReporter& messages) {
+        return ScoreDigestedPeptides(vPeptides, vProteins, sitePredictor, calculator, model, 1, messages);
     };
-    DesignAssayPanel(vProteins, vPanelProteins, settings, shared, observed, scorer, writer);
+    DesignAssayPanel(vProteins, vPanelProteins, settings, shared, observed, scorer, writer, iThreads, &reporter);
     writer.Close();
     WritePanelQcSection(settings.m_strOutputDir, writer.Counts(), reporter);
     outputs.Commit();

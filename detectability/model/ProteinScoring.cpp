@@ -163,23 +163,21 @@ CFeatureBlockPool& FeatureBlocks()
     return pool;
 }
 
-// The loaded site predictor, released however the scoring ends.
-class CLoadedSitePredictor {
-public:
-    explicit CLoadedSitePredictor(const std::string& strModelPath)
-    {
-        try {
-            InitializeSitePredictorFromFile(strModelPath);
-        } catch (const CError& error) {
-            throw CDetectabilityError(std::string("The cleavage predictor failed: ") + error.what());
-        }
-    }
-    CLoadedSitePredictor(const CLoadedSitePredictor&) = delete;
-    CLoadedSitePredictor& operator=(const CLoadedSitePredictor&) = delete;
-    ~CLoadedSitePredictor() { TerminateSitePredictor(); }
-};
-
 } // namespace
+
+CLoadedSitePredictor::CLoadedSitePredictor(const std::string& strModelPath)
+{
+    try {
+        InitializeSitePredictorFromFile(strModelPath);
+    } catch (const CError& error) {
+        throw CDetectabilityError(std::string("The cleavage predictor failed: ") + error.what());
+    }
+}
+
+CLoadedSitePredictor::~CLoadedSitePredictor()
+{
+    TerminateSitePredictor();
+}
 
 void ModelLengthRange(const CDetectabilityModel& model, int& iMinLength, int& iMaxLength, const std::string& strModelPath)
 {
@@ -203,11 +201,22 @@ std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, cons
                                           const std::string& strCleavageModelPath, const CFeatureCalculator& calculator,
                                           const CDetectabilityModel& model, int iThreads, CRunReporter& reporter)
 {
+    if (vPeptides.empty()) {
+        return {};
+    }
+    const CLoadedSitePredictor sitePredictor(strCleavageModelPath);
+    return ScoreDigestedPeptides(vPeptides, vProteins, sitePredictor, calculator, model, iThreads, reporter);
+}
+
+std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, const std::vector<CProtein>& vProteins,
+                                          const CLoadedSitePredictor& /*sitePredictor*/,
+                                          const CFeatureCalculator& calculator, const CDetectabilityModel& model,
+                                          int iThreads, CRunReporter& reporter)
+{
     std::vector<double> vScores;
     if (vPeptides.empty()) {
         return vScores;
     }
-    const CLoadedSitePredictor sitePredictor(strCleavageModelPath);
     vScores.resize(vPeptides.size());
     const std::vector<unsigned char>* pRead = model.ReadColumns().empty() ? nullptr : &model.ReadColumns();
     const std::vector<std::vector<float>>* pSplits =

@@ -70,6 +70,23 @@ std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, cons
                                           const std::string& strCleavageModelPath, const CFeatureCalculator& calculator,
                                           const CDetectabilityModel& model, int iThreads, CRunReporter& reporter);
 
+// The cleavage model of a file, loaded for the site predictor while the object lives (one at a time:
+// the predictor is the process's own). Throws CDetectabilityError for a file it cannot use.
+class CLoadedSitePredictor {
+public:
+    explicit CLoadedSitePredictor(const std::string& strModelPath);
+    CLoadedSitePredictor(const CLoadedSitePredictor&) = delete;
+    CLoadedSitePredictor& operator=(const CLoadedSitePredictor&) = delete;
+    ~CLoadedSitePredictor();
+};
+
+// The same with the cleavage model already loaded: several threads may score lists of their own at
+// once (each with iThreads 1 and a reporter of its own), the model loaded once for all of them.
+std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, const std::vector<CProtein>& vProteins,
+                                          const CLoadedSitePredictor& sitePredictor,
+                                          const CFeatureCalculator& calculator, const CDetectabilityModel& model,
+                                          int iThreads, CRunReporter& reporter);
+
 // The 588 values of peptides digested from vProteins by the caller, as the run's feature tables hold
 // them: cleavage probabilities (set on the peptides) from the cleavage model file strCleavageModelPath,
 // then the features on iThreads threads.
