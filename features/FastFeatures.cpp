@@ -143,6 +143,19 @@ const CFlexibilityFactors& FlexibilityFactors()
     return s_factors;
 }
 
+// ----- two builds of the hot loops
+
+// The feature vector is built twice, for any x86-64 processor and for those with AVX2 (four lanes
+// per instruction instead of two), and the first call picks the one the processor runs. The helpers
+// are inlined into each build, so each is compiled for its target.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define ORVAN_WIDE_BUILD 1
+#define ORVAN_INLINED __attribute__((always_inline)) inline
+#else
+#define ORVAN_WIDE_BUILD 0
+#define ORVAN_INLINED inline
+#endif
+
 // ----- per-thread scratch space
 
 // Positions are computed in blocks of this many.
@@ -151,50 +164,69 @@ constexpr int kBlock = 8;
 constexpr int kPad = 32;
 static_assert(kPad >= kLinearFilterLength - 1 + kBlock);
 
-// Two doubles added lane by lane: each lane is an ordinary double addition, so a block of positions
-// (or index rows) advances together while every single sum keeps its own order.
+// Doubles added lane by lane: each lane is an ordinary double addition, so a block of positions (or
+// index rows) advances together while every single sum keeps its own order. The lanes are two
+// doubles on any x86-64 processor and four where it has AVX2 (the same operations lane by lane, and
+// no product fused into a sum without FMA: the same values bit for bit).
 using V2 = double __attribute__((vector_size(16)));
+using V4 = double __attribute__((vector_size(32)));
 
-inline V2 Load2(const double* p)
+// Four-lane vectors are passed by value only to helpers inlined into the AVX2 build, never through
+// a call whose ABI (which differs with AVX) would matter.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+template <class V> constexpr int kLanes = static_cast<int>(sizeof(V) / sizeof(double));
+
+template <class V> ORVAN_INLINED V LoadLanes(const double* p)
 {
-    V2 v;
+    V v;
     std::memcpy(&v, p, sizeof(v));
     return v;
 }
 
-inline void Store2(double* p, V2 v)
+template <class V> ORVAN_INLINED void StoreLanes(double* p, V v)
 {
     std::memcpy(p, &v, sizeof(v));
 }
 
-// A block of kBlock sums as four pairs, each started at 0.
-struct CBlockSums {
-    V2 m_aSums[kBlock / 2];
-    CBlockSums()
+// A block of kBlock sums as groups of lanes, each started at 0.
+template <class V> struct CBlockSums {
+    static constexpr int kGroups = kBlock / kLanes<V>;
+    V m_aSums[kGroups];
+    ORVAN_INLINED CBlockSums()
     {
-        for (V2& v : m_aSums) {
-            v = V2{0.0, 0.0};
+        for (V& v : m_aSums) {
+            v = V{} + 0.0;
         }
     }
     // Adds x[0 .. kBlock - 1] to the sums.
-    void Add(const double* pdX)
+    ORVAN_INLINED void Add(const double* pdX)
     {
-        for (int i = 0; i < kBlock / 2; ++i) {
-            m_aSums[i] += Load2(pdX + 2 * i);
+        for (int i = 0; i < kGroups; ++i) {
+            m_aSums[i] += LoadLanes<V>(pdX + kLanes<V> * i);
         }
     }
     // Adds w * x[0 .. kBlock - 1] to the sums.
-    void AddScaled(double w, const double* pdX)
+    ORVAN_INLINED void AddScaled(double w, const double* pdX)
     {
-        const V2 vW = {w, w};
-        for (int i = 0; i < kBlock / 2; ++i) {
-            m_aSums[i] += vW * Load2(pdX + 2 * i);
+        const V vW = V{} + w;
+        for (int i = 0; i < kGroups; ++i) {
+            m_aSums[i] += vW * LoadLanes<V>(pdX + kLanes<V> * i);
         }
     }
-    void Store(double* pdOut) const
+    ORVAN_INLINED void Store(double* pdOut) const
     {
-        for (int i = 0; i < kBlock / 2; ++i) {
-            Store2(pdOut + 2 * i, m_aSums[i]);
+        for (int i = 0; i < kGroups; ++i) {
+            StoreLanes<V>(pdOut + kLanes<V> * i, m_aSums[i]);
+        }
+    }
+    // The sums divided lane by lane by pdDivisor[0 .. kBlock - 1], to pdOut.
+    ORVAN_INLINED void StoreDivided(const double* pdDivisor, double* pdOut) const
+    {
+        for (int i = 0; i < kGroups; ++i) {
+            StoreLanes<V>(pdOut + kLanes<V> * i, m_aSums[i] / LoadLanes<V>(pdDivisor + kLanes<V> * i));
         }
     }
 };
@@ -275,12 +307,12 @@ CScratch& Scratch(size_t n)
 // forward F[k] = 0.5 x[k] + x[k - 1] + ... + x[k - (L - 1)] and backward
 // B[k] = 0.5 x[k] + x[k + 1] + ... + x[k + (L - 1)], each added from 0 in that order; the terms past
 // the sequence ends are padding zeros.
-template <int L> void FilterSums(const double* pdX, int iN, double* pdF, double* pdB)
+template <int L, class V> ORVAN_INLINED void FilterSums(const double* pdX, int iN, double* pdF, double* pdB)
 {
     for (int k = 0; k < iN; k += kBlock) {
-        CBlockSums forward;
+        CBlockSums<V> forward;
         forward.AddScaled(0.5, pdX + k);
-        CBlockSums backward = forward;
+        CBlockSums<V> backward = forward;
         for (int j = 1; j < L; ++j) {
             forward.Add(pdX + k - j);
         }
@@ -293,11 +325,11 @@ template <int L> void FilterSums(const double* pdX, int iN, double* pdF, double*
 }
 
 // The symmetric smoothing of a padded series x of N values with filter length L, written to pdS.
-template <int L> void SmoothSymmetricFast(const double* pdX, int iN, CScratch& scratch, double* pdS)
+template <int L, class V> ORVAN_INLINED void SmoothSymmetricFast(const double* pdX, int iN, CScratch& scratch, double* pdS)
 {
     double* pdForward = scratch.m_vForward.data();
     double* pdBackward = scratch.m_vBackward.data();
-    FilterSums<L>(pdX, iN, pdForward, pdBackward);
+    FilterSums<L, V>(pdX, iN, pdForward, pdBackward);
     for (int k = 0; k < iN; ++k) {
         // The filter's response to ones: 0.5 plus one per further term inside the sequence, each side.
         const double dNormalizer = ((0.5 + std::min(k, L - 1)) + (0.5 + std::min(iN - 1 - k, L - 1))) * 0.5;
@@ -306,10 +338,10 @@ template <int L> void SmoothSymmetricFast(const double* pdX, int iN, CScratch& s
 }
 
 // Sums of a padded series x over the windows k - half .. k + half, each added from 0 left to right.
-template <int kHalf> void WindowSums(const double* pdX, int iN, double* pdSum)
+template <int kHalf, class V> ORVAN_INLINED void WindowSums(const double* pdX, int iN, double* pdSum)
 {
     for (int k = 0; k < iN; k += kBlock) {
-        CBlockSums sums;
+        CBlockSums<V> sums;
         for (int d = -kHalf; d <= kHalf; ++d) {
             sums.Add(pdX + k + d);
         }
@@ -320,7 +352,7 @@ template <int kHalf> void WindowSums(const double* pdX, int iN, double* pdSum)
 // The residue profile of filter length L: window size, residue counts and present letters per
 // position (the local composition is count / size, exactly as the smoothing filter computes it), and
 // the smoothed flexibility and the entropy of each row.
-template <int iL> void BuildProfileFast(CScratch& scratch, const double* pdFlexibility, int iN)
+template <int iL, class V> ORVAN_INLINED void BuildProfileFast(CScratch& scratch, const double* pdFlexibility, int iN)
 {
     const CProfileTables& tables = ProfileTables();
     const signed char* piResidue = scratch.m_vResidue.data();
@@ -358,14 +390,14 @@ template <int iL> void BuildProfileFast(CScratch& scratch, const double* pdFlexi
         }
         scratch.m_vLocalEntropy[k] = dEntropy;
     }
-    SmoothSymmetricFast<iL>(pdFlexibility, iN, scratch, scratch.m_vLocalFlexibility.data());
+    SmoothSymmetricFast<iL, V>(pdFlexibility, iN, scratch, scratch.m_vLocalFlexibility.data());
 }
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
 
-void CFeatureCalculator::CalculateSequenceFeatures(std::string_view strPeptide, double* pOut) const
+template <class V> ORVAN_INLINED void CFeatureCalculator::CalculateSequenceFeatures(std::string_view strPeptide, double* pOut) const
 {
     const size_t iLength = strPeptide.size();
     CScratch& scratch = Scratch(iLength);
@@ -423,7 +455,7 @@ void CFeatureCalculator::CalculateSequenceFeatures(std::string_view strPeptide, 
         }
         pdDivisor[r] = static_cast<double>(n);
     }
-    AccumulateAAIndexMeans(piResidues, iStandard, pdDivisor, pOut + kPosAAIndexMeans);
+    AccumulateAAIndexMeans<V>(piResidues, iStandard, pdDivisor, pOut + kPosAAIndexMeans);
 
     double* p = pOut + kPosNetCharge;
     *p++ = dCharge;
@@ -446,7 +478,8 @@ void CFeatureCalculator::CalculateSequenceFeatures(std::string_view strPeptide, 
     *p++ = s == 0.0 ? 0.0 : -s * 1000.0;
 }
 
-void CFeatureCalculator::AccumulateAAIndexMeans(const int* piResidues, int iResidueNum, const double* pdDivisor,
+template <class V>
+ORVAN_INLINED void CFeatureCalculator::AccumulateAAIndexMeans(const int* piResidues, int iResidueNum, const double* pdDivisor,
                                                 double* pdMeans) const
 {
     // Blocks of rows stay in registers while the residues pass, each row summing in residue order.
@@ -455,21 +488,19 @@ void CFeatureCalculator::AccumulateAAIndexMeans(const int* piResidues, int iResi
     static_assert(kAAIndexNum % kRows == 0);
     const double* pdTable = m_vAAIndexByResidue.data();
     for (int r0 = 0; r0 < kAAIndexNum; r0 += kRows) {
-        CBlockSums low;
-        CBlockSums high;
+        CBlockSums<V> low;
+        CBlockSums<V> high;
         for (int i = 0; i < iResidueNum; ++i) {
             const double* pdRow = pdTable + static_cast<size_t>(piResidues[i]) * kAAIndexNum + r0;
             low.Add(pdRow);
             high.Add(pdRow + kBlock);
         }
-        for (int i = 0; i < kBlock / 2; ++i) {
-            Store2(pdMeans + r0 + 2 * i, low.m_aSums[i] / Load2(pdDivisor + r0 + 2 * i));
-            Store2(pdMeans + r0 + kBlock + 2 * i, high.m_aSums[i] / Load2(pdDivisor + r0 + kBlock + 2 * i));
-        }
+        low.StoreDivided(pdDivisor + r0, pdMeans + r0);
+        high.StoreDivided(pdDivisor + r0 + kBlock, pdMeans + r0 + kBlock);
     }
 }
 
-void CFeatureCalculator::CalculateContextFeatures(std::string_view strSequence, double* pOut) const
+template <class V> ORVAN_INLINED void CFeatureCalculator::CalculateContextFeatures(std::string_view strSequence, double* pOut) const
 {
     CScratch& scratch = Scratch(strSequence.size());
     const int iN = static_cast<int>(strSequence.size());
@@ -488,7 +519,7 @@ void CFeatureCalculator::CalculateContextFeatures(std::string_view strSequence, 
     const CFlexibilityFactors& factors = FlexibilityFactors();
     double* pdSum = scratch.m_vSmoothed.data();
     for (int g = 0; g < iN; g += kBlock) {
-        CBlockSums sums;
+        CBlockSums<V> sums;
         for (int d = -4; d <= 4; ++d) {
             sums.AddScaled(kFlexibilityWeights[4 + d], pdFlexibility23 + g + d);
         }
@@ -500,12 +531,12 @@ void CFeatureCalculator::CalculateContextFeatures(std::string_view strSequence, 
     }
     pOut[0] = dTotal / iN;
 
-    CalculateMomentsFast(strSequence, pOut + 1);
-    pOut[4] = CalculateProfileProbabilityFast(strSequence);
-    CalculateLinearProfileScoresFast(strSequence, pOut + 5);
+    CalculateMomentsFast<V>(strSequence, pOut + 1);
+    pOut[4] = CalculateProfileProbabilityFast<V>(strSequence);
+    CalculateLinearProfileScoresFast<V>(strSequence, pOut + 5);
 }
 
-void CFeatureCalculator::CalculateMomentsFast(std::string_view strSequence, double* pOut) const
+template <class V> ORVAN_INLINED void CFeatureCalculator::CalculateMomentsFast(std::string_view strSequence, double* pOut) const
 {
     // Window 11 at the angles 100, 160 and 120 degrees (the tables' order).
     static constexpr double kAngles[3] = {100.0, 160.0, 120.0};
@@ -533,8 +564,8 @@ void CFeatureCalculator::CalculateMomentsFast(std::string_view strSequence, doub
         }
         // The window sums start with the padding zeros before a clipped window: 0 + 0 + x is x, also
         // for x = -0 (0 + -0 is +0, as it is in a sum started at 0).
-        WindowSums<kHalf>(pdSinTerm, iN, pdSin);
-        WindowSums<kHalf>(pdCosTerm, iN, pdCos);
+        WindowSums<kHalf, V>(pdSinTerm, iN, pdSin);
+        WindowSums<kHalf, V>(pdCosTerm, iN, pdCos);
         double dTotal = 0.0;
         for (int i = 0; i < iN; ++i) {
             const int n = std::min(i + kHalf, iN - 1) - std::max(0, i - kHalf) + 1;
@@ -550,12 +581,12 @@ void CFeatureCalculator::CalculateMomentsFast(std::string_view strSequence, doub
     }
 }
 
-double CFeatureCalculator::CalculateProfileProbabilityFast(std::string_view strSequence) const
+template <class V> ORVAN_INLINED double CFeatureCalculator::CalculateProfileProbabilityFast(std::string_view strSequence) const
 {
     const CProfileTables& tables = ProfileTables();
     CScratch& scratch = Scratch(strSequence.size());
     const int iN = static_cast<int>(strSequence.size());
-    BuildProfileFast<kProbabilityFilterLength>(scratch, scratch.m_flexibility20.Data(), iN);
+    BuildProfileFast<kProbabilityFilterLength, V>(scratch, scratch.m_flexibility20.Data(), iN);
     const int* piSize = scratch.m_vWindowSize.data();
     const unsigned char* pCounts = scratch.m_vCounts.data();
     double* pdProbability = scratch.m_vForward.data();
@@ -583,14 +614,15 @@ double CFeatureCalculator::CalculateProfileProbabilityFast(std::string_view strS
     return dSum / static_cast<double>(iN);
 }
 
-void CFeatureCalculator::CalculateLinearProfileScoresFast(std::string_view strSequence, double* pOut) const
+template <class V>
+ORVAN_INLINED void CFeatureCalculator::CalculateLinearProfileScoresFast(std::string_view strSequence, double* pOut) const
 {
     constexpr int M = kLinearScoreNum;
     constexpr int L = kLinearFilterLength;
     const CProfileTables& tables = ProfileTables();
     CScratch& scratch = Scratch(strSequence.size());
     const int iN = static_cast<int>(strSequence.size());
-    BuildProfileFast<L>(scratch, scratch.m_flexibility20.Data(), iN);
+    BuildProfileFast<L, V>(scratch, scratch.m_flexibility20.Data(), iN);
     const int* piSize = scratch.m_vWindowSize.data();
     const unsigned char* pCounts = scratch.m_vCounts.data();
 
@@ -632,11 +664,66 @@ void CFeatureCalculator::CalculateLinearProfileScoresFast(std::string_view strSe
     // Each score series smoothed, then averaged over the positions.
     double* pdSmoothed = scratch.m_vSmoothed.data();
     for (int m = 0; m < M; ++m) {
-        SmoothSymmetricFast<L>(apdScore[m], iN, scratch, pdSmoothed);
+        SmoothSymmetricFast<L, V>(apdScore[m], iN, scratch, pdSmoothed);
         double dSum = 0.0;
         for (int k = 0; k < iN; ++k) {
             dSum += pdSmoothed[k];
         }
         pOut[m] = dSum / static_cast<double>(iN);
+    }
+}
+
+template <class V>
+ORVAN_INLINED void CFeatureCalculator::CalculateAll(std::string_view strPeptide, std::string_view strExtendedSeq,
+                                                    double* pOut) const
+{
+    CalculateSequenceFeatures<V>(strPeptide, pOut);
+    CalculateContextFeatures<V>(strExtendedSeq, pOut + kPosFlexibility);
+}
+
+#if ORVAN_WIDE_BUILD
+// AVX2 without FMA: wider lanes, and no product fused into a sum.
+__attribute__((target("avx2"), flatten)) void CFeatureCalculator::CalculateAllWide(std::string_view strPeptide,
+                                                                                  std::string_view strExtendedSeq,
+                                                                                  double* pOut) const
+{
+    CalculateAll<V4>(strPeptide, strExtendedSeq, pOut);
+}
+#else
+void CFeatureCalculator::CalculateAllWide(std::string_view strPeptide, std::string_view strExtendedSeq,
+                                          double* pOut) const
+{
+    CalculateAll<V2>(strPeptide, strExtendedSeq, pOut);
+}
+#endif
+
+namespace {
+
+bool WideLanes()
+{
+#if ORVAN_WIDE_BUILD
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+void CFeatureCalculator::CalculatePeptideFeatures(const std::string& strPeptide, const std::string& strExtendedSeq,
+                                                  double* pOut) const
+{
+    CalculatePeptideFeatures(strPeptide, strExtendedSeq, pOut, ELanes::Widest);
+}
+
+void CFeatureCalculator::CalculatePeptideFeatures(const std::string& strPeptide, const std::string& strExtendedSeq,
+                                                  double* pOut, ELanes eLanes) const
+{
+    static const bool s_bWide = WideLanes();
+    if (s_bWide && eLanes == ELanes::Widest) {
+        CalculateAllWide(strPeptide, strExtendedSeq, pOut);
+    } else {
+        CalculateAll<V2>(strPeptide, strExtendedSeq, pOut);
     }
 }

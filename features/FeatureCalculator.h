@@ -50,6 +50,12 @@ public:
     // keeps the order of the plain definition of its feature, so the values are those of the
     // feature-by-feature reference operations (tests/reference) bit for bit.
     void CalculatePeptideFeatures(const std::string& strPeptide, const std::string& strExtendedSeq, double* pOut) const;
+    // The vector is built twice: with the lanes of any x86-64 processor and, where the processor has
+    // AVX2, with twice as many; the call above takes the widest the processor runs. Both give the
+    // same values bit for bit; Narrow asks for the first whatever the processor (tests compare them).
+    enum class ELanes { Widest, Narrow };
+    void CalculatePeptideFeatures(const std::string& strPeptide, const std::string& strExtendedSeq, double* pOut,
+                                  ELanes eLanes) const;
 
     // Built-in constants.
     double m_dPi = 0.0;
@@ -78,12 +84,17 @@ private:
     // Rebuilds the lookup tables that the fast feature path reads (after the index table changed).
     void PrepareFastTables();
 
-    // One part of the vector each; every sum keeps the order of the reference operations.
-    void CalculateSequenceFeatures(std::string_view strPeptide, double* pOut) const;
-    void CalculateContextFeatures(std::string_view strSequence, double* pOut) const;
-    void CalculateMomentsFast(std::string_view strSequence, double* pOut) const;
-    double CalculateProfileProbabilityFast(std::string_view strSequence) const;
-    void CalculateLinearProfileScoresFast(std::string_view strSequence, double* pOut) const;
+    // One part of the vector each; every sum keeps the order of the reference operations. TLanes is
+    // the vector of doubles that blocks of independent sums advance in (see FastFeatures.cpp).
+    template <class TLanes> void CalculateAll(std::string_view strPeptide, std::string_view strExtendedSeq, double* pOut) const;
+    // The same built for processors with AVX2.
+    void CalculateAllWide(std::string_view strPeptide, std::string_view strExtendedSeq, double* pOut) const;
+    template <class TLanes> void CalculateSequenceFeatures(std::string_view strPeptide, double* pOut) const;
+    template <class TLanes> void CalculateContextFeatures(std::string_view strSequence, double* pOut) const;
+    template <class TLanes> void CalculateMomentsFast(std::string_view strSequence, double* pOut) const;
+    template <class TLanes> double CalculateProfileProbabilityFast(std::string_view strSequence) const;
+    template <class TLanes> void CalculateLinearProfileScoresFast(std::string_view strSequence, double* pOut) const;
+    template <class TLanes>
     void AccumulateAAIndexMeans(const int* piResidues, int iResidueNum, const double* pdDivisor, double* pdMeans) const;
 
     // Index table by residue: m_vAAIndexByResidue[a * kAAIndexNum + r] is row r's value for residue a

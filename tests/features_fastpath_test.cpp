@@ -63,13 +63,18 @@ void ExpectSameAsOperations(const CReferenceFeatureCalculator& c, const std::str
 {
     const std::vector<double> vExpected = AssembleFromOperations(c, strPeptide, strExtended);
     ASSERT_EQ(vExpected.size(), 587u);
-    std::vector<double> vFast(587 + 1, 12345.0);
-    c.CalculatePeptideFeatures(strPeptide, strExtended, vFast.data());
-    for (int i = 0; i < 587; ++i) {
-        ASSERT_TRUE(SameBits(vFast[i], vExpected[i])) << "feature " << i + 1 << " of " << strPeptide << " in " << strExtended
-                                                      << ": " << vFast[i] << " instead of " << vExpected[i];
+    // The build the processor runs, and the one of any x86-64 processor (the same where it has no AVX2).
+    for (const auto eLanes : {CFeatureCalculator::ELanes::Widest, CFeatureCalculator::ELanes::Narrow}) {
+        const char* pBuild = eLanes == CFeatureCalculator::ELanes::Widest ? "widest lanes" : "narrow lanes";
+        std::vector<double> vFast(587 + 1, 12345.0);
+        c.CalculatePeptideFeatures(strPeptide, strExtended, vFast.data(), eLanes);
+        for (int i = 0; i < 587; ++i) {
+            ASSERT_TRUE(SameBits(vFast[i], vExpected[i]))
+                << pBuild << ", feature " << i + 1 << " of " << strPeptide << " in " << strExtended << ": " << vFast[i]
+                << " instead of " << vExpected[i];
+        }
+        EXPECT_EQ(vFast[587], 12345.0) << pBuild << " wrote past the 587 values";
     }
-    EXPECT_EQ(vFast[587], 12345.0) << "wrote past the 587 values";
 }
 
 const CReferenceFeatureCalculator& Calculator()

@@ -120,8 +120,12 @@ void CalculateRows(const std::vector<CPeptide>& vPeptides, size_t iBegin, size_t
                 pRow[j] = static_cast<float>(RoundAsWrittenFast(adValues[j]));
             }
         }
-        for (const size_t j : vPlain) {
-            pRow[j] = static_cast<float>(adValues[j]);
+        // A tree compares only the columns its splits read: with their split values known, the
+        // others keep whatever the reused block held (finite values that no tree looks at).
+        if (pSplits == nullptr) {
+            for (const size_t j : vPlain) {
+                pRow[j] = static_cast<float>(adValues[j]);
+            }
         }
     }
 }
