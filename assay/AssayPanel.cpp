@@ -737,7 +737,8 @@ void DesignAssayPanel(const std::vector<CProtein>& vProteins, const std::vector<
         }
         vFirst.push_back(vPeptides.size());
         const std::vector<double> vScores = vPeptides.empty() ? std::vector<double>() : scorer(vPeptides, block.m_messages);
-        std::vector<std::vector<CAssayCandidate>>& vProteinCandidates = vPieces[block.m_iBegin / iPiece];
+        // The piece's proteins reach the writer all together or, when something fails, not at all.
+        std::vector<std::vector<CAssayCandidate>> vProteinCandidates;
         vProteinCandidates.reserve(block.m_iEnd - block.m_iBegin);
         for (std::size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
             const CProtein& protein = vProteins[vPanelProteins[i]];
@@ -746,6 +747,7 @@ void DesignAssayPanel(const std::vector<CProtein>& vProteins, const std::vector<
                 protein, vPeptides, vScores, iFirst, vFirst[i - block.m_iBegin + 1] - iFirst, settings, shared, observed));
             RankAndChoose(vCandidates, settings, &designer);
         }
+        vPieces[block.m_iBegin / iPiece] = std::move(vProteinCandidates);
     };
     const auto fnWrite = [&](CRowBlock& block) {
         if (pReporter != nullptr) {
@@ -753,8 +755,8 @@ void DesignAssayPanel(const std::vector<CProtein>& vProteins, const std::vector<
         }
         std::vector<std::vector<CAssayCandidate>> vProteinCandidates;
         vProteinCandidates.swap(vPieces[block.m_iBegin / iPiece]);
-        for (std::size_t i = block.m_iBegin; i < block.m_iEnd; ++i) {
-            writer.WriteProtein(vProteins[vPanelProteins[i]].m_strProteinName, vProteinCandidates[i - block.m_iBegin]);
+        for (std::size_t k = 0; k < vProteinCandidates.size(); ++k) {
+            writer.WriteProtein(vProteins[vPanelProteins[block.m_iBegin + k]].m_strProteinName, vProteinCandidates[k]);
         }
     };
     RunOrderedBlocks(vPanelProteins.size(), iPiece, iThreads, fnCompute, fnWrite);

@@ -382,6 +382,51 @@ TEST(AssayPanelFiles, BlocksGiveTheSameFilesAsOneBlock)
     EXPECT_EQ(strPanel.find("AAAR\t"), std::string::npos);
 }
 
+// A scorer that fails on one piece ends the panel with its error, on one thread or several: the
+// proteins before it are written, in order, and none after it (the workers may have scored them).
+TEST(AssayPanelFiles, AScorerFailureStopsTheWritingAtItsPiece)
+{
+    const std::vector<CProtein> vProteins = {MakeProtein("P1", "AAAAK"), MakeProtein("P2", "GGGGK"),
+                                             MakeProtein("P3", "WWWWK"), MakeProtein("P4", "CCCCK"),
+                                             MakeProtein("P5", "LLLLK")};
+    const CPeptideScorer scorer = [](std::vector<CPeptide>& vPeptides, CRunReporter& messages) {
+        std::vector<double> vScores;
+        for (CPeptide& peptide : vPeptides) {
+            if (peptide.m_strSequence == "WWWWK") {
+                throw CAssayError("no score for WWWWK");
+            }
+            messages.Diagnostic(peptide.m_strProteinName + "\n");
+            peptide.m_dCleavagePro = 1.0;
+            vScores.push_back(0.5);
+        }
+        return vScores;
+    };
+    const CResidueMasses masses = BundledMasses();
+    for (const int iThreads : {1, 3}) {
+        SCOPED_TRACE("threads " + std::to_string(iThreads));
+        CTempDir dir;
+        CAssaySettings settings;
+        settings.m_strOutputDir = dir.Str();
+        settings.m_iMinLength = 3;
+        settings.m_iMaxLength = 30;
+        settings.m_iBlockProteins = 1;
+        CSharedPeptides shared;
+        shared.Build(AssayEnzyme(settings), vProteins, false);
+        const CObservedPeptides observed;
+        CAssayPanelWriter writer(settings, masses);
+        writer.Open();
+        CRecordingReporter messages;
+        try {
+            DesignAssayPanel(vProteins, {0, 1, 2, 3, 4}, settings, shared, observed, scorer, writer, iThreads, &messages);
+            ADD_FAILURE() << "the scorer's error did not reach the caller";
+        } catch (const CAssayError& error) {
+            EXPECT_STREQ(error.what(), "no score for WWWWK");
+        }
+        EXPECT_EQ(writer.Counts().m_iProteinNum, 2u);
+        EXPECT_EQ(messages.DiagnosticText(), "P1\nP2\n");
+    }
+}
+
 // Each candidate's probability is the model's map applied to its score, and with a map the weak mark
 // goes by that probability, not by the percentile; without a map the probability is NA and the
 // percentile decides. The map rises in a straight line from (0, 0) to (1, 0.5) and holds its end values
