@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "cleavage/PeptideLocation.h"
+#include "common/BlockPipeline.h"
 #include "input/Records.h"
 
 namespace {
@@ -61,12 +62,14 @@ struct CHashedPeptide {
     }
 };
 
-// Calls fn(key) for every peptide of every protein, with the protein's sequence keyed once.
+// Calls fn(iProtein, key) for every peptide of the proteins [iBegin, iEnd), with each protein's
+// sequence keyed once.
 template <typename Fn>
-void ForEachPeptideKey(const CEnzyme& enzyme, const std::vector<CProtein>& vProteins, bool bDistinguishIL, Fn fn)
+void ForEachPeptideKey(const CEnzyme& enzyme, const std::vector<CProtein>& vProteins, size_t iBegin, size_t iEnd,
+                       bool bDistinguishIL, Fn fn)
 {
     std::vector<std::pair<size_t, size_t>> vSpans;
-    for (size_t iProtein = 0; iProtein < vProteins.size(); ++iProtein) {
+    for (size_t iProtein = iBegin; iProtein < iEnd; ++iProtein) {
         const std::string& strSequence = vProteins[iProtein].m_strSequence;
         const std::string strKeyed = UniquenessKey(strSequence, bDistinguishIL);
         enzyme.DigestSpans(strSequence, vSpans);
@@ -79,17 +82,36 @@ void ForEachPeptideKey(const CEnzyme& enzyme, const std::vector<CProtein>& vProt
     }
 }
 
+// Proteins digested at a time by one thread in each pass.
+constexpr size_t kSharedBlockProteins = 256;
+
 } // namespace
 
-void CSharedPeptides::Build(const CEnzyme& enzyme, const std::vector<CProtein>& vProteins, bool bDistinguishIL)
+void CSharedPeptides::Build(const CEnzyme& enzyme, const std::vector<CProtein>& vProteins, bool bDistinguishIL,
+                            int iThreads)
 {
     m_bDistinguishIL = bDistinguishIL;
     m_mapShared.clear();
     const std::hash<std::string_view> hash;
+    const size_t iBlockNum = (vProteins.size() + kSharedBlockProteins - 1) / kSharedBlockProteins;
+    // Each block of proteins is digested on a thread of its own; the blocks' results are taken in
+    // protein order, so the counts are those of one thread.
     std::vector<CHashedPeptide> vHashed;
-    ForEachPeptideKey(enzyme, vProteins, bDistinguishIL, [&](size_t iProtein, std::string_view strKey) {
-        vHashed.push_back({hash(strKey), static_cast<std::uint32_t>(iProtein)});
-    });
+    std::vector<std::vector<CHashedPeptide>> vBlockHashed(iBlockNum);
+    RunOrderedBlocks(
+        vProteins.size(), kSharedBlockProteins, iThreads,
+        [&](CRowBlock& block) {
+            std::vector<CHashedPeptide>& vOwn = vBlockHashed[block.m_iBegin / kSharedBlockProteins];
+            ForEachPeptideKey(enzyme, vProteins, block.m_iBegin, block.m_iEnd, bDistinguishIL,
+                              [&](size_t iProtein, std::string_view strKey) {
+                                  vOwn.push_back({hash(strKey), static_cast<std::uint32_t>(iProtein)});
+                              });
+        },
+        [&](CRowBlock& block) {
+            std::vector<CHashedPeptide>& vOwn = vBlockHashed[block.m_iBegin / kSharedBlockProteins];
+            vHashed.insert(vHashed.end(), vOwn.begin(), vOwn.end());
+            std::vector<CHashedPeptide>().swap(vOwn);
+        });
     std::sort(vHashed.begin(), vHashed.end());
     vHashed.erase(std::unique(vHashed.begin(), vHashed.end(),
                               [](const CHashedPeptide& a, const CHashedPeptide& b) {
@@ -107,18 +129,31 @@ void CSharedPeptides::Build(const CEnzyme& enzyme, const std::vector<CProtein>& 
     std::vector<CHashedPeptide>().swap(vHashed);
 
     // The sequences of those hashes, counted once per protein (the last protein that counted a
-    // sequence is kept beside its count).
+    // sequence is kept beside its count), in protein order.
     std::unordered_map<std::string, std::pair<int, size_t>> mapCounts;
-    ForEachPeptideKey(enzyme, vProteins, bDistinguishIL, [&](size_t iProtein, std::string_view strKey) {
-        if (!std::binary_search(vSharedHashes.begin(), vSharedHashes.end(), hash(strKey))) {
-            return;
-        }
-        auto [it, bNew] = mapCounts.try_emplace(std::string(strKey), 1, iProtein);
-        if (!bNew && it->second.second != iProtein) {
-            ++it->second.first;
-            it->second.second = iProtein;
-        }
-    });
+    std::vector<std::vector<std::pair<size_t, std::string>>> vBlockKeys(iBlockNum);
+    RunOrderedBlocks(
+        vProteins.size(), kSharedBlockProteins, iThreads,
+        [&](CRowBlock& block) {
+            std::vector<std::pair<size_t, std::string>>& vOwn = vBlockKeys[block.m_iBegin / kSharedBlockProteins];
+            ForEachPeptideKey(enzyme, vProteins, block.m_iBegin, block.m_iEnd, bDistinguishIL,
+                              [&](size_t iProtein, std::string_view strKey) {
+                                  if (std::binary_search(vSharedHashes.begin(), vSharedHashes.end(), hash(strKey))) {
+                                      vOwn.emplace_back(iProtein, std::string(strKey));
+                                  }
+                              });
+        },
+        [&](CRowBlock& block) {
+            std::vector<std::pair<size_t, std::string>> vOwn;
+            vOwn.swap(vBlockKeys[block.m_iBegin / kSharedBlockProteins]);
+            for (auto& [iProtein, strKey] : vOwn) {
+                auto [it, bNew] = mapCounts.try_emplace(std::move(strKey), 1, iProtein);
+                if (!bNew && it->second.second != iProtein) {
+                    ++it->second.first;
+                    it->second.second = iProtein;
+                }
+            }
+        });
     for (auto& [strKey, count] : mapCounts) {
         if (count.first > 1) {
             m_mapShared.emplace(strKey, count.first);

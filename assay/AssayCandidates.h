@@ -27,10 +27,11 @@ std::string UniquenessKey(std::string_view strPeptide, bool bDistinguishIL);
 // How many proteins of a database hold each peptide that more than one of them holds. Built in two
 // passes over the digestion: the first keeps a 64-bit hash and the protein of every peptide (12 bytes
 // each, sorted), the second keeps the sequences of the hashes that more than one protein gave, so
-// that the exact answer needs memory only for the shared peptides.
+// that the exact answer needs memory only for the shared peptides. Each pass digests blocks of
+// proteins on iThreads threads; the counts are the same for any number.
 class CSharedPeptides {
 public:
-    void Build(const CEnzyme& enzyme, const std::vector<CProtein>& vProteins, bool bDistinguishIL);
+    void Build(const CEnzyme& enzyme, const std::vector<CProtein>& vProteins, bool bDistinguishIL, int iThreads = 1);
     // The number of proteins that hold the peptide (1 for one held by a single protein).
     int ProteinCount(std::string_view strPeptide) const;
 

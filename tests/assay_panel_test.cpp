@@ -73,6 +73,34 @@ TEST(AssayCandidates, UniquenessWithAndWithoutIL)
     EXPECT_EQ(repeated.ProteinCount("GGGK"), 1);
 }
 
+// Counts over many blocks of proteins are those of one thread: 600 proteins all hold WWWWK, every
+// third holds MMMMR (200, spread over every block), each its own numbered peptide, and every fourth
+// QQQQK twice (counted once for its protein).
+TEST(AssayCandidates, UniquenessCountsAcrossBlocksAndThreads)
+{
+    std::vector<CProtein> vProteins;
+    for (int i = 0; i < 600; ++i) {
+        std::string strNumber;
+        for (int n = i; n > 0 || strNumber.empty(); n /= 10) {
+            strNumber += "ACDEFGHLMN"[n % 10];
+        }
+        vProteins.push_back(MakeProtein("P" + std::to_string(i), "WWWWK" + strNumber + "YK" + (i % 3 == 0 ? "MMMMR" : "") +
+                                                                     (i % 4 == 0 ? "QQQQKQQQQK" : "")));
+    }
+    const CEnzyme enzyme = Enzyme(3, 30);
+    for (const int iThreads : {1, 2, 5}) {
+        SCOPED_TRACE("threads " + std::to_string(iThreads));
+        CSharedPeptides shared;
+        shared.Build(enzyme, vProteins, false, iThreads);
+        EXPECT_EQ(shared.ProteinCount("WWWWK"), 600);
+        EXPECT_EQ(shared.ProteinCount("MMMMR"), 200);
+        EXPECT_EQ(shared.ProteinCount("QQQQK"), 150);
+        EXPECT_EQ(shared.ProteinCount("QQQQKQQQQK"), 150);
+        // Every third and every fourth protein: the twelfth ones hold MMMMRQQQQK.
+        EXPECT_EQ(shared.ProteinCount("MMMMRQQQQK"), 50);
+    }
+}
+
 // P3 lists AAAR although P1 produced it first (the run's digestion keeps it under P1 only); a
 // protein without K or R longer than the range gives nothing; the flanks are the first occurrence's.
 TEST(AssayCandidates, EveryProteinListsItsOwnPeptides)

@@ -482,7 +482,7 @@ int Run(int argc, char** argv)
     }
 
     CSharedPeptides shared;
-    shared.Build(AssayEnzyme(settings), vProteins, settings.m_bDistinguishIL);
+    shared.Build(AssayEnzyme(settings), vProteins, settings.m_bDistinguishIL, iThreads);
     // The panel's files and its QC section appear together, or the folder keeps its earlier panel.
     COutputSet outputs(settings.m_strOutputDir);
     CAssayPanelWriter writer(settings, masses);
