@@ -87,8 +87,7 @@ constexpr size_t kSharedBlockProteins = 256;
 
 } // namespace
 
-void CSharedPeptides::Build(const CEnzyme& enzyme, const std::vector<CProtein>& vProteins, bool bDistinguishIL,
-                            int iThreads)
+void CSharedPeptides::Build(const CEnzyme& enzyme, const std::vector<CProtein>& vProteins, bool bDistinguishIL, int iThreads)
 {
     m_bDistinguishIL = bDistinguishIL;
     m_mapShared.clear();

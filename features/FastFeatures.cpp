@@ -397,7 +397,8 @@ template <int iL, class V> ORVAN_INLINED void BuildProfileFast(CScratch& scratch
 
 // ---------------------------------------------------------------------------------------------------
 
-template <class V> ORVAN_INLINED void CFeatureCalculator::CalculateSequenceFeatures(std::string_view strPeptide, double* pOut) const
+template <class V>
+ORVAN_INLINED void CFeatureCalculator::CalculateSequenceFeatures(std::string_view strPeptide, double* pOut) const
 {
     const size_t iLength = strPeptide.size();
     CScratch& scratch = Scratch(iLength);
@@ -479,8 +480,8 @@ template <class V> ORVAN_INLINED void CFeatureCalculator::CalculateSequenceFeatu
 }
 
 template <class V>
-ORVAN_INLINED void CFeatureCalculator::AccumulateAAIndexMeans(const int* piResidues, int iResidueNum, const double* pdDivisor,
-                                                double* pdMeans) const
+ORVAN_INLINED void CFeatureCalculator::AccumulateAAIndexMeans(const int* piResidues, int iResidueNum,
+                                                              const double* pdDivisor, double* pdMeans) const
 {
     // Blocks of rows stay in registers while the residues pass, each row summing in residue order.
     // A cell without a value adds +0, which leaves the sum unchanged.
@@ -500,7 +501,8 @@ ORVAN_INLINED void CFeatureCalculator::AccumulateAAIndexMeans(const int* piResid
     }
 }
 
-template <class V> ORVAN_INLINED void CFeatureCalculator::CalculateContextFeatures(std::string_view strSequence, double* pOut) const
+template <class V>
+ORVAN_INLINED void CFeatureCalculator::CalculateContextFeatures(std::string_view strSequence, double* pOut) const
 {
     CScratch& scratch = Scratch(strSequence.size());
     const int iN = static_cast<int>(strSequence.size());
@@ -536,7 +538,8 @@ template <class V> ORVAN_INLINED void CFeatureCalculator::CalculateContextFeatur
     CalculateLinearProfileScoresFast<V>(strSequence, pOut + 5);
 }
 
-template <class V> ORVAN_INLINED void CFeatureCalculator::CalculateMomentsFast(std::string_view strSequence, double* pOut) const
+template <class V>
+ORVAN_INLINED void CFeatureCalculator::CalculateMomentsFast(std::string_view strSequence, double* pOut) const
 {
     // Window 11 at the angles 100, 160 and 120 degrees (the tables' order).
     static constexpr double kAngles[3] = {100.0, 160.0, 120.0};
@@ -581,7 +584,8 @@ template <class V> ORVAN_INLINED void CFeatureCalculator::CalculateMomentsFast(s
     }
 }
 
-template <class V> ORVAN_INLINED double CFeatureCalculator::CalculateProfileProbabilityFast(std::string_view strSequence) const
+template <class V>
+ORVAN_INLINED double CFeatureCalculator::CalculateProfileProbabilityFast(std::string_view strSequence) const
 {
     const CProfileTables& tables = ProfileTables();
     CScratch& scratch = Scratch(strSequence.size());
@@ -683,15 +687,13 @@ ORVAN_INLINED void CFeatureCalculator::CalculateAll(std::string_view strPeptide,
 
 #if ORVAN_WIDE_BUILD
 // AVX2 without FMA: wider lanes, and no product fused into a sum.
-__attribute__((target("avx2"), flatten)) void CFeatureCalculator::CalculateAllWide(std::string_view strPeptide,
-                                                                                  std::string_view strExtendedSeq,
-                                                                                  double* pOut) const
+__attribute__((target("avx2"), flatten)) void
+CFeatureCalculator::CalculateAllWide(std::string_view strPeptide, std::string_view strExtendedSeq, double* pOut) const
 {
     CalculateAll<V4>(strPeptide, strExtendedSeq, pOut);
 }
 #else
-void CFeatureCalculator::CalculateAllWide(std::string_view strPeptide, std::string_view strExtendedSeq,
-                                          double* pOut) const
+void CFeatureCalculator::CalculateAllWide(std::string_view strPeptide, std::string_view strExtendedSeq, double* pOut) const
 {
     CalculateAll<V2>(strPeptide, strExtendedSeq, pOut);
 }

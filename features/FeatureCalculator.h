@@ -86,7 +86,8 @@ private:
 
     // One part of the vector each; every sum keeps the order of the reference operations. TLanes is
     // the vector of doubles that blocks of independent sums advance in (see FastFeatures.cpp).
-    template <class TLanes> void CalculateAll(std::string_view strPeptide, std::string_view strExtendedSeq, double* pOut) const;
+    template <class TLanes>
+    void CalculateAll(std::string_view strPeptide, std::string_view strExtendedSeq, double* pOut) const;
     // The same built for processors with AVX2.
     void CalculateAllWide(std::string_view strPeptide, std::string_view strExtendedSeq, double* pOut) const;
     template <class TLanes> void CalculateSequenceFeatures(std::string_view strPeptide, double* pOut) const;

@@ -83,9 +83,8 @@ public:
 // The same with the cleavage model already loaded: several threads may score lists of their own at
 // once (each with iThreads 1 and a reporter of its own), the model loaded once for all of them.
 std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, const std::vector<CProtein>& vProteins,
-                                          const CLoadedSitePredictor& sitePredictor,
-                                          const CFeatureCalculator& calculator, const CDetectabilityModel& model,
-                                          int iThreads, CRunReporter& reporter);
+                                          const CLoadedSitePredictor& sitePredictor, const CFeatureCalculator& calculator,
+                                          const CDetectabilityModel& model, int iThreads, CRunReporter& reporter);
 
 // The 588 values of peptides digested from vProteins by the caller, as the run's feature tables hold
 // them: cleavage probabilities (set on the peptides) from the cleavage model file strCleavageModelPath,
