@@ -104,15 +104,28 @@ TEST(ThreadsEndToEnd, EveryOutputIsTheSameWithOneTwoAndThreeThreads)
 {
     std::map<std::string, std::string> mapOne;
     std::string strConsoleOne;
+    std::string strTrainerOne;
+    // The trainer's lines on standard error with their seconds masked: the work it does beside the
+    // fits (the dropped proteins' rows) is told at the same place for any thread count.
+    const auto fnUntimed = [](const std::string& str) {
+        return std::regex_replace(str, std::regex(" in [0-9.]+ s[^\n]*"), " in T s");
+    };
     for (const std::string strThreads : {"1", "2", "3"}) {
         CTempDir dir;
         WriteGeneratedRun(dir);
         const CRunResult result = RunOrvan({"--threads", strThreads, "parameters.txt"}, dir.Str());
         ASSERT_EQ(result.m_iStatus, 0) << result.m_strStdout << result.m_strStderr;
         const std::map<std::string, std::string> mapFiles = ResultFiles(dir);
+        const CRunResult train = RunCommand(
+            ToolPath("TrainDetectabilityModel"),
+            {"out", "--output", "model", "--no-tune", "--rounds", "10", "--folds", "3", "--threads", strThreads}, dir.Str());
+        ASSERT_EQ(train.m_iStatus, 0) << train.m_strStdout << train.m_strStderr;
         if (strThreads == "1") {
             mapOne = mapFiles;
             strConsoleOne = WithoutTimings(result.m_strStdout);
+            strTrainerOne = fnUntimed(train.m_strStderr);
+            EXPECT_NE(strTrainerOne.find("Computed the rows of the dropped proteins of out"), std::string::npos)
+                << strTrainerOne;
             // The run is large enough to spread over several blocks of every row writer (256 rows a
             // block of the detectability files, 1,024 digested peptides one of the cleavage test set).
             EXPECT_GT(LineCount(mapOne["DetectTestForAllPeptides.txt"]), 2 * 1024u);
@@ -120,6 +133,7 @@ TEST(ThreadsEndToEnd, EveryOutputIsTheSameWithOneTwoAndThreeThreads)
             continue;
         }
         EXPECT_EQ(WithoutTimings(result.m_strStdout), strConsoleOne) << strThreads << " threads";
+        EXPECT_EQ(fnUntimed(train.m_strStderr), strTrainerOne) << strThreads << " threads";
         ASSERT_EQ(mapFiles.size(), mapOne.size()) << strThreads << " threads";
         for (const auto& [strName, strText] : mapOne) {
             if (strName == "RunSummary.json") {

@@ -259,23 +259,26 @@ int Run(int argc, char** argv)
     // The names the model records, read now so that runs named otherwise are refused before the training.
     const std::vector<std::string> vFeatureNames = ReadRunsValueNames(vRunDirectories);
     // The dropped proteins' rows are computed beside the fits (which do not read them) and only add
-    // figures: a run whose inputs are not found goes without them. Each line on standard error is
-    // written whole, as the fits' progress lines come in between.
+    // figures: a run whose inputs are not found goes without them. Their lines are kept and told after
+    // the fits, so that standard error has the same lines in the same order for any thread count.
+    CRecordingReporter droppedReporter;
     const auto fnAddDropped = [&] {
         for (size_t r = 0; r < vRunDirectories.size(); ++r) {
             const auto start = std::chrono::steady_clock::now();
             try {
                 AddDroppedProteins(pooled, LoadDroppedProteinRows(vRunDirectories[r], vLengthRanges[r].first,
-                                                                  vLengthRanges[r].second, options.m_iThreads, reporter));
+                                                                  vLengthRanges[r].second, options.m_iThreads,
+                                                                  droppedReporter));
             } catch (const CDetectabilityError& e) {
-                std::cerr << "Note:\tNo figures on the dropped proteins of " + vRunDirectories[r] + ": " + e.what() + "\n";
+                droppedReporter.Diagnostic("Note:\tNo figures on the dropped proteins of " + vRunDirectories[r] + ": " +
+                                           e.what() + "\n");
                 continue;
             }
             char acSeconds[32];
             std::snprintf(acSeconds, sizeof acSeconds, "%.1f",
                           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            std::cerr << "Computed the rows of the dropped proteins of " + vRunDirectories[r] + " in " + acSeconds +
-                             " s\n";
+            droppedReporter.Diagnostic("Computed the rows of the dropped proteins of " + vRunDirectories[r] + " in " +
+                                       acSeconds + " s\n");
         }
     };
     size_t iTestIdentified = 0;
@@ -295,6 +298,7 @@ int Run(int argc, char** argv)
     }
     CTrainingOutcome outcome =
         TrainAndMeasure(pooled, options, bLeaveOneRunOut, fnProgress, bBeside ? fnAddDropped : std::function<void()>());
+    droppedReporter.Emit(reporter);
     const CCrossValidationResult& validation = outcome.m_validation;
     PrintFigures("Cross-validated figures (" + std::to_string(options.m_iFolds) + " folds of whole proteins, seed " +
                      std::to_string(options.m_iSeed) +
