@@ -75,7 +75,7 @@ bool RunCleavagePhase(CRunContext& context)
     CCleavagePredictor cleavagePredictor;
     cleavagePredictor.m_iFeatureNum = kCleavageFeatureNum;
     cleavagePredictor.m_iThreadNum = context.m_iThreadNum;
-    cleavagePredictor.SetParameters(basicParameters, context.m_parameterFile, reporter);
+    cleavagePredictor.SetParameters(basicParameters, context.m_settings, reporter);
     const std::string& strResultPath = cleavagePredictor.m_strResultPath;
 
     // The training set: observations per residue, example sites of the training half, the site files.

@@ -50,7 +50,7 @@ void RunDetectabilityPhase(CRunContext& context)
     detectability.m_iFeatureNum = kDetectabilityRowValueNum;
     detectability.m_iThreadNum = context.m_iThreadNum;
     CRunReporter& reporter = context.m_reporter;
-    detectability.m_Parameters.SetParameters(context.m_basicParameters, context.m_parameterFile, reporter);
+    detectability.m_Parameters.SetParameters(context.m_basicParameters, context.m_settings, reporter);
     const std::string& strResultPath = detectability.m_Parameters.m_strResultPath;
 
     std::vector<CPeptide> vHighPeptides;

@@ -85,7 +85,7 @@ std::string ResultDirectoryProblem(const CRunContext& context, const std::string
         return "";
     }
     std::istringstream issParameters(context.m_parameterFile.Text());
-    const int iLine = ParameterLine(issParameters, "OrvanResultPath");
+    const int iLine = ParameterLine(issParameters, kResultPathKey);
     return "Error:\tThe result directory \"" + strResultPath + "\" " + strProblem + "; it is OrvanResultPath in " +
            context.m_strParameterFilePath + (iLine > 0 ? " line " + std::to_string(iLine) : std::string()) +
            ", where the run writes Log.txt and every result.\n";
@@ -195,6 +195,7 @@ void InitializeRun(CRunContext& context, const std::string& strParameterFilePath
 {
     context.m_strParameterFilePath = strParameterFilePath;
     context.m_parameterFile.Read(strParameterFilePath);
+    context.m_settings = ParseRunSettings(context.m_parameterFile);
     // Slips in the parameter file that the reader passes over in silence, on standard error.
     std::istringstream issParameters(context.m_parameterFile.Text());
     for (const std::string& strWarning : CheckParameterStream(issParameters, strParameterFilePath)) {
@@ -202,8 +203,8 @@ void InitializeRun(CRunContext& context, const std::string& strParameterFilePath
     }
     // Before anything is written: clear what a run that died left behind, and make every early end
     // from here on leave a summary that says the run failed (when the directory can take it).
-    std::string strResultPath;
-    if (FindParameter(context.m_parameterFile.Values(), "OrvanResultPath", strResultPath)) {
+    if (context.m_settings.m_bHasResultPath) {
+        const std::string strResultPath = context.m_settings.m_strResultPath;
         // One run per result directory: a second one started on it ends here, before it clears or
         // opens anything there (the log included).
         const std::string strRefusal = LockOutputFolder(strResultPath);
@@ -222,7 +223,7 @@ void InitializeRun(CRunContext& context, const std::string& strParameterFilePath
             }
         });
     }
-    StartRun(context.m_parameterFile, context.m_basicParameters, context.m_reporter);
+    StartRun(context.m_settings, context.m_basicParameters, context.m_reporter);
 }
 
 long long NowMilliseconds()

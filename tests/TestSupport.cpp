@@ -52,6 +52,11 @@ CParameterFile ReadParameters(const std::string& strPath)
     return parameterFile;
 }
 
+CRunSettings ReadRunSettings(const std::string& strPath)
+{
+    return ParseRunSettings(ReadParameters(strPath));
+}
+
 void WriteFile(const std::string& strPath, const std::string& strText)
 {
     std::ofstream ofs(strPath, std::ios::binary | std::ios::trunc);
