@@ -8,6 +8,7 @@
 #include "cleavage/Digestion.h"
 #include "cleavage/PeptideLocation.h"
 #include "results/CleavageFiles.h"
+#include "results/CleavageModelFile.h"
 #include "results/OutputCatalogue.h"
 #include "common/RunReporter.h"
 #include "input/PeptideTable.h"
@@ -129,7 +130,8 @@ bool RunCleavagePhase(CRunContext& context)
     }
 
     // The site probabilities and the peptide probabilities, written and copied to the identified peptides.
-    RunCleavagePrediction(cleavagePredictor, vDigestedPeptides, vProteins, reporter);
+    const CSitePredictor sitePredictor = LoadSitePredictor(kCleavageModelFileName);
+    RunCleavagePrediction(cleavagePredictor, sitePredictor, vDigestedPeptides, vProteins, reporter);
     const std::string strProbabilityPath = OutputPath(strResultPath, EOutputFile::AllPepCleavagePros);
     SaveAllPepCleavagePros(strProbabilityPath, vDigestedPeptides, vProteins, context.m_iThreadNum);
     reporter.Report("Save cleavage probability of all digested peptides into " + strProbabilityPath + " \n");
