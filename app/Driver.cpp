@@ -21,6 +21,7 @@
 #include "common/OutputSet.h"
 #include "common/Path.h"
 #include "common/Report.h"
+#include "common/TemporaryFiles.h"
 #include "common/Version.h"
 #include "report/QcReport.h"
 #include "results/OutputCatalogue.h"
@@ -185,9 +186,17 @@ int RunProgram(int argc, char** argv)
     }
     InstallStopSignalHandlers();
     try {
-        return RunPipeline(argv[iFirst], iThreadNum);
-    } catch (const std::bad_alloc&) {
-        FatalOutOfMemory();
+        try {
+            return RunPipeline(argv[iFirst], iThreadNum);
+        } catch (const std::bad_alloc&) {
+            FatalOutOfMemory();
+        }
+    } catch (const CProcessEnd& end) {
+        // Every early end of the run arrives here, reported and summarised: what its writers left
+        // is removed, and the run's status is the program's.
+        RemoveTemporaryFiles();
+        CloseLogFile();
+        return end.m_iStatus;
     }
 }
 

@@ -16,7 +16,6 @@ std::ofstream g_ofsLog;
 
 namespace {
 std::ostream* g_pAttachedLog = nullptr;
-bool g_bEndThrows = false;
 std::function<void(int)> g_fnEndAction;
 
 // The reserve of ThrowOutOfMemory: small enough to stay inside the heap when it is freed, so that
@@ -232,39 +231,21 @@ void EndProcess(EExitStatus eStatus)
         std::cerr << '\n'; // an error line without its line end still ends its line on standard error
         g_bConsoleAtLineStart = true;
     }
-    if (!g_bEndThrows) {
-        // std::exit runs no destructors of the files being written: remove them here, before the
-        // end action writes the last file of the run.
-        RemoveTemporaryFiles();
-    }
     if (g_fnEndAction) {
-        // The action runs once: a failure inside it that ends the process again must not loop.
+        // The files being written are gone before the end action writes the last file of the run:
+        // their writers are only unwound after it.
+        RemoveTemporaryFiles();
+        // The action runs once: a failure inside it that ends the run again must not loop.
         const std::function<void(int)> fnAction = std::move(g_fnEndAction);
         g_fnEndAction = nullptr;
         fnAction(ExitCode(eStatus));
     }
-    if (g_bEndThrows) {
-        throw CProcessEnd{ExitCode(eStatus)};
-    }
-    if (g_ofsLog.is_open()) {
-        g_ofsLog.close();
-    }
-    std::exit(ExitCode(eStatus));
+    throw CProcessEnd{ExitCode(eStatus)};
 }
 
 void SetEndAction(std::function<void(int)> fnAction)
 {
     g_fnEndAction = std::move(fnAction);
-}
-
-void SetEndProcessThrows(bool bThrow)
-{
-    g_bEndThrows = bThrow;
-}
-
-bool EndProcessThrows()
-{
-    return g_bEndThrows;
 }
 
 void FatalOutOfMemory()

@@ -1,5 +1,5 @@
 #pragma once
-// Console and run-log reporting, and the one way the process ends early.
+// Console and run-log reporting, and the one way a run ends early.
 //
 // Every reported condition goes first to the console (standard output, flushed at each line end),
 // then to the run log. Errors carry "Error:\t", warnings "Warning:\t"; every console line that reports an
@@ -33,22 +33,19 @@ void Report(const std::string& strConsole, const std::string& strLog);
 // The same text to both.
 void Report(const std::string& strText);
 
-// A fatal condition: console text, log text (when a log is open), log closed, process ended.
+// A fatal condition: console text, log text (when a log is open), log closed, the run ended.
 [[noreturn]] void Fatal(const std::string& strConsole, const std::string& strLog, EExitStatus eStatus);
 [[noreturn]] void Fatal(const std::string& strText, EExitStatus eStatus);
 // A fatal condition that the log does not see (before the log exists).
 [[noreturn]] void FatalConsoleOnly(const std::string& strConsole, EExitStatus eStatus);
 
-// Every early end of the process passes here. Normally it calls std::exit; tests and fuzz targets
-// switch it to throwing CProcessEnd so that they can check the status and go on.
+// Every early end of a run passes here: EndProcess removes the result files still being written,
+// calls the end action (the driver's run summary) and throws CProcessEnd, which the program's main
+// (the run's driver, the frame of each tool, a test, a fuzz target) catches to return the status.
 struct CProcessEnd {
     int m_iStatus;
 };
-// Before the process ends, EndProcess removes the result files still being written and calls the
-// end action (the driver's run summary), in the process's real ends and in the throwing ones.
 [[noreturn]] void EndProcess(EExitStatus eStatus);
-void SetEndProcessThrows(bool bThrow);
-bool EndProcessThrows();
 // One action for every early end, given the status; an empty function removes it.
 void SetEndAction(std::function<void(int)> fnAction);
 

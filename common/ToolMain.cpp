@@ -61,11 +61,20 @@ int RunToolMain(const char* pToolName, int argc, char** argv, int (*fnMain)(int,
         // quiet frame gives it. The tool's own input errors, and any error of a tool without a log
         // (where the run's report would end on the missing log), go to standard error.
         if (!error.IsToolInput() && IsLogOpen()) {
-            FatalError(error);
+            try {
+                FatalError(error);
+            } catch (const CProcessEnd& end) {
+                RemoveTemporaryFiles();
+                return end.m_iStatus;
+            }
         }
         WriteErrorText(error.ConsoleText().empty() ? error.StandardErrorText() : error.ConsoleText());
         RemoveTemporaryFiles();
         return ExitCode(error.Status());
+    } catch (const CProcessEnd& end) {
+        // A stage of the run, or the tool, ended it as the run ends: reported already.
+        RemoveTemporaryFiles();
+        return end.m_iStatus;
     } catch (const std::bad_alloc&) {
         WriteError("Error:\tOut of memory.\n");
     } catch (const std::system_error& e) {

@@ -34,8 +34,7 @@ CParameterFile ReadParameters(const std::string& strPath);
 CRunSettings ReadRunSettings(const std::string& strPath);
 void WriteFile(const std::string& strPath, const std::string& strText);
 
-// Captures standard output and gives the stages a log of their own while it lives; fatal
-// conditions throw CProcessEnd instead of ending the test process.
+// Captures standard output and gives the stages a log of their own while it lives.
 class CCapture {
 public:
     CCapture();
