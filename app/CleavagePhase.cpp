@@ -97,7 +97,7 @@ bool RunCleavagePhase(CRunContext& context)
                                       OutputPath(strResultPath, EOutputFile::McSitesMidK), vSites, reporter);
             }
         });
-    CStageCounts& stageCounts = RunFacts().m_stageCounts;
+    CStageCounts& stageCounts = context.m_facts.m_stageCounts;
     stageCounts.m_iMissedSites = static_cast<long long>(vMissedSites.size());
     stageCounts.m_iCleavageSites = static_cast<long long>(vCleavageSites.size());
     SaveTrainSet(OutputPath(strResultPath, EOutputFile::CleavageTrainSet), cleavagePredictor,

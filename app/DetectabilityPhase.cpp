@@ -55,7 +55,7 @@ void RunDetectabilityPhase(CRunContext& context)
 
     std::vector<CPeptide> vHighPeptides;
     std::vector<CPeptide> vLowPeptides;
-    CStageCounts& stageCounts = RunFacts().m_stageCounts;
+    CStageCounts& stageCounts = context.m_facts.m_stageCounts;
     detectability.GetHighDetectedPeptides(vProteins, vIdentifiedPeptides, vHighPeptides, reporter);
     stageCounts.m_iHighPeptides = static_cast<long long>(vHighPeptides.size());
     SavePeptideList(OutputPath(strResultPath, EOutputFile::HighDetectedPeptides), vHighPeptides);

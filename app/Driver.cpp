@@ -39,12 +39,12 @@ int FinishRun(const CRunContext& context, const std::string& strStatus, int iSta
     SetEndAction(nullptr);
     HoldStopSignals();
     std::string strReason;
-    if (!WriteRunSummary(strResultPath, strStatus, iStatus) || !passEnd.Commit(strReason)) {
+    if (!WriteRunSummary(context, strResultPath, strStatus, iStatus) || !passEnd.Commit(strReason)) {
         passEnd.Abandon();
         FatalError(CannotWriteError(JoinPath(strResultPath, std::string("\\") + kRunSummaryFileName)));
     }
     CloseLogFile();
-    WriteDiagnostic(EndOfRunText(iStatus, iStatus != 0, strResultPath, context.m_strParameterFilePath));
+    WriteDiagnostic(EndOfRunText(context.m_facts, iStatus, iStatus != 0, strResultPath, context.m_strParameterFilePath));
     return iStatus;
 }
 
@@ -52,7 +52,7 @@ int FinishRun(const CRunContext& context, const std::string& strStatus, int iSta
 // is written after them, so the stage counts are handed over as they are.
 void WriteRunQcFilesAtEndOfRun(CRunContext& context, const std::string& strResultPath)
 {
-    WriteRunQcFiles(strResultPath, RunFacts().m_stageCounts, context.m_reporter);
+    WriteRunQcFiles(strResultPath, context.m_facts.m_stageCounts, context.m_reporter);
 }
 
 constexpr const char* kUsage = "Usage: ConstructOrvanSeparateTrainSet [--threads N] PARAMETER_FILE\n";
@@ -118,7 +118,10 @@ int RunPipeline(const std::string& strParameterFilePath, int iThreadNum)
     // The driver owns the run context, with every record list of the run; the phases change it in place.
     CRunContext context;
     context.m_iThreadNum = iThreadNum;
-    RunFacts().m_pContext = &context;
+    // The end action refers to the context: it goes with it, however the run leaves here.
+    struct CEndActionGuard {
+        ~CEndActionGuard() { SetEndAction(nullptr); }
+    } endActionGuard;
     try {
         return RunPhases(context, strParameterFilePath);
     } catch (const CError& error) {
@@ -222,12 +225,14 @@ void InitializeRun(CRunContext& context, const std::string& strParameterFilePath
         }
         WriteDiagnostic(ResultDirectoryProblem(context, strResultPath));
         RemoveLeftoverFiles(strResultPath);
-        SetEndAction([strResultPath, strParameterFilePath](int iStatus) {
+        // The action runs while the run's context lives: every early end is reported inside the
+        // driver, which owns the context.
+        SetEndAction([&context, strResultPath, strParameterFilePath](int iStatus) {
             // The files of a pass end that did not complete never appear; the summary says why.
             AbandonOutputSets();
             try {
-                WriteRunSummary(strResultPath, "failed", iStatus);
-                WriteDiagnostic(EndOfRunText(iStatus, false, strResultPath, strParameterFilePath));
+                WriteRunSummary(context, strResultPath, "failed", iStatus);
+                WriteDiagnostic(EndOfRunText(context.m_facts, iStatus, false, strResultPath, strParameterFilePath));
             } catch (...) { // out of memory again: the run ends without a summary, as a killed one does
             }
         });

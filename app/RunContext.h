@@ -5,15 +5,30 @@
 // CRunSettings, parsed and checked at start-up by ParseRunSettings; the stage that uses it takes it
 // from m_settings, and a check's error is thrown where that stage takes its group, at the point of
 // the run where the run reports it.
+#include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/RunReporter.h"
 #include "input/IdentifierCheck.h"
 #include "input/Records.h"
+#include "results/StageCounts.h"
 #include "settings/BasicParameters.h"
 #include "settings/ParameterFile.h"
 #include "settings/RunSettings.h"
+
+// What the run's summary knows of the run beside its records; the phases fill it as the run goes on.
+class CRunFacts {
+public:
+    std::chrono::system_clock::time_point m_timeStart = std::chrono::system_clock::now();
+    std::chrono::steady_clock::time_point m_clockStart = std::chrono::steady_clock::now();
+    // Counts the phases note as they go (the context keeps only the lists at their latest state).
+    std::vector<std::pair<std::string, size_t>> m_vCounts;
+    // The counts of the stages as each reported them, with the peptide table and the digestion's
+    // length range: the summary's "stageCounts", read by the QC report and the detectability tools.
+    CStageCounts m_stageCounts;
+};
 
 class CRunContext {
 public:
@@ -32,4 +47,6 @@ public:
     std::vector<CProtein> m_vProteins;
     std::vector<CPeptide> m_vIdentifiedPeptides;
     std::vector<CPeptide> m_vDigestedPeptides;
+
+    CRunFacts m_facts;
 };
