@@ -378,7 +378,7 @@ int SaveModel(const std::string& strModelPath, const CCleavageTrainSet& pooled, 
     // The model's views for the QC report go beside the model and its cross-validation scores. The
     // model is the product: views that run out of memory are only missing from the report.
     try {
-        CConsoleLogReporter reporter;
+        CConsoleLogReporter reporter(CConsoleLogReporter::ELog::None);
         WriteCleavageModelQcFiles(fs::path(strModelPath).parent_path().string(), reporter);
     } catch (const std::bad_alloc&) {
         std::cerr << "Warning:\tOut of memory while writing the QC views: the QC report goes without them.\n";
