@@ -18,7 +18,7 @@ bool OpenLogFile(const std::string& strPath);
 // Tests may send the log to a stream of their own; nullptr returns to g_ofsLog.
 void AttachLogStream(std::ostream* pStream);
 // Appends the message to the log unchanged and flushes it, so that a run that is killed or ends on a
-// fault keeps every line it wrote. Ends the process with status -4 when no log is open.
+// fault keeps every line it wrote. Ends the run with status -4 when no log is open.
 void WriteLog(std::string_view strMessage);
 void CloseLogFile();
 bool IsLogOpen();
@@ -59,5 +59,5 @@ void SetEndAction(std::function<void(int)> fnAction);
 
 class CError;
 // Reports an error thrown by library code as the run reports its own: the console text, the log text
-// (unless the error came before the log), then the end of the process with the error's status.
+// (unless the error came before the log), then the end of the run with the error's status (EndProcess).
 [[noreturn]] void FatalError(const CError& error);
