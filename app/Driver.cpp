@@ -33,10 +33,10 @@ namespace {
 // The summary of a run that ends here by itself, written before the log is closed: a summary that
 // cannot be written is a write error like any other, and the run does not count as completed.
 // The pass's QC views and the summary are one output set: they appear together.
-int FinishRun(const CRunContext& context, const std::string& strStatus, int iStatus, COutputSet& passEnd)
+int FinishRun(CRunContext& context, const std::string& strStatus, int iStatus, COutputSet& passEnd)
 {
     const std::string& strResultPath = context.m_basicParameters.m_strResultPath;
-    SetEndAction(nullptr);
+    context.m_bSummaryOnEarlyEnd = false;
     HoldStopSignals();
     std::string strReason;
     if (!WriteRunSummary(context, strResultPath, strStatus, iStatus) || !passEnd.Commit(strReason)) {
@@ -46,6 +46,23 @@ int FinishRun(const CRunContext& context, const std::string& strStatus, int iSta
     CloseLogFile();
     WriteDiagnostic(EndOfRunText(context.m_facts, iStatus, iStatus != 0, strResultPath, context.m_strParameterFilePath));
     return iStatus;
+}
+
+// The summary of a run that ended early, when it had got as far as its result directory.
+void SummariseEarlyEnd(CRunContext& context, int iStatus)
+{
+    if (!context.m_bSummaryOnEarlyEnd) {
+        return;
+    }
+    context.m_bSummaryOnEarlyEnd = false;
+    const std::string& strResultPath = context.m_settings.m_strResultPath;
+    // The files of a pass end that did not complete never appear; the summary says why.
+    AbandonOutputSets();
+    try {
+        WriteRunSummary(context, strResultPath, "failed", iStatus);
+        WriteDiagnostic(EndOfRunText(context.m_facts, iStatus, false, strResultPath, context.m_strParameterFilePath));
+    } catch (...) { // out of memory again: the run ends without a summary, as a killed one does
+    }
 }
 
 // The run's own views for the QC report, at the end of a run that got past its input: the summary
@@ -118,17 +135,18 @@ int RunPipeline(const std::string& strParameterFilePath, int iThreadNum)
     // The driver owns the run context, with every record list of the run; the phases change it in place.
     CRunContext context;
     context.m_iThreadNum = iThreadNum;
-    // The end action refers to the context: it goes with it, however the run leaves here.
-    struct CEndActionGuard {
-        ~CEndActionGuard() { SetEndAction(nullptr); }
-    } endActionGuard;
     try {
-        return RunPhases(context, strParameterFilePath);
-    } catch (const CError& error) {
-        // Reported while the context lives: the run summary that the end action writes reads it.
-        FatalError(error);
-    } catch (const std::bad_alloc&) {
-        FatalOutOfMemory(); // for the same reason, before the context goes
+        try {
+            return RunPhases(context, strParameterFilePath);
+        } catch (const CError& error) {
+            FatalError(error);
+        } catch (const std::bad_alloc&) {
+            FatalOutOfMemory();
+        }
+    } catch (const CProcessEnd& end) {
+        // Every early end, reported already: its summary is written while the context lives.
+        SummariseEarlyEnd(context, end.m_iStatus);
+        throw;
     }
 }
 
@@ -225,17 +243,7 @@ void InitializeRun(CRunContext& context, const std::string& strParameterFilePath
         }
         WriteDiagnostic(ResultDirectoryProblem(context, strResultPath));
         RemoveLeftoverFiles(strResultPath);
-        // The action runs while the run's context lives: every early end is reported inside the
-        // driver, which owns the context.
-        SetEndAction([&context, strResultPath, strParameterFilePath](int iStatus) {
-            // The files of a pass end that did not complete never appear; the summary says why.
-            AbandonOutputSets();
-            try {
-                WriteRunSummary(context, strResultPath, "failed", iStatus);
-                WriteDiagnostic(EndOfRunText(context.m_facts, iStatus, false, strResultPath, strParameterFilePath));
-            } catch (...) { // out of memory again: the run ends without a summary, as a killed one does
-            }
-        });
+        context.m_bSummaryOnEarlyEnd = true;
     }
     StartRun(context.m_settings, context.m_basicParameters, context.m_reporter);
 }

@@ -49,4 +49,7 @@ public:
     std::vector<CPeptide> m_vDigestedPeptides;
 
     CRunFacts m_facts;
+    // From the moment the run may write into its result directory until it writes its own summary,
+    // an early end leaves a summary that says the run failed.
+    bool m_bSummaryOnEarlyEnd = false;
 };

@@ -16,7 +16,6 @@ std::ofstream g_ofsLog;
 
 namespace {
 std::ostream* g_pAttachedLog = nullptr;
-std::function<void(int)> g_fnEndAction;
 
 // The reserve of ThrowOutOfMemory: small enough to stay inside the heap when it is freed, so that
 // the exception object that follows is carved from it.
@@ -231,21 +230,10 @@ void EndProcess(EExitStatus eStatus)
         std::cerr << '\n'; // an error line without its line end still ends its line on standard error
         g_bConsoleAtLineStart = true;
     }
-    if (g_fnEndAction) {
-        // The files being written are gone before the end action writes the last file of the run:
-        // their writers are only unwound after it.
-        RemoveTemporaryFiles();
-        // The action runs once: a failure inside it that ends the run again must not loop.
-        const std::function<void(int)> fnAction = std::move(g_fnEndAction);
-        g_fnEndAction = nullptr;
-        fnAction(ExitCode(eStatus));
-    }
+    // The files being written are removed before their writers are unwound: some are only
+    // remembered by name (a library writes them), and forgetting them would leave them behind.
+    RemoveTemporaryFiles();
     throw CProcessEnd{ExitCode(eStatus)};
-}
-
-void SetEndAction(std::function<void(int)> fnAction)
-{
-    g_fnEndAction = std::move(fnAction);
 }
 
 void FatalOutOfMemory()

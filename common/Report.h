@@ -5,7 +5,6 @@
 // then to the run log. Errors carry "Error:\t", warnings "Warning:\t"; every console line that reports an
 // error ("Error:" or "Error when ...") is also written to standard error.
 #include <fstream>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,15 +38,14 @@ void Report(const std::string& strText);
 // A fatal condition that the log does not see (before the log exists).
 [[noreturn]] void FatalConsoleOnly(const std::string& strConsole, EExitStatus eStatus);
 
-// Every early end of a run passes here: EndProcess removes the result files still being written,
-// calls the end action (the driver's run summary) and throws CProcessEnd, which the program's main
-// (the run's driver, the frame of each tool, a test, a fuzz target) catches to return the status.
+// Every early end of a run passes here: EndProcess removes the result files still being written
+// and throws CProcessEnd, which the program's main (the run's driver, the frame of each tool, a
+// test, a fuzz target) catches to write what a failed run leaves (the run's summary) and return the
+// status.
 struct CProcessEnd {
     int m_iStatus;
 };
 [[noreturn]] void EndProcess(EExitStatus eStatus);
-// One action for every early end, given the status; an empty function removes it.
-void SetEndAction(std::function<void(int)> fnAction);
 
 // Out of memory anywhere: the run's own message, status -1.
 [[noreturn]] void FatalOutOfMemory();
