@@ -12,9 +12,8 @@
 #include "common/Error.h"
 #include "common/TemporaryFiles.h"
 
-std::ofstream g_ofsLog;
-
 namespace {
+std::ofstream g_ofsLog;
 std::ostream* g_pAttachedLog = nullptr;
 
 // The reserve of ThrowOutOfMemory: small enough to stay inside the heap when it is freed, so that
@@ -172,6 +171,13 @@ void CloseLogFile()
     }
     if (g_ofsLog.is_open()) {
         g_ofsLog.close();
+    }
+}
+
+void FlushLog()
+{
+    if (std::ostream* pLog = ActiveLog()) {
+        pLog->flush();
     }
 }
 

@@ -10,16 +10,16 @@
 
 #include "common/ExitStatus.h"
 
-// The run log, open from start-up until the driver (or a fatal condition) closes it.
-extern std::ofstream g_ofsLog;
-
+// The run log, open from start-up until the driver (or a fatal condition) closes it. It stays one
+// stream of the process: a fatal condition on any thread, out of memory included, must reach it.
 bool OpenLogFile(const std::string& strPath);
-// Tests may send the log to a stream of their own; nullptr returns to g_ofsLog.
+// Tests may send the log to a stream of their own; nullptr returns to the run log file.
 void AttachLogStream(std::ostream* pStream);
 // Appends the message to the log unchanged and flushes it, so that a run that is killed or ends on a
 // fault keeps every line it wrote. Ends the run with status -4 when no log is open.
 void WriteLog(std::string_view strMessage);
 void CloseLogFile();
+void FlushLog();
 bool IsLogOpen();
 
 // Writes text to standard output and flushes it when it holds a line end.
