@@ -4,7 +4,7 @@
 
 #include "common/Error.h"
 #include "common/RunReporter.h"
-#include "report/MultiQcFiles.h"
+#include "results/MultiQcFiles.h"
 #include "tests/TestSupport.h"
 
 using namespace testsupport;
