@@ -174,13 +174,6 @@ void CloseLogFile()
     }
 }
 
-void FlushLog()
-{
-    if (std::ostream* pLog = ActiveLog()) {
-        pLog->flush();
-    }
-}
-
 void WriteConsole(std::string_view strText)
 {
     std::cout.write(strText.data(), static_cast<std::streamsize>(strText.size()));

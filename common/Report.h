@@ -19,7 +19,6 @@ void AttachLogStream(std::ostream* pStream);
 // fault keeps every line it wrote. Ends the run with status -4 when no log is open.
 void WriteLog(std::string_view strMessage);
 void CloseLogFile();
-void FlushLog();
 bool IsLogOpen();
 
 // Writes text to standard output and flushes it when it holds a line end.
