@@ -8,6 +8,7 @@
 #include "cleavage/Digestion.h"
 #include "cleavage/PeptideLocation.h"
 #include "results/CleavageFiles.h"
+#include "results/CleavageModelFile.h"
 #include "results/OutputCatalogue.h"
 #include "common/RunReporter.h"
 #include "input/PeptideTable.h"
@@ -75,7 +76,7 @@ bool RunCleavagePhase(CRunContext& context)
     CCleavagePredictor cleavagePredictor;
     cleavagePredictor.m_iFeatureNum = kCleavageFeatureNum;
     cleavagePredictor.m_iThreadNum = context.m_iThreadNum;
-    cleavagePredictor.SetParameters(basicParameters, context.m_parameterFile, reporter);
+    cleavagePredictor.SetParameters(basicParameters, context.m_settings, reporter);
     const std::string& strResultPath = cleavagePredictor.m_strResultPath;
 
     // The training set: observations per residue, example sites of the training half, the site files.
@@ -96,7 +97,7 @@ bool RunCleavagePhase(CRunContext& context)
                                       OutputPath(strResultPath, EOutputFile::McSitesMidK), vSites, reporter);
             }
         });
-    CStageCounts& stageCounts = RunFacts().m_stageCounts;
+    CStageCounts& stageCounts = context.m_facts.m_stageCounts;
     stageCounts.m_iMissedSites = static_cast<long long>(vMissedSites.size());
     stageCounts.m_iCleavageSites = static_cast<long long>(vCleavageSites.size());
     SaveTrainSet(OutputPath(strResultPath, EOutputFile::CleavageTrainSet), cleavagePredictor,
@@ -129,7 +130,8 @@ bool RunCleavagePhase(CRunContext& context)
     }
 
     // The site probabilities and the peptide probabilities, written and copied to the identified peptides.
-    RunCleavagePrediction(cleavagePredictor, vDigestedPeptides, vProteins, reporter);
+    const CSitePredictor sitePredictor = LoadSitePredictor(kCleavageModelFileName);
+    RunCleavagePrediction(cleavagePredictor, sitePredictor, vDigestedPeptides, vProteins, reporter);
     const std::string strProbabilityPath = OutputPath(strResultPath, EOutputFile::AllPepCleavagePros);
     SaveAllPepCleavagePros(strProbabilityPath, vDigestedPeptides, vProteins, context.m_iThreadNum);
     reporter.Report("Save cleavage probability of all digested peptides into " + strProbabilityPath + " \n");

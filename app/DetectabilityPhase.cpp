@@ -50,12 +50,12 @@ void RunDetectabilityPhase(CRunContext& context)
     detectability.m_iFeatureNum = kDetectabilityRowValueNum;
     detectability.m_iThreadNum = context.m_iThreadNum;
     CRunReporter& reporter = context.m_reporter;
-    detectability.m_Parameters.SetParameters(context.m_basicParameters, context.m_parameterFile, reporter);
+    detectability.m_Parameters.SetParameters(context.m_basicParameters, context.m_settings, reporter);
     const std::string& strResultPath = detectability.m_Parameters.m_strResultPath;
 
     std::vector<CPeptide> vHighPeptides;
     std::vector<CPeptide> vLowPeptides;
-    CStageCounts& stageCounts = RunFacts().m_stageCounts;
+    CStageCounts& stageCounts = context.m_facts.m_stageCounts;
     detectability.GetHighDetectedPeptides(vProteins, vIdentifiedPeptides, vHighPeptides, reporter);
     stageCounts.m_iHighPeptides = static_cast<long long>(vHighPeptides.size());
     SavePeptideList(OutputPath(strResultPath, EOutputFile::HighDetectedPeptides), vHighPeptides);

@@ -21,6 +21,7 @@
 #include "common/OutputSet.h"
 #include "common/Path.h"
 #include "common/Report.h"
+#include "common/TemporaryFiles.h"
 #include "common/Version.h"
 #include "report/QcReport.h"
 #include "results/OutputCatalogue.h"
@@ -32,26 +33,43 @@ namespace {
 // The summary of a run that ends here by itself, written before the log is closed: a summary that
 // cannot be written is a write error like any other, and the run does not count as completed.
 // The pass's QC views and the summary are one output set: they appear together.
-int FinishRun(const CRunContext& context, const std::string& strStatus, int iStatus, COutputSet& passEnd)
+int FinishRun(CRunContext& context, const std::string& strStatus, int iStatus, COutputSet& passEnd)
 {
     const std::string& strResultPath = context.m_basicParameters.m_strResultPath;
-    SetEndAction(nullptr);
+    context.m_bSummaryOnEarlyEnd = false;
     HoldStopSignals();
     std::string strReason;
-    if (!WriteRunSummary(strResultPath, strStatus, iStatus) || !passEnd.Commit(strReason)) {
+    if (!WriteRunSummary(context, strResultPath, strStatus, iStatus) || !passEnd.Commit(strReason)) {
         passEnd.Abandon();
         FatalError(CannotWriteError(JoinPath(strResultPath, std::string("\\") + kRunSummaryFileName)));
     }
     CloseLogFile();
-    WriteDiagnostic(EndOfRunText(iStatus, iStatus != 0, strResultPath, context.m_strParameterFilePath));
+    WriteDiagnostic(EndOfRunText(context.m_facts, iStatus, iStatus != 0, strResultPath, context.m_strParameterFilePath));
     return iStatus;
+}
+
+// The summary of a run that ended early, when it had got as far as its result directory.
+void SummariseEarlyEnd(CRunContext& context, int iStatus)
+{
+    if (!context.m_bSummaryOnEarlyEnd) {
+        return;
+    }
+    context.m_bSummaryOnEarlyEnd = false;
+    const std::string& strResultPath = context.m_settings.m_strResultPath;
+    // The files of a pass end that did not complete never appear; the summary says why.
+    AbandonOutputSets();
+    try {
+        WriteRunSummary(context, strResultPath, "failed", iStatus);
+        WriteDiagnostic(EndOfRunText(context.m_facts, iStatus, false, strResultPath, context.m_strParameterFilePath));
+    } catch (...) { // out of memory again: the run ends without a summary, as a killed one does
+    }
 }
 
 // The run's own views for the QC report, at the end of a run that got past its input: the summary
 // is written after them, so the stage counts are handed over as they are.
 void WriteRunQcFilesAtEndOfRun(CRunContext& context, const std::string& strResultPath)
 {
-    WriteRunQcFiles(strResultPath, RunFacts().m_stageCounts, context.m_reporter);
+    WriteRunQcFiles(strResultPath, context.m_facts.m_stageCounts, context.m_reporter);
 }
 
 constexpr const char* kUsage = "Usage: ConstructOrvanSeparateTrainSet [--threads N] PARAMETER_FILE\n";
@@ -85,7 +103,7 @@ std::string ResultDirectoryProblem(const CRunContext& context, const std::string
         return "";
     }
     std::istringstream issParameters(context.m_parameterFile.Text());
-    const int iLine = ParameterLine(issParameters, "OrvanResultPath");
+    const int iLine = ParameterLine(issParameters, kResultPathKey);
     return "Error:\tThe result directory \"" + strResultPath + "\" " + strProblem + "; it is OrvanResultPath in " +
            context.m_strParameterFilePath + (iLine > 0 ? " line " + std::to_string(iLine) : std::string()) +
            ", where the run writes Log.txt and every result.\n";
@@ -117,14 +135,18 @@ int RunPipeline(const std::string& strParameterFilePath, int iThreadNum)
     // The driver owns the run context, with every record list of the run; the phases change it in place.
     CRunContext context;
     context.m_iThreadNum = iThreadNum;
-    RunFacts().m_pContext = &context;
     try {
-        return RunPhases(context, strParameterFilePath);
-    } catch (const CError& error) {
-        // Reported while the context lives: the run summary that the end action writes reads it.
-        FatalError(error);
-    } catch (const std::bad_alloc&) {
-        FatalOutOfMemory(); // for the same reason, before the context goes
+        try {
+            return RunPhases(context, strParameterFilePath);
+        } catch (const CError& error) {
+            FatalError(error);
+        } catch (const std::bad_alloc&) {
+            FatalOutOfMemory();
+        }
+    } catch (const CProcessEnd& end) {
+        // Every early end, reported already: its summary is written while the context lives.
+        SummariseEarlyEnd(context, end.m_iStatus);
+        throw;
     }
 }
 
@@ -185,9 +207,17 @@ int RunProgram(int argc, char** argv)
     }
     InstallStopSignalHandlers();
     try {
-        return RunPipeline(argv[iFirst], iThreadNum);
-    } catch (const std::bad_alloc&) {
-        FatalOutOfMemory();
+        try {
+            return RunPipeline(argv[iFirst], iThreadNum);
+        } catch (const std::bad_alloc&) {
+            FatalOutOfMemory();
+        }
+    } catch (const CProcessEnd& end) {
+        // Every early end of the run arrives here, reported and summarised: what its writers left
+        // is removed, and the run's status is the program's.
+        RemoveTemporaryFiles();
+        CloseLogFile();
+        return end.m_iStatus;
     }
 }
 
@@ -195,6 +225,7 @@ void InitializeRun(CRunContext& context, const std::string& strParameterFilePath
 {
     context.m_strParameterFilePath = strParameterFilePath;
     context.m_parameterFile.Read(strParameterFilePath);
+    context.m_settings = ParseRunSettings(context.m_parameterFile);
     // Slips in the parameter file that the reader passes over in silence, on standard error.
     std::istringstream issParameters(context.m_parameterFile.Text());
     for (const std::string& strWarning : CheckParameterStream(issParameters, strParameterFilePath)) {
@@ -202,8 +233,8 @@ void InitializeRun(CRunContext& context, const std::string& strParameterFilePath
     }
     // Before anything is written: clear what a run that died left behind, and make every early end
     // from here on leave a summary that says the run failed (when the directory can take it).
-    std::string strResultPath;
-    if (FindParameter(context.m_parameterFile.Values(), "OrvanResultPath", strResultPath)) {
+    if (context.m_settings.m_bHasResultPath) {
+        const std::string strResultPath = context.m_settings.m_strResultPath;
         // One run per result directory: a second one started on it ends here, before it clears or
         // opens anything there (the log included).
         const std::string strRefusal = LockOutputFolder(strResultPath);
@@ -212,17 +243,9 @@ void InitializeRun(CRunContext& context, const std::string& strParameterFilePath
         }
         WriteDiagnostic(ResultDirectoryProblem(context, strResultPath));
         RemoveLeftoverFiles(strResultPath);
-        SetEndAction([strResultPath, strParameterFilePath](int iStatus) {
-            // The files of a pass end that did not complete never appear; the summary says why.
-            AbandonOutputSets();
-            try {
-                WriteRunSummary(strResultPath, "failed", iStatus);
-                WriteDiagnostic(EndOfRunText(iStatus, false, strResultPath, strParameterFilePath));
-            } catch (...) { // out of memory again: the run ends without a summary, as a killed one does
-            }
-        });
+        context.m_bSummaryOnEarlyEnd = true;
     }
-    StartRun(context.m_parameterFile, context.m_basicParameters, context.m_reporter);
+    StartRun(context.m_settings, context.m_basicParameters, context.m_reporter);
 }
 
 long long NowMilliseconds()

@@ -15,12 +15,12 @@ void RunInputPhase(CRunContext& context)
     std::vector<CProtein>& vProteins = context.m_vProteins;
     std::vector<CPeptide>& vIdentifiedPeptides = context.m_vIdentifiedPeptides;
     CRunReporter& reporter = context.m_reporter;
-    CStageCounts& stageCounts = RunFacts().m_stageCounts;
+    CStageCounts& stageCounts = context.m_facts.m_stageCounts;
     const long long iStart = NowMilliseconds();
     stageCounts.m_strPeptideTablePath = PeptideTablePath(basicParameters.m_strIdentResultDirectoryPath);
     stageCounts.m_strResultPathAsWritten = strResultPath;
     LoadIdentifiedPeptides(basicParameters, vIdentifiedPeptides, context.m_iThreadNum, reporter);
-    RunFacts().m_vCounts.emplace_back("groupUniquePeptides", vIdentifiedPeptides.size());
+    context.m_facts.m_vCounts.emplace_back("groupUniquePeptides", vIdentifiedPeptides.size());
     stageCounts.m_iGroupUniquePeptides = static_cast<long long>(vIdentifiedPeptides.size());
 
     // The protein groups and their sequences, with the two lists of what found no partner.
@@ -30,7 +30,7 @@ void RunInputPhase(CRunContext& context)
                                  reading.m_vWithoutSequence, reporter);
     ReportProteinGroups(basicParameters, reading, vProteins.size(), context.m_strParameterFilePath, reporter);
     context.m_identifierCount = reading.m_count;
-    RunFacts().m_vCounts.emplace_back("proteinsWithSequence", vProteins.size());
+    context.m_facts.m_vCounts.emplace_back("proteinsWithSequence", vProteins.size());
     stageCounts.m_iProteinGroups = static_cast<long long>(reading.m_count.m_iGroupNum);
     stageCounts.m_iProteinsWithSequence = static_cast<long long>(vProteins.size());
 

@@ -20,7 +20,7 @@ std::string MissingSequenceCause(const CRunContext& context);
 // Without "CleavageModel.mat" in the working directory the phase stops after the training set: it
 // has written "Have constructed the training set for cleavage model.\n" to the console and the log
 // and returns false. The driver then writes the run summary, closes the log and ends the run with
-// status -1; nothing of the detectability phase runs. Every other stop (bad parameters, unwritable files) ends the process
+// status -1; nothing of the detectability phase runs. Every other stop (bad parameters, unwritable files) ends the run
 // inside the phase.
 bool RunCleavagePhase(CRunContext& context);
 

@@ -19,9 +19,9 @@ bool CanOpenForReading(const std::string& strPath)
 
 } // namespace
 
-void StartRun(const CParameterFile& parameterFile, CBasicParameters& basicParameters, CRunReporter& reporter)
+void StartRun(const CRunSettings& settings, CBasicParameters& basicParameters, CRunReporter& reporter)
 {
-    if (!ReadResultPath(basicParameters, parameterFile, reporter)) {
+    if (!ReadResultPath(basicParameters, settings, reporter)) {
         // No log exists yet: the console alone can tell it.
         throw CError::ConsoleOnly("Cannot read the result directory path from the parameter file.\n",
                                   EExitStatus::NoResultPathOrDesign);
@@ -29,7 +29,7 @@ void StartRun(const CParameterFile& parameterFile, CBasicParameters& basicParame
     // A log that failed to open ends the run at the first log message, with status -4.
     OpenLogFile(OutputPath(basicParameters.m_strResultPath, EOutputFile::Log));
     reporter.Report("Start of ConstructOrvanSeparateTrainSet:\n");
-    SetBasicParameters(basicParameters, parameterFile, reporter);
+    SetBasicParameters(basicParameters, settings, reporter);
     PrepareCleavageModelFile(basicParameters, reporter);
 }
 

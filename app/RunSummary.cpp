@@ -93,9 +93,9 @@ double CpuSeconds(const rusage& usage)
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-double WallSeconds()
+double WallSeconds(const CRunFacts& facts)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - RunFacts().m_clockStart).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - facts.m_clockStart).count();
 }
 
 std::string PeptideTablePath(const std::string& strIdentDirectory)
@@ -148,7 +148,7 @@ nlohmann::ordered_json Inputs(const CRunContext& context)
 nlohmann::ordered_json Counts(const CRunContext& context)
 {
     nlohmann::ordered_json counts;
-    for (const auto& [strName, iCount] : RunFacts().m_vCounts) {
+    for (const auto& [strName, iCount] : context.m_facts.m_vCounts) {
         counts[strName] = iCount;
     }
     // The run's protein list holds the proteins the filter kept.
@@ -224,17 +224,12 @@ std::string Fixed(double d, int iDecimals)
 
 } // namespace
 
-CRunFacts& RunFacts()
-{
-    static CRunFacts facts;
-    return facts;
-}
-
-std::string BuildRunSummary(const std::string& strStatus, int iExitStatus, std::chrono::system_clock::time_point timeEnd)
+std::string BuildRunSummary(const CRunContext& context, const std::string& strStatus, int iExitStatus,
+                            std::chrono::system_clock::time_point timeEnd)
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const CRunFacts& facts = RunFacts();
+    const CRunFacts& facts = context.m_facts;
     nlohmann::ordered_json summary;
     summary["status"] = strStatus;
     summary["exitStatus"] = iExitStatus & 0xFF;
@@ -242,31 +237,29 @@ std::string BuildRunSummary(const std::string& strStatus, int iExitStatus, std::
     summary["version"] = ORVAN_VERSION;
     summary["startTime"] = UtcTimeText(facts.m_timeStart);
     summary["endTime"] = UtcTimeText(timeEnd);
-    summary["wallSeconds"] = std::round(WallSeconds() * 1000.0) / 1000.0;
+    summary["wallSeconds"] = std::round(WallSeconds(facts) * 1000.0) / 1000.0;
     summary["cpuSeconds"] = std::round(CpuSeconds(usage) * 1000.0) / 1000.0;
     summary["peakMemoryKB"] = usage.ru_maxrss;
-    if (facts.m_pContext != nullptr) {
-        const CRunContext& context = *facts.m_pContext;
-        summary["resultDirectory"] = context.m_basicParameters.m_strResultPath;
-        summary["settings"] = Settings(context);
-        summary["inputs"] = Inputs(context);
-        summary["counts"] = Counts(context);
-        summary["cleavageModel"] = Model();
-        if (!context.m_basicParameters.m_strResultPath.empty()) {
-            summary["outputs"] = Outputs(context.m_basicParameters.m_strResultPath);
-        }
-        summary[kStageCountsKey] = StageCountsJson(facts.m_stageCounts);
+    summary["resultDirectory"] = context.m_basicParameters.m_strResultPath;
+    summary["settings"] = Settings(context);
+    summary["inputs"] = Inputs(context);
+    summary["counts"] = Counts(context);
+    summary["cleavageModel"] = Model();
+    if (!context.m_basicParameters.m_strResultPath.empty()) {
+        summary["outputs"] = Outputs(context.m_basicParameters.m_strResultPath);
     }
+    summary[kStageCountsKey] = StageCountsJson(facts.m_stageCounts);
     return summary.dump(2) + "\n";
 }
 
-bool WriteRunSummary(const std::string& strResultPath, const std::string& strStatus, int iExitStatus)
+bool WriteRunSummary(const CRunContext& context, const std::string& strResultPath, const std::string& strStatus,
+                     int iExitStatus)
 {
     COutputFile file;
     if (!file.Open(JoinPath(strResultPath, std::string("\\") + kRunSummaryFileName))) {
         return false;
     }
-    file.Write(BuildRunSummary(strStatus, iExitStatus, std::chrono::system_clock::now()));
+    file.Write(BuildRunSummary(context, strStatus, iExitStatus, std::chrono::system_clock::now()));
     return file.CloseChecked();
 }
 
@@ -312,7 +305,7 @@ std::string EmptyDetectabilityNote(const std::string& strResultPath)
 
 } // namespace
 
-std::string EndOfRunText(int iExitStatus, bool bWantsModel, const std::string& strResultPath,
+std::string EndOfRunText(const CRunFacts& facts, int iExitStatus, bool bWantsModel, const std::string& strResultPath,
                          const std::string& strParameterFilePath)
 {
     rusage usage{};
@@ -321,7 +314,7 @@ std::string EndOfRunText(int iExitStatus, bool bWantsModel, const std::string& s
                                    : bWantsModel    ? "stopped after the cleavage training set"
                                                     : "failed";
     std::string strText = "Run " + strMeaning + " (status " + std::to_string(iExitStatus & 0xFF) + ") in " +
-                          Fixed(WallSeconds(), 1) + " s wall, " + Fixed(CpuSeconds(usage), 1) + " s CPU, peak memory " +
+                          Fixed(WallSeconds(facts), 1) + " s wall, " + Fixed(CpuSeconds(usage), 1) + " s CPU, peak memory " +
                           Fixed(static_cast<double>(usage.ru_maxrss) / 1024.0, 0) + " MB; results in " +
                           (strResultPath.empty() ? "." : strResultPath) + "\n";
     long long aCounts[2];

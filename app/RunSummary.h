@@ -18,31 +18,21 @@
 #include "results/StageCounts.h"
 
 class CRunContext;
+class CRunFacts;
 
-// What the summary knows of the run; the driver fills it as the run goes on.
-class CRunFacts {
-public:
-    std::chrono::system_clock::time_point m_timeStart = std::chrono::system_clock::now();
-    std::chrono::steady_clock::time_point m_clockStart = std::chrono::steady_clock::now();
-    const CRunContext* m_pContext = nullptr;
-    // Counts the phases note as they go (the context keeps only the lists at their latest state).
-    std::vector<std::pair<std::string, size_t>> m_vCounts;
-    // The counts of the stages as each reported them, with the peptide table and the digestion's
-    // length range: the summary's "stageCounts", read by the QC report and the detectability tools.
-    CStageCounts m_stageCounts;
-};
-CRunFacts& RunFacts();
 
 // The JSON text: status, the exit status as the shell sees it (0..255), the start and end time in
-// UTC and what the facts tell of the run.
-std::string BuildRunSummary(const std::string& strStatus, int iExitStatus, std::chrono::system_clock::time_point timeEnd);
+// UTC and what the run's context and its facts tell of the run.
+std::string BuildRunSummary(const CRunContext& context, const std::string& strStatus, int iExitStatus,
+                            std::chrono::system_clock::time_point timeEnd);
 
 // Writes the summary under a temporary name and renames it into place; false when that failed.
-bool WriteRunSummary(const std::string& strResultPath, const std::string& strStatus, int iExitStatus);
+bool WriteRunSummary(const CRunContext& context, const std::string& strResultPath, const std::string& strStatus,
+                     int iExitStatus);
 
 // The run's end on standard error: status and what it means, wall and CPU time, peak memory, the
 // result directory, and the next command when the run stopped for want of a cleavage model.
-std::string EndOfRunText(int iExitStatus, bool bWantsModel, const std::string& strResultPath,
+std::string EndOfRunText(const CRunFacts& facts, int iExitStatus, bool bWantsModel, const std::string& strResultPath,
                          const std::string& strParameterFilePath);
 
 // The model holds the shipped default's weights and bias (read from the first of those paths that

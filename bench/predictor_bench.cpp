@@ -17,12 +17,9 @@
 
 namespace {
 
-void LoadRandomModel()
+// A predictor of random weights, read back from the model file it was written to.
+CSitePredictor MakeRandomPredictor()
 {
-    static bool s_bLoaded = false;
-    if (s_bLoaded) {
-        return;
-    }
     std::mt19937 engine(3);
     std::uniform_real_distribution<double> weight(-2.0, 2.0);
     CCleavageModel model;
@@ -34,13 +31,20 @@ void LoadRandomModel()
         (std::filesystem::temp_directory_path() / ("predictor_bench_" + std::to_string(::getpid()) + ".mat")).string();
     try {
         WriteCleavageModel(strPath, model);
-        InitializeSitePredictorFromFile(strPath);
+        CSitePredictor predictor = CSitePredictor::FromFile(strPath);
+        std::filesystem::remove(strPath);
+        return predictor;
     } catch (const CError& error) {
         std::fprintf(stderr, "model: %s\n", error.what());
         std::exit(1);
     }
-    std::filesystem::remove(strPath);
-    s_bLoaded = true;
+}
+
+// Made once for every benchmark.
+const CSitePredictor& RandomPredictor()
+{
+    static const CSitePredictor s_predictor = MakeRandomPredictor();
+    return s_predictor;
 }
 
 // Random sites: one letter per block, as the nine-mer encoding gives them.
@@ -58,13 +62,13 @@ std::vector<double> RandomSites(size_t iSamples)
 
 void BM_PredictSites(benchmark::State& state)
 {
-    LoadRandomModel();
+    const CSitePredictor& predictor = RandomPredictor();
     const size_t iSamples = static_cast<size_t>(state.range(0));
     const std::vector<double> vFeatures = RandomSites(iSamples);
     std::vector<double> vProbabilities(iSamples);
     std::string strReason;
     for (auto _ : state) {
-        if (!PredictSiteProbabilities(vFeatures.data(), iSamples, vProbabilities.data(), strReason)) {
+        if (!PredictSiteProbabilities(predictor, vFeatures.data(), iSamples, vProbabilities.data(), strReason)) {
             state.SkipWithError(strReason.c_str());
             break;
         }
@@ -77,7 +81,7 @@ void BM_PredictSites(benchmark::State& state)
 // The same sites in the sparse form the run passes (the letter of each block): 8 bytes a site.
 void BM_PredictSparseSites(benchmark::State& state)
 {
-    LoadRandomModel();
+    const CSitePredictor& predictor = RandomPredictor();
     const size_t iSamples = static_cast<size_t>(state.range(0));
     CCleavageFeatureMatrix matrix;
     matrix.m_vSamples.resize(iSamples);
@@ -90,7 +94,7 @@ void BM_PredictSparseSites(benchmark::State& state)
     std::vector<double> vProbabilities(iSamples);
     for (auto _ : state) {
         try {
-            PredictSiteProbabilities(matrix, vProbabilities.data());
+            predictor.Predict(matrix, vProbabilities.data());
         } catch (const CError& error) {
             state.SkipWithError(error.what());
             break;

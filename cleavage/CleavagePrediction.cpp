@@ -24,14 +24,19 @@ namespace {
 
 } // namespace
 
-void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vector<CPeptide>& vDigestedPeptides,
-                           const std::vector<CProtein>& vProteins, CRunReporter& reporter)
+CSitePredictor LoadSitePredictor(const std::string& strModelPath)
 {
     try {
-        InitializeSitePredictor();
+        return CSitePredictor::FromFile(strModelPath);
     } catch (const CError& error) {
         ThrowPredictorError(error.what());
     }
+}
+
+void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, const CSitePredictor& sitePredictor,
+                           std::vector<CPeptide>& vDigestedPeptides, const std::vector<CProtein>& vProteins,
+                           CRunReporter& reporter)
+{
     const std::size_t iSampleNum = CountCleavageSamples(vDigestedPeptides);
     reporter.Console("The number of sampes is " + std::to_string(iSampleNum) + "\n");
 
@@ -44,16 +49,14 @@ void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vec
     std::vector<double> vPredicty(iSampleNum, 0.0);
 
     try {
-        PredictSiteProbabilities(matrix, vPredicty.data());
+        sitePredictor.Predict(matrix, vPredicty.data());
     } catch (const CError& error) {
-        TerminateSitePredictor();
         ThrowPredictorError(error.what());
     }
     progress.Advance(iSampleNum);
     progress.Finish();
     reporter.Console("Predict the cleavage probability for the digested peptides.\n");
     reporter.Console("Get the predicted y\n");
-    TerminateSitePredictor();
     reporter.Console("Terminate the Clevra\n");
 
     SetCleavageSitePro(vPredicty.data(), vPredicty.size(), vDigestedPeptides, reporter);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cleavage/predictor/SitePredictor.h"
+
 class CPeptide;
 class CProtein;
 
@@ -15,15 +17,20 @@ class CRunReporter;
 
 class CCleavagePredictor;
 
+// The site predictor of the model file at strModelPath (the run's is "CleavageModel.mat" of the
+// working directory). A model that cannot be used ends the run: a CError "Error:	The cleavage
+// predictor failed: " and the reason, status -1.
+CSitePredictor LoadSitePredictor(const std::string& strModelPath);
+
 // The prediction step of the cleavage phase: count the site samples, encode them, predict them
-// with the model "CleavageModel.mat" of the working directory and set the site and peptide
-// probabilities of the digested peptides. Each step is told to reporter as it is reached. A model
-// or a prediction that fails ends the run: a CError "Error:\tThe cleavage predictor failed: " and
-// the reason, status -1. Samples too many for the memory leave as std::bad_alloc. The phase then
-// writes the probabilities (SaveAllPepCleavagePros, results/CleavageFiles.h) and copies them to
-// the identified peptides (CopyCleavageProsToIdentified).
-void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, std::vector<CPeptide>& vDigestedPeptides,
-                           const std::vector<CProtein>& vProteins, CRunReporter& reporter);
+// with the site predictor and set the site and peptide probabilities of the digested peptides.
+// Each step is told to reporter as it is reached. A prediction that fails ends the run: a CError
+// "Error:	The cleavage predictor failed: " and the reason, status -1. Samples too many for the
+// memory leave as std::bad_alloc. The phase then writes the probabilities (SaveAllPepCleavagePros,
+// results/CleavageFiles.h) and copies them to the identified peptides (CopyCleavageProsToIdentified).
+void RunCleavagePrediction(const CCleavagePredictor& cleavagePredictor, const CSitePredictor& sitePredictor,
+                           std::vector<CPeptide>& vDigestedPeptides, const std::vector<CProtein>& vProteins,
+                           CRunReporter& reporter);
 
 // Hands the iSampleNum predictions (in sample order: per peptide the left site, the right site
 // unless the peptide ends the protein, the inner sites in position order) to the peptides and

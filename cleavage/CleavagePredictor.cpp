@@ -14,7 +14,6 @@
 #include "common/Path.h"
 #include "common/RunReporter.h"
 #include "common/TextSink.h"
-#include "settings/ParameterFile.h"
 #include "results/OutputCatalogue.h"
 #include "settings/RunSettings.h"
 #include "input/Records.h"
@@ -55,16 +54,15 @@ CSiteObservations ObservationsAt(const CProtein& protein, int p)
 
 } // namespace
 
-void CCleavagePredictor::SetParameters(const CBasicParameters& basicParameters, const CParameterFile& parameterFile,
+void CCleavagePredictor::SetParameters(const CBasicParameters& basicParameters, const CRunSettings& settings,
                                        CRunReporter& reporter)
 {
     reporter.Report("Set parameters for cleavage predictor model\n");
     m_strResultPath = basicParameters.m_strResultPath;
 
-    const CParameterMap& mapParameters = parameterFile.Settings(reporter);
-    // The cleavage model never applies the rule, but the stage has always checked it among its own settings.
-    CheckIdentifierRuleSetting(mapParameters);
-    ReadSiteThresholds(mapParameters, m_thresholds);
+    settings.ReportReadNotes(reporter);
+    m_thresholds = settings.m_cleavage.m_values.m_thresholds;
+    settings.m_cleavage.Checked();
     m_strMcSitesPath = OutputPath(m_strResultPath, EOutputFile::McSites);
     m_strNMcSitesPath = OutputPath(m_strResultPath, EOutputFile::NMcSites);
 }

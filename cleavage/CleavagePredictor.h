@@ -12,7 +12,7 @@
 #include "cleavage/NineMerCode.h"
 #include "settings/BasicParameters.h"
 #include "results/OutputCatalogue.h"
-#include "settings/ParameterFile.h"
+#include "settings/RunSettings.h"
 #include "settings/SiteThresholds.h"
 
 class CPeptide;
@@ -34,10 +34,10 @@ public:
     // Worker threads that build the test set's lines; the file is the same for any number.
     int m_iThreadNum = 1;
 
-    // Takes the result directory of the basic settings, checks IdentifierParsingRule again and reads
-    // the six thresholds from the parameter file (see ReadSiteThresholds); a missing key ends the run
-    // (status 1).
-    void SetParameters(const CBasicParameters& basicParameters, const CParameterFile& parameterFile, CRunReporter& reporter);
+    // Takes the result directory of the basic settings and the six thresholds of the run's settings;
+    // the error their check found at start-up (IdentifierParsingRule checked again, a missing key, see
+    // ReadSiteThresholds) is thrown here, where the run reports it (status 1).
+    void SetParameters(const CBasicParameters& basicParameters, const CRunSettings& settings, CRunReporter& reporter);
 
     // True when "CleavageModel.mat" can be opened for reading in the current working directory.
     bool IfCleavageModelExists() const;

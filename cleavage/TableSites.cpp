@@ -297,9 +297,12 @@ std::string CheckSiteThresholds(const CSiteThresholds& thresholds)
     if (strName.empty()) {
         return "";
     }
-    const int iValue = strName == "MinLeft"    ? thresholds.m_iMinLeft
-                       : strName == "MinRight" ? thresholds.m_iMinRight
-                                               : thresholds.m_iMinMiss;
+    int iValue = 0;
+    for (int i = 0; i < kSiteThresholdNum; ++i) {
+        if (strName == SiteThresholdKeys()[i].m_pName) {
+            iValue = thresholds.*SiteThresholdKeys()[i].m_pMember;
+        }
+    }
     return strName + " is " + std::to_string(iValue) +
            ": it must be at least 1, since only observed sites can be told apart";
 }

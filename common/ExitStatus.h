@@ -20,7 +20,7 @@ enum class EExitStatus : int {
     NoLog = -4,
 };
 
-// The value passed to std::exit and returned from main.
+// The value returned from main.
 constexpr int ExitCode(EExitStatus eStatus)
 {
     return static_cast<int>(eStatus);

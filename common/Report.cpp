@@ -12,12 +12,9 @@
 #include "common/Error.h"
 #include "common/TemporaryFiles.h"
 
-std::ofstream g_ofsLog;
-
 namespace {
+std::ofstream g_ofsLog;
 std::ostream* g_pAttachedLog = nullptr;
-bool g_bEndThrows = false;
-std::function<void(int)> g_fnEndAction;
 
 // The reserve of ThrowOutOfMemory: small enough to stay inside the heap when it is freed, so that
 // the exception object that follows is carved from it.
@@ -232,39 +229,10 @@ void EndProcess(EExitStatus eStatus)
         std::cerr << '\n'; // an error line without its line end still ends its line on standard error
         g_bConsoleAtLineStart = true;
     }
-    if (!g_bEndThrows) {
-        // std::exit runs no destructors of the files being written: remove them here, before the
-        // end action writes the last file of the run.
-        RemoveTemporaryFiles();
-    }
-    if (g_fnEndAction) {
-        // The action runs once: a failure inside it that ends the process again must not loop.
-        const std::function<void(int)> fnAction = std::move(g_fnEndAction);
-        g_fnEndAction = nullptr;
-        fnAction(ExitCode(eStatus));
-    }
-    if (g_bEndThrows) {
-        throw CProcessEnd{ExitCode(eStatus)};
-    }
-    if (g_ofsLog.is_open()) {
-        g_ofsLog.close();
-    }
-    std::exit(ExitCode(eStatus));
-}
-
-void SetEndAction(std::function<void(int)> fnAction)
-{
-    g_fnEndAction = std::move(fnAction);
-}
-
-void SetEndProcessThrows(bool bThrow)
-{
-    g_bEndThrows = bThrow;
-}
-
-bool EndProcessThrows()
-{
-    return g_bEndThrows;
+    // The files being written are removed before their writers are unwound: some are only
+    // remembered by name (a library writes them), and forgetting them would leave them behind.
+    RemoveTemporaryFiles();
+    throw CProcessEnd{ExitCode(eStatus)};
 }
 
 void FatalOutOfMemory()

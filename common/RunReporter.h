@@ -19,16 +19,27 @@ public:
     virtual void Log(const std::string& strText) = 0;
     // A note on standard error (advice, timings, warnings that the run's console text does not hold).
     virtual void Diagnostic(const std::string& strText) = 0;
+    // Whether the lines go to a run log (the run, and a tool that reuses the run's stages): a file
+    // that cannot be written is then an error of the run. Without one (a tool working on a finished
+    // run), a view for the QC report that cannot be written is only left out of the report.
+    virtual bool KeepsRunLog() const { return false; }
 };
 
-// The run's own console and log (common/Report.h).
+// The run's own console and log (common/Report.h). A tool that keeps no run log says so when it
+// makes its reporter.
 class CConsoleLogReporter : public CRunReporter {
 public:
+    enum class ELog { Run, None };
+    explicit CConsoleLogReporter(ELog eLog = ELog::Run) : m_eLog(eLog) {}
     using CRunReporter::Report;
     void Report(const std::string& strConsole, const std::string& strLog) override;
     void Console(const std::string& strText) override;
     void Log(const std::string& strText) override;
     void Diagnostic(const std::string& strText) override;
+    bool KeepsRunLog() const override { return m_eLog == ELog::Run; }
+
+private:
+    ELog m_eLog;
 };
 
 // Lines nobody reads: a stage run again for its values only.
@@ -52,6 +63,7 @@ public:
     void Console(const std::string& strText) override { PassErrorLines(strText); }
     void Log(const std::string&) override {}
     void Diagnostic(const std::string& strText) override { m_target.Diagnostic(strText); }
+    bool KeepsRunLog() const override { return m_target.KeepsRunLog(); }
 
 private:
     void PassErrorLines(const std::string& strText);

@@ -41,7 +41,10 @@ std::string& g_strTerminateText = *new std::string;
 
 } // namespace
 
-int RunToolMain(const char* pToolName, int argc, char** argv, int (*fnMain)(int, char**))
+namespace {
+
+// The frame of both kinds of tool; bRunLog for a tool whose reused stages report into the quiet log.
+int RunToolFrame(const char* pToolName, int argc, char** argv, int (*fnMain)(int, char**), bool bRunLog)
 {
     g_strInterruptText = std::string("Interrupted (SIGINT): ") + pToolName + " stops; its unfinished files are removed.\n";
     g_strTerminateText = std::string("Terminated (SIGTERM): ") + pToolName + " stops; its unfinished files are removed.\n";
@@ -60,12 +63,21 @@ int RunToolMain(const char* pToolName, int argc, char** argv, int (*fnMain)(int,
         // A stage of the run that a tool reuses reports its error as the run does, into the log the
         // quiet frame gives it. The tool's own input errors, and any error of a tool without a log
         // (where the run's report would end on the missing log), go to standard error.
-        if (!error.IsToolInput() && IsLogOpen()) {
-            FatalError(error);
+        if (!error.IsToolInput() && bRunLog) {
+            try {
+                FatalError(error);
+            } catch (const CProcessEnd& end) {
+                RemoveTemporaryFiles();
+                return end.m_iStatus;
+            }
         }
         WriteErrorText(error.ConsoleText().empty() ? error.StandardErrorText() : error.ConsoleText());
         RemoveTemporaryFiles();
         return ExitCode(error.Status());
+    } catch (const CProcessEnd& end) {
+        // A stage of the run, or the tool, ended it as the run ends: reported already.
+        RemoveTemporaryFiles();
+        return end.m_iStatus;
     } catch (const std::bad_alloc&) {
         WriteError("Error:\tOut of memory.\n");
     } catch (const std::system_error& e) {
@@ -93,9 +105,14 @@ int RunToolMain(const char* pToolName, int argc, char** argv, int (*fnMain)(int,
     return 255;
 }
 
-namespace {
 std::ostream* g_pStandardOutput = &std::cout;
+
 } // namespace
+
+int RunToolMain(const char* pToolName, int argc, char** argv, int (*fnMain)(int, char**))
+{
+    return RunToolFrame(pToolName, argc, argv, fnMain, false);
+}
 
 std::ostream& ToolStandardOutput()
 {
@@ -110,5 +127,5 @@ int RunQuietToolMain(const char* pToolName, int argc, char** argv, int (*fnMain)
     g_pStandardOutput = &s_osStandardOutput;
     std::cout.rdbuf(std::cerr.rdbuf());
     AttachLogStream(&s_osNullLog);
-    return RunToolMain(pToolName, argc, argv, fnMain);
+    return RunToolFrame(pToolName, argc, argv, fnMain, true);
 }

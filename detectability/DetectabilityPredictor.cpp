@@ -10,7 +10,6 @@
 #include "common/RunReporter.h"
 #include "common/TextSink.h"
 #include "detectability/ProteinNameIndex.h"
-#include "settings/ParameterFile.h"
 #include "settings/RunSettings.h"
 
 namespace {
@@ -58,15 +57,15 @@ private:
 
 } // namespace
 
-void CDetectabilityParameters::SetParameters(const CBasicParameters& basicParameters, const CParameterFile& parameterFile,
+void CDetectabilityParameters::SetParameters(const CBasicParameters& basicParameters, const CRunSettings& settings,
                                              CRunReporter& reporter)
 {
     reporter.Report("Set parameters for detectability predictor model\n");
     m_strResultPath = basicParameters.m_strResultPath;
 
-    const CParameterMap& mapParameters = parameterFile.Settings(reporter);
-    m_iSCThresholdDetecTrain = CountSetting(mapParameters, "SCThresholdDetecTrain");
-    m_iRandomSeed = CountSetting(mapParameters, "RandomSeed");
+    settings.ReportReadNotes(reporter);
+    m_iSCThresholdDetecTrain = settings.m_detectability.m_iSCThresholdDetecTrain;
+    m_iRandomSeed = settings.m_detectability.m_iRandomSeed;
 }
 
 void CDetectabilityPredictor::GetHighDetectedPeptides(const std::vector<CProtein>& vProteins,

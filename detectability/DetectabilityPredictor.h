@@ -10,7 +10,7 @@
 #include "features/FeatureCalculator.h"
 #include "features/FeatureNames.h"
 #include "settings/BasicParameters.h"
-#include "settings/ParameterFile.h"
+#include "settings/RunSettings.h"
 
 class CPeptide;
 class CTextSink;
@@ -25,8 +25,8 @@ public:
     // Seed of the draw of low detectability peptides (its bit pattern is the unsigned seed).
     int m_iRandomSeed = 0;
 
-    // Reads SCThresholdDetecTrain (default 2) and RandomSeed (default 0); never fails.
-    void SetParameters(const CBasicParameters& basicParameters, const CParameterFile& parameterFile, CRunReporter& reporter);
+    // Takes SCThresholdDetecTrain (default 2) and RandomSeed (default 0) of the run's settings; never fails.
+    void SetParameters(const CBasicParameters& basicParameters, const CRunSettings& settings, CRunReporter& reporter);
 };
 
 class CDetectabilityPredictor {

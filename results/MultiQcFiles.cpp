@@ -78,7 +78,7 @@ std::string WriteResultText(const std::string& strResultPath, const std::string&
                             CRunReporter& reporter)
 {
     const std::string strPath = JoinPath(strResultPath, "\\" + strName);
-    if (!IsLogOpen()) {
+    if (!reporter.KeepsRunLog()) {
         // A tool run after the program: there is no run log to report to, only the console. A
         // trainer's product is its model; a view that could not be written is only missing from the
         // report, and it is remembered so that a tool whose product is the views can say so.

@@ -36,8 +36,8 @@ CJson JsonNumber(double d);
 // for a section whose data is HTML); a failed write is fatal as for every output file. Returns the path.
 std::string WriteQcSection(const std::string& strResultPath, const CJson& section, CRunReporter& reporter);
 // Writes a text file into the result directory, checked in the same way.
-// With no run log open (a tool), a file that cannot be written is a warning to the reporter's
-// standard error: it is removed, and its path is kept for UnwrittenQcFiles.
+// For a reporter that keeps no run log (a tool), a file that cannot be written is a warning to the
+// reporter's standard error: it is removed, and its path is kept for UnwrittenQcFiles.
 std::string WriteResultText(const std::string& strResultPath, const std::string& strName, const std::string& strText,
                             CRunReporter& reporter);
 // The views this process could not write, in order.

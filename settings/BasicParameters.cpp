@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "common/Path.h"
+#include "settings/RunSettings.h"
 
 namespace {
 
@@ -23,20 +24,31 @@ std::string RequirePath(const CParameterMap& mapParameters, const std::string& s
 
 } // namespace
 
-bool ReadResultPath(CBasicParameters& basicParameters, const CParameterFile& parameterFile, CRunReporter& reporter)
+bool ReadResultPath(CBasicParameters& basicParameters, const CRunSettings& settings, CRunReporter& reporter)
 {
-    const CParameterMap& mapParameters = parameterFile.Settings(reporter);
-    return FindParameter(mapParameters, "OrvanResultPath", basicParameters.m_strResultPath);
+    settings.ReportReadNotes(reporter);
+    if (settings.m_bHasResultPath) {
+        basicParameters.m_strResultPath = settings.m_strResultPath;
+    }
+    return settings.m_bHasResultPath;
 }
 
-void SetBasicParameters(CBasicParameters& basicParameters, const CParameterFile& parameterFile, CRunReporter& reporter)
+void SetBasicParameters(CBasicParameters& basicParameters, const CRunSettings& settings, CRunReporter& reporter)
 {
     reporter.Report("\tSet basic parameters\n", "Set basic parameters\n");
-    const CParameterMap& mapParameters = parameterFile.Settings(reporter);
+    settings.ReportReadNotes(reporter);
+    // The flag is the caller's, not the file's.
+    const bool bWriteRunFiles = basicParameters.m_bWriteRunFiles;
+    basicParameters = settings.m_basic.m_values;
+    basicParameters.m_bWriteRunFiles = bWriteRunFiles;
+    settings.m_basic.Checked();
+}
 
-    basicParameters.m_strIdentResultDirectoryPath = RequirePath(mapParameters, "IdentResultDirectoryPath");
-    basicParameters.m_strProteinSequenceFilePath = RequirePath(mapParameters, "ProteinSequenceFilePath");
-    const std::string strRule = RequirePath(mapParameters, "IdentifierParsingRule");
+void ParseBasicParameters(const CParameterMap& mapParameters, CBasicParameters& basicParameters)
+{
+    basicParameters.m_strIdentResultDirectoryPath = RequirePath(mapParameters, kIdentResultDirectoryKey);
+    basicParameters.m_strProteinSequenceFilePath = RequirePath(mapParameters, kProteinSequenceFileKey);
+    const std::string strRule = RequirePath(mapParameters, kIdentifierRuleKey);
     if (!basicParameters.m_regIdentifierParsingRule.Compile(strRule)) {
         throw CError("Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n");
     }
@@ -45,12 +57,12 @@ void SetBasicParameters(CBasicParameters& basicParameters, const CParameterFile&
         throw CError("Error:\tThe parameter IdentifierParsingRule has no capture group: group 1 of its first match in a "
                      "header line is the protein identifier, as in >(\\S+).\n");
     }
-    basicParameters.m_strResultPath = RequirePath(mapParameters, "OrvanResultPath");
+    basicParameters.m_strResultPath = RequirePath(mapParameters, kResultPathKey);
     basicParameters.m_strExperimentalDesignPath =
         JoinPath(basicParameters.m_strIdentResultDirectoryPath, "\\experimentalDesignTemplate.txt");
 
     const std::string strFlagFormat = "Error:\tThe format of parameter IfExistContaminantProtein is not correct.\n";
-    const std::string strFlag = RequireParameter(mapParameters, "IfExistContaminantProtein", strFlagFormat, strFlagFormat);
+    const std::string strFlag = RequireParameter(mapParameters, kContaminantFlagKey, strFlagFormat, strFlagFormat);
     if (!StringToBool(strFlag, basicParameters.m_bIfExistContaminantProtein)) {
         throw CError("Cannot convert " + strFlag + " to bool!\n", "Error:\tCannot convert " + strFlag + " to bool!\n",
                      EExitStatus::InputError);
@@ -58,6 +70,6 @@ void SetBasicParameters(CBasicParameters& basicParameters, const CParameterFile&
     if (basicParameters.m_bIfExistContaminantProtein) {
         const std::string strPrefixFormat = "Error:\tThe format of parameter PrefixOfContaminantProtein is not correct.\n";
         basicParameters.m_strPrefixOfContaminantProtein =
-            RequireParameter(mapParameters, "PrefixOfContaminantProtein", strPrefixFormat, strPrefixFormat);
+            RequireParameter(mapParameters, kContaminantPrefixKey, strPrefixFormat, strPrefixFormat);
     }
 }

@@ -22,9 +22,16 @@ public:
     int m_iMaxPeptideLength = 0;
 };
 
-// OrvanResultPath alone, for the run log that must open before the other settings are read; false
-// when the file does not give it.
-bool ReadResultPath(CBasicParameters& basicParameters, const CParameterFile& parameterFile, CRunReporter& reporter);
-// The basic settings; a setting that is missing or wrong throws a CError (status 1) with the run's
-// message.
-void SetBasicParameters(CBasicParameters& basicParameters, const CParameterFile& parameterFile, CRunReporter& reporter);
+class CRunSettings;
+
+// Parses the basic settings into basicParameters in the order the run has always checked them; a
+// setting that is missing or wrong throws a CError (status 1) with the run's message, the settings
+// before it kept.
+void ParseBasicParameters(const CParameterMap& mapParameters, CBasicParameters& basicParameters);
+
+// OrvanResultPath alone, for the run log that must open before the other settings are taken; false
+// when the file does not give it. The reading notes go to the console first.
+bool ReadResultPath(CBasicParameters& basicParameters, const CRunSettings& settings, CRunReporter& reporter);
+// The basic settings as parsed at start-up, with the stage's line and the reading notes first; a
+// setting that is missing or wrong throws its CError here (the settings before it taken).
+void SetBasicParameters(CBasicParameters& basicParameters, const CRunSettings& settings, CRunReporter& reporter);

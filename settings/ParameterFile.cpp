@@ -95,12 +95,6 @@ void CParameterFile::ReadStream(std::istream& is)
     m_mapParameters = ParseParameters(iss, m_strReadNotes);
 }
 
-const CParameterMap& CParameterFile::Settings(CRunReporter& reporter) const
-{
-    ReportReadNotes(m_strReadNotes, reporter);
-    return m_mapParameters;
-}
-
 bool StringToBool(const std::string& strValue, bool& bValue)
 {
     std::string strLower = strValue;

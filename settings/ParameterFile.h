@@ -14,20 +14,16 @@ using CParameterMap = std::map<std::string, std::string>;
 CParameterMap ReadParameterFile(const std::string& strPath, CRunReporter& reporter);
 CParameterMap ReadParameterStream(std::istream& is, CRunReporter& reporter);
 
-// The parameter file of a run, read from disk once at start-up and kept. Each stage that takes its
-// settings calls Settings(reporter), which repeats on the console what the reading had to say (a file that
-// cannot be opened, a line without a quoted value): the run has always shown those notes once per
-// stage that takes its settings, at that point of the run.
+// The parameter file of a run, read from disk once at start-up and kept; ParseRunSettings parses its
+// values into the run's typed settings.
 class CParameterFile {
 public:
     void Read(const std::string& strPath);
     void ReadStream(std::istream& is);
-    // The settings; every call repeats on the reporter's console what reading the file reported (each
-    // group of settings looks them up in turn, and each look-up shows the notes as a fresh reading
-    // would).
-    const CParameterMap& Settings(CRunReporter& reporter) const;
-    // The settings without the notes (start-up work that is no group's look-up).
+    // The settings as key and value text.
     const CParameterMap& Values() const { return m_mapParameters; }
+    // What reading the file had to say, for the console: "" when it read cleanly.
+    const std::string& ReadNotes() const { return m_strReadNotes; }
     // The file's text as read (empty when it could not be read), for checks that need its lines.
     const std::string& Text() const { return m_strText; }
 

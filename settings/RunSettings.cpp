@@ -6,21 +6,21 @@
 const std::vector<CParameterKey>& ParameterKeys()
 {
     static const std::vector<CParameterKey> vKeys = {
-        {"OrvanResultPath", nullptr},
-        {"IdentResultDirectoryPath", nullptr},
-        {"ProteinSequenceFilePath", nullptr},
-        {"IdentifierParsingRule", nullptr},
-        {"IfExistContaminantProtein", nullptr},
+        {kResultPathKey, nullptr},
+        {kIdentResultDirectoryKey, nullptr},
+        {kProteinSequenceFileKey, nullptr},
+        {kIdentifierRuleKey, nullptr},
+        {kContaminantFlagKey, nullptr},
         // Looked up only when IfExistContaminantProtein is true, and then needed.
-        {"PrefixOfContaminantProtein", nullptr},
-        {"MinLeft", nullptr},
-        {"MinRight", nullptr},
-        {"MaxMiss", nullptr},
-        {"MinMiss", nullptr},
-        {"MaxLeft", nullptr},
-        {"MaxRight", nullptr},
-        {"SCThresholdDetecTrain", "2"},
-        {"RandomSeed", "0"},
+        {kContaminantPrefixKey, nullptr},
+        {SiteThresholdKey(ESiteThreshold::MinLeft).m_pName, nullptr},
+        {SiteThresholdKey(ESiteThreshold::MinRight).m_pName, nullptr},
+        {SiteThresholdKey(ESiteThreshold::MaxMiss).m_pName, nullptr},
+        {SiteThresholdKey(ESiteThreshold::MinMiss).m_pName, nullptr},
+        {SiteThresholdKey(ESiteThreshold::MaxLeft).m_pName, nullptr},
+        {SiteThresholdKey(ESiteThreshold::MaxRight).m_pName, nullptr},
+        {kSpectralCountThresholdKey, "2"},
+        {kRandomSeedKey, "0"},
     };
     return vKeys;
 }
@@ -56,20 +56,16 @@ int CountSetting(const CParameterMap& mapParameters, const std::string& strKey)
 
 void ReadSiteThresholds(const CParameterMap& mapParameters, CSiteThresholds& thresholds)
 {
-    const struct {
-        const char* pKey;
-        int CSiteThresholds::*pMember;
-    } aThresholds[] = {
-        {"MaxMiss", &CSiteThresholds::m_iMaxMiss},   {"MinLeft", &CSiteThresholds::m_iMinLeft},
-        {"MinRight", &CSiteThresholds::m_iMinRight}, {"MaxLeft", &CSiteThresholds::m_iMaxLeft},
-        {"MaxRight", &CSiteThresholds::m_iMaxRight}, {"MinMiss", &CSiteThresholds::m_iMinMiss},
-    };
+    // The order in which the run has always looked them up: the first missing one is the one reported.
+    const ESiteThreshold aOrder[] = {ESiteThreshold::MaxMiss, ESiteThreshold::MinLeft, ESiteThreshold::MinRight,
+                                     ESiteThreshold::MaxLeft, ESiteThreshold::MaxRight, ESiteThreshold::MinMiss};
     std::string strValue;
-    for (const auto& threshold : aThresholds) {
-        if (!FindParameter(mapParameters, threshold.pKey, strValue)) {
-            throw CError(std::string("Error:\tThe format of parameter ") + threshold.pKey + " is not correct.\n");
+    for (const ESiteThreshold eThreshold : aOrder) {
+        const CSiteThresholdKey& key = SiteThresholdKey(eThreshold);
+        if (!FindParameter(mapParameters, key.m_pName, strValue)) {
+            throw CError(std::string("Error:\tThe format of parameter ") + key.m_pName + " is not correct.\n");
         }
-        thresholds.*threshold.pMember = StringToInt(strValue);
+        thresholds.*key.m_pMember = StringToInt(strValue);
     }
     const std::string strUnseen = UnseenCleavageThreshold(thresholds);
     if (!strUnseen.empty()) {
@@ -81,7 +77,7 @@ void ReadSiteThresholds(const CParameterMap& mapParameters, CSiteThresholds& thr
 void CheckIdentifierRuleSetting(const CParameterMap& mapParameters)
 {
     std::string strValue;
-    if (!FindParameter(mapParameters, "IdentifierParsingRule", strValue)) {
+    if (!FindParameter(mapParameters, kIdentifierRuleKey, strValue)) {
         throw CError("Parameter IdentifierParsingRule is not correct\n", EExitStatus::InputError);
     }
     CIdentifierRule identifierRule;
@@ -89,4 +85,48 @@ void CheckIdentifierRuleSetting(const CParameterMap& mapParameters)
         throw CError("Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n",
                      EExitStatus::InputError);
     }
+}
+
+void CRunSettings::ReportReadNotes(CRunReporter& reporter) const
+{
+    if (!m_strReadNotes.empty()) {
+        reporter.Console(m_strReadNotes);
+    }
+}
+
+namespace {
+
+// Runs one group's parse and keeps the error its check throws for the stage that reports it.
+template <class TValues, class TParse>
+CCheckedSettings<TValues> ParseGroup(TParse fnParse)
+{
+    CCheckedSettings<TValues> group;
+    try {
+        fnParse(group.m_values);
+    } catch (const CError& error) {
+        group.m_error = error;
+    }
+    return group;
+}
+
+} // namespace
+
+CRunSettings ParseRunSettings(const CParameterFile& parameterFile)
+{
+    const CParameterMap& mapParameters = parameterFile.Values();
+    CRunSettings settings;
+    settings.m_strReadNotes = parameterFile.ReadNotes();
+    settings.m_bHasResultPath = FindParameter(mapParameters, kResultPathKey, settings.m_strResultPath);
+    settings.m_basic = ParseGroup<CBasicParameters>([&](CBasicParameters& basic) {
+        basic.m_strResultPath = settings.m_strResultPath;
+        ParseBasicParameters(mapParameters, basic);
+    });
+    settings.m_cleavage = ParseGroup<CCleavageSettings>([&](CCleavageSettings& cleavage) {
+        // The cleavage model never applies the rule, but its stage has always checked it among its own settings.
+        CheckIdentifierRuleSetting(mapParameters);
+        ReadSiteThresholds(mapParameters, cleavage.m_thresholds);
+    });
+    settings.m_detectability.m_iSCThresholdDetecTrain = CountSetting(mapParameters, kSpectralCountThresholdKey);
+    settings.m_detectability.m_iRandomSeed = CountSetting(mapParameters, kRandomSeedKey);
+    return settings;
 }

@@ -37,6 +37,22 @@ public:
     }
 };
 
+// The six thresholds by name: the parameter file's key, the trainer's option and the member they set,
+// in the order of the trainer's options. Every file takes a threshold's key from this table.
+enum class ESiteThreshold { MinLeft, MinRight, MaxMiss, MinMiss, MaxLeft, MaxRight };
+inline constexpr int kSiteThresholdNum = 6;
+
+class CSiteThresholdKey {
+public:
+    const char* m_pName;
+    const char* m_pOption;
+    int CSiteThresholds::*m_pMember;
+};
+
+// The key of a threshold; SiteThresholdKeys()[i] is that of the i-th threshold in the order above.
+const CSiteThresholdKey* SiteThresholdKeys();
+const CSiteThresholdKey& SiteThresholdKey(ESiteThreshold eThreshold);
+
 // The first of MinLeft and MinRight that is below 1, or "" when both are at least 1: a clear cleavage
 // site must be seen as the end of one peptide and the start of another, or it cannot be told from
 // any other K or R.

@@ -52,6 +52,11 @@ CParameterFile ReadParameters(const std::string& strPath)
     return parameterFile;
 }
 
+CRunSettings ReadRunSettings(const std::string& strPath)
+{
+    return ParseRunSettings(ReadParameters(strPath));
+}
+
 void WriteFile(const std::string& strPath, const std::string& strText)
 {
     std::ofstream ofs(strPath, std::ios::binary | std::ios::trunc);
@@ -62,14 +67,12 @@ CCapture::CCapture()
 {
     m_pOldCout = std::cout.rdbuf(m_ossConsole.rdbuf());
     AttachLogStream(&m_ossLog);
-    SetEndProcessThrows(true);
 }
 
 CCapture::~CCapture()
 {
     std::cout.rdbuf(m_pOldCout);
     AttachLogStream(nullptr);
-    SetEndProcessThrows(false);
 }
 
 std::string ThrownReason(const std::function<void()>& fn)
@@ -95,8 +98,6 @@ std::string RefusalOf(const std::function<void()>& fn)
 
 int StatusOf(const std::function<void()>& fn)
 {
-    const bool bOld = EndProcessThrows();
-    SetEndProcessThrows(true);
     int iStatus = kNoEnd;
     try {
         // Library code throws its errors; the program reports them as the run's end, as here.
@@ -110,11 +111,7 @@ int StatusOf(const std::function<void()>& fn)
     } catch (const CError& error) {
         // A stage that throws is reported as the run reports it, with the same text and status.
         iStatus = StatusOf([&] { FatalError(error); });
-    } catch (...) {
-        SetEndProcessThrows(bOld);
-        throw;
     }
-    SetEndProcessThrows(bOld);
     return iStatus;
 }
 

@@ -10,6 +10,7 @@
 
 #include "common/Report.h"
 #include "settings/ParameterFile.h"
+#include "settings/RunSettings.h"
 
 namespace testsupport {
 
@@ -29,10 +30,11 @@ private:
 std::string ReadFile(const std::string& strPath);
 // The parameter file at strPath, read as the run reads it at start-up.
 CParameterFile ReadParameters(const std::string& strPath);
+// The run's settings parsed from the parameter file at strPath, as the run parses them at start-up.
+CRunSettings ReadRunSettings(const std::string& strPath);
 void WriteFile(const std::string& strPath, const std::string& strText);
 
-// Captures standard output and gives the stages a log of their own while it lives; fatal
-// conditions throw CProcessEnd instead of ending the test process.
+// Captures standard output and gives the stages a log of their own while it lives.
 class CCapture {
 public:
     CCapture();

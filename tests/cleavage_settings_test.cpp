@@ -64,7 +64,7 @@ TEST(CleavageSetParameters, ThresholdsReadAsStrtolReadsThem)
     basicParameters.m_strExperimentalDesignPath = "/data/ident/experimentalDesignTemplate.txt";
     basicParameters.m_iMinPeptideLength = 6;
     CCleavagePredictor predictor;
-    predictor.SetParameters(basicParameters, ReadParameters(dir.File("params.txt")), reporter);
+    predictor.SetParameters(basicParameters, ReadRunSettings(dir.File("params.txt")), reporter);
     EXPECT_EQ(predictor.m_thresholds.m_iMaxMiss, 2);
     EXPECT_EQ(predictor.m_thresholds.m_iMinLeft, 7);
     EXPECT_EQ(predictor.m_thresholds.m_iMinRight, 4);
@@ -92,7 +92,7 @@ TEST(CleavageSetParameters, TheFirstMissingKeyEndsTheRunWithStatusOne)
         WriteFile(dir.File("params.txt"), ParameterText(vParameters));
         CCleavagePredictor predictor;
         EXPECT_EQ(
-            StatusOf([&] { predictor.SetParameters(CBasicParameters(), ReadParameters(dir.File("params.txt")), reporter); }),
+            StatusOf([&] { predictor.SetParameters(CBasicParameters(), ReadRunSettings(dir.File("params.txt")), reporter); }),
             1)
             << strKey;
         const std::string strMessage = iMissing == 0 ? "Parameter IdentifierParsingRule is not correct\n"
@@ -117,7 +117,7 @@ TEST(CleavageSetParameters, AnInvalidIdentifierRuleEndsTheRun)
     WriteFile(dir.File("params.txt"), ParameterText(vParameters));
     CCleavagePredictor predictor;
     EXPECT_EQ(
-        StatusOf([&] { predictor.SetParameters(CBasicParameters(), ReadParameters(dir.File("params.txt")), reporter); }), 1);
+        StatusOf([&] { predictor.SetParameters(CBasicParameters(), ReadRunSettings(dir.File("params.txt")), reporter); }), 1);
     EXPECT_EQ(capture.Log(), "Set parameters for cleavage predictor model\n"
                              "Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n");
 }
@@ -143,7 +143,7 @@ TEST(CleavageSetParameters, MinLeftOrMinRightBelowOneIsRefused)
         WriteFile(dir.File("params.txt"), ParameterText(vParameters));
         CCleavagePredictor predictor;
         EXPECT_EQ(
-            StatusOf([&] { predictor.SetParameters(CBasicParameters(), ReadParameters(dir.File("params.txt")), reporter); }),
+            StatusOf([&] { predictor.SetParameters(CBasicParameters(), ReadRunSettings(dir.File("params.txt")), reporter); }),
             1)
             << c.pKey << "=" << c.pValue;
         EXPECT_EQ(capture.Log(), std::string("Set parameters for cleavage predictor model\n"

@@ -73,7 +73,7 @@ TEST(DetectabilitySettings, ThresholdAndSeedAsTheParameterFileGivesThem)
         predictor.m_iFeatureNum = kDetectabilityRowValueNum;
         CCapture capture;
         CConsoleLogReporter reporter;
-        predictor.m_Parameters.SetParameters(basic, ReadParameters(dir.File("params.txt")), reporter);
+        predictor.m_Parameters.SetParameters(basic, ReadRunSettings(dir.File("params.txt")), reporter);
         EXPECT_EQ(predictor.m_Parameters.m_iSCThresholdDetecTrain, c.iThreshold) << c.strFileText;
         EXPECT_EQ(predictor.m_Parameters.m_iRandomSeed, c.iSeed) << c.strFileText;
         EXPECT_EQ(capture.Console(), "Set parameters for detectability predictor model\n");

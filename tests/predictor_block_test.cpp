@@ -85,7 +85,8 @@ const std::string kHeader = "Peptide Sequence\tProtein Id\tIfIdentified\tCleavag
 // the identified peptides.
 void PredictionStep(CFixture& fixture, CRunReporter& reporter)
 {
-    RunCleavagePrediction(fixture.m_predictor, fixture.m_vDigested, fixture.m_vProteins, reporter);
+    RunCleavagePrediction(fixture.m_predictor, LoadSitePredictor(kCleavageModelFileName), fixture.m_vDigested,
+                          fixture.m_vProteins, reporter);
     const std::string strPath = OutputPath(fixture.m_predictor.m_strResultPath, EOutputFile::AllPepCleavagePros);
     SaveAllPepCleavagePros(strPath, fixture.m_vDigested, fixture.m_vProteins);
     reporter.Report("Save cleavage probability of all digested peptides into " + strPath + " \n");
@@ -189,11 +190,6 @@ TEST(CleavagePredictionStep, ConsoleLinesFileAndProbabilities)
     EXPECT_EQ(fixture.m_vIdentified[1].m_dCleavagePro, 0.3);
     EXPECT_EQ(fixture.m_vIdentified[2].m_dCleavagePro, fixture.m_vDigested[2].m_dCleavagePro);
 
-    // The predictor is released at the end of the step.
-    double dProbability = 0.0;
-    std::string strReason;
-    const std::vector<double> vSite(168, 0.0);
-    EXPECT_FALSE(PredictSiteProbabilities(vSite.data(), 1, &dProbability, strReason));
 }
 
 TEST(CleavagePredictionStep, NoSampleGivesAHeaderOnlyFile)
@@ -271,7 +267,7 @@ TEST(CleavagePredictionStep, SparseAndDenseSamplesPredictAlike)
     }
     model.m_dBias = weight(engine);
     ASSERT_NO_THROW(WriteCleavageModel(dir.File("m.mat"), model));
-    ASSERT_NO_THROW(InitializeSitePredictorFromFile(dir.File("m.mat")));
+    const CSitePredictor predictor = CSitePredictor::FromFile(dir.File("m.mat"));
 
     CCleavageFeatureMatrix matrix;
     matrix.m_vSamples.resize(3000);
@@ -285,9 +281,9 @@ TEST(CleavagePredictionStep, SparseAndDenseSamplesPredictAlike)
     ExpandSamples(matrix, 0, matrix.SampleNum(), vDense.data());
     std::vector<double> vFromSparse(matrix.SampleNum());
     std::vector<double> vFromDense(matrix.SampleNum());
-    ASSERT_NO_THROW(PredictSiteProbabilities(matrix, vFromSparse.data()));
+    ASSERT_NO_THROW(predictor.Predict(matrix, vFromSparse.data()));
     std::string strReason;
-    ASSERT_TRUE(PredictSiteProbabilities(vDense.data(), matrix.SampleNum(), vFromDense.data(), strReason)) << strReason;
+    ASSERT_TRUE(PredictSiteProbabilities(predictor, vDense.data(), matrix.SampleNum(), vFromDense.data(), strReason)) << strReason;
     for (size_t k = 0; k < matrix.SampleNum(); ++k) {
         ASSERT_EQ(vFromSparse[k], vFromDense[k]) << "sample " << k;
         ASSERT_GE(vFromSparse[k], 0.0);
@@ -296,9 +292,8 @@ TEST(CleavagePredictionStep, SparseAndDenseSamplesPredictAlike)
 
     // A letter index outside the table cannot come from the encoding; it is refused, not read.
     matrix.m_vSamples[7][3] = 21;
-    EXPECT_EQ(ThrownReason([&] { PredictSiteProbabilities(matrix, vFromSparse.data()); }),
+    EXPECT_EQ(ThrownReason([&] { predictor.Predict(matrix, vFromSparse.data()); }),
               "site sample 7 holds a letter outside the letter table");
-    TerminateSitePredictor();
 }
 
 TEST(CopyCleavageProsToIdentified, ThreadsGiveEachSequenceTheProbabilityOfItsFirstDigestedPeptide)

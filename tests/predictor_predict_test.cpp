@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "cleavage/CleavagePrediction.h"
 #include "results/CleavageModelFile.h"
 #include "cleavage/predictor/SitePredictor.h"
 #include "tests/TestSupport.h"
@@ -18,20 +19,13 @@ using namespace testsupport;
 
 namespace {
 
-// Writes the model into a fresh directory and initialises the predictor from it.
-class CPredictorWithModel {
-public:
-    explicit CPredictorWithModel(const CCleavageModel& model)
-    {
-        EXPECT_NO_THROW(WriteCleavageModel(m_dir.File("CleavageModel.mat"), model));
-        EXPECT_NO_THROW(InitializeSitePredictorFromFile(m_dir.File("CleavageModel.mat")));
-    }
-    ~CPredictorWithModel() { TerminateSitePredictor(); }
-    const CTempDir& Dir() const { return m_dir; }
-
-private:
-    CTempDir m_dir;
-};
+// The predictor of the model written into a fresh directory and read back, as the run reads it.
+CSitePredictor PredictorOfFile(const CCleavageModel& model)
+{
+    CTempDir dir;
+    WriteCleavageModel(dir.File("CleavageModel.mat"), model);
+    return CSitePredictor::FromFile(dir.File("CleavageModel.mat"));
+}
 
 // The 168 values of a site whose eight encoded residues have the letter indexes given.
 std::vector<double> Site(const std::vector<int>& vLetters)
@@ -64,7 +58,7 @@ TEST(SitePredictor, LogisticProbabilityOfEachSampleInOrder)
     model.m_vWeights[21] = -0.5;      // A in block 1
     model.m_vWeights[84 + 13] = -3.0; // P right after the site
     model.m_vWeights[147 + 20] = 2.0; // Z padding in the last block
-    CPredictorWithModel predictor(model);
+    const CSitePredictor predictor = PredictorOfFile(model);
 
     const std::vector<double> vFeatures = Join({
         Site({0, 0, 0, 0, 0, 0, 0, 0}),         // AAAAKAAAA: 0.5 + 1 - 0.5 = 1
@@ -73,7 +67,7 @@ TEST(SitePredictor, LogisticProbabilityOfEachSampleInOrder)
     });
     std::vector<double> vProbabilities(3, -1.0);
     std::string strReason;
-    ASSERT_TRUE(PredictSiteProbabilities(vFeatures.data(), 3, vProbabilities.data(), strReason)) << strReason;
+    ASSERT_TRUE(PredictSiteProbabilities(predictor, vFeatures.data(), 3, vProbabilities.data(), strReason)) << strReason;
     EXPECT_DOUBLE_EQ(vProbabilities[0], 1.0 / (1.0 + std::exp(-1.0))); // 0.7310585786
     EXPECT_NEAR(vProbabilities[0], 0.7310585786, 1e-10);
     EXPECT_DOUBLE_EQ(vProbabilities[1], 1.0 / (1.0 + std::exp(0.5))); // 0.3775406688
@@ -90,7 +84,7 @@ TEST(SitePredictor, SkippingZerosGivesExactlyBiasPlusTheFullAscendingSum)
         d = weight(engine);
     }
     model.m_dBias = weight(engine);
-    CPredictorWithModel predictor(model);
+    const CSitePredictor predictor = PredictorOfFile(model);
 
     constexpr size_t kSamples = 2000;
     std::vector<double> vFeatures;
@@ -104,7 +98,7 @@ TEST(SitePredictor, SkippingZerosGivesExactlyBiasPlusTheFullAscendingSum)
     }
     std::vector<double> vProbabilities(kSamples);
     std::string strReason;
-    ASSERT_TRUE(PredictSiteProbabilities(vFeatures.data(), kSamples, vProbabilities.data(), strReason)) << strReason;
+    ASSERT_TRUE(PredictSiteProbabilities(predictor, vFeatures.data(), kSamples, vProbabilities.data(), strReason)) << strReason;
     for (size_t k = 0; k < kSamples; ++k) {
         double dSum = 0.0;
         for (int i = 0; i < 168; ++i) {
@@ -121,7 +115,7 @@ TEST(SitePredictor, ExtremeModelsStayWithinZeroAndOne)
     for (int i = 0; i < 168; ++i) {
         model.m_vWeights[i] = i < 84 ? 1e308 : -1e308;
     }
-    CPredictorWithModel predictor(model);
+    const CSitePredictor predictor = PredictorOfFile(model);
     const std::vector<double> vFeatures = Join({
         Site({0, 1, 2, 3, -1, -1, -1, -1}),   // past the largest double: +inf, probability 1
         Site({-1, -1, -1, -1, 4, 5, 6, 7}),   // -inf: probability 0
@@ -131,7 +125,7 @@ TEST(SitePredictor, ExtremeModelsStayWithinZeroAndOne)
     });
     std::vector<double> vProbabilities(4);
     std::string strReason;
-    ASSERT_TRUE(PredictSiteProbabilities(vFeatures.data(), 4, vProbabilities.data(), strReason)) << strReason;
+    ASSERT_TRUE(PredictSiteProbabilities(predictor, vFeatures.data(), 4, vProbabilities.data(), strReason)) << strReason;
     EXPECT_EQ(vProbabilities[0], 1.0);
     EXPECT_EQ(vProbabilities[1], 0.0);
     EXPECT_EQ(vProbabilities[2], 0.5);
@@ -141,61 +135,55 @@ TEST(SitePredictor, ExtremeModelsStayWithinZeroAndOne)
 TEST(SitePredictor, RefusesWhatItCannotScore)
 {
     std::string strReason;
-    double dProbability = -1.0;
     const std::vector<double> vSite = Site({0, 0, 0, 0, 0, 0, 0, 0});
-    TerminateSitePredictor();
-    EXPECT_FALSE(PredictSiteProbabilities(vSite.data(), 1, &dProbability, strReason));
-    EXPECT_EQ(strReason, "the predictor was not initialised with a model");
+    const CSitePredictor predictor = PredictorOfFile(CCleavageModel());
+    std::vector<double> vBad = Join({vSite, vSite});
+    vBad[168 + 30] = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> vOut(2);
+    EXPECT_FALSE(PredictSiteProbabilities(predictor, vBad.data(), 2, vOut.data(), strReason));
+    EXPECT_EQ(strReason, "site sample 1 holds a value that is not a finite number");
 
-    {
-        CPredictorWithModel predictor{CCleavageModel()};
-        std::vector<double> vBad = Join({vSite, vSite});
-        vBad[168 + 30] = std::numeric_limits<double>::quiet_NaN();
-        std::vector<double> vOut(2);
-        EXPECT_FALSE(PredictSiteProbabilities(vBad.data(), 2, vOut.data(), strReason));
-        EXPECT_EQ(strReason, "site sample 1 holds a value that is not a finite number");
+    // Finite but huge values whose products overflow to both infinities have no score.
+    std::vector<double> vHuge(168, 0.0);
+    vHuge[0] = 1e300;
+    vHuge[1] = -1e300;
+    CCleavageModel model;
+    model.m_vWeights[0] = 1e10;
+    model.m_vWeights[1] = 1e10;
+    const CSitePredictor huge = PredictorOfFile(model);
+    EXPECT_FALSE(PredictSiteProbabilities(huge, vHuge.data(), 1, vOut.data(), strReason));
+    EXPECT_EQ(strReason, "the model gives no score for site sample 0");
 
-        // Finite but huge values whose products overflow to both infinities have no score.
-        std::vector<double> vHuge(168, 0.0);
-        vHuge[0] = 1e300;
-        vHuge[1] = -1e300;
-        CCleavageModel model;
-        model.m_vWeights[0] = 1e10;
-        model.m_vWeights[1] = 1e10;
-        CPredictorWithModel huge(model);
-        EXPECT_FALSE(PredictSiteProbabilities(vHuge.data(), 1, vOut.data(), strReason));
-        EXPECT_EQ(strReason, "the model gives no score for site sample 0");
+    // No sample at all is no failure.
+    EXPECT_TRUE(PredictSiteProbabilities(predictor, nullptr, 0, nullptr, strReason));
 
-        // No sample at all is no failure.
-        EXPECT_TRUE(PredictSiteProbabilities(nullptr, 0, nullptr, strReason));
-
-        // A failed initialisation does not leave the earlier model in use.
-        EXPECT_EQ(ThrownReason([&] { InitializeSitePredictorFromFile(predictor.Dir().File("absent.mat")); }),
-                  predictor.Dir().File("absent.mat") + " does not exist");
-        EXPECT_FALSE(PredictSiteProbabilities(vSite.data(), 1, &dProbability, strReason));
-        EXPECT_EQ(strReason, "the predictor was not initialised with a model");
-    }
-    EXPECT_EQ(dProbability, -1.0);
+    // A model file that is not there gives no predictor at all.
+    CTempDir dir;
+    EXPECT_EQ(ThrownReason([&] { CSitePredictor::FromFile(dir.File("absent.mat")); }),
+              dir.File("absent.mat") + " does not exist");
 }
 
-TEST(SitePredictor, InitialisationReadsTheModelOfTheWorkingDirectory)
+TEST(SitePredictor, TheRunLoadsTheModelOfTheWorkingDirectory)
 {
     CTempDir dir;
+    CInDirectory inDirectory(dir.Str());
+    ASSERT_TRUE(inDirectory.Ok());
+    // Without the copy in the working directory the run ends with its own words, status -1.
+    try {
+        LoadSitePredictor(kCleavageModelFileName);
+        ADD_FAILURE() << "no error for a missing model";
+    } catch (const CError& error) {
+        EXPECT_EQ(error.ConsoleText(), "Error:\tThe cleavage predictor failed: CleavageModel.mat does not exist\n");
+        EXPECT_EQ(error.Status(), EExitStatus::Stopped);
+    }
+
     CCleavageModel model;
     model.m_dBias = std::log(3.0); // probability 0.75 for a site without known residues
     ASSERT_NO_THROW(WriteCleavageModel(dir.File("CleavageModel.mat"), model));
-
-    {
-        CInDirectory inDirectory(dir.Str());
-        ASSERT_TRUE(inDirectory.Ok());
-        ASSERT_NO_THROW(InitializeSitePredictor());
-    }
-    std::string strReason;
-
+    const CSitePredictor predictor = LoadSitePredictor(kCleavageModelFileName);
     const std::vector<double> vEmpty(168, 0.0);
     double dProbability = 0.0;
-    ASSERT_TRUE(PredictSiteProbabilities(vEmpty.data(), 1, &dProbability, strReason)) << strReason;
+    std::string strReason;
+    ASSERT_TRUE(PredictSiteProbabilities(predictor, vEmpty.data(), 1, &dProbability, strReason)) << strReason;
     EXPECT_NEAR(dProbability, 0.75, 1e-15);
-    TerminateSitePredictor();
-    EXPECT_FALSE(PredictSiteProbabilities(vEmpty.data(), 1, &dProbability, strReason));
 }

@@ -2,7 +2,12 @@
 
 #include <string>
 
+#include "common/Error.h"
 #include "common/RunReporter.h"
+#include "results/MultiQcFiles.h"
+#include "tests/TestSupport.h"
+
+using namespace testsupport;
 
 // A stage's lines recorded in one reporter reach another in the same order and with the same kinds,
 // so that a block computed on a worker thread reports exactly as if it had run on the writer's thread.
@@ -53,4 +58,27 @@ TEST(RunReporter, AStageReusedByAToolKeepsOnlyItsStandardErrorAndErrorLines)
         EXPECT_EQ(target.ConsoleText(), "") << c.pName;
         EXPECT_EQ(target.LogText(), "") << c.pName;
     }
+}
+
+// Whether a view that cannot be written ends the program is the reporter's policy, which the
+// program sets when it makes its reporter: the run's is fatal, a tool's without a run log a warning.
+TEST(RunReporter, AnUnwritableViewIsFatalOnlyForAReporterWithARunLog)
+{
+    CTempDir dir;
+    const std::string strMissing = dir.File("missing");
+    CConsoleLogReporter run;
+    CStandardErrorOnlyReporter reused(run);
+    EXPECT_TRUE(run.KeepsRunLog());
+    EXPECT_TRUE(reused.KeepsRunLog()); // a stage reused under the run's reporter follows it
+    EXPECT_THROW(WriteResultText(strMissing, "view_mqc.json", "{}\n", run), CError);
+
+    CRecordingReporter tool;
+    EXPECT_FALSE(tool.KeepsRunLog());
+    EXPECT_EQ(WriteResultText(strMissing, "view_mqc.json", "{}\n", tool), strMissing + "/view_mqc.json");
+    EXPECT_EQ(tool.DiagnosticText().rfind("Warning:\t", 0), 0u) << tool.DiagnosticText();
+    EXPECT_NE(tool.DiagnosticText().find("the QC report goes without this view"), std::string::npos);
+    const std::vector<std::string> vUnwritten = UnwrittenQcFiles();
+    ASSERT_FALSE(vUnwritten.empty());
+    EXPECT_EQ(vUnwritten.back(), strMissing + "/view_mqc.json");
+    EXPECT_FALSE(CConsoleLogReporter(CConsoleLogReporter::ELog::None).KeepsRunLog());
 }

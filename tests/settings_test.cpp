@@ -152,7 +152,7 @@ TEST(BasicParameters, EachMissingOrBadKeyEndsTheRunWithItsMessage)
         CCapture capture;
         CConsoleLogReporter reporter;
         CBasicParameters parameters;
-        EXPECT_EQ(StatusOf([&] { SetBasicParameters(parameters, ReadParameters(dir.File("p.txt")), reporter); }), c.iStatus)
+        EXPECT_EQ(StatusOf([&] { SetBasicParameters(parameters, ReadRunSettings(dir.File("p.txt")), reporter); }), c.iStatus)
             << c.strConsole;
         EXPECT_EQ(capture.Console(), "\tSet basic parameters\n" + c.strConsole);
         EXPECT_EQ(capture.Log(), "Set basic parameters\n" + c.strLog);
@@ -168,7 +168,7 @@ TEST(BasicParameters, FilledFromTheFile)
     CCapture capture;
     CConsoleLogReporter reporter;
     CBasicParameters parameters;
-    EXPECT_EQ(StatusOf([&] { SetBasicParameters(parameters, ReadParameters(dir.File("p.txt")), reporter); }), kNoEnd);
+    EXPECT_EQ(StatusOf([&] { SetBasicParameters(parameters, ReadRunSettings(dir.File("p.txt")), reporter); }), kNoEnd);
     EXPECT_EQ(parameters.m_strIdentResultDirectoryPath, "C:\\ident");
     EXPECT_EQ(parameters.m_strExperimentalDesignPath, "C:\\ident/experimentalDesignTemplate.txt");
     EXPECT_EQ(parameters.m_strResultPath, "out");
@@ -257,8 +257,12 @@ TEST(ParameterFile, EachLookUpRepeatsTheReadNotesOnTheConsoleAlone)
     std::istringstream iss("OrvanResultPath=\"out\"\nbroken line\nA=\"1\"\n");
     parameterFile.ReadStream(iss);
     CRecordingReporter reporter;
-    EXPECT_EQ(parameterFile.Settings(reporter), (CParameterMap{{"OrvanResultPath", "out"}}));
-    parameterFile.Settings(reporter);
+    EXPECT_EQ(parameterFile.Values(), (CParameterMap{{"OrvanResultPath", "out"}}));
+    // Parsing says nothing; each stage that takes its settings repeats the notes.
+    const CRunSettings settings = ParseRunSettings(parameterFile);
+    EXPECT_TRUE(reporter.Empty());
+    settings.ReportReadNotes(reporter);
+    settings.ReportReadNotes(reporter);
     const std::string strNote = "Error:\tCannot read parameter from broken line\n";
     EXPECT_EQ(reporter.ConsoleText(), strNote + strNote);
     EXPECT_EQ(reporter.LogText(), "");
@@ -271,7 +275,7 @@ TEST(ParameterFile, EachLookUpRepeatsTheReadNotesOnTheConsoleAlone)
     CParameterFile clean;
     std::istringstream issClean("A=\"1\"\n");
     clean.ReadStream(issClean);
-    clean.Settings(quiet);
+    ParseRunSettings(clean).ReportReadNotes(quiet);
     EXPECT_TRUE(quiet.Empty());
 }
 
@@ -293,7 +297,7 @@ TEST(StartRun, NoResultPathIsAnErrorForTheConsoleAlone)
         CBasicParameters parameters;
         bool bThrown = false;
         try {
-            StartRun(parameterFile, parameters, reporter);
+            StartRun(ParseRunSettings(parameterFile), parameters, reporter);
         } catch (const CError& error) {
             bThrown = true;
             EXPECT_EQ(error.LogText(), "") << c.pFile; // found before the log exists: the console's alone
@@ -346,4 +350,75 @@ TEST(PrepareCleavageModelFile, NoModelIsReportedAndAFailedCopyIsAnError)
     PrepareCleavageModelFile(parameters, reporter);
     EXPECT_TRUE(reporter.Empty());
     EXPECT_EQ(ReadFile(dir.File("work/CleavageModel.mat")), "model");
+}
+
+TEST(RunSettings, ParsedOnceEachCheckWaitsInItsGroup)
+{
+    // The run reports a wrong setting where the stage that uses it takes its settings: parsing says
+    // nothing and keeps the error in the group it belongs to.
+    const std::string strComplete = "OrvanResultPath=\"out\"\nIdentResultDirectoryPath=\"ident\"\n"
+                                    "ProteinSequenceFilePath=\"db.fasta\"\nIdentifierParsingRule=\">(\\S+)\"\n"
+                                    "IfExistContaminantProtein=\"false\"\n"
+                                    "MinLeft=\"2\"\nMinRight=\"3\"\nMaxMiss=\"0\"\nMinMiss=\"4\"\nMaxLeft=\"1\"\nMaxRight=\"0\"\n";
+    const auto edited = [&](const std::string& strFrom, const std::string& strTo) {
+        std::string strText = strComplete;
+        const size_t iPos = strText.find(strFrom);
+        EXPECT_NE(iPos, std::string::npos) << strFrom;
+        return strText.replace(iPos, strFrom.size(), strTo);
+    };
+    const std::string strBadRule = "Error:\tThe parameter IdentifierParsingRule is not a valid regular expression.\n";
+    const struct {
+        std::string strFile;
+        std::string strBasicError;
+        std::string strCleavageError;
+        int iSpectralCount;
+        int iSeed;
+    } aCases[] = {
+        {strComplete, "", "", 2, 0}, // the defaults of the detectability settings
+        {strComplete + "SCThresholdDetecTrain=\"5\"\nRandomSeed=\"-3\"\n", "", "", 5, -3},
+        {edited("MinLeft=\"2\"", "MinLeft=\"0\""), "",
+         "Error:\tThe parameter MinLeft must be at least 1: a clear cleavage site is one that identified peptides end at "
+         "and start after.\n",
+         2, 0},
+        {edited("MaxLeft=\"1\"\n", ""), "", "Error:\tThe format of parameter MaxLeft is not correct.\n", 2, 0},
+        {edited("IdentResultDirectoryPath=\"ident\"\n", ""), "Parameter IdentResultDirectoryPath is not correct\n", "", 2, 0},
+        {edited(">(\\S+)", "(["), strBadRule, strBadRule, 2, 0},
+    };
+    for (const auto& c : aCases) {
+        CParameterFile parameterFile;
+        std::istringstream iss(c.strFile);
+        parameterFile.ReadStream(iss);
+        const CRunSettings settings = ParseRunSettings(parameterFile);
+        EXPECT_TRUE(settings.m_bHasResultPath);
+        EXPECT_EQ(settings.m_strResultPath, "out");
+        EXPECT_EQ(settings.m_basic.m_error ? settings.m_basic.m_error->ConsoleText() : "", c.strBasicError) << c.strFile;
+        EXPECT_EQ(settings.m_cleavage.m_error ? settings.m_cleavage.m_error->ConsoleText() : "", c.strCleavageError)
+            << c.strFile;
+        EXPECT_EQ(settings.m_detectability.m_iSCThresholdDetecTrain, c.iSpectralCount);
+        EXPECT_EQ(settings.m_detectability.m_iRandomSeed, c.iSeed);
+        if (c.strCleavageError.empty()) {
+            EXPECT_EQ(settings.m_cleavage.Checked().m_thresholds.m_iMinMiss, 4) << c.strFile;
+            EXPECT_EQ(settings.m_cleavage.Checked().m_thresholds.m_iMaxLeft, 1) << c.strFile;
+        } else {
+            EXPECT_THROW(settings.m_cleavage.Checked(), CError);
+        }
+    }
+
+    // A basic setting that fails keeps the ones before it: the summary of the failed run lists the
+    // inputs it was given.
+    CParameterFile parameterFile;
+    std::istringstream iss(edited("IfExistContaminantProtein=\"false\"", "IfExistContaminantProtein=\"maybe\""));
+    parameterFile.ReadStream(iss);
+    const CRunSettings settings = ParseRunSettings(parameterFile);
+    ASSERT_TRUE(settings.m_basic.m_error.has_value());
+    EXPECT_EQ(settings.m_basic.m_error->LogText(), "Error:\tCannot convert maybe to bool!\n");
+    EXPECT_EQ(settings.m_basic.m_values.m_strIdentResultDirectoryPath, "ident");
+    EXPECT_EQ(settings.m_basic.m_values.m_strProteinSequenceFilePath, "db.fasta");
+    CRecordingReporter reporter;
+    CBasicParameters basic;
+    basic.m_bWriteRunFiles = false;
+    EXPECT_THROW(SetBasicParameters(basic, settings, reporter), CError);
+    EXPECT_EQ(basic.m_strProteinSequenceFilePath, "db.fasta");
+    EXPECT_FALSE(basic.m_bWriteRunFiles); // the caller's, not the file's
+    EXPECT_EQ(reporter.LogText(), "Set basic parameters\n");
 }

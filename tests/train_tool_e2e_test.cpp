@@ -89,7 +89,7 @@ TEST(TrainCleavageModelTool, TrainsReportsAndWritesTheModelBesideTheTrainingFile
     EXPECT_EQ(result.m_strStderr, "");
 
     // The program's predictor loads it and gives the D sites the cut.
-    ASSERT_NO_THROW(InitializeSitePredictorFromFile(dir.File("CleavageModel.mat")));
+    const CSitePredictor predictor = CSitePredictor::FromFile(dir.File("CleavageModel.mat"));
     std::vector<double> vSites(2 * 168, 0.0);
     for (int b : {0, 1, 2, 3, 5, 6, 7}) {
         vSites[21 * b] = 1.0;
@@ -99,8 +99,7 @@ TEST(TrainCleavageModelTool, TrainsReportsAndWritesTheModelBesideTheTrainingFile
     vSites[168 + 84 + 13] = 1.0; // AAAAKPAAA
     double aProbabilities[2] = {-1.0, -1.0};
     std::string strReason;
-    ASSERT_TRUE(PredictSiteProbabilities(vSites.data(), 2, aProbabilities, strReason)) << strReason;
-    TerminateSitePredictor();
+    ASSERT_TRUE(PredictSiteProbabilities(predictor, vSites.data(), 2, aProbabilities, strReason)) << strReason;
     EXPECT_GT(aProbabilities[0], 0.5);
     EXPECT_LT(aProbabilities[1], 0.5);
 }

@@ -81,7 +81,7 @@ TEST(CleavageTrainerSettings, TheThresholdOptionsDefaultToTheBundledExample)
     const CCleavageTrainerText text;
     const char* const apExpected[6] = {"2", "2", "0", "2", "0", "0"};
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(text.m_aThresholds[i], apExpected[i]) << kSiteThresholdNames[i];
+        EXPECT_EQ(text.m_aThresholds[i], apExpected[i]) << SiteThresholdKeys()[i].m_pName;
     }
 }
 

@@ -132,8 +132,8 @@ void AddOptions(CLI::App& app, CCleavageTrainerSettings& options, CCleavageTrain
                    "score the sites with this model file and report its ROC AUC; nothing is trained or written")
         ->type_name("MODEL");
     app.add_flag("--sites-only", options.m_bSitesOnly, "with --from-peptides: write the table sites, train nothing");
-    for (int i = 0; i < 6; ++i) {
-        app.add_option(kSiteThresholdOptions[i], text.m_aThresholds[i], apThresholdHelp[i])
+    for (int i = 0; i < kSiteThresholdNum; ++i) {
+        app.add_option(SiteThresholdKeys()[i].m_pOption, text.m_aThresholds[i], apThresholdHelp[i])
             ->type_name("N")
             ->capture_default_str()
             ->group("Site thresholds (--from-peptides)");
@@ -378,7 +378,7 @@ int SaveModel(const std::string& strModelPath, const CCleavageTrainSet& pooled, 
     // The model's views for the QC report go beside the model and its cross-validation scores. The
     // model is the product: views that run out of memory are only missing from the report.
     try {
-        CConsoleLogReporter reporter;
+        CConsoleLogReporter reporter(CConsoleLogReporter::ELog::None);
         WriteCleavageModelQcFiles(fs::path(strModelPath).parent_path().string(), reporter);
     } catch (const std::bad_alloc&) {
         std::cerr << "Warning:\tOut of memory while writing the QC views: the QC report goes without them.\n";

@@ -83,7 +83,7 @@ int Run(int argc, char** argv)
 {
     CLI::App app{"Trains the peptide detectability model on the result directories of full runs and measures\n"
                  "it by cross-validation with whole proteins held out (grouped across the runs)."};
-    CConsoleLogReporter reporter;
+    CConsoleLogReporter reporter(CConsoleLogReporter::ELog::None);
     std::vector<std::string> vRunDirectories;
     std::string strOutput;
     std::string strTrainOn = "digest";

@@ -51,7 +51,7 @@ int ToolMain(int argc, char** argv)
     }
     // The folder is this tool's alone from here on.
     LockToolOutputFolder(strResultPath);
-    CConsoleLogReporter reporter;
+    CConsoleLogReporter reporter(CConsoleLogReporter::ELog::None);
     // The views are this tool's product, and one set: either all of them are brought up to date,
     // or the folder keeps its earlier views.
     COutputSet outputs(strResultPath);

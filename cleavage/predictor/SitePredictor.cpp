@@ -11,14 +11,6 @@ static_assert(kSiteFeatureNum == kCleavageFeatureNum && kSiteFeatureNum == kNine
 
 namespace {
 
-struct CLoadedModel {
-    bool m_bReady = false;
-    double m_dBias = 0.0;
-    double m_aWeights[kSiteFeatureNum] = {};
-};
-
-CLoadedModel g_model;
-
 // A prediction that cannot be made: what() is the reason.
 [[noreturn]] void RefusePrediction(const std::string& strReason)
 {
@@ -26,11 +18,11 @@ CLoadedModel g_model;
 }
 
 // p = 1 / (1 + exp(-(Bias + sum))), the sum of the weights times the values in ascending index order.
-void SetProbability(double dSum, size_t k, double* pProbabilities)
+void SetProbability(double dBias, double dSum, size_t k, double* pProbabilities)
 {
     // With one-hot values the sum is a number, or an infinity once it overflows, which later finite
     // terms cannot undo. Should the score still be NaN, there is no score rather than a NaN probability.
-    const double dScore = g_model.m_dBias + dSum;
+    const double dScore = dBias + dSum;
     if (std::isnan(dScore)) {
         RefusePrediction("the model gives no score for site sample " + std::to_string(k));
     }
@@ -40,28 +32,21 @@ void SetProbability(double dSum, size_t k, double* pProbabilities)
 
 } // namespace
 
-void InitializeSitePredictorFromFile(const std::string& strModelPath)
+CSitePredictor::CSitePredictor(const CCleavageModel& model) : m_dBias(model.m_dBias)
 {
-    g_model = CLoadedModel();
-    const CCleavageModel model = ReadCleavageModel(strModelPath);
-    g_model.m_dBias = model.m_dBias;
     for (int i = 0; i < kSiteFeatureNum; ++i) {
-        g_model.m_aWeights[i] = model.m_vWeights[i];
+        m_aWeights[static_cast<size_t>(i)] = model.m_vWeights[static_cast<size_t>(i)];
     }
-    g_model.m_bReady = true;
 }
 
-void InitializeSitePredictor()
+CSitePredictor CSitePredictor::FromFile(const std::string& strModelPath)
 {
-    InitializeSitePredictorFromFile(kCleavageModelFileName);
+    return CSitePredictor(ReadCleavageModel(strModelPath));
 }
 
-void PredictSiteProbabilities(const CCleavageFeatureMatrix& matrix, double* pProbabilities)
+void CSitePredictor::Predict(const CCleavageFeatureMatrix& matrix, double* pProbabilities) const
 {
-    if (!g_model.m_bReady) {
-        RefusePrediction("the predictor was not initialised with a model");
-    }
-    const double* pWeights = g_model.m_aWeights;
+    const double* pWeights = m_aWeights.data();
     for (std::size_t k = 0; k < matrix.SampleNum(); ++k) {
         // The value 21 x block + letter is 1 for each block with a letter: blocks in order give the
         // ascending index order, and a weight times 1 is the weight, so this is the dense sum exactly.
@@ -77,18 +62,6 @@ void PredictSiteProbabilities(const CCleavageFeatureMatrix& matrix, double* pPro
             }
             dSum += pWeights[b * kNineMerLetterNum + iLetter];
         }
-        SetProbability(dSum, k, pProbabilities);
+        SetProbability(m_dBias, dSum, k, pProbabilities);
     }
-}
-
-bool GetSitePredictorModel(const double*& pWeights, double& dBias)
-{
-    pWeights = g_model.m_aWeights;
-    dBias = g_model.m_dBias;
-    return g_model.m_bReady;
-}
-
-void TerminateSitePredictor()
-{
-    g_model = CLoadedModel();
 }

@@ -1,33 +1,39 @@
 #pragma once
-// The cleavage site predictor: the one door between the run and the trained cleavage model.
+// The cleavage site predictor: the trained cleavage model as a value the stages that predict sites
+// are handed.
 //
-// The run initialises it once (the model file "CleavageModel.mat" in the working directory is
-// loaded and checked), hands it all site samples in one matrix, and terminates it. Each sample is the
-// 168 one-hot values of a site; the answer is, per sample, the probability in [0, 1] that trypsin
-// cuts there. A failure throws a CError whose what() is the reason; the caller decides how the run ends.
+// Each sample is the 168 one-hot values of a site; the answer is, per sample, the probability in
+// [0, 1] that trypsin cuts there. A failure throws a CError whose what() is the reason; the caller
+// decides how the run ends.
+#include <array>
 #include <cstddef>
 #include <string>
 
-class CCleavageFeatureMatrix;
-
 #include "cleavage/NineMerCode.h"
+
+class CCleavageFeatureMatrix;
+class CCleavageModel;
 
 constexpr int kSiteFeatureNum = kCleavageFeatureNum;
 
-// Loads "CleavageModel.mat" from the working directory; a model that cannot be used throws, with the
-// reason ReadCleavageModel gives.
-void InitializeSitePredictor();
-// Loads a model file from the path given (tools and tests).
-void InitializeSitePredictorFromFile(const std::string& strModelPath);
+class CSitePredictor {
+public:
+    // The model's weights and bias (the model's file has been read and checked).
+    explicit CSitePredictor(const CCleavageModel& model);
+    // Reads and checks a model file; a model that cannot be used throws, with the reason
+    // ReadCleavageModel gives.
+    static CSitePredictor FromFile(const std::string& strModelPath);
 
-// The samples of the cleavage feature matrix, kept in their sparse form (the letter of each block);
-// pProbabilities receives one probability per sample, in sample order. Throws when the predictor is
-// not initialised or the model gives no score for a sample.
-void PredictSiteProbabilities(const CCleavageFeatureMatrix& matrix, double* pProbabilities);
+    // The samples of the cleavage feature matrix, kept in their sparse form (the letter of each
+    // block); pProbabilities receives one probability per sample, in sample order. Throws when the
+    // model gives no score for a sample or a sample holds a letter outside the letter table.
+    void Predict(const CCleavageFeatureMatrix& matrix, double* pProbabilities) const;
 
-// The model the predictor holds: its 168 weights in value order and its bias. False before
-// initialisation.
-bool GetSitePredictorModel(const double*& pWeights, double& dBias);
+    // The 168 weights in value order, and the bias.
+    const double* Weights() const { return m_aWeights.data(); }
+    double Bias() const { return m_dBias; }
 
-// Releases the model; a later prediction needs a new initialisation.
-void TerminateSitePredictor();
+private:
+    double m_dBias = 0.0;
+    std::array<double, kSiteFeatureNum> m_aWeights = {};
+};

@@ -7,18 +7,12 @@
 
 #include "common/Text.h"
 
-const char* const kSiteThresholdNames[6] = {"MinLeft", "MinRight", "MaxMiss", "MinMiss", "MaxLeft", "MaxRight"};
-const char* const kSiteThresholdOptions[6] = {"--min-left", "--min-right", "--max-miss",
-                                              "--min-miss", "--max-left",  "--max-right"};
-int CSiteThresholds::*const kSiteThresholdMembers[6] = {&CSiteThresholds::m_iMinLeft, &CSiteThresholds::m_iMinRight,
-                                                        &CSiteThresholds::m_iMaxMiss, &CSiteThresholds::m_iMinMiss,
-                                                        &CSiteThresholds::m_iMaxLeft, &CSiteThresholds::m_iMaxRight};
 
 CCleavageTrainerText::CCleavageTrainerText()
 {
     const CSiteThresholds defaults;
-    for (int i = 0; i < 6; ++i) {
-        m_aThresholds[i] = std::to_string(defaults.*kSiteThresholdMembers[i]);
+    for (int i = 0; i < kSiteThresholdNum; ++i) {
+        m_aThresholds[i] = std::to_string(defaults.*SiteThresholdKeys()[i].m_pMember);
     }
 }
 
@@ -62,19 +56,19 @@ std::string ReadNumbers(const CCleavageTrainerText& text, CCleavageTrainerSettin
         return "--seed " + text.m_strSeed + ": the seed must be a whole number from 0 to 4294967295";
     }
     options.m_iSeed = static_cast<std::uint32_t>(iValue);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < kSiteThresholdNum; ++i) {
         if (!ReadWholeNumber(text.m_aThresholds[i], 0, std::numeric_limits<int>::max(), iValue)) {
-            return std::string(kSiteThresholdOptions[i]) + " " + text.m_aThresholds[i] +
+            return std::string(SiteThresholdKeys()[i].m_pOption) + " " + text.m_aThresholds[i] +
                    ": a threshold must be a whole number of spectra, 0 or more";
         }
-        options.m_thresholds.*kSiteThresholdMembers[i] = static_cast<int>(iValue);
+        options.m_thresholds.*SiteThresholdKeys()[i].m_pMember = static_cast<int>(iValue);
     }
     // The check names the parameter file's key; the trainer's option says it in its own spelling.
     const std::string strThresholdProblem = CheckSiteThresholds(options.m_thresholds);
-    for (int i = 0; i < 6 && !strThresholdProblem.empty(); ++i) {
-        const std::string strKey = std::string(kSiteThresholdNames[i]) + " ";
+    for (int i = 0; i < kSiteThresholdNum && !strThresholdProblem.empty(); ++i) {
+        const std::string strKey = std::string(SiteThresholdKeys()[i].m_pName) + " ";
         if (strThresholdProblem.rfind(strKey, 0) == 0) {
-            return kSiteThresholdOptions[i] + strThresholdProblem.substr(strKey.size() - 1);
+            return SiteThresholdKeys()[i].m_pOption + strThresholdProblem.substr(strKey.size() - 1);
         }
     }
     return strThresholdProblem;

@@ -30,12 +30,6 @@ public:
     CProteinExclusion m_exclusion;
 };
 
-// The six thresholds in the order of the trainer's options, by the parameter file's key, the
-// trainer's option and member.
-extern const char* const kSiteThresholdNames[6];
-extern const char* const kSiteThresholdOptions[6];
-extern int CSiteThresholds::*const kSiteThresholdMembers[6];
-
 // The values of the trainer's options as typed, with the defaults of its command line (the
 // thresholds' defaults are those of CSiteThresholds).
 class CCleavageTrainerText {
@@ -45,7 +39,7 @@ public:
     std::string m_strFolds = "5";
     std::string m_strSeed = "0";
     std::string m_strContaminantFlag = "true";
-    std::string m_aThresholds[6];
+    std::string m_aThresholds[kSiteThresholdNum];
     std::string m_strIdentifierRule = R"(>(\S+))";
 };
 

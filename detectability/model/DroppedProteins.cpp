@@ -16,6 +16,7 @@
 #include "results/ResultFiles.h"
 #include "selection/ProteinFilter.h"
 #include "input/Records.h"
+#include "settings/RunSettings.h"
 
 namespace fs = std::filesystem;
 
@@ -92,12 +93,12 @@ CRunInputs ReadRunInputs(const std::string& strResultDirectory)
         }
         const std::string strStart = RunStartDirectory(strResultDirectory, summary.at("resultDirectory").get<std::string>());
         CRunInputs inputs;
-        inputs.m_strIdentificationDirectory = FromStart(strStart, Setting(summary, "IdentResultDirectoryPath", strPath));
-        inputs.m_strFasta = FromStart(strStart, Setting(summary, "ProteinSequenceFilePath", strPath));
-        inputs.m_strIdentifierRule = Setting(summary, "IdentifierParsingRule", strPath);
-        inputs.m_bRemoveContaminants = Setting(summary, "IfExistContaminantProtein", strPath) == "true";
+        inputs.m_strIdentificationDirectory = FromStart(strStart, Setting(summary, kIdentResultDirectoryKey, strPath));
+        inputs.m_strFasta = FromStart(strStart, Setting(summary, kProteinSequenceFileKey, strPath));
+        inputs.m_strIdentifierRule = Setting(summary, kIdentifierRuleKey, strPath);
+        inputs.m_bRemoveContaminants = Setting(summary, kContaminantFlagKey, strPath) == "true";
         if (inputs.m_bRemoveContaminants) {
-            inputs.m_strContaminantPrefix = Setting(summary, "PrefixOfContaminantProtein", strPath);
+            inputs.m_strContaminantPrefix = Setting(summary, kContaminantPrefixKey, strPath);
         }
         for (const nlohmann::json& input : summary.value("inputs", nlohmann::json::array())) {
             const std::string strRole = input.value("role", "");

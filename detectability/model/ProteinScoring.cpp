@@ -48,8 +48,8 @@ int IntAttribute(const CDetectabilityModel& model, const std::string& strKey)
 // The cleavage probabilities of the peptides [iBegin, iEnd), set on them: their site samples
 // encoded (the tool's FASTA check has already warned of residues outside the letter table), scored
 // by the loaded site predictor, and each peptide's probability from its sites.
-void PredictBlockCleavage(std::vector<CPeptide>& vPeptides, size_t iBegin, size_t iEnd,
-                          const std::vector<CProtein>& vProteins, CCleavageFeatureMatrix& samples,
+void PredictBlockCleavage(const CSitePredictor& sitePredictor, std::vector<CPeptide>& vPeptides, size_t iBegin,
+                          size_t iEnd, const std::vector<CProtein>& vProteins, CCleavageFeatureMatrix& samples,
                           std::vector<double>& vProbabilities)
 {
     samples.m_vSamples.clear();
@@ -62,7 +62,7 @@ void PredictBlockCleavage(std::vector<CPeptide>& vPeptides, size_t iBegin, size_
     }
     vProbabilities.assign(samples.SampleNum(), 0.0);
     try {
-        PredictSiteProbabilities(samples, vProbabilities.data());
+        sitePredictor.Predict(samples, vProbabilities.data());
     } catch (const CError& error) {
         throw CDetectabilityError(std::string("The cleavage predictor failed: ") + error.what());
     }
@@ -169,19 +169,22 @@ CFeatureBlockPool& FeatureBlocks()
 
 } // namespace
 
-CLoadedSitePredictor::CLoadedSitePredictor(const std::string& strModelPath)
+namespace {
+
+CSitePredictor LoadToolSitePredictor(const std::string& strModelPath)
 {
     try {
-        InitializeSitePredictorFromFile(strModelPath);
+        return CSitePredictor::FromFile(strModelPath);
     } catch (const CError& error) {
         throw CDetectabilityError(std::string("The cleavage predictor failed: ") + error.what());
     }
 }
 
-CLoadedSitePredictor::~CLoadedSitePredictor()
-{
-    TerminateSitePredictor();
-}
+} // namespace
+
+CLoadedSitePredictor::CLoadedSitePredictor(const std::string& strModelPath)
+    : m_predictor(LoadToolSitePredictor(strModelPath))
+{}
 
 void ModelLengthRange(const CDetectabilityModel& model, int& iMinLength, int& iMaxLength, const std::string& strModelPath)
 {
@@ -213,7 +216,7 @@ std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, cons
 }
 
 std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, const std::vector<CProtein>& vProteins,
-                                          const CLoadedSitePredictor& /*sitePredictor*/,
+                                          const CLoadedSitePredictor& sitePredictor,
                                           const CFeatureCalculator& calculator, const CDetectabilityModel& model,
                                           int iThreads, CRunReporter& reporter)
 {
@@ -230,7 +233,7 @@ std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, cons
     const auto fnCompute = [&](CRowBlock& block) {
         CCleavageFeatureMatrix samples;
         std::vector<double> vProbabilities;
-        PredictBlockCleavage(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, samples, vProbabilities);
+        PredictBlockCleavage(sitePredictor.Predictor(), vPeptides, block.m_iBegin, block.m_iEnd, vProteins, samples, vProbabilities);
         std::unique_ptr<CFeatureMatrix> pRows = FeatureBlocks().Take();
         pRows->m_vValues.resize((block.m_iEnd - block.m_iBegin) * CFeatureMatrix::kColumnNum);
         CalculateRows(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, calculator, pRows->m_vValues.data(),
@@ -259,7 +262,7 @@ CFeatureMatrix DigestedPeptideRows(std::vector<CPeptide>& vPeptides, const std::
     const auto fnCompute = [&](CRowBlock& block) {
         CCleavageFeatureMatrix samples;
         std::vector<double> vProbabilities;
-        PredictBlockCleavage(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, samples, vProbabilities);
+        PredictBlockCleavage(sitePredictor.Predictor(), vPeptides, block.m_iBegin, block.m_iEnd, vProteins, samples, vProbabilities);
         CalculateRows(vPeptides, block.m_iBegin, block.m_iEnd, vProteins, calculator,
                       rows.m_vValues.data() + block.m_iBegin * CFeatureMatrix::kColumnNum, block.m_messages);
     };

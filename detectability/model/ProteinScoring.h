@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cleavage/predictor/SitePredictor.h"
 #include "common/RunReporter.h"
 #include "detectability/model/Calibration.h"
 #include "detectability/model/DetectabilityModel.h"
@@ -70,14 +71,15 @@ std::vector<double> ScoreDigestedPeptides(std::vector<CPeptide>& vPeptides, cons
                                           const std::string& strCleavageModelPath, const CFeatureCalculator& calculator,
                                           const CDetectabilityModel& model, int iThreads, CRunReporter& reporter);
 
-// The cleavage model of a file, loaded for the site predictor while the object lives (one at a time:
-// the predictor is the process's own). Throws CDetectabilityError for a file it cannot use.
+// The site predictor of a cleavage model file, read once and shared by the threads that score.
+// Throws CDetectabilityError for a file it cannot use.
 class CLoadedSitePredictor {
 public:
     explicit CLoadedSitePredictor(const std::string& strModelPath);
-    CLoadedSitePredictor(const CLoadedSitePredictor&) = delete;
-    CLoadedSitePredictor& operator=(const CLoadedSitePredictor&) = delete;
-    ~CLoadedSitePredictor();
+    const CSitePredictor& Predictor() const { return m_predictor; }
+
+private:
+    CSitePredictor m_predictor;
 };
 
 // The same with the cleavage model already loaded: several threads may score lists of their own at

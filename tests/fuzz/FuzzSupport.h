@@ -1,6 +1,6 @@
 #pragma once
-// What every fuzz target shares: console and log go to memory, and a fatal condition throws
-// CProcessEnd instead of ending the process, so the fuzzer carries on with the next input.
+// What every fuzz target shares: console and log go to memory, and a fatal condition's CProcessEnd
+// is caught, so the fuzzer carries on with the next input.
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
@@ -16,7 +16,6 @@ public:
     {
         m_pOldCout = std::cout.rdbuf(m_ossConsole.rdbuf());
         AttachLogStream(&m_ossLog);
-        SetEndProcessThrows(true);
     }
     ~CFuzzQuiet()
     {

@@ -59,15 +59,11 @@ void CalculateDenseTestFeatures(const CCleavagePredictor& predictor, const std::
     ExpandSamples(matrix, 0, iSampleNum, pCleavageFeatures);
 }
 
-bool PredictSiteProbabilities(const double* pFeatures, std::size_t iSampleNum, double* pProbabilities,
-                              std::string& strReason)
+bool PredictSiteProbabilities(const CSitePredictor& predictor, const double* pFeatures, std::size_t iSampleNum,
+                              double* pProbabilities, std::string& strReason)
 {
-    const double* pWeights = nullptr;
-    double dBias = 0.0;
-    if (!GetSitePredictorModel(pWeights, dBias)) {
-        strReason = "the predictor was not initialised with a model";
-        return false;
-    }
+    const double* pWeights = predictor.Weights();
+    const double dBias = predictor.Bias();
     for (std::size_t k = 0; k < iSampleNum; ++k) {
         const double* pSample = pFeatures + k * kSiteFeatureNum;
         // Zeros add nothing; skipping them keeps a huge weight times 0 out of the sum.

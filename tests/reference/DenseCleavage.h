@@ -11,6 +11,7 @@
 
 #include "cleavage/CleavageFeatureMatrix.h"
 #include "cleavage/CleavagePredictor.h"
+#include "cleavage/predictor/SitePredictor.h"
 
 // The 168 values of a nine-mer into pDest; unknown characters are reported as EncodeNineMerCode says.
 void EncodeDenseNineMer(std::string_view strNineMer, double* pDest, CRunReporter& reporter);
@@ -32,6 +33,6 @@ void CalculateDenseTestFeatures(const CCleavagePredictor& predictor, const std::
 
 // The probabilities of iSampleNum dense samples by the model the site predictor holds: per sample
 // 1 / (1 + exp(-(Bias + sum of weight x value))), the sum in ascending index order. Fails like the
-// sparse prediction (no model, no score) and on a value that is not a finite number.
-bool PredictSiteProbabilities(const double* pFeatures, std::size_t iSampleNum, double* pProbabilities,
-                              std::string& strReason);
+// sparse prediction (no score) and on a value that is not a finite number.
+bool PredictSiteProbabilities(const CSitePredictor& predictor, const double* pFeatures, std::size_t iSampleNum,
+                              double* pProbabilities, std::string& strReason);
