@@ -14,44 +14,12 @@
 #include "tests/EndToEnd.h"
 #include "tests/TestSupport.h"
 #include "tests/reference/DenseCleavage.h"
+#include "tests/ObviousCleavageSets.h"
 
 using namespace testsupport;
+using namespace obvioussets;
 
 namespace {
-
-constexpr int kLetterD = 3; // index of D in ANKDCQEGIRLMFPSTWYVHZ
-constexpr int kLetterA = 0;
-
-std::string Line(const std::vector<int>& vOnes, int iLabel)
-{
-    std::vector<char> vValues(168, '0');
-    for (int i : vOnes) {
-        vValues[i] = '1';
-    }
-    std::string strLine;
-    for (char c : vValues) {
-        strLine += c;
-        strLine += '\t';
-    }
-    return strLine + std::to_string(iLabel) + "\n";
-}
-
-// Every pair of letters in block 0 (four residues before the site) and block 4 (the residue right
-// after it), A everywhere else. A site is cut exactly when D follows it: 21 cleavage sites and 420
-// likely missed sites. The best model puts a large positive weight on D in block 4, and weights
-// that do not tell the block-0 letters apart.
-std::string ObviousTrainingSet()
-{
-    std::string strText;
-    for (int iBefore = 0; iBefore < 21; ++iBefore) {
-        for (int iAfter = 0; iAfter < 21; ++iAfter) {
-            strText += Line({iBefore, 21 + kLetterA, 42 + kLetterA, 63 + kLetterA, 84 + iAfter, 105 + kLetterA,
-                             126 + kLetterA, 147 + kLetterA},
-                            iAfter == kLetterD ? 1 : 0);
-        }
-    }
-    return strText;
-}
 
 // matdump from matio's own tools, or empty when it is not installed.
 std::string MatdumpPath()
