@@ -1,37 +1,17 @@
 #include "import/Modifications.h"
-
-namespace {
-
-bool IsResidue(char c)
-{
-    return c >= 'A' && c <= 'Z';
-}
-
-// The peptide between "X." and ".X" when the text has that form: the residues around the peptide as
-// Percolator and some other engines write them ("-" at a protein end).
-std::string_view DropFlanks(std::string_view str)
-{
-    const size_t n = str.size();
-    if (n >= 5 && str[1] == '.' && str[n - 2] == '.' && (IsResidue(str[0]) || str[0] == '-') &&
-        (IsResidue(str[n - 1]) || str[n - 1] == '-')) {
-        return str.substr(2, n - 4);
-    }
-    return str;
-}
-
-} // namespace
+#include "input/PeptideFlanks.h"
 
 bool StripModifications(std::string_view strModified, std::string& strPlain)
 {
     strPlain.clear();
-    std::string_view str = DropFlanks(strModified);
+    std::string_view str = DropPeptideFlanks(strModified);
     // MaxQuant's modified sequences stand between underscores.
     if (str.size() >= 2 && str.front() == '_' && str.back() == '_') {
         str = str.substr(1, str.size() - 2);
     }
     for (size_t i = 0; i < str.size(); ++i) {
         const char c = str[i];
-        if (IsResidue(c)) {
+        if (IsResidueLetter(c)) {
             strPlain.push_back(c);
             continue;
         }

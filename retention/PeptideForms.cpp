@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "features/AminoAcidTables.h"
+#include "input/PeptideFlanks.h"
 
 namespace {
 
@@ -157,27 +158,12 @@ const CKnownModification* Identify(std::string_view strToken, char cResidue, boo
     return nullptr;
 }
 
-bool IsResidue(char c)
-{
-    return c >= 'A' && c <= 'Z';
-}
-
-std::string_view DropFlanks(std::string_view str)
-{
-    const size_t n = str.size();
-    if (n >= 5 && str[1] == '.' && str[n - 2] == '.' && (IsResidue(str[0]) || str[0] == '-') &&
-        (IsResidue(str[n - 1]) || str[n - 1] == '-')) {
-        return str.substr(2, n - 4);
-    }
-    return str;
-}
-
 } // namespace
 
 bool ReadPeptideForm(std::string_view strModified, CPeptideForm& form)
 {
     form = CPeptideForm();
-    std::string_view str = DropFlanks(strModified);
+    std::string_view str = DropPeptideFlanks(strModified);
     if (str.size() >= 2 && str.front() == '_' && str.back() == '_') {
         str = str.substr(1, str.size() - 2);
     }
@@ -187,7 +173,7 @@ bool ReadPeptideForm(std::string_view strModified, CPeptideForm& form)
     bool bWholeMass = false;
     for (size_t i = 0; i < str.size(); ++i) {
         const char c = str[i];
-        if (IsResidue(c)) {
+        if (IsResidueLetter(c)) {
             form.m_strSequence.push_back(c);
             vShown.emplace_back();
             continue;
