@@ -15,6 +15,7 @@
 
 #include "common/Error.h"
 #include "common/SeededShuffle.h"
+#include "detectability/model/TreeBoosterParameters.h"
 #include "retention/RetentionFeatures.h"
 #include "results/RetentionModelFiles.h"
 
@@ -39,14 +40,6 @@ void Check(int iResult, const std::string& strWhat)
         }
         throw CError::ToolInput(strWhat + ": " + strMessage);
     }
-}
-
-std::string NumberText(double d)
-{
-    std::ostringstream oss;
-    oss.precision(17);
-    oss << d;
-    return oss.str();
 }
 
 void SetParam(BoosterHandle pBooster, const char* pName, const std::string& strValue)
@@ -444,15 +437,8 @@ CRetentionRegressor CRetentionRegressor::Train(const std::vector<float>& vRows, 
     SetParam(model.m_pBooster, "verbosity", "0");
     SetParam(model.m_pBooster, "objective", "reg:squarederror");
     SetParam(model.m_pBooster, "base_score", "0");
-    SetParam(model.m_pBooster, "booster", "gbtree");
-    SetParam(model.m_pBooster, "tree_method", "hist");
-    SetParam(model.m_pBooster, "max_bin", std::to_string(settings.m_iMaxBin));
-    SetParam(model.m_pBooster, "max_depth", std::to_string(settings.m_iMaxDepth));
-    SetParam(model.m_pBooster, "eta", NumberText(settings.m_dLearningRate));
-    SetParam(model.m_pBooster, "subsample", NumberText(settings.m_dSubsample));
-    SetParam(model.m_pBooster, "colsample_bytree", NumberText(settings.m_dColumnSample));
-    SetParam(model.m_pBooster, "min_child_weight", NumberText(settings.m_dMinChildWeight));
-    SetParam(model.m_pBooster, "seed", std::to_string(settings.m_iSeed));
+    SetTreeBoosterParameters(
+        settings, [&](const char* pName, const std::string& strValue) { SetParam(model.m_pBooster, pName, strValue); });
     for (int iRound = 0; iRound < settings.m_iRounds; ++iRound) {
         Check(XGBoosterUpdateOneIter(model.m_pBooster, iRound, matrix.Get()), "XGBoost failed to train");
     }

@@ -15,6 +15,7 @@
 #include "common/Text.h"
 #include "common/LogisticRegression.h"
 #include "common/OutputFile.h"
+#include "detectability/model/TreeBoosterParameters.h"
 #include "features/FeatureCalculator.h"
 #include "features/FeatureNames.h"
 
@@ -152,14 +153,6 @@ std::string ModelTextProblem(const std::string& strJson)
         return FeatureNamesProblem(*itNames);
     }
     return "";
-}
-
-std::string NumberText(double d)
-{
-    std::ostringstream oss;
-    oss.precision(17);
-    oss << d;
-    return oss.str();
 }
 
 void SetParam(BoosterHandle pBooster, const char* pName, const std::string& strValue)
@@ -450,15 +443,8 @@ CDetectabilityModel CDetectabilityModel::TrainBoosted(const CLearnerRows& matrix
     model.m_iThreads = settings.m_iThreads;
     model.m_pBooster = CreateBooster(matrix, settings.m_iThreads);
     SetParam(model.m_pBooster, "objective", settings.m_strObjective);
-    SetParam(model.m_pBooster, "booster", "gbtree");
-    SetParam(model.m_pBooster, "tree_method", "hist");
-    SetParam(model.m_pBooster, "max_bin", std::to_string(settings.m_iMaxBin));
-    SetParam(model.m_pBooster, "max_depth", std::to_string(settings.m_iMaxDepth));
-    SetParam(model.m_pBooster, "eta", NumberText(settings.m_dLearningRate));
-    SetParam(model.m_pBooster, "subsample", NumberText(settings.m_dSubsample));
-    SetParam(model.m_pBooster, "colsample_bytree", NumberText(settings.m_dColumnSample));
-    SetParam(model.m_pBooster, "min_child_weight", NumberText(settings.m_dMinChildWeight));
-    SetParam(model.m_pBooster, "seed", std::to_string(settings.m_iSeed));
+    SetTreeBoosterParameters(
+        settings, [&](const char* pName, const std::string& strValue) { SetParam(model.m_pBooster, pName, strValue); });
     for (int iRound = 0; iRound < settings.m_iRounds; ++iRound) {
         Check(XGBoosterUpdateOneIter(model.m_pBooster, iRound, matrix.Get()), "XGBoost failed to train");
     }
