@@ -1,6 +1,7 @@
 // The FASTA reader with an identifier rule: the first line of the input is the rule, the rest the
 // database. Every identifier of the form Pn is an identified group.
 #include "input/FastaReader.h"
+#include "input/Records.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)

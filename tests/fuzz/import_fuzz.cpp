@@ -3,6 +3,7 @@
 // tables formatted. A refused table is an expected outcome, not a finding.
 #include "import/EngineTable.h"
 #include "import/IdentificationFolder.h"
+#include "input/Records.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)

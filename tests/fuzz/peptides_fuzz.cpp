@@ -1,6 +1,7 @@
 // Both loaders of the peptide table. The design names two experiments, so the intensity columns
 // "Intensity A" and "Intensity B" are required; contaminant removal is on.
 #include "input/PeptideTable.h"
+#include "input/Records.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
