@@ -30,32 +30,53 @@ bool IsEmptyFolder(const std::string& strPath)
     return true;
 }
 
+// What one call of the tool asks for, parsed once from its command line.
+class CQcReportSettings {
+public:
+    std::string m_strResultPath;
+    std::string m_strPart = "all";
+};
+
+void AddQcReportOptions(CLI::App& app, CQcReportSettings& settings)
+{
+    app.add_option("RESULT_DIR", settings.m_strResultPath, "result directory of a run (its OrvanResultPath)")->required();
+    app.add_option("--part", settings.m_strPart, "which views to write")
+        ->check(CLI::IsMember({"all", "run", "cleavage", "detectability"}))
+        ->capture_default_str();
+}
+
+// The checks the parser cannot make; empty when the settings can be used, else the refusal.
+std::string QcReportSettingsRefusal(const CQcReportSettings& settings)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(settings.m_strResultPath, ec)) {
+        return settings.m_strResultPath + " is not a directory.";
+    }
+    return "";
+}
+
 int ToolMain(int argc, char** argv)
 {
     CLI::App app{"Writes the MultiQC custom-content files (*_mqc.json) of a result directory; then\n"
                  "`multiqc RESULT_DIR` builds the QC report of the run and its models."};
-    std::string strResultPath;
-    std::string strPart = "all";
-    app.add_option("RESULT_DIR", strResultPath, "result directory of a run (its OrvanResultPath)")->required();
-    app.add_option("--part", strPart, "which views to write")
-        ->check(CLI::IsMember({"all", "run", "cleavage", "detectability"}))
-        ->capture_default_str();
+    CQcReportSettings settings;
+    AddQcReportOptions(app, settings);
     // --help on standard output, option errors on standard error.
     if (int iStatus = 0; !optionchecks::ParseToolOptions(app, argc, argv, std::cout, iStatus)) {
         return iStatus;
     }
-    std::error_code ec;
-    if (!std::filesystem::is_directory(strResultPath, ec)) {
-        std::cerr << "Error:\t" << strResultPath << " is not a directory.\n";
+    if (const std::string strRefusal = QcReportSettingsRefusal(settings); !strRefusal.empty()) {
+        std::cerr << "Error:\t" << strRefusal << "\n";
         return 1;
     }
+    const std::string& strResultPath = settings.m_strResultPath;
     // The folder is this tool's alone from here on.
     LockToolOutputFolder(strResultPath);
     CConsoleLogReporter reporter(CConsoleLogReporter::ELog::None);
     // The views are this tool's product, and one set: either all of them are brought up to date,
     // or the folder keeps its earlier views.
     COutputSet outputs(strResultPath);
-    const std::vector<std::string> vWritten = WriteQcFilesOfPart(strResultPath, strPart, reporter);
+    const std::vector<std::string> vWritten = WriteQcFilesOfPart(strResultPath, settings.m_strPart, reporter);
     const std::vector<std::string> vUnwritten = UnwrittenQcFiles();
     if (!vUnwritten.empty()) {
         outputs.Abandon();
