@@ -25,69 +25,97 @@
 
 namespace {
 
-int Run(int argc, char** argv)
+// What one call of the tool asks for, parsed once from its command line; the shipped models stand
+// in for the ones not given.
+class CPredictionSettings {
+public:
+    std::string m_strModelPath;
+    std::string m_strFastaPath;
+    std::string m_strRule;
+    std::string m_strCleavageModelPath = kCleavageModelFileName;
+    std::string m_strOutput;
+    int m_iTop = 0;
+    int m_iThreads = 2;
+    // NaN: no share stated, the probabilities stay as calibrated.
+    double m_dIdentifiedShare = std::numeric_limits<double>::quiet_NaN();
+    bool m_bModelGiven = false;
+    bool m_bCleavageModelGiven = false;
+};
+
+void AddPredictionOptions(CLI::App& app, CPredictionSettings& settings)
 {
-    CLI::App app{"Ranks the candidate peptides of every protein of a FASTA file by their predicted\n"
-                 "detectability (the model of TrainDetectabilityModel): per protein, its tryptic peptides\n"
-                 "in the model's length range, best first."};
-    std::string strModelPath;
-    std::string strFastaPath;
-    std::string strRule;
-    std::string strCleavageModelPath = kCleavageModelFileName;
-    std::string strOutput;
-    int iTop = 0;
-    int iThreads = 2;
-    double dIdentifiedShare = std::numeric_limits<double>::quiet_NaN();
-    app.add_option("--model", strModelPath,
+    app.add_option("--model", settings.m_strModelPath,
                    "DetectabilityModel.json of TrainDetectabilityModel (default: the shipped model, trained on "
                    "pooled runs of several labs)");
-    app.add_option("--fasta", strFastaPath, "protein sequences (FASTA)")->required();
-    app.add_option("--rule", strRule,
+    app.add_option("--fasta", settings.m_strFastaPath, "protein sequences (FASTA)")->required();
+    app.add_option("--rule", settings.m_strRule,
                    "regular expression whose group 1 is the protein identifier of a header (default: read from the "
                    "header's style: UniProt, UPS, ENSEMBL, RefSeq or the first word)");
-    app.add_option("--cleavage-model", strCleavageModelPath,
+    app.add_option("--cleavage-model", settings.m_strCleavageModelPath,
                    "the cleavage model of the run (MAT-file); with the shipped detectability model and no "
                    "CleavageModel.mat here, the shipped cleavage model it was trained with")
         ->capture_default_str();
-    app.add_option("--top", iTop, "keep the N best peptides per protein (0: all)")
+    app.add_option("--top", settings.m_iTop, "keep the N best peptides per protein (0: all)")
         ->check(optionchecks::WholeAtLeast(0, "give 0 or more peptides per protein (0: all)"))
         ->capture_default_str();
-    app.add_option("--identified-share", dIdentifiedShare,
+    app.add_option("--identified-share", settings.m_dIdentifiedShare,
                    "the share of the FASTA's digested peptides your run identifies (0 to 1, exclusive): the "
                    "probabilities are shifted in log-odds until their mean over the digest is this share")
         ->type_name("SHARE")
         ->check(optionchecks::Between(0.0, 1.0, "give a share between 0 and 1, such as 0.1"));
-    app.add_option("-o,--output", strOutput, "table to write (standard output when not given)");
-    app.add_option("--threads", iThreads, "threads for the features and the scoring")
+    app.add_option("-o,--output", settings.m_strOutput, "table to write (standard output when not given)");
+    app.add_option("--threads", settings.m_iThreads, "threads for the features and the scoring")
         ->check(optionchecks::WholeBetween(1, 256, "give 1 to 256 threads"))
         ->capture_default_str();
     NameOptionValues(
         app,
         {{"--model", "FILE"}, {"--fasta", "FILE"}, {"--rule", "REGEX"}, {"--cleavage-model", "FILE"}, {"--output", "FILE"}});
-    // --help on standard output, option errors on standard error.
-    if (int iStatus = 0; !optionchecks::ParseToolOptions(app, argc, argv, ToolStandardOutput(), iStatus)) {
-        return iStatus;
-    }
+}
 
-    // Every input is checked, and the output place too, before the digestion and the features.
-    if (!std::isnan(dIdentifiedShare) && !(dIdentifiedShare > 0.0 && dIdentifiedShare < 1.0)) {
-        throw CDetectabilityError("--identified-share " + FormatDouble(dIdentifiedShare) +
+// After parsing: what was given, and the checks the parser cannot make. Throws the first refusal.
+void CompletePredictionSettings(const CLI::App& app, CPredictionSettings& settings)
+{
+    settings.m_bModelGiven = app.count("--model") > 0;
+    settings.m_bCleavageModelGiven = app.count("--cleavage-model") > 0;
+    const double dShare = settings.m_dIdentifiedShare;
+    if (!std::isnan(dShare) && !(dShare > 0.0 && dShare < 1.0)) {
+        throw CDetectabilityError("--identified-share " + FormatDouble(dShare) +
                                   ": a run identifies more than none and less than all of its digest; give a share "
                                   "between 0 and 1, such as 0.1.");
     }
-    if (!strOutput.empty()) {
-        const std::string strRefusal = SpecialFileReason(strOutput);
+    if (!settings.m_strOutput.empty()) {
+        const std::string strRefusal = SpecialFileReason(settings.m_strOutput);
         if (!strRefusal.empty()) {
             throw CDetectabilityError(strRefusal);
         }
     }
+}
+
+int Run(int argc, char** argv)
+{
+    CLI::App app{"Ranks the candidate peptides of every protein of a FASTA file by their predicted\n"
+                 "detectability (the model of TrainDetectabilityModel): per protein, its tryptic peptides\n"
+                 "in the model's length range, best first."};
+    CPredictionSettings settings;
+    AddPredictionOptions(app, settings);
+    // --help on standard output, option errors on standard error.
+    if (int iStatus = 0; !optionchecks::ParseToolOptions(app, argc, argv, ToolStandardOutput(), iStatus)) {
+        return iStatus;
+    }
+    // Every input is checked, and the output place too, before the digestion and the features.
+    CompletePredictionSettings(app, settings);
+    std::string& strModelPath = settings.m_strModelPath;
+    std::string& strCleavageModelPath = settings.m_strCleavageModelPath;
+    const std::string& strFastaPath = settings.m_strFastaPath;
+    const std::string& strOutput = settings.m_strOutput;
+    const double dIdentifiedShare = settings.m_dIdentifiedShare;
     const std::string strAAIndexPath = FindAAIndexFile("");
     if (strAAIndexPath.empty()) {
         throw CDetectabilityError(DataNotFoundText(kAAIndexFileName) + ": set ORVAN_DATA to the data folder.");
     }
-    if (app.count("--model") == 0) {
+    if (!settings.m_bModelGiven) {
         for (const std::string& strNote :
-             UseDefaultModels(argv[0], app.count("--cleavage-model") > 0, strModelPath, strCleavageModelPath)) {
+             UseDefaultModels(argv[0], settings.m_bCleavageModelGiven, strModelPath, strCleavageModelPath)) {
             WriteDiagnostic(strNote);
         }
     }
@@ -115,13 +143,13 @@ int Run(int argc, char** argv)
     }
     CConsoleLogReporter reporter;
     const CFeatureCalculator calculator(strAAIndexPath, reporter);
-    const std::vector<CProtein> vProteins = ReadFastaProteins(strFastaPath, strRule, reporter);
+    const std::vector<CProtein> vProteins = ReadFastaProteins(strFastaPath, settings.m_strRule, reporter);
     // A stated share moves the probabilities by the shift under which the whole digest's mean is that
     // share: the digest is scored once for it, before the table is.
     if (!std::isnan(dIdentifiedShare)) {
         std::vector<double> vAllScores;
         CNullReporter quiet;
-        ScoreProteins(vProteins, iMinLength, iMaxLength, strCleavageModelPath, calculator, model, iThreads, quiet,
+        ScoreProteins(vProteins, iMinLength, iMaxLength, strCleavageModelPath, calculator, model, settings.m_iThreads, quiet,
                       [&](const std::vector<CScoredPeptide>& vRanked) {
                           for (const CScoredPeptide& peptide : vRanked) {
                               vAllScores.push_back(peptide.m_dScore);
@@ -147,7 +175,7 @@ int Run(int argc, char** argv)
             }
         }
         bStarted = true;
-        strText += FormatPredictionRows(vRanked, iTop, &calibration);
+        strText += FormatPredictionRows(vRanked, settings.m_iTop, &calibration);
         if (strOutput.empty()) {
             if (!WriteStandardOutput(strText)) {
                 throw CDetectabilityError("Cannot write the table to standard output (a full disk or a closed pipe).");
@@ -156,8 +184,8 @@ int Run(int argc, char** argv)
             file.Write(strText);
         }
     };
-    const std::size_t iScored = ScoreProteins(vProteins, iMinLength, iMaxLength, strCleavageModelPath, calculator,
-                                              model, iThreads, reporter, fnWrite);
+    const std::size_t iScored = ScoreProteins(vProteins, iMinLength, iMaxLength, strCleavageModelPath, calculator, model,
+                                              settings.m_iThreads, reporter, fnWrite);
     // Nothing to rank is no result: no table is written and the status says so.
     if (iScored == 0) {
         throw CDetectabilityError("No peptide of the " + std::to_string(vProteins.size()) + " proteins of " + strFastaPath +
