@@ -82,28 +82,36 @@ std::string NothingKeptCause(const CImportTally& beforeFasta, const CImportTally
     return "no peptide lies in the sequence of its proteins in " + strFasta + ": is it the FASTA the engine searched?";
 }
 
-int Run(int argc, char** argv)
+// What one call of the tool asks for, parsed once from its command line: the readers' own options
+// (CImportOptions) and, beside them, the inputs and the output.
+class CImportSettings {
+public:
+    std::string m_strEngine;
+    std::vector<std::string> m_vInputs;
+    std::string m_strFasta;
+    std::string m_strOutput;
+    // Empty: the rule is read from the FASTA headers and the engine's accessions.
+    std::string m_strRule;
+    std::string m_strContaminants;
+    CImportOptions m_importOptions;
+    EEngine m_eEngine = EEngine::FragPipe;
+};
+
+void AddImportOptions(CLI::App& app, CImportSettings& settings)
 {
-    CLI::App app{"Writes the identification folder (peptides.txt and experimentalDesignTemplate.txt) that\n"
-                 "ConstructOrvanSeparateTrainSet and TrainCleavageModel --from-peptides read, from the PSM or\n"
-                 "precursor tables of another search engine and the FASTA file it searched."};
-    std::string strEngine;
-    std::vector<std::string> vInputs;
-    std::string strFasta;
-    std::string strOutput;
-    std::string strRule;
-    CImportOptions options;
-    app.add_option("--engine", strEngine, "fragpipe, diann, sage, percolator, mztab, mokapot or maxquant (evidence.txt)")
+    CImportOptions& options = settings.m_importOptions;
+    app.add_option("--engine", settings.m_strEngine,
+                   "fragpipe, diann, sage, percolator, mztab, mokapot or maxquant (evidence.txt)")
         ->required()
         ->check(CLI::IsMember({"fragpipe", "diann", "sage", "percolator", "mztab", "mokapot", "maxquant"}));
     app.add_option(
-           "TABLE", vInputs,
+           "TABLE", settings.m_vInputs,
            "the engine's tables (psm.tsv, report.tsv, results.sage.tsv, the PSM tables, .mztab, evidence.txt), or zip "
            "archives of them")
         ->required();
-    app.add_option("--fasta", strFasta, "the FASTA file the engine searched")->required();
-    app.add_option("-o,--output", strOutput, "the identification folder to write")->required();
-    app.add_option("--rule", strRule,
+    app.add_option("--fasta", settings.m_strFasta, "the FASTA file the engine searched")->required();
+    app.add_option("-o,--output", settings.m_strOutput, "the identification folder to write")->required();
+    app.add_option("--rule", settings.m_strRule,
                    "regular expression whose group 1 gives, from a FASTA header, the accession the engine writes "
                    "(default: read from the header's style: UniProt, UPS, ENSEMBL, RefSeq or the first word)");
     app.add_option("--decoy-prefix", options.m_strDecoyPrefix,
@@ -111,8 +119,7 @@ int Run(int argc, char** argv)
     app.add_option("--contaminant-prefix", options.m_strContaminantPrefix,
                    "accessions of contaminants start with this (default: any of CON__, CONTAMINANT_, "
                    "sp|CONTAMINANT_, contam_)");
-    std::string strContaminants;
-    app.add_option("--contaminants", strContaminants,
+    app.add_option("--contaminants", settings.m_strContaminants,
                    "FILE: a FASTA of common contaminants (cRAP); accessions of its entries are contaminants "
                    "whatever their prefix");
     app.add_option("--max-q-value", options.m_dMaxQValue,
@@ -128,25 +135,42 @@ int Run(int argc, char** argv)
                            {"--decoy-prefix", "PREFIX"},
                            {"--contaminant-prefix", "PREFIX"},
                            {"--max-q-value", "Q"}});
+}
+
+// After parsing (and once the output folder is held): the engine by its name and the accessions of
+// the contaminants' FASTA. Throws when the file cannot be read.
+void CompleteImportSettings(CImportSettings& settings)
+{
+    ParseEngine(settings.m_strEngine, settings.m_eEngine);
+    if (!settings.m_strContaminants.empty()) {
+        settings.m_importOptions.m_setContaminants = ContaminantAccessions(settings.m_strContaminants);
+    }
+}
+
+int Run(int argc, char** argv)
+{
+    CLI::App app{"Writes the identification folder (peptides.txt and experimentalDesignTemplate.txt) that\n"
+                 "ConstructOrvanSeparateTrainSet and TrainCleavageModel --from-peptides read, from the PSM or\n"
+                 "precursor tables of another search engine and the FASTA file it searched."};
+    CImportSettings settings;
+    AddImportOptions(app, settings);
     // --help on standard output, option errors on standard error.
     if (int iStatus = 0; !optionchecks::ParseToolOptions(app, argc, argv, ToolStandardOutput(), iStatus)) {
         return iStatus;
     }
+    const std::string& strOutput = settings.m_strOutput;
+    const std::string& strFasta = settings.m_strFasta;
     // The folder is this run's alone from here on (created when missing).
     LockToolOutputFolder(strOutput, true);
-    EEngine eEngine = EEngine::FragPipe;
-    ParseEngine(strEngine, eEngine);
-    if (!strContaminants.empty()) {
-        options.m_setContaminants = ContaminantAccessions(strContaminants);
-    }
+    CompleteImportSettings(settings);
 
-    const std::unique_ptr<CEngineReader> pReader = MakeEngineReader(eEngine, options);
+    const std::unique_ptr<CEngineReader> pReader = MakeEngineReader(settings.m_eEngine, settings.m_importOptions);
     CIdentificationFolder folder;
     CImportTally total;
     std::vector<std::pair<std::string, CImportTally>> vTables;
     CSeenInputs seen;
     const CPsmRowSink sink = [&](CPsmRow& row) { folder.Add(row); };
-    for (const std::string& strInput : vInputs) {
+    for (const std::string& strInput : settings.m_vInputs) {
         ReadEngineInput(
             *pReader, strInput, sink, total,
             [&](const std::string& strName, const CImportTally& tally) {
@@ -168,6 +192,7 @@ int Run(int argc, char** argv)
                            "not written: no peptide was kept: " + NothingKeptCause(total, total, {}, 0, strFasta, false));
     }
     const CProteinGroupMap mapAccessions = folder.Accessions();
+    std::string strRule = settings.m_strRule;
     const bool bRuleGiven = !strRule.empty();
     if (!bRuleGiven) {
         const CIdentifierChoice choice = ChooseRule(strFasta, AccessionList(mapAccessions));
