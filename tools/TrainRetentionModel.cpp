@@ -61,82 +61,104 @@ void WriteText(const std::string& strPath, const std::string& strText)
     }
 }
 
-int Run(int argc, char** argv)
+// What one call of the tool asks for, parsed once from its command line: the trainer's own options
+// (CRetentionTrainOptions) and, beside them, the inputs, the output and what the features need.
+class CRetentionToolSettings {
+public:
+    std::vector<std::string> m_vInputs;
+    std::string m_strOutput = ".";
+    // Empty: each folder's peptides.txt gives the peptides' proteins.
+    std::string m_strFastaPath;
+    std::string m_strRule = ">(\\S+)";
+    std::string m_strFeatures = "all";
+    CRetentionTrainOptions m_trainOptions;
+    int m_iThreads = 2;
+};
+
+void AddRetentionOptions(CLI::App& app, CRetentionToolSettings& settings)
 {
-    CLI::App app{"Learns a retention time model from the retention times of your own runs (retentionTimes.txt of\n"
-                 "identification folders), measured by cross-validation with whole protein groups held out."};
-    std::vector<std::string> vInputs;
-    std::string strOutput = ".";
-    std::string strFastaPath;
-    std::string strRule = ">(\\S+)";
-    std::string strFeatures = "all";
-    CRetentionTrainOptions options;
-    int iThreads = 2;
-    app.add_option("IDENT_DIR", vInputs,
+    app.add_option("IDENT_DIR", settings.m_vInputs,
                    "identification folders holding retentionTimes.txt (or the tables themselves); all their runs "
                    "make one model")
         ->required();
-    app.add_option("-o,--output", strOutput, "directory for the model, its figures and the held-out predictions")
+    app.add_option("-o,--output", settings.m_strOutput, "directory for the model, its figures and the held-out predictions")
         ->type_name("DIR")
         ->capture_default_str();
-    app.add_option("--fasta", strFastaPath,
+    app.add_option("--fasta", settings.m_strFastaPath,
                    "protein sequences (FASTA) that give each peptide its proteins for the folds (default: the "
                    "\"Proteins\" column of each folder's peptides.txt)")
         ->type_name("FILE");
-    app.add_option("--rule", strRule, "regular expression whose group 1 is the protein identifier of a header")
+    app.add_option("--rule", settings.m_strRule, "regular expression whose group 1 is the protein identifier of a header")
         ->type_name("REGEX")
         ->capture_default_str();
-    app.add_option("--features", strFeatures,
+    app.add_option("--features", settings.m_strFeatures,
                    "all: sequence, end and the feature calculator's features (needs aaindex.ini); sequence: without "
                    "the calculator's")
         ->type_name("SET")
         ->check(CLI::IsMember({"all", "sequence"}))
         ->capture_default_str();
-    app.add_option("--gradient-length", options.m_dGradientMinutes,
+    app.add_option("--gradient-length", settings.m_trainOptions.m_dGradientMinutes,
                    "the gradient's length in minutes, what shares are taken of (default: the span of the observed times)")
         ->type_name("MINUTES")
         ->check(optionchecks::Positive("give the gradient's length in minutes, above 0"));
-    app.add_option("--min-shared", options.m_iMinShared,
+    app.add_option("--min-shared", settings.m_trainOptions.m_iMinShared,
                    "a run that shares fewer peptides with the reference run is not aligned and left out")
         ->type_name("N")
         ->check(optionchecks::WholeAtLeast(1, "give 1 or more peptides"))
         ->capture_default_str();
-    app.add_option("-k,--folds", options.m_iFolds, "folds of the protein-grouped cross-validation")
+    app.add_option("-k,--folds", settings.m_trainOptions.m_iFolds, "folds of the protein-grouped cross-validation")
         ->type_name("N")
         ->check(optionchecks::WholeBetween(2, 100, "give 2 to 100 folds"))
         ->capture_default_str();
-    app.add_option("--seed", options.m_iSeed, "seed of the folds and of the tree learner")
+    app.add_option("--seed", settings.m_trainOptions.m_iSeed, "seed of the folds and of the tree learner")
         ->type_name("N")
         ->check(optionchecks::WholeBetween(0, 4294967295LL, "give a seed from 0 to 4294967295"))
         ->capture_default_str();
-    app.add_option("--depth", options.m_boost.m_iMaxDepth, "tree depth")
+    app.add_option("--depth", settings.m_trainOptions.m_boost.m_iMaxDepth, "tree depth")
         ->type_name("N")
         ->check(optionchecks::WholeBetween(1, 20, "give a depth of 1 to 20"))
         ->capture_default_str();
-    app.add_option("--learning-rate", options.m_boost.m_dLearningRate, "learning rate of the trees")
+    app.add_option("--learning-rate", settings.m_trainOptions.m_boost.m_dLearningRate, "learning rate of the trees")
         ->type_name("RATE")
         ->check(optionchecks::Between(1e-4, 1.0, "give a rate from 0.0001 to 1"))
         ->capture_default_str();
-    app.add_option("--rounds", options.m_boost.m_iRounds, "boosting rounds")
+    app.add_option("--rounds", settings.m_trainOptions.m_boost.m_iRounds, "boosting rounds")
         ->type_name("N")
         ->check(optionchecks::WholeBetween(1, 100000, "give 1 to 100000 rounds"))
         ->capture_default_str();
-    app.add_option("--max-tree-rows", options.m_boost.m_iMaxTreeRows,
+    app.add_option("--max-tree-rows", settings.m_trainOptions.m_boost.m_iMaxTreeRows,
                    "the trees of each fit learn from at most this many peptides, drawn by the seed (0: all; the "
                    "linear term learns from all)")
         ->type_name("N")
         ->check(optionchecks::WholeAtLeast(0, "give 0 or more peptides (0: all)"))
         ->capture_default_str();
-    app.add_option("--threads", iThreads, "threads of the tree learner")
+    app.add_option("--threads", settings.m_iThreads, "threads of the tree learner")
         ->type_name("N")
         ->check(optionchecks::WholeBetween(1, 256, "give 1 to 256 threads"))
         ->capture_default_str();
+}
+
+// After parsing: the tree learner runs on the threads asked for and draws by the folds' seed.
+void CompleteRetentionSettings(CRetentionToolSettings& settings)
+{
+    settings.m_trainOptions.m_boost.m_iThreads = settings.m_iThreads;
+    settings.m_trainOptions.m_boost.m_iSeed = settings.m_trainOptions.m_iSeed;
+}
+
+int Run(int argc, char** argv)
+{
+    CLI::App app{"Learns a retention time model from the retention times of your own runs (retentionTimes.txt of\n"
+                 "identification folders), measured by cross-validation with whole protein groups held out."};
+    CRetentionToolSettings settings;
+    AddRetentionOptions(app, settings);
     // --help on standard output, option errors on standard error.
     if (int iStatus = 0; !optionchecks::ParseToolOptions(app, argc, argv, ToolStandardOutput(), iStatus)) {
         return iStatus;
     }
-    options.m_boost.m_iThreads = iThreads;
-    options.m_boost.m_iSeed = options.m_iSeed;
+    CompleteRetentionSettings(settings);
+    const std::vector<std::string>& vInputs = settings.m_vInputs;
+    const std::string& strOutput = settings.m_strOutput;
+    const CRetentionTrainOptions& options = settings.m_trainOptions;
 
     // The output places are checked before the training, not after it.
     std::error_code ec;
@@ -164,14 +186,15 @@ int Run(int argc, char** argv)
     }
 
     CPeptideProteins proteins;
-    if (!strFastaPath.empty()) {
+    if (!settings.m_strFastaPath.empty()) {
         std::vector<std::string> vSequences;
         for (const CRetentionObservation& observation : vObservations) {
             vSequences.push_back(observation.m_strSequence);
         }
         std::sort(vSequences.begin(), vSequences.end());
         vSequences.erase(std::unique(vSequences.begin(), vSequences.end()), vSequences.end());
-        proteins = CPeptideProteins::FromFasta(vSequences, ReadFastaProteins(strFastaPath, strRule, reporter));
+        proteins = CPeptideProteins::FromFasta(vSequences,
+                                               ReadFastaProteins(settings.m_strFastaPath, settings.m_strRule, reporter));
     } else {
         for (const std::string& strInput : vInputs) {
             const std::string strTable = (fs::path(strInput) / "peptides.txt").string();
@@ -198,7 +221,7 @@ int Run(int argc, char** argv)
     }
 
     std::unique_ptr<CFeatureCalculator> pCalculator;
-    if (strFeatures == "all") {
+    if (settings.m_strFeatures == "all") {
         const std::string strAAIndexPath = FindAAIndexFile("");
         if (strAAIndexPath.empty()) {
             throw CError::ToolInput(DataNotFoundText(kAAIndexFileName) +
