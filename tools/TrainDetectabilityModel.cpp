@@ -79,131 +79,163 @@ void WriteText(const std::string& strPath, const std::string& strText)
 constexpr const char* kOutputNames[] = {kDetectabilityModelFileName, kDetectabilityMetricsFileName,
                                         kDetectabilityScoresFileName};
 
+// What one training asks for, parsed once from its command line: the trainer's own options
+// (CTrainOptions) and, beside them, the inputs, the output and the choices read into those options.
+class CDetectabilityToolSettings {
+public:
+    std::vector<std::string> m_vRunDirectories;
+    // Empty: the one result directory given.
+    std::string m_strOutput;
+    std::string m_strTrainOn = "digest";
+    std::string m_strModel = "trees";
+    std::string m_strObjective = "rank:ndcg";
+    std::string m_strRelevance = "binary";
+    CTrainOptions m_trainOptions;
+    bool m_bTune = false;
+    bool m_bNoTune = false;
+    bool m_bKeptOnly = false;
+    bool m_bLeaveOneRunOut = false;
+    // --relevance counts: the ranking learns graded relevance.
+    bool m_bGraded = false;
+};
+
+void AddDetectabilityOptions(CLI::App& app, CDetectabilityToolSettings& settings)
+{
+    app.add_option("RESULT_DIR", settings.m_vRunDirectories, "result directories of full runs (one model on all of them)")
+        ->required();
+    app.add_option("-o,--output", settings.m_strOutput, "directory for the outputs (required with several RESULT_DIRs)");
+    app.add_option("-k,--folds", settings.m_trainOptions.m_iFolds, "folds of the protein-grouped cross-validation")
+        ->check(CLI::Range(2, 100))
+        ->capture_default_str();
+    app.add_option("--seed", settings.m_trainOptions.m_iSeed, "seed of the folds and of the tree learner")
+        ->check(optionchecks::WholeBetween(0, 4294967295LL, "give a seed from 0 to 4294967295"))
+        ->capture_default_str();
+    app.add_option("--train-on", settings.m_strTrainOn,
+                   "digest: every digested peptide, labelled identified or not; run: the run's training rows")
+        ->check(CLI::IsMember({"run", "digest"}))
+        ->capture_default_str();
+    app.add_option("--model", settings.m_strModel, "trees (gradient-boosted, XGBoost) or logistic (L2, LIBLINEAR)")
+        ->check(CLI::IsMember({"trees", "logistic"}))
+        ->capture_default_str();
+    app.add_option("--objective", settings.m_strObjective,
+                   "what the trees learn: rank:ndcg or rank:pairwise (the order of the peptides within each "
+                   "protein of each run), or binary (identified or not, over all peptides)")
+        ->check(CLI::IsMember({"binary", "rank:ndcg", "rank:pairwise"}))
+        ->capture_default_str();
+    app.add_option("--relevance", settings.m_strRelevance,
+                   "what a ranking objective learns of each peptide: binary (identified or not) or counts (grades "
+                   "from its spectral count in its run: 0 not identified, else 1 + floor(log2(count)), at most " +
+                       std::to_string(kMaxRelevanceGrade) + "); the figures are measured on identified or not either way")
+        ->check(CLI::IsMember({"binary", "counts"}))
+        ->capture_default_str();
+    app.add_option("--cost", settings.m_trainOptions.m_dCost, "cost C of the logistic regression")
+        ->check(optionchecks::Positive("the cost C must be a number above 0"))
+        ->capture_default_str();
+    app.add_flag("--tune", settings.m_bTune,
+                 "choose depth, learning rate and rounds from --depths, --learning-rates and --max-rounds by a "
+                 "grouped split inside the training proteins of each fold: by the mean NDCG plus the top-1 hit "
+                 "rate within each protein of a run for rank:ndcg and rank:pairwise, by ROC AUC plus PR AUC for "
+                 "binary");
+    app.add_flag("--no-tune", settings.m_bNoTune, "use --depth, --learning-rate and --rounds as given (the default)");
+    app.add_option("--depth", settings.m_trainOptions.m_boost.m_iMaxDepth, "tree depth (without --tune)")
+        ->check(CLI::Range(1, 20))
+        ->capture_default_str();
+    app.add_option("--learning-rate", settings.m_trainOptions.m_boost.m_dLearningRate, "learning rate (without --tune)")
+        ->check(CLI::Range(1e-4, 1.0))
+        ->capture_default_str();
+    app.add_option("--rounds", settings.m_trainOptions.m_boost.m_iRounds, "boosting rounds (without --tune)")
+        ->check(CLI::Range(1, 100000))
+        ->capture_default_str();
+    app.add_option("--max-bin", settings.m_trainOptions.m_boost.m_iMaxBin, "value bins per feature of the tree learner")
+        ->check(CLI::Range(2, 1024))
+        ->capture_default_str();
+    app.add_option("--subsample", settings.m_trainOptions.m_boost.m_dSubsample,
+                   "share of the training rows each tree of the tree learner is grown on")
+        ->check(CLI::Range(0.001, 1.0))
+        ->capture_default_str();
+    app.add_option("--depths", settings.m_trainOptions.m_vDepths, "tree depths the tuning tries")
+        ->delimiter(',')
+        ->check(CLI::Range(1, 20))
+        ->capture_default_str();
+    app.add_option("--learning-rates", settings.m_trainOptions.m_vLearningRates, "learning rates the tuning tries")
+        ->delimiter(',')
+        ->check(CLI::Range(1e-4, 1.0))
+        ->capture_default_str();
+    app.add_option("--max-rounds", settings.m_trainOptions.m_iMaxRounds, "most rounds the tuning tries (in steps of 25)")
+        ->check(CLI::Range(25, 100000))
+        ->capture_default_str();
+    app.add_option("--inner-folds", settings.m_trainOptions.m_iInnerFolds,
+                   "folds of the grouped split that chooses the settings")
+        ->check(CLI::Range(2, 20))
+        ->capture_default_str();
+    app.add_option("--max-training-rows", settings.m_trainOptions.m_iMaxTrainingRows,
+                   "each fit learns from at most this many rows, drawn by the seed (0: all)")
+        ->check(optionchecks::WholeAtLeast(0, "give 0 or more rows (0: all)"))
+        ->capture_default_str();
+    app.add_option("--threads", settings.m_trainOptions.m_iThreads,
+                   "fits run side by side (folds, held-out runs, final model)")
+        ->check(optionchecks::WholeBetween(1, 256, "give 1 to 256 threads"))
+        ->capture_default_str();
+    app.add_flag("--kept-only", settings.m_bKeptOnly,
+                 "measure on the proteins the runs' abundance filters kept only; by default the identified "
+                 "proteins they dropped are read from each run's inputs (recorded in its RunSummary.json), "
+                 "scored out of fold and measured apart");
+    app.add_flag("--leave-one-run-out", settings.m_bLeaveOneRunOut,
+                 "per run, the figures of a model trained on the other runs without the run's proteins");
+    NameOptionValues(
+        app, {{"--output", "DIR"}, {"--seed", "S"}, {"--cost", "C"}, {"--depths", "N,..."}, {"--learning-rates", "X,..."}});
+}
+
+// After parsing: the choices read into the trainer's options, and the checks across options. Throws
+// the first refusal.
+void CompleteDetectabilitySettings(const CLI::App& app, CDetectabilityToolSettings& settings)
+{
+    if (settings.m_bTune && settings.m_bNoTune) {
+        throw CDetectabilityError("--tune and --no-tune exclude each other.");
+    }
+    settings.m_trainOptions.m_bTune = settings.m_bTune;
+    settings.m_trainOptions.m_trainingSet = settings.m_strTrainOn == "digest" ? ETrainingSet::Digest : ETrainingSet::Run;
+    settings.m_trainOptions.m_modelType =
+        settings.m_strModel == "logistic" ? EModelType::Logistic : EModelType::BoostedTrees;
+    // The ranking default is the trees'; a logistic regression learns the binary objective.
+    if (settings.m_trainOptions.m_modelType != EModelType::BoostedTrees) {
+        if (settings.m_strObjective != "binary" && app.count("--objective") > 0) {
+            throw CDetectabilityError("--objective " + settings.m_strObjective + " needs --model trees.");
+        }
+        settings.m_strObjective = "binary";
+    }
+    settings.m_trainOptions.m_boost.m_strObjective = ObjectiveOption(settings.m_strObjective);
+    settings.m_bGraded = settings.m_strRelevance == "counts";
+    if (settings.m_bGraded && !settings.m_trainOptions.Ranking()) {
+        throw CDetectabilityError("--relevance counts needs a ranking objective (--objective rank:ndcg or rank:pairwise "
+                                  "with --model trees).");
+    }
+    settings.m_trainOptions.m_boost.m_iSeed = settings.m_trainOptions.m_iSeed;
+    settings.m_trainOptions.m_boost.m_iThreads = settings.m_trainOptions.m_iThreads;
+    if (settings.m_bLeaveOneRunOut && settings.m_vRunDirectories.size() < 2) {
+        throw CDetectabilityError("--leave-one-run-out needs at least two result directories.");
+    }
+}
+
 int Run(int argc, char** argv)
 {
     CLI::App app{"Trains the peptide detectability model on the result directories of full runs and measures\n"
                  "it by cross-validation with whole proteins held out (grouped across the runs)."};
     CConsoleLogReporter reporter(CConsoleLogReporter::ELog::None);
-    std::vector<std::string> vRunDirectories;
-    std::string strOutput;
-    std::string strTrainOn = "digest";
-    std::string strModel = "trees";
-    std::string strObjective = "rank:ndcg";
-    std::string strRelevance = "binary";
-    CTrainOptions options;
-    bool bNoTune = false;
-    bool bLeaveOneRunOut = false;
-    app.add_option("RESULT_DIR", vRunDirectories, "result directories of full runs (one model on all of them)")->required();
-    app.add_option("-o,--output", strOutput, "directory for the outputs (required with several RESULT_DIRs)");
-    app.add_option("-k,--folds", options.m_iFolds, "folds of the protein-grouped cross-validation")
-        ->check(CLI::Range(2, 100))
-        ->capture_default_str();
-    app.add_option("--seed", options.m_iSeed, "seed of the folds and of the tree learner")
-        ->check(optionchecks::WholeBetween(0, 4294967295LL, "give a seed from 0 to 4294967295"))
-        ->capture_default_str();
-    app.add_option("--train-on", strTrainOn,
-                   "digest: every digested peptide, labelled identified or not; run: the run's training rows")
-        ->check(CLI::IsMember({"run", "digest"}))
-        ->capture_default_str();
-    app.add_option("--model", strModel, "trees (gradient-boosted, XGBoost) or logistic (L2, LIBLINEAR)")
-        ->check(CLI::IsMember({"trees", "logistic"}))
-        ->capture_default_str();
-    app.add_option("--objective", strObjective,
-                   "what the trees learn: rank:ndcg or rank:pairwise (the order of the peptides within each "
-                   "protein of each run), or binary (identified or not, over all peptides)")
-        ->check(CLI::IsMember({"binary", "rank:ndcg", "rank:pairwise"}))
-        ->capture_default_str();
-    app.add_option("--relevance", strRelevance,
-                   "what a ranking objective learns of each peptide: binary (identified or not) or counts (grades "
-                   "from its spectral count in its run: 0 not identified, else 1 + floor(log2(count)), at most " +
-                       std::to_string(kMaxRelevanceGrade) +
-                       "); the figures are measured on identified or not either way")
-        ->check(CLI::IsMember({"binary", "counts"}))
-        ->capture_default_str();
-    app.add_option("--cost", options.m_dCost, "cost C of the logistic regression")
-        ->check(optionchecks::Positive("the cost C must be a number above 0"))
-        ->capture_default_str();
-    bool bTune = false;
-    app.add_flag("--tune", bTune,
-                 "choose depth, learning rate and rounds from --depths, --learning-rates and --max-rounds by a "
-                 "grouped split inside the training proteins of each fold: by the mean NDCG plus the top-1 hit "
-                 "rate within each protein of a run for rank:ndcg and rank:pairwise, by ROC AUC plus PR AUC for "
-                 "binary");
-    app.add_flag("--no-tune", bNoTune, "use --depth, --learning-rate and --rounds as given (the default)");
-    app.add_option("--depth", options.m_boost.m_iMaxDepth, "tree depth (without --tune)")
-        ->check(CLI::Range(1, 20))
-        ->capture_default_str();
-    app.add_option("--learning-rate", options.m_boost.m_dLearningRate, "learning rate (without --tune)")
-        ->check(CLI::Range(1e-4, 1.0))
-        ->capture_default_str();
-    app.add_option("--rounds", options.m_boost.m_iRounds, "boosting rounds (without --tune)")
-        ->check(CLI::Range(1, 100000))
-        ->capture_default_str();
-    app.add_option("--max-bin", options.m_boost.m_iMaxBin, "value bins per feature of the tree learner")
-        ->check(CLI::Range(2, 1024))
-        ->capture_default_str();
-    app.add_option("--subsample", options.m_boost.m_dSubsample,
-                   "share of the training rows each tree of the tree learner is grown on")
-        ->check(CLI::Range(0.001, 1.0))
-        ->capture_default_str();
-    app.add_option("--depths", options.m_vDepths, "tree depths the tuning tries")
-        ->delimiter(',')
-        ->check(CLI::Range(1, 20))
-        ->capture_default_str();
-    app.add_option("--learning-rates", options.m_vLearningRates, "learning rates the tuning tries")
-        ->delimiter(',')
-        ->check(CLI::Range(1e-4, 1.0))
-        ->capture_default_str();
-    app.add_option("--max-rounds", options.m_iMaxRounds, "most rounds the tuning tries (in steps of 25)")
-        ->check(CLI::Range(25, 100000))
-        ->capture_default_str();
-    app.add_option("--inner-folds", options.m_iInnerFolds, "folds of the grouped split that chooses the settings")
-        ->check(CLI::Range(2, 20))
-        ->capture_default_str();
-    app.add_option("--max-training-rows", options.m_iMaxTrainingRows,
-                   "each fit learns from at most this many rows, drawn by the seed (0: all)")
-        ->check(optionchecks::WholeAtLeast(0, "give 0 or more rows (0: all)"))
-        ->capture_default_str();
-    app.add_option("--threads", options.m_iThreads, "fits run side by side (folds, held-out runs, final model)")
-        ->check(optionchecks::WholeBetween(1, 256, "give 1 to 256 threads"))
-        ->capture_default_str();
-    bool bKeptOnly = false;
-    app.add_flag("--kept-only", bKeptOnly,
-                 "measure on the proteins the runs' abundance filters kept only; by default the identified "
-                 "proteins they dropped are read from each run's inputs (recorded in its RunSummary.json), "
-                 "scored out of fold and measured apart");
-    app.add_flag("--leave-one-run-out", bLeaveOneRunOut,
-                 "per run, the figures of a model trained on the other runs without the run's proteins");
-    NameOptionValues(
-        app, {{"--output", "DIR"}, {"--seed", "S"}, {"--cost", "C"}, {"--depths", "N,..."}, {"--learning-rates", "X,..."}});
+    CDetectabilityToolSettings settings;
+    AddDetectabilityOptions(app, settings);
     // --help on standard output, option errors on standard error.
     if (int iStatus = 0; !optionchecks::ParseToolOptions(app, argc, argv, std::cout, iStatus)) {
         return iStatus;
     }
-    if (bTune && bNoTune) {
-        throw CDetectabilityError("--tune and --no-tune exclude each other.");
-    }
-    options.m_bTune = bTune;
-    options.m_trainingSet = strTrainOn == "digest" ? ETrainingSet::Digest : ETrainingSet::Run;
-    options.m_modelType = strModel == "logistic" ? EModelType::Logistic : EModelType::BoostedTrees;
-    // The ranking default is the trees'; a logistic regression learns the binary objective.
-    if (options.m_modelType != EModelType::BoostedTrees) {
-        if (strObjective != "binary" && app.count("--objective") > 0) {
-            throw CDetectabilityError("--objective " + strObjective + " needs --model trees.");
-        }
-        strObjective = "binary";
-    }
-    options.m_boost.m_strObjective = ObjectiveOption(strObjective);
-    const bool bGraded = strRelevance == "counts";
-    if (bGraded && !options.Ranking()) {
-        throw CDetectabilityError("--relevance counts needs a ranking objective (--objective rank:ndcg or rank:pairwise "
-                                  "with --model trees).");
-    }
-    options.m_boost.m_iSeed = options.m_iSeed;
-    options.m_boost.m_iThreads = options.m_iThreads;
-    if (bLeaveOneRunOut && vRunDirectories.size() < 2) {
-        throw CDetectabilityError("--leave-one-run-out needs at least two result directories.");
-    }
+    CompleteDetectabilitySettings(app, settings);
+    const std::vector<std::string>& vRunDirectories = settings.m_vRunDirectories;
+    const std::string& strOutput = settings.m_strOutput;
+    const std::string& strObjective = settings.m_strObjective;
+    const CTrainOptions& options = settings.m_trainOptions;
+    const bool bKeptOnly = settings.m_bKeptOnly;
+    const bool bLeaveOneRunOut = settings.m_bLeaveOneRunOut;
+    const bool bGraded = settings.m_bGraded;
     const std::string strOutputDirectory = OutputDirectory(vRunDirectories, strOutput);
     // The output directory is this training's alone from here on.
     LockToolOutputFolder(strOutputDirectory);
@@ -266,9 +298,9 @@ int Run(int argc, char** argv)
         for (size_t r = 0; r < vRunDirectories.size(); ++r) {
             const auto start = std::chrono::steady_clock::now();
             try {
-                AddDroppedProteins(pooled, LoadDroppedProteinRows(vRunDirectories[r], vLengthRanges[r].first,
-                                                                  vLengthRanges[r].second, options.m_iThreads,
-                                                                  droppedReporter));
+                AddDroppedProteins(pooled,
+                                   LoadDroppedProteinRows(vRunDirectories[r], vLengthRanges[r].first,
+                                                          vLengthRanges[r].second, options.m_iThreads, droppedReporter));
             } catch (const CDetectabilityError& e) {
                 droppedReporter.Diagnostic("Note:\tNo figures on the dropped proteins of " + vRunDirectories[r] + ": " +
                                            e.what() + "\n");
