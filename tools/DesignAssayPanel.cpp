@@ -56,7 +56,8 @@ void DecideCarbamidomethyl(const CObservedPeptides& observed, bool bNo, bool& bC
         return;
     }
     const std::string strCounts = std::to_string(observed.CarbamidomethylNum()) + " of " +
-                                  std::to_string(observed.CysteineNum()) + " cysteines of the identified peptides carry +57.021";
+                                  std::to_string(observed.CysteineNum()) +
+                                  " cysteines of the identified peptides carry +57.021";
     if (observed.CarbamidomethylDetected()) {
         bCarbamidomethyl = true;
         WriteDiagnostic("Carbamidomethyl C detected as fixed (" + strCounts + "); --no-carbamidomethyl to override\n");
@@ -95,7 +96,8 @@ std::string Join(const std::vector<std::string>& vItems)
 }
 
 std::string SettingsText(const CAssaySettings& settings, const std::string& strLibraryPath, const std::string& strAllow,
-                         const std::vector<std::string>& vDecoyPrefixes, const std::vector<std::string>& vContaminantPrefixes)
+                         const std::vector<std::string>& vDecoyPrefixes,
+                         const std::vector<std::string>& vContaminantPrefixes)
 {
     const CIonSettings& ions = settings.m_ions;
     std::string strHeavy = ions.m_bHeavyK && ions.m_bHeavyR ? "K,R" : ions.m_bHeavyK ? "K" : ions.m_bHeavyR ? "R" : "none";
@@ -106,8 +108,8 @@ std::string SettingsText(const CAssaySettings& settings, const std::string& strL
            "\n# Settings: --precursor-mz " + FormatDouble(ions.m_dPrecursorMzMin) + "-" +
            FormatDouble(ions.m_dPrecursorMzMax) + " --product-mz " + FormatDouble(ions.m_dProductMzMin) + "-" +
            FormatDouble(ions.m_dProductMzMax) + " --ions " + (ions.m_bBIons ? "b,y" : "y") + " --min-ion " +
-           std::to_string(ions.m_iMinIon) + " --transitions " + std::to_string(ions.m_iTransitions) +
-           " --min-transitions " + std::to_string(ions.m_iMinTransitions) + " --heavy " + strHeavy + " --library " +
+           std::to_string(ions.m_iMinIon) + " --transitions " + std::to_string(ions.m_iTransitions) + " --min-transitions " +
+           std::to_string(ions.m_iMinTransitions) + " --heavy " + strHeavy + " --library " +
            (strLibraryPath.empty() ? "none" : strLibraryPath) + "\n# Settings: --decoy-prefix " + Join(vDecoyPrefixes) +
            " --contaminant-prefix " + Join(vContaminantPrefixes) + "\n";
 }
@@ -130,149 +132,159 @@ std::string EmptyPanelReason(const CPanelCounts& counts, const std::string& strF
            "/AssayProteinsWithoutPeptide.tsv gives each protein's reason.";
 }
 
-int Run(int argc, char** argv)
+// What one panel asks for, parsed once from its command line: the panel's own settings
+// (CAssaySettings) and, beside them, the inputs, the models and the options given as text that are
+// read into those settings once the output folder is held.
+class CPanelToolSettings {
+public:
+    CAssaySettings m_assay;
+    std::string m_strModelPath;
+    std::string m_strFastaPath;
+    std::string m_strRule;
+    std::string m_strCleavageModelPath = kCleavageModelFileName;
+    std::string m_strProteinsPath;
+    std::string m_strAllow;
+    std::string m_strRankBy = "observed";
+    std::string m_strMassesPath;
+    std::vector<std::string> m_vObserved;
+    std::string m_strObservedEngine;
+    std::string m_strLength = "8-25";
+    std::string m_strPrecursorMz = "400-1200";
+    std::string m_strProductMz = "300-1500";
+    std::string m_strIons = "y";
+    std::string m_strMinIon = "y3";
+    std::string m_strHeavy;
+    std::string m_strLibraryPath;
+    std::string m_strTrainingScoresPath;
+    std::vector<std::string> m_vDecoyPrefixes = kDefaultDecoyPrefixes;
+    std::vector<std::string> m_vContaminantPrefixes = kDefaultContaminantPrefixes;
+    std::vector<std::string> m_vMoreDecoyPrefixes;
+    std::vector<std::string> m_vMoreContaminantPrefixes;
+    bool m_bNoCarbamidomethyl = false;
+    int m_iThreads = 2;
+    // NaN: no share stated, the probabilities stay as calibrated.
+    double m_dIdentifiedShare = std::numeric_limits<double>::quiet_NaN();
+    std::string m_strRetentionModelPath;
+    double m_dRetentionWindow = 0.0;
+    int m_iMaxConcurrent = 100;
+    EEngine m_eObservedEngine = EEngine::FragPipe;
+};
+
+void AddPanelOptions(CLI::App& app, CPanelToolSettings& panel)
 {
-    CLI::App app{"Chooses the peptides of a targeted assay panel: per protein of a FASTA file, its best-ranked\n"
-                 "tryptic peptides (detectability model) that no other protein holds and that break no assay\n"
-                 "rule, with their precursors and transitions as a Skyline transition list, a TSV assay library\n"
-                 "and a peptide list."};
-    std::string strModelPath;
-    std::string strFastaPath;
-    std::string strRule;
-    std::string strCleavageModelPath = kCleavageModelFileName;
-    std::string strProteinsPath;
-    std::string strAllow;
-    std::string strRankBy = "observed";
-    std::string strMassesPath;
-    std::vector<std::string> vObserved;
-    std::string strObservedEngine;
-    std::string strLength = "8-25";
-    std::string strPrecursorMz = "400-1200";
-    std::string strProductMz = "300-1500";
-    std::string strIons = "y";
-    std::string strMinIon = "y3";
-    std::string strHeavy;
-    std::string strLibraryPath;
-    std::string strTrainingScoresPath;
-    std::vector<std::string> vDecoyPrefixes = kDefaultDecoyPrefixes;
-    std::vector<std::string> vContaminantPrefixes = kDefaultContaminantPrefixes;
-    std::vector<std::string> vMoreDecoyPrefixes;
-    std::vector<std::string> vMoreContaminantPrefixes;
-    bool bNoCarbamidomethyl = false;
-    CAssaySettings settings;
-    int iThreads = 2;
-    app.add_option("--model", strModelPath,
+    app.add_option("--model", panel.m_strModelPath,
                    "DetectabilityModel.json of TrainDetectabilityModel (default: the shipped model, trained on "
                    "pooled runs of several labs)");
-    app.add_option("--fasta", strFastaPath, "protein sequences (FASTA); uniqueness is decided over all of them")->required();
-    app.add_option("--rule", strRule,
+    app.add_option("--fasta", panel.m_strFastaPath, "protein sequences (FASTA); uniqueness is decided over all of them")
+        ->required();
+    app.add_option("--rule", panel.m_strRule,
                    "regular expression whose group 1 is the protein identifier of a header (default: read from the "
                    "header's style: UniProt, UPS, ENSEMBL, RefSeq or the first word)");
-    app.add_option("--cleavage-model", strCleavageModelPath,
+    app.add_option("--cleavage-model", panel.m_strCleavageModelPath,
                    "the cleavage model of the run (MAT-file); with the shipped detectability model and no "
                    "CleavageModel.mat here, the shipped cleavage model it was trained with")
         ->capture_default_str();
-    app.add_option("--proteins", strProteinsPath, "the proteins of the panel, one identifier per line (default: all)");
-    app.add_flag("--distinguish-il", settings.m_bDistinguishIL, "tell I and L apart when deciding uniqueness");
-    app.add_option("--allow", strAllow, RuleHelp());
-    CLI::Option* pCam = app.add_flag("--carbamidomethyl", settings.m_rules.m_bCarbamidomethyl,
+    app.add_option("--proteins", panel.m_strProteinsPath,
+                   "the proteins of the panel, one identifier per line (default: all)");
+    app.add_flag("--distinguish-il", panel.m_assay.m_bDistinguishIL, "tell I and L apart when deciding uniqueness");
+    app.add_option("--allow", panel.m_strAllow, RuleHelp());
+    CLI::Option* pCam = app.add_flag("--carbamidomethyl", panel.m_assay.m_rules.m_bCarbamidomethyl,
                                      "C is carbamidomethylated (fixed +57.021464): C is allowed and its mass added "
                                      "(default: as the --observed identifications show)");
-    app.add_flag("--no-carbamidomethyl", bNoCarbamidomethyl, "C is not alkylated, whatever --observed shows")->excludes(pCam);
-    app.add_option("--skip-nterm", settings.m_rules.m_iSkipNTerm,
+    app.add_flag("--no-carbamidomethyl", panel.m_bNoCarbamidomethyl, "C is not alkylated, whatever --observed shows")
+        ->excludes(pCam);
+    app.add_option("--skip-nterm", panel.m_assay.m_rules.m_iSkipNTerm,
                    "avoid peptides that start in the first N residues of the protein (signal peptides)")
         ->check(optionchecks::WholeAtLeast(0, "give 0 or more residues"));
-    app.add_option("--observed", vObserved,
+    app.add_option("--observed", panel.m_vObserved,
                    "identifications of the user's runs: peptide tables (peptides.txt, a zip holding one, or an "
                    "identification folder), or with --observed-engine that engine's tables")
         ->type_name("PATH");
-    app.add_option("--observed-engine", strObservedEngine,
+    app.add_option("--observed-engine", panel.m_strObservedEngine,
                    "read --observed as this engine's tables: fragpipe, diann, sage, percolator or mztab")
         ->type_name("ENGINE");
-    app.add_option("--length", strLength, "the panel's peptide lengths, inside the model's range")
+    app.add_option("--length", panel.m_strLength, "the panel's peptide lengths, inside the model's range")
         ->type_name("MIN-MAX")
         ->capture_default_str();
-    app.add_option("--decoy-prefix", vMoreDecoyPrefixes,
+    app.add_option("--decoy-prefix", panel.m_vMoreDecoyPrefixes,
                    "one more identifier prefix of decoy entries (left out of the panel and of uniqueness; "
                    "DECOY_, rev_, REV__, XXX_, decoy_ always)")
         ->type_name("PREFIX");
-    app.add_option("--contaminant-prefix", vMoreContaminantPrefixes,
+    app.add_option("--contaminant-prefix", panel.m_vMoreContaminantPrefixes,
                    "one more identifier prefix of contaminant entries (left out of the panel, counted for "
                    "uniqueness; CON__, CONTAMINANT_, sp|CONTAMINANT_ always)")
         ->type_name("PREFIX");
-    app.add_option("--precursor-mz", strPrecursorMz, "the instrument's precursor m/z window")
+    app.add_option("--precursor-mz", panel.m_strPrecursorMz, "the instrument's precursor m/z window")
         ->type_name("MIN-MAX")
         ->capture_default_str();
-    app.add_option("--product-mz", strProductMz, "the instrument's product m/z window")
+    app.add_option("--product-mz", panel.m_strProductMz, "the instrument's product m/z window")
         ->type_name("MIN-MAX")
         ->capture_default_str();
-    app.add_option("--ions", strIons, "fragment ion types: y or b,y")->type_name("TYPES")->capture_default_str();
-    app.add_option("--min-ion", strMinIon, "the shortest fragment ion")->type_name("ION")->capture_default_str();
-    app.add_option("--min-transitions", settings.m_ions.m_iMinTransitions,
+    app.add_option("--ions", panel.m_strIons, "fragment ion types: y or b,y")->type_name("TYPES")->capture_default_str();
+    app.add_option("--min-ion", panel.m_strMinIon, "the shortest fragment ion")->type_name("ION")->capture_default_str();
+    app.add_option("--min-transitions", panel.m_assay.m_ions.m_iMinTransitions,
                    "a precursor with fewer usable ions is left out")
         ->type_name("N")
         ->check(optionchecks::WholeAtLeast(1, "give 1 or more ions"))
         ->capture_default_str();
-    app.add_option("--heavy", strHeavy, "heavy-labelled standards beside the light precursors: K, R or K,R")
+    app.add_option("--heavy", panel.m_strHeavy, "heavy-labelled standards beside the light precursors: K, R or K,R")
         ->type_name("RESIDUES");
-    app.add_option("--library", strLibraryPath,
+    app.add_option("--library", panel.m_strLibraryPath,
                    "spectral library whose intensities order the transitions (TSV assay library, NIST .msp or DLIB)")
         ->type_name("FILE");
-    app.add_option("--training-scores", strTrainingScoresPath,
+    app.add_option("--training-scores", panel.m_strTrainingScoresPath,
                    "the trainer's DetectabilityScores.txt: each score's percentile among its identified peptides "
                    "(default: the one beside --model, when there is one)")
         ->type_name("FILE");
-    app.add_option("--weak-percentile", settings.m_dWeakPercentile,
+    app.add_option("--weak-percentile", panel.m_assay.m_dWeakPercentile,
                    "a protein whose first panel peptide lies below this percentile is marked weak, with a model "
                    "that holds no calibration map")
         ->type_name("PERCENT")
         ->check(CLI::Range(0.0, 100.0))
         ->capture_default_str();
-    app.add_option("--weak-probability", settings.m_dWeakProbability,
+    app.add_option("--weak-probability", panel.m_assay.m_dWeakProbability,
                    "a protein whose first panel peptide's calibrated probability of being identified lies below "
                    "this is marked weak (models with a calibration map)")
         ->type_name("P")
         ->check(CLI::Range(0.0, 1.0))
         ->capture_default_str();
-    double dIdentifiedShare = std::numeric_limits<double>::quiet_NaN();
-    app.add_option("--identified-share", dIdentifiedShare,
+    app.add_option("--identified-share", panel.m_dIdentifiedShare,
                    "the share of the panel proteins' digested peptides your run identifies (0 to 1, exclusive): the "
                    "probabilities are shifted in log-odds until their mean over that digest is this share")
         ->type_name("SHARE")
         ->check(optionchecks::Between(0.0, 1.0, "give a share between 0 and 1, such as 0.1"));
-    app.add_option("--rank-by", strRankBy, "observed: identified peptides first, then by score; score: by score alone")
+    app.add_option("--rank-by", panel.m_strRankBy,
+                   "observed: identified peptides first, then by score; score: by score alone")
         ->check(CLI::IsMember({"observed", "score"}))
         ->capture_default_str();
-    app.add_option("--top", settings.m_iTop, "panel peptides per protein")
+    app.add_option("--top", panel.m_assay.m_iTop, "panel peptides per protein")
         ->check(optionchecks::WholeAtLeast(1, "give 1 or more peptides per protein"))
         ->capture_default_str();
-    app.add_option("--transitions", settings.m_ions.m_iTransitions, "fragment ions per precursor in the transition list")
+    app.add_option("--transitions", panel.m_assay.m_ions.m_iTransitions,
+                   "fragment ions per precursor in the transition list")
         ->type_name("N")
         ->check(optionchecks::WholeAtLeast(1, "give 1 or more y ions per precursor"))
         ->capture_default_str();
-    app.add_option("-o,--output", settings.m_strOutputDir, "directory for the panel's files")->capture_default_str();
-    app.add_option("--masses", strMassesPath, "residue mass table (default: ResidueMasses.tsv of the data folder)");
-    app.add_option("--block-proteins", settings.m_iBlockProteins,
+    app.add_option("-o,--output", panel.m_assay.m_strOutputDir, "directory for the panel's files")->capture_default_str();
+    app.add_option("--masses", panel.m_strMassesPath, "residue mass table (default: ResidueMasses.tsv of the data folder)");
+    app.add_option("--block-proteins", panel.m_assay.m_iBlockProteins,
                    "proteins scored and written at a time (0: all at once; the files are the same)")
         ->check(optionchecks::WholeAtLeast(0, "give 0 (all at once) or more proteins"))
         ->capture_default_str();
-    std::string strRetentionModelPath;
-    double dRetentionWindow = 0.0;
-    int iMaxConcurrent = 100;
-    app.add_option("--retention-model", strRetentionModelPath,
+    app.add_option("--retention-model", panel.m_strRetentionModelPath,
                    "RetentionModel.json of TrainRetentionModel: schedules the panel (each precursor's observed median "
                    "time, or the prediction) and writes AssaySchedule.tsv, AssayInclusionList.csv, "
                    "AssayInclusionListQExactive.csv, AssayConcurrency.tsv")
         ->type_name("FILE");
-    app.add_option("--rt-window", dRetentionWindow,
+    app.add_option("--rt-window", panel.m_dRetentionWindow,
                    "width of each precursor's window in minutes (default: the model's held-out delta t95)")
         ->type_name("MINUTES")
         ->check(optionchecks::Positive("give the window's width in minutes, above 0"));
-    app.add_option("--max-concurrent", iMaxConcurrent, "most precursors the method measures at once")
+    app.add_option("--max-concurrent", panel.m_iMaxConcurrent, "most precursors the method measures at once")
         ->type_name("N")
         ->check(optionchecks::WholeAtLeast(1, "give 1 or more precursors"))
         ->capture_default_str();
-    app.add_option("--threads", iThreads, "threads for the features and the scoring")
+    app.add_option("--threads", panel.m_iThreads, "threads for the features and the scoring")
         ->check(optionchecks::WholeBetween(1, 256, "give 1 to 256 threads"))
         ->capture_default_str();
     NameOptionValues(app, {{"--model", "FILE"},
@@ -283,28 +295,72 @@ int Run(int argc, char** argv)
                            {"--allow", "RULE,..."},
                            {"--output", "DIR"},
                            {"--masses", "FILE"}});
+}
+
+// After parsing: the options given as text read into the panel's settings, and the prefixes given
+// added to the usual ones. Throws the first refusal.
+void CompletePanelSettings(CPanelToolSettings& panel)
+{
+    panel.m_assay.m_rules.m_iAllowed = ParseAllowedRules(panel.m_strAllow);
+    panel.m_assay.m_bRankByScore = panel.m_strRankBy == "score";
+    ParseWholeRange("--length", panel.m_strLength, panel.m_assay.m_rules.m_iMinLength, panel.m_assay.m_rules.m_iMaxLength);
+    ParseNumberRange("--precursor-mz", panel.m_strPrecursorMz, panel.m_assay.m_ions.m_dPrecursorMzMin,
+                     panel.m_assay.m_ions.m_dPrecursorMzMax);
+    ParseNumberRange("--product-mz", panel.m_strProductMz, panel.m_assay.m_ions.m_dProductMzMin,
+                     panel.m_assay.m_ions.m_dProductMzMax);
+    panel.m_assay.m_ions.m_bBIons = ParseIonTypes(panel.m_strIons);
+    panel.m_assay.m_ions.m_iMinIon = ParseMinIon(panel.m_strMinIon);
+    if (!panel.m_strHeavy.empty()) {
+        ParseHeavyResidues(panel.m_strHeavy, panel.m_assay.m_ions.m_bHeavyK, panel.m_assay.m_ions.m_bHeavyR);
+    }
+    if (!panel.m_strObservedEngine.empty() && !ParseEngine(panel.m_strObservedEngine, panel.m_eObservedEngine)) {
+        throw CAssayError("--observed-engine " + panel.m_strObservedEngine +
+                          ": give fragpipe, diann, sage, percolator or mztab");
+    }
+    panel.m_vDecoyPrefixes.insert(panel.m_vDecoyPrefixes.end(), panel.m_vMoreDecoyPrefixes.begin(),
+                                  panel.m_vMoreDecoyPrefixes.end());
+    panel.m_vContaminantPrefixes.insert(panel.m_vContaminantPrefixes.end(), panel.m_vMoreContaminantPrefixes.begin(),
+                                        panel.m_vMoreContaminantPrefixes.end());
+}
+
+int Run(int argc, char** argv)
+{
+    CLI::App app{"Chooses the peptides of a targeted assay panel: per protein of a FASTA file, its best-ranked\n"
+                 "tryptic peptides (detectability model) that no other protein holds and that break no assay\n"
+                 "rule, with their precursors and transitions as a Skyline transition list, a TSV assay library\n"
+                 "and a peptide list."};
+    CPanelToolSettings panel;
+    AddPanelOptions(app, panel);
     // --help on standard output, option errors on standard error.
     if (int iStatus = 0; !optionchecks::ParseToolOptions(app, argc, argv, ToolStandardOutput(), iStatus)) {
         return iStatus;
     }
+    CAssaySettings& settings = panel.m_assay;
     // The panel's folder is this run's alone from here on (created when missing).
     LockToolOutputFolder(settings.m_strOutputDir, true);
-    settings.m_rules.m_iAllowed = ParseAllowedRules(strAllow);
-    settings.m_bRankByScore = strRankBy == "score";
-    ParseWholeRange("--length", strLength, settings.m_rules.m_iMinLength, settings.m_rules.m_iMaxLength);
-    ParseNumberRange("--precursor-mz", strPrecursorMz, settings.m_ions.m_dPrecursorMzMin, settings.m_ions.m_dPrecursorMzMax);
-    ParseNumberRange("--product-mz", strProductMz, settings.m_ions.m_dProductMzMin, settings.m_ions.m_dProductMzMax);
-    settings.m_ions.m_bBIons = ParseIonTypes(strIons);
-    settings.m_ions.m_iMinIon = ParseMinIon(strMinIon);
-    if (!strHeavy.empty()) {
-        ParseHeavyResidues(strHeavy, settings.m_ions.m_bHeavyK, settings.m_ions.m_bHeavyR);
-    }
-    EEngine eObservedEngine = EEngine::FragPipe;
-    if (!strObservedEngine.empty() && !ParseEngine(strObservedEngine, eObservedEngine)) {
-        throw CAssayError("--observed-engine " + strObservedEngine + ": give fragpipe, diann, sage, percolator or mztab");
-    }
-    vDecoyPrefixes.insert(vDecoyPrefixes.end(), vMoreDecoyPrefixes.begin(), vMoreDecoyPrefixes.end());
-    vContaminantPrefixes.insert(vContaminantPrefixes.end(), vMoreContaminantPrefixes.begin(), vMoreContaminantPrefixes.end());
+    CompletePanelSettings(panel);
+    // The steps below read the settings by their short names; the model paths and the data files
+    // found for the ones not given are filled in as they are found.
+    const EEngine eObservedEngine = panel.m_eObservedEngine;
+    auto& strModelPath = panel.m_strModelPath;
+    const auto& strFastaPath = panel.m_strFastaPath;
+    const auto& strRule = panel.m_strRule;
+    auto& strCleavageModelPath = panel.m_strCleavageModelPath;
+    const auto& strProteinsPath = panel.m_strProteinsPath;
+    const auto& strAllow = panel.m_strAllow;
+    auto& strMassesPath = panel.m_strMassesPath;
+    const auto& vObserved = panel.m_vObserved;
+    const auto& strObservedEngine = panel.m_strObservedEngine;
+    const auto& strLibraryPath = panel.m_strLibraryPath;
+    auto& strTrainingScoresPath = panel.m_strTrainingScoresPath;
+    const auto& vDecoyPrefixes = panel.m_vDecoyPrefixes;
+    const auto& vContaminantPrefixes = panel.m_vContaminantPrefixes;
+    const auto& bNoCarbamidomethyl = panel.m_bNoCarbamidomethyl;
+    const auto& iThreads = panel.m_iThreads;
+    const auto& dIdentifiedShare = panel.m_dIdentifiedShare;
+    const auto& strRetentionModelPath = panel.m_strRetentionModelPath;
+    const auto& dRetentionWindow = panel.m_dRetentionWindow;
+    const auto& iMaxConcurrent = panel.m_iMaxConcurrent;
 
     if (strMassesPath.empty()) {
         strMassesPath = FindDataFile("", kResidueMassesFileName);
