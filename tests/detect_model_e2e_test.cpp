@@ -704,3 +704,27 @@ TEST(DetectabilityToolsEndToEnd, GradedRelevanceNeedsARankingObjectiveAndTheRuns
     EXPECT_EQ(RunCommand(ToolPath("TrainDetectabilityModel"), Args({"run", "--relevance", "spectra"}), dir.Str()).m_iStatus,
               2);
 }
+
+TEST(DetectabilityToolsEndToEnd, ChecksOnTheResultDirectoriesComeBeforeAnyTraining)
+{
+    // A held-out run needs another to train on, and a pooled model needs a folder of its own: both
+    // are refused from the command line alone, and nothing is written.
+    CTempDir dir;
+    WriteSyntheticRun(dir.File("run"), 0, 12);
+    WriteSyntheticRun(dir.File("run2"), 0, 12);
+    const struct {
+        std::vector<std::string> vArgs;
+        const char* pMessage;
+    } aCases[] = {
+        {{"run", "--leave-one-run-out"}, "Error:\t--leave-one-run-out needs at least two result directories.\n"},
+        {{"run", "run2"}, "Error:\tSeveral result directories need --output DIR for the pooled model.\n"},
+    };
+    for (const auto& c : aCases) {
+        const CRunResult result = RunCommand(ToolPath("TrainDetectabilityModel"), c.vArgs, dir.Str());
+        EXPECT_EQ(result.m_iStatus, 1) << c.pMessage;
+        EXPECT_NE(result.m_strStdout.find(c.pMessage), std::string::npos) << result.m_strStdout;
+        for (const char* pRun : {"run", "run2"}) {
+            EXPECT_FALSE(fs::exists(dir.File(std::string(pRun) + "/DetectabilityModel.json"))) << c.pMessage;
+        }
+    }
+}
