@@ -12,6 +12,7 @@
 #include "results/OutputCatalogue.h"
 #include "common/RunReporter.h"
 #include "input/PeptideTable.h"
+#include "input/Records.h"
 
 namespace {
 

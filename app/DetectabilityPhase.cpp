@@ -6,6 +6,7 @@
 #include "features/FeatureNames.h"
 #include "results/DetectabilityFiles.h"
 #include "results/OutputCatalogue.h"
+#include "input/Peptide.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "results/OutputCatalogue.h"
 #include "input/PeptideTable.h"
 #include "input/ProteinGroups.h"
+#include "input/Records.h"
 #include "selection/ProteinFilter.h"
 #include "selection/TrainingSplit.h"
 

@@ -12,11 +12,14 @@
 
 #include "common/RunReporter.h"
 #include "input/IdentifierCheck.h"
-#include "input/Records.h"
 #include "results/StageCounts.h"
 #include "settings/BasicParameters.h"
 #include "settings/ParameterFile.h"
 #include "settings/RunSettings.h"
+
+// The record lists are held here, but only the units that work on the records include them.
+class CPeptide;
+class CProtein;
 
 // What the run's summary knows of the run beside its records; the phases fill it as the run goes on.
 class CRunFacts {

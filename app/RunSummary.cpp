@@ -19,6 +19,7 @@
 #include "results/OutputCatalogue.h"
 #include "settings/ParameterCheck.h"
 #include "settings/RunSettings.h"
+#include "input/Records.h"
 
 namespace fs = std::filesystem;
 

@@ -13,7 +13,7 @@
 #include "common/Number.h"
 #include "common/Progress.h"
 #include "common/RunReporter.h"
-#include "input/Records.h"
+#include "input/Peptide.h"
 
 namespace {
 

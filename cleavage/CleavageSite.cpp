@@ -3,7 +3,7 @@
 #include "common/Error.h"
 #include "common/Number.h"
 #include "common/RunReporter.h"
-#include "input/Records.h"
+#include "input/Protein.h"
 
 void GetNineMer(const std::string& strSequence, int iPosition, char* pOut)
 {

@@ -13,6 +13,7 @@
 #include "common/RunReporter.h"
 #include "common/TextSink.h"
 #include "detectability/ProteinNameIndex.h"
+#include "input/Peptide.h"
 #include "features/FeatureCalculator.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "common/RunReporter.h"
 #include "common/TextSink.h"
 #include "detectability/ProteinNameIndex.h"
+#include "input/Peptide.h"
 #include "settings/RunSettings.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "detectability/PeptideContext.h"
 #include "common/RunReporter.h"
-#include "input/Records.h"
+#include "input/Protein.h"
 
 #include <algorithm>
 

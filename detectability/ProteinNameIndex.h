@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "input/Records.h"
+#include "input/Protein.h"
 
 // Protein name -> position in the list; the first protein of a name keeps the entry.
 inline std::unordered_map<std::string, size_t> MapProteinNames(const std::vector<CProtein>& vProteins)

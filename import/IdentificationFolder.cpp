@@ -15,7 +15,7 @@
 #include "common/Text.h"
 #include "input/FastaCheck.h"
 #include "settings/BasicParameters.h"
-#include "input/Records.h"
+#include "input/Protein.h"
 
 void CIdentificationFolder::Add(const CPsmRow& row)
 {

@@ -1,5 +1,5 @@
 #include "input/FastaCheck.h"
-#include "input/Records.h"
+#include "input/Protein.h"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,7 @@
 #include "common/Error.h"
 #include "common/Path.h"
 #include "common/Text.h"
-#include "input/Records.h"
+#include "input/Protein.h"
 
 namespace {
 

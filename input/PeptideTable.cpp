@@ -11,7 +11,7 @@
 #include "common/BlockPipeline.h"
 #include "common/Path.h"
 #include "common/Text.h"
-#include "input/Records.h"
+#include "input/Peptide.h"
 
 namespace {
 

@@ -1,58 +1,6 @@
 #pragma once
-// The two records that carry the data of a run: one protein of the identification run with its
-// sequence and the cleavage observations of its peptides, and one peptide (identified, digested or
-// chosen for the detectability training set). They hold data only; the operations on them belong to
-// the stages (placing a peptide in its protein: cleavage/PeptideLocation.h; a peptide's context in
-// its protein: detectability/PeptideContext.h).
-#include <map>
-#include <string>
-#include <vector>
-
-// A run holds hundreds of thousands of peptides, so the small members are kept together, where no
-// padding falls between them.
-class CPeptide {
-public:
-    std::string m_strSequence;
-    std::string m_strProteinName;
-    std::vector<std::string> m_vProteinNames;
-    int m_iProteinIndex = 0;
-    int m_iSpectralCount = 0;
-    int m_iMCSiteNum = 0;
-    bool m_bLocated = false;
-    bool m_bIdentified = false;
-    bool m_bSelectedAsLow = false;
-    char m_cPreResidue = ' ';
-    char m_cNextResidue = ' ';
-    // Where the in silico digestion found the peptide's first occurrence in its protein (-1 for a
-    // peptide that did not come from it): later stages read the place here instead of searching a
-    // long protein again from its start for every peptide.
-    int m_iDigestStart = -1;
-    double m_dCleavagePro = 0.0;
-    double m_dLeftSitePro = 0.0;
-    double m_dRightSitePro = 0.0;
-    // Inner K/R: position inside the peptide -> predicted cleavage probability.
-    std::map<int, double> m_mapInnerSitePro;
-
-    void Clear() { *this = CPeptide(); }
-};
-
-class CProtein {
-public:
-    std::string m_strHeader;
-    std::string m_strProteinName;
-    std::string m_strSequence;
-    std::vector<int> m_vMissedCount;
-    std::vector<int> m_vLeftObs;
-    std::vector<int> m_vRightObs;
-    std::map<int, std::vector<std::string>> m_mapMissedPeptides;
-    std::map<int, std::vector<int>> m_mapMissedSiteIndex;
-    std::map<int, std::vector<std::string>> m_mapLeftPeptides;
-    std::map<int, std::vector<std::string>> m_mapRightPeptides;
-    int m_iUniquePepNum = 0;
-    int m_iSharedPepNum = 0;
-    int m_iSpectralCount = 0;
-    double m_dSequenceCoverage = 0.0;
-    bool m_bSelected = false;
-
-    void Clear() { *this = CProtein(); }
-};
+// The two records that carry the data of a run, for the few units that work on both: a protein
+// (input/Protein.h) and a peptide (input/Peptide.h). A unit that works on one of them includes that
+// record's own header, so that a change to the other does not rebuild it.
+#include "input/Peptide.h"
+#include "input/Protein.h"

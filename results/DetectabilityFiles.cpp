@@ -4,7 +4,7 @@
 #include "common/Number.h"
 #include "common/OutputFile.h"
 #include "features/FeatureNames.h"
-#include "input/Records.h"
+#include "input/Peptide.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "common/Error.h"
 #include "common/Text.h"
 #include "detectability/model/GroupedFolds.h"
-#include "input/Records.h"
+#include "input/Protein.h"
 #include "retention/RetentionFeatures.h"
 
 namespace {

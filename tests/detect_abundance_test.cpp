@@ -11,7 +11,7 @@
 #include "detectability/model/TrainingRecord.h"
 #include "report/QcReport.h"
 #include "tests/TestSupport.h"
-#include "input/Records.h"
+#include "input/Protein.h"
 
 using namespace testsupport;
 

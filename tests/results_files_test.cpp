@@ -6,7 +6,7 @@
 
 #include "detectability/model/ScoreTable.h"
 #include "features/FeatureNames.h"
-#include "input/Records.h"
+#include "input/Protein.h"
 #include "results/InputFiles.h"
 #include "results/QcInputs.h"
 #include "results/OutputCatalogue.h"

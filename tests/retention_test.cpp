@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "assay/RetentionSchedule.h"
-#include "input/Records.h"
+#include "input/Protein.h"
 #include "results/AssaySchedule.h"
 #include "results/RetentionModelFiles.h"
 #include "retention/PeptideForms.h"

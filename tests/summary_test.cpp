@@ -5,6 +5,7 @@
 #include "app/RunContext.h"
 #include "app/RunSummary.h"
 #include "tests/TestSupport.h"
+#include "input/Records.h"
 
 using namespace testsupport;
 

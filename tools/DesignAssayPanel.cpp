@@ -31,7 +31,7 @@
 #include "results/ResultFiles.h"
 #include "input/HeaderStyle.h"
 #include "tools/OptionChecks.h"
-#include "input/Records.h"
+#include "input/Protein.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "import/EngineTable.h"
 #include "import/IdentificationFolder.h"
 #include "input/HeaderStyle.h"
-#include "input/Records.h"
+#include "input/Protein.h"
 
 namespace {
 

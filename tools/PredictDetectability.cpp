@@ -21,7 +21,7 @@
 #include "detectability/model/Calibration.h"
 #include "detectability/model/ProteinScoring.h"
 #include "tools/OptionChecks.h"
-#include "input/Records.h"
+#include "input/Protein.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "results/RetentionTimes.h"
 #include "retention/RetentionTraining.h"
 #include "tools/OptionChecks.h"
-#include "input/Records.h"
+#include "input/Protein.h"
 
 namespace fs = std::filesystem;
 

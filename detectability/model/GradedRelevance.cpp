@@ -5,7 +5,7 @@
 #include "common/Error.h"
 #include "detectability/model/DroppedProteins.h"
 #include "input/PeptideTable.h"
-#include "input/Records.h"
+#include "input/Peptide.h"
 
 unsigned char RelevanceGrade(bool bIdentified, int iSpectralCount)
 {
