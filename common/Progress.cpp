@@ -7,8 +7,12 @@
 #include <exception>
 #include <iostream>
 
+#include "common/RunReporter.h"
+
 namespace {
 bool g_bProgressEnabled = true;
+// The reporter that this thread's steps tell their lines to, when one is set.
+thread_local CRunReporter* t_pThreadReporter = nullptr;
 // Items between two looks at the clock on a terminal.
 constexpr size_t kCheckEvery = 256;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
@@ -46,8 +50,24 @@ void CProgress::SetEnabled(bool bEnabled)
 }
 
 CProgress::CProgress(std::string strStep, std::string strUnit, size_t iTotal)
-    : CProgress(std::move(strStep), std::move(strUnit), iTotal, std::cerr, isatty(STDERR_FILENO) == 1)
-{}
+    : CProgress(std::move(strStep), std::move(strUnit), iTotal, std::cerr,
+                t_pThreadReporter == nullptr && isatty(STDERR_FILENO) == 1)
+{
+    if (t_pThreadReporter != nullptr && m_pStream != nullptr) {
+        m_pReporter = t_pThreadReporter;
+        m_pStream = nullptr;
+    }
+}
+
+CProgressToReporter::CProgressToReporter(CRunReporter& reporter) : m_pPrevious(t_pThreadReporter)
+{
+    t_pThreadReporter = &reporter;
+}
+
+CProgressToReporter::~CProgressToReporter()
+{
+    t_pThreadReporter = m_pPrevious;
+}
 
 CProgress::CProgress(std::string strStep, std::string strUnit, size_t iTotal, std::ostream& os, bool bTerminal)
     : m_strStep(std::move(strStep)), m_strUnit(std::move(strUnit)), m_iTotal(iTotal), m_pStream(&os), m_bTerminal(bTerminal),
@@ -116,9 +136,13 @@ void CProgress::Finish()
         return;
     }
     m_bFinished = true;
+    const double dSeconds = std::chrono::duration<double>(CClock::now() - m_start).count();
+    if (m_pReporter != nullptr) {
+        m_pReporter->Diagnostic(Line(dSeconds) + "\n");
+        return;
+    }
     if (m_pStream == nullptr) {
         return;
     }
-    const double dSeconds = std::chrono::duration<double>(CClock::now() - m_start).count();
     *m_pStream << (m_bTerminal ? "\r" : "") << Line(dSeconds) << (m_bTerminal ? "\x1b[K\n" : "\n") << std::flush;
 }

@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 
+class CRunReporter;
+
 class CProgress {
 public:
     // A step over iTotal items ("peptides", "sites") reported on standard error.
@@ -44,12 +46,28 @@ private:
     size_t m_iDone = 0;
     size_t m_iNextCheck = 0;
     std::ostream* m_pStream = nullptr;
+    // Set instead of the stream on a thread whose steps tell their lines to a reporter.
+    CRunReporter* m_pReporter = nullptr;
     bool m_bTerminal = false;
     bool m_bFinished = false;
     // Exceptions in flight when the step began: more at its end means an error cut it short.
     int m_iUncaughtAtStart = 0;
     CClock::time_point m_start;
     CClock::time_point m_lastDraw;
+};
+
+// While it lives, the steps begun on this thread tell their one line to the reporter's Diagnostic
+// instead of standard error, and draw no live bar: work done beside other work keeps its lines, to be
+// told later in their order, so that standard error does not change with the threads' timing.
+class CProgressToReporter {
+public:
+    explicit CProgressToReporter(CRunReporter& reporter);
+    ~CProgressToReporter();
+    CProgressToReporter(const CProgressToReporter&) = delete;
+    CProgressToReporter& operator=(const CProgressToReporter&) = delete;
+
+private:
+    CRunReporter* m_pPrevious;
 };
 
 // "12,345": a count with thousands separators, as people read them.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/Progress.h"
+#include "common/RunReporter.h"
 
 TEST(Progress, CountsReadWithThousandsSeparators)
 {
@@ -78,4 +79,25 @@ TEST(Progress, SwitchedOffWritesNothing)
     }
     CProgress::SetEnabled(true);
     EXPECT_EQ(os.str(), "");
+}
+
+TEST(Progress, StepsOfAThreadTellTheirLinesToItsReporterWhileTheScopeLives)
+{
+    CRecordingReporter reporter;
+    {
+        const CProgressToReporter scope(reporter);
+        CProgress progress("Digestion", "proteins", 3);
+        progress.Advance(3);
+        // A step begun on another thread keeps to standard error.
+        std::thread other([] { CProgress elsewhere("Elsewhere", "items", 1); });
+        other.join();
+    }
+    {
+        // Past the scope, a step writes to standard error again.
+        CProgress after("After", "items", 1);
+    }
+    ASSERT_EQ(reporter.Lines().size(), 1u);
+    EXPECT_EQ(reporter.Lines()[0].m_eKind, CRecordingReporter::EKind::Diagnostic);
+    EXPECT_TRUE(std::regex_match(reporter.DiagnosticText(), std::regex("Digestion: 3 proteins in [0-9.]+ s( \\([0-9,]+/s\\))?\n")))
+        << reporter.DiagnosticText();
 }

@@ -22,6 +22,7 @@
 #include "common/OutputFile.h"
 #include "common/Report.h"
 #include "common/ToolMain.h"
+#include "common/Progress.h"
 #include "detectability/model/CrossValidation.h"
 #include "detectability/model/DetectabilityModel.h"
 #include "detectability/model/GradedRelevance.h"
@@ -295,6 +296,7 @@ int Run(int argc, char** argv)
     // the fits, so that standard error has the same lines in the same order for any thread count.
     CRecordingReporter droppedReporter;
     const auto fnAddDropped = [&] {
+        const CProgressToReporter progressLines(droppedReporter);
         for (size_t r = 0; r < vRunDirectories.size(); ++r) {
             const auto start = std::chrono::steady_clock::now();
             try {
