@@ -510,19 +510,11 @@ int Run(int argc, char** argv)
         for (const std::size_t i : vPanelProteins) {
             vTargets.push_back(vProteins[i]);
         }
-        std::vector<double> vAllScores;
-        CNullReporter quiet;
-        ScoreProteins(vTargets, settings.m_iMinLength, settings.m_iMaxLength, strCleavageModelPath, calculator, model,
-                      iThreads, quiet, [&](const std::vector<CScoredPeptide>& vRanked) {
-                          for (const CScoredPeptide& peptide : vRanked) {
-                              vAllScores.push_back(peptide.m_dScore);
-                          }
-                      });
-        if (!vAllScores.empty()) {
-            std::string strNote;
-            calibration = CalibrationForShare(calibration, vAllScores, dIdentifiedShare, strNote);
-            WriteDiagnostic(strNote);
-        }
+        std::string strNote;
+        calibration = CalibrationForDigestShare(calibration, dIdentifiedShare, vTargets, settings.m_iMinLength,
+                                                settings.m_iMaxLength, strCleavageModelPath, calculator, model, iThreads,
+                                                strNote);
+        WriteDiagnostic(strNote);
     }
     settings.m_strSettingsText = SettingsText(settings, strLibraryPath, strAllow, vDecoyPrefixes, vContaminantPrefixes);
     settings.m_strSettingsText +=

@@ -147,20 +147,11 @@ int Run(int argc, char** argv)
     // A stated share moves the probabilities by the shift under which the whole digest's mean is that
     // share: the digest is scored once for it, before the table is.
     if (!std::isnan(dIdentifiedShare)) {
-        std::vector<double> vAllScores;
-        CNullReporter quiet;
-        ScoreProteins(vProteins, iMinLength, iMaxLength, strCleavageModelPath, calculator, model, settings.m_iThreads, quiet,
-                      [&](const std::vector<CScoredPeptide>& vRanked) {
-                          for (const CScoredPeptide& peptide : vRanked) {
-                              vAllScores.push_back(peptide.m_dScore);
-                          }
-                      });
         // Without a peptide in range the scoring below says so.
-        if (!vAllScores.empty()) {
-            std::string strNote;
-            calibration = CalibrationForShare(calibration, vAllScores, dIdentifiedShare, strNote);
-            WriteDiagnostic(strNote);
-        }
+        std::string strNote;
+        calibration = CalibrationForDigestShare(calibration, dIdentifiedShare, vProteins, iMinLength, iMaxLength,
+                                                strCleavageModelPath, calculator, model, settings.m_iThreads, strNote);
+        WriteDiagnostic(strNote);
     }
     // The table is written a block of proteins at a time, as it is ranked; its file gets its final
     // name only when it is complete.

@@ -644,3 +644,23 @@ std::vector<CProtein> ReadFastaProteins(const std::string& strPath, const std::s
     std::erase_if(vProteins, [&](const CProtein& protein) { return !setSeen.insert(protein.m_strProteinName).second; });
     return vProteins;
 }
+
+CCalibrationMap CalibrationForDigestShare(const CCalibrationMap& map, double dShare, const std::vector<CProtein>& vProteins,
+                                          int iMinLength, int iMaxLength, const std::string& strCleavageModelPath,
+                                          const CFeatureCalculator& calculator, const CDetectabilityModel& model,
+                                          int iThreads, std::string& strNote)
+{
+    strNote.clear();
+    std::vector<double> vAllScores;
+    CNullReporter quiet;
+    ScoreProteins(vProteins, iMinLength, iMaxLength, strCleavageModelPath, calculator, model, iThreads, quiet,
+                  [&](const std::vector<CScoredPeptide>& vRanked) {
+                      for (const CScoredPeptide& peptide : vRanked) {
+                          vAllScores.push_back(peptide.m_dScore);
+                      }
+                  });
+    if (vAllScores.empty()) {
+        return map;
+    }
+    return CalibrationForShare(map, vAllScores, dShare, strNote);
+}

@@ -63,6 +63,14 @@ std::size_t ScoreProteins(const std::vector<CProtein>& vProteins, int iMinLength
                           const CDetectabilityModel& model, int iThreads, CRunReporter& reporter,
                           const ScoredBlockFn& fnTake);
 
+// The calibration map moved to a run that identifies dShare of the digest of vProteins
+// (CalibrationForShare): the proteins are scored once for it, their lines unsaid. strNote gets the line
+// for standard error; without a peptide in range the map stays as it is and strNote empty.
+CCalibrationMap CalibrationForDigestShare(const CCalibrationMap& map, double dShare, const std::vector<CProtein>& vProteins,
+                                          int iMinLength, int iMaxLength, const std::string& strCleavageModelPath,
+                                          const CFeatureCalculator& calculator, const CDetectabilityModel& model,
+                                          int iThreads, std::string& strNote);
+
 // The cleavage probabilities (set on the peptides) and the detectability scores of peptides digested
 // from vProteins by the caller (m_iProteinIndex names their protein), in list order: the cleavage model
 // file strCleavageModelPath, the features on iThreads threads, then the model, a block of peptides at
